@@ -1,0 +1,89 @@
+# Build helpers shared by every folder.
+#
+# Sources are picked up by glob so that adding a file needs no edit of a
+# shared CMakeLists.txt; a sub-folder with its own CMakeLists.txt is a target
+# of its own and is added by quorix_add_children().
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+if(QUORIX_SANITIZER STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(QUORIX_SANITIZER STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT QUORIX_SANITIZER STREQUAL "")
+  message(FATAL_ERROR "QUORIX_SANITIZER must be empty, address or thread")
+endif()
+
+function(quorix_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(QUORIX_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# quorix_library(<name> [SHARED] [DIR <dir>] [RECURSE] [DEPS <targets>...])
+# A library from every *.cpp of DIR (default: the current folder). Headers are
+# included by their path from the repository root ("foundation/IniFile.h").
+function(quorix_library name)
+  cmake_parse_arguments(ARG "SHARED;RECURSE" "DIR" "DEPS;PRIVATE_DEPS" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  if(ARG_RECURSE)
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.c)
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.c)
+  endif()
+  if(ARG_SHARED)
+    add_library(${name} SHARED ${srcs})
+  elseif(srcs)
+    add_library(${name} STATIC ${srcs})
+  else()
+    add_library(${name} INTERFACE)
+  endif()
+  get_target_property(type ${name} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS} Threads::Threads)
+  else()
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads PRIVATE ${ARG_PRIVATE_DEPS})
+    quorix_warnings(${name})
+  endif()
+endfunction()
+
+# Adds every direct sub-folder that has a CMakeLists.txt of its own.
+function(quorix_add_children)
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# quorix_tests(<name> [DIR <dir>] [LABELS <labels>...] [DEPS <targets>...])
+# One GoogleTest binary from every *_test.cpp of DIR; each test becomes a
+# CTest entry carrying LABELS (the CI selects sanitizer runs by label "core").
+function(quorix_tests name)
+  cmake_parse_arguments(ARG "" "DIR" "LABELS;DEPS" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${ARG_DIR}/*_test.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE QUORIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                             QUORIX_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  quorix_warnings(${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 120)
+endfunction()

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds QuorixProf and starts it. Without gauges on
+# this machine it starts with the simulated measuring station.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake --preset release >/dev/null
+cmake --build --preset release
+exec scripts/quorixprof "$@"

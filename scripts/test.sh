@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds and runs every test: the debug build with all
+# tests (X11 tests under a virtual display), then the headless layers under
+# AddressSanitizer+UBSan and under ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+if [ -n "${CI:-}" ]; then export QUORIX_WERROR=ON; fi
+
+presets=(debug asan tsan)
+[ $# -gt 0 ] && presets=("$@")
+
+for preset in "${presets[@]}"; do
+  echo "== $preset: configure and build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+  echo "== $preset: tests"
+  runner=()
+  case "$preset" in
+    debug|release) runner=(xvfb-run -a -s "-screen 0 1280x1024x24") ;;
+    # ThreadSanitizer needs a fixed memory layout on kernels with high ASLR entropy.
+    tsan) runner=(setarch "$(uname -m)" -R) ;;
+  esac
+  "${runner[@]}" ctest --preset "$preset"
+done
