@@ -1,6 +1,7 @@
 #include "foundation/CodePage.h"
 
 #include <atomic>
+#include <cstdlib>
 
 namespace quorix {
 namespace {
@@ -149,6 +150,11 @@ bool selectAnsiCodePage(std::string_view name) {
     if (!page) return false;
     setAnsiCodePage(*page);
     return true;
+}
+
+bool selectAnsiCodePageFromEnvironment() {
+    const char* name = std::getenv("QUORIX_CODEPAGE");
+    return !name || !*name || selectAnsiCodePage(name);
 }
 
 char32_t decodeUtf8(std::string_view s, std::size_t& pos) {

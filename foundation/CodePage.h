@@ -47,6 +47,9 @@ const CodePage& ansiCodePage();
 void setAnsiCodePage(const CodePage& page);  // the page must outlive the program (built-ins do)
 // Selects a built-in page by name; false (and no change) when unknown.
 bool selectAnsiCodePage(std::string_view name);
+// Selects the page named by the environment variable QUORIX_CODEPAGE, when
+// set; false when it names no built-in page (the page then stays).
+bool selectAnsiCodePageFromEnvironment();
 
 // Convenience conversions through the program's ANSI code page.
 inline std::string ansiToUtf8(std::string_view bytes) {
