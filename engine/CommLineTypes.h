@@ -1,10 +1,13 @@
 #pragma once
 
-// Line settings of a serial port as a description names them. These are the
-// serial port component's own enumerations; this header stands in for them
-// until the component's header is available to the engine, and then only
-// includes it.
+// Line settings of a serial port as a description names them. They are the
+// serial port component's own enumerations; the fallback below is used
+// only while that component's header is absent from the tree, so the
+// engine builds in either case.
 
+#if __has_include("links/TComm.h")
+#include "links/TComm.h"
+#else
 #include <cstdint>
 
 namespace quorix {
@@ -34,3 +37,4 @@ enum TStopBits : std::uint8_t { sb_1, sb_1_5, sb_2 };
 enum TParity : std::uint8_t { pEven, pOdd, pNone, pMark, pSpace };
 
 }  // namespace quorix
+#endif
