@@ -50,6 +50,8 @@ enum tDeviceAction : std::uint8_t {
     daSkip = 35,
 };
 
+static_assert(sizeof(tDeviceAction) == 1);
+
 inline constexpr int kDeviceActionGap = 30;
 
 template <>

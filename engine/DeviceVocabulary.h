@@ -116,6 +116,11 @@ enum TBoxType : std::uint8_t {
     btZBox2 = 0,
 };
 
+static_assert(sizeof(tInterfaceType_) == 1 && sizeof(tDeviceClass) == 1 && sizeof(tAnforderMode) == 1 &&
+              sizeof(tAntwortMode) == 1 && sizeof(tAnforderFkt) == 1 && sizeof(tMwZielAppl) == 1 &&
+              sizeof(tMwXlsZielSuccess) == 1 && sizeof(tValUnit) == 1 && sizeof(tDeviceParamsType) == 1 &&
+              sizeof(tCanId) == 1 && sizeof(TBoxType) == 1);
+
 // A byte command of a description (sent as its first n bytes).
 using t10BytesArray = std::array<std::uint8_t, 10>;
 

@@ -20,6 +20,8 @@ enum tLedState : std::uint8_t {
     lsYELLOW_Flash = 6,
 };
 
+static_assert(sizeof(tLedState) == 1);
+
 template <>
 struct EnumOrdinals<tLedState> {
     static constexpr int kLast = lsYELLOW_Flash;

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorix {
 namespace {
+
+using namespace std::string_view_literals;
 
 const tDeviceCatalogue& Cat() {
     return tDeviceCatalogue::BuiltIn();
@@ -197,7 +201,7 @@ TEST(DeviceCatalogue, KindsThatShareADeviceId) {
 TEST(DeviceCatalogue, LookupByCableIdentifier) {
     const struct {
         tInterfaceType_ kind;
-        const char* text;
+        std::string_view text;
         int index;
     } cases[] = {
         {itFTD2USB, "Opto", 2},
@@ -208,7 +212,11 @@ TEST(DeviceCatalogue, LookupByCableIdentifier) {
         {itFTD2USB, "", 0},
         {itFTD2USB, "opto", 0},  // case-sensitive
         {itFTD2USB, "OPTO", 0},
-        {itFTD2USB, "  Opto \t\r\n", 2},  // trimmed
+        {itFTD2USB, "  Opto \t\r\n", 2},   // trimmed
+        {itFTD2USB, "\x01Opto\x1F"sv, 2},  // control characters are trimmed
+        {itFTD2USB, "\0Opto\0"sv, 2},
+        {itFTD2USB, "\xA0Opto"sv, 0},  // bytes above 127 are not
+        {itFTD2USB, "Opto\xFF"sv, 0},
         {itFTD2USB, "Opto Duplex", 3},
         {itFTD2USB, " Opto Duplex ", 3},
         {itFTD2USB, "Opto  Duplex", 0},  // inner blanks are not trimmed
@@ -227,7 +235,7 @@ TEST(DeviceCatalogue, LookupByCableIdentifier) {
         {static_cast<tInterfaceType_>(9), "Opto", 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string("kind ") + std::to_string(c.kind) + " '" + c.text + "'");
+        SCOPED_TRACE(std::string("kind ") + std::to_string(c.kind) + " '" + std::string(c.text) + "'");
         EXPECT_EQ(Cat().FindIndex(c.kind, c.text), c.index);
         const auto* found = Cat().Find(c.kind, c.text);
         if (Cat().List(c.kind).empty()) {
@@ -235,6 +243,34 @@ TEST(DeviceCatalogue, LookupByCableIdentifier) {
         } else {
             ASSERT_NE(found, nullptr);
             EXPECT_EQ(found, &Cat().List(c.kind)[static_cast<std::size_t>(c.index)]);
+        }
+    }
+}
+
+// Cable identifiers come from station files and from what an FTDI cable
+// reports about itself: any bytes at all.
+TEST(DeviceCatalogue, LookupOfRandomBytes) {
+    const auto list = Cat().List(itFTD2USB);
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        std::mt19937 rng(seed);
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        auto padding = [&] {
+            std::string pad(static_cast<std::size_t>(pick(0, 4)), ' ');
+            for (auto& c : pad) c = static_cast<char>(pick(0, 0x20));
+            return pad;
+        };
+
+        const int index = pick(1, static_cast<int>(list.size()) - 1);
+        const auto padded = padding() + list[static_cast<std::size_t>(index)].Data.KabelKennung + padding();
+        EXPECT_EQ(Cat().FindIndex(itFTD2USB, padded), index) << "seed " << seed;
+
+        std::string garbage(static_cast<std::size_t>(pick(0, 24)), ' ');
+        for (auto& c : garbage) c = static_cast<char>(pick(0, 255));
+        const int found = Cat().FindIndex(itFTD2USB, garbage);
+        ASSERT_GE(found, 0);
+        ASSERT_LT(found, static_cast<int>(list.size()));
+        if (found > 0) {
+            EXPECT_EQ(list[static_cast<std::size_t>(found)].Data.KabelKennung, TrimKabelKennung(garbage));
         }
     }
 }

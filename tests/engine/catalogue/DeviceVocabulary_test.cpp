@@ -55,14 +55,6 @@ TEST(DeviceVocabulary, StoredOrdinalsReadBackAsTheirMembers) {
     for (const auto& c : cases) EXPECT_EQ(c.read(c.stored), c.member) << c.what;
 }
 
-TEST(DeviceVocabulary, EveryEnumerationIsOneByte) {
-    EXPECT_EQ(sizeof(tInterfaceType_), 1u);
-    EXPECT_EQ(sizeof(tDeviceAction), 1u);
-    EXPECT_EQ(sizeof(tLedState), 1u);
-    EXPECT_EQ(sizeof(tDeviceParamsType), 1u);
-    EXPECT_EQ(sizeof(tAnforderFkt), 1u);
-}
-
 TEST(ActionNames, NamesAroundTheGap) {
     const struct {
         int ordinal;
