@@ -1,0 +1,69 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace quorix {
+
+class MainLoop;
+
+// Scheduling class a receiver asks for its worker. Time-critical needs the
+// right to raise priority (CAP_SYS_NICE or an rtprio limit); without it the
+// worker runs at normal priority and says so once in the detail log.
+enum class WorkerPriority { Normal, TimeCritical };
+
+// The worker thread of a radio receiver (FM2 transceiver, ANT stick,
+// blue-DAT receiver, steute receiver): calls the receiver's work method about
+// every millisecond, and once a second without calling it while
+// ThreadsSuspended is set. An exception escaping the work method ends the
+// worker (the work methods catch their own); it is logged.
+//
+// Lifetime: the receiver owns its tTimerThread. Close() asks the thread to
+// end and waits a bounded time (pumping the main loop when one is given); the
+// destructor joins, so the receiver and everything its work method touches
+// outlive the thread even when Close() gave up waiting.
+class tTimerThread {
+public:
+    using tOnThreadExecute = std::function<void()>;
+
+    tTimerThread(std::string name, WorkerPriority priority);
+    ~tTimerThread();
+    tTimerThread(const tTimerThread&) = delete;
+    tTimerThread& operator=(const tTimerThread&) = delete;
+
+    // Starts the thread calling `execute`. ThreadRunning() is true from here
+    // until the thread has ended.
+    void Start(tOnThreadExecute execute);
+    // Asks the thread to end after its current pass; does not wait.
+    void Terminate();
+    bool Terminated() const { return terminated_.load(); }
+    bool ThreadRunning() const { return running_.load(); }
+    // How many times the work method was called (diagnostics and tests).
+    std::uint64_t Passes() const { return passes_.load(); }
+
+    // Terminates and waits until the thread has ended or `bound` has passed,
+    // pumping `loop` meanwhile when given; true when it ended.
+    bool Close(std::chrono::milliseconds bound = std::chrono::milliseconds(2000), MainLoop* loop = nullptr);
+
+private:
+    void run(tOnThreadExecute execute);
+    void applyPriority();
+    // Sleeps `ms` or until Terminate(); false when terminated.
+    bool pause(std::chrono::milliseconds ms);
+
+    std::string name_;
+    WorkerPriority priority_;
+    std::atomic<bool> terminated_{false};
+    std::atomic<bool> running_{false};
+    std::atomic<std::uint64_t> passes_{0};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::thread thread_;
+};
+
+}  // namespace quorix
