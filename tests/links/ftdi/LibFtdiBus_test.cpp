@@ -1,0 +1,102 @@
+#include "platform/ftdi/LibFtdiBus.h"
+
+#include <gtest/gtest.h>
+#include <libusb.h>
+
+namespace quorix {
+namespace {
+
+// Whatever is plugged into this machine (usually nothing), listing must work
+// and every listed entry must answer.
+TEST(LibFtdiBusTest, ListingWorksWithOrWithoutCables) {
+    LibFtdiBus bus;
+    std::uint32_t count = 99;
+    ASSERT_EQ(bus.listNumber(count), FT_OK);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::string text;
+        bus.listByIndex(i, FtListField::Description, text);
+    }
+    std::string text = "stale";
+    EXPECT_EQ(bus.listByIndex(count, FtListField::SerialNumber, text), FT_DEVICE_NOT_FOUND);
+    EXPECT_EQ(text, "");
+    FtDeviceInfo info;
+    EXPECT_EQ(bus.getDeviceInfoDetail(count, info), FT_DEVICE_NOT_FOUND);
+    FtHandle handle = 7;
+    EXPECT_EQ(bus.open(count, handle), FT_DEVICE_NOT_FOUND);
+    EXPECT_EQ(handle, 0u);
+}
+
+TEST(LibFtdiBusTest, OpenExRefusesUnknownModesAndFindsNoUnknownSerial) {
+    LibFtdiBus bus;
+    FtHandle handle = 7;
+    EXPECT_EQ(bus.openEx("x", 0, handle), FT_INVALID_PARAMETER);
+    EXPECT_EQ(bus.openEx("no such serial \x01", FT_OPEN_BY_SERIAL_NUMBER, handle), FT_DEVICE_NOT_FOUND);
+    EXPECT_EQ(bus.openEx("no such description \x01", FT_OPEN_BY_DESCRIPTION, handle), FT_DEVICE_NOT_FOUND);
+    EXPECT_EQ(handle, 0u);
+}
+
+TEST(LibFtdiBusTest, EveryCallOnAHandleThatIsNotOpenFailsWithInvalidHandle) {
+    LibFtdiBus bus;
+    const FtHandle h = 12345;
+    std::uint32_t u32 = 1;
+    std::uint8_t u8 = 1;
+    std::int32_t i32 = 1;
+    std::uint8_t buffer[4] = {};
+    EXPECT_EQ(bus.close(h), FT_INVALID_HANDLE);
+    EXPECT_EQ(bus.resetDevice(h), FT_INVALID_HANDLE);
+    EXPECT_EQ(bus.purge(h, FT_PURGE_RX | FT_PURGE_TX), FT_INVALID_HANDLE);
+    EXPECT_EQ(bus.setRts(h), FT_INVALID_HANDLE);
+    EXPECT_EQ(bus.clrRts(h), FT_INVALID_HANDLE);
+    EXPECT_EQ(bus.setDtr(h), FT_INVALID_HANDLE);
+    EXPECT_EQ(bus.clrDtr(h), FT_INVALID_HANDLE);
+    EXPECT_EQ(bus.setBaudRate(h, 9600), FT_INVALID_HANDLE);
+    EXPECT_EQ(bus.setDataCharacteristics(h, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE), FT_INVALID_HANDLE);
+    EXPECT_EQ(bus.setFlowControl(h, FT_FLOW_NONE, 17, 19), FT_INVALID_HANDLE);
+    EXPECT_EQ(bus.setChars(h, 0, false, 0, false), FT_INVALID_HANDLE);
+    EXPECT_EQ(bus.setTimeouts(h, 1, 100), FT_INVALID_HANDLE);
+    EXPECT_EQ(bus.setLatencyTimer(h, 2), FT_INVALID_HANDLE);
+    EXPECT_EQ(bus.getLatencyTimer(h, u8), FT_INVALID_HANDLE);
+    EXPECT_EQ(bus.getModemStatus(h, u32), FT_INVALID_HANDLE);
+    EXPECT_EQ(bus.getBitMode(h, u8), FT_INVALID_HANDLE);
+    EXPECT_EQ(bus.getQueueStatus(h, u32), FT_INVALID_HANDLE);
+    EXPECT_EQ(u32, 0u);
+    EXPECT_EQ(bus.write(h, buffer, u32), FT_INVALID_HANDLE);
+    EXPECT_EQ(bus.read(h, buffer, u32), FT_INVALID_HANDLE);
+    EXPECT_EQ(u32, 0u);
+    EXPECT_EQ(bus.getComPortNumber(h, i32), FT_INVALID_HANDLE);
+    EXPECT_EQ(i32, -1);
+}
+
+TEST(LibFtdiBusTest, ReturnCodesMapToStatuses) {
+    const struct {
+        LibFtdiCall call;
+        int rc;
+        FtStatus status;
+    } cases[] = {
+        {LibFtdiCall::Open, 0, FT_OK},
+        {LibFtdiCall::Open, -3, FT_DEVICE_NOT_FOUND},
+        {LibFtdiCall::Open, -4, FT_DEVICE_NOT_OPENED},
+        {LibFtdiCall::Open, -5, FT_DEVICE_NOT_OPENED},
+        {LibFtdiCall::Open, -11, FT_DEVICE_NOT_OPENED},
+        {LibFtdiCall::Transfer, 17, FT_OK},
+        {LibFtdiCall::Transfer, LIBUSB_ERROR_TIMEOUT, FT_OK},
+        {LibFtdiCall::Transfer, LIBUSB_ERROR_NO_DEVICE, FT_IO_ERROR},
+        {LibFtdiCall::Transfer, LIBUSB_ERROR_PIPE, FT_IO_ERROR},
+        {LibFtdiCall::Transfer, -666, FT_IO_ERROR},
+        {LibFtdiCall::Transfer, LIBUSB_ERROR_NO_MEM, FT_INSUFFICIENT_RESOURCES},
+        {LibFtdiCall::Control, 0, FT_OK},
+        {LibFtdiCall::Control, -1, FT_IO_ERROR},
+        {LibFtdiCall::Control, -2, FT_IO_ERROR},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(libFtdiStatus(c.call, c.rc), c.status) << static_cast<int>(c.call) << " " << c.rc;
+}
+
+TEST(FtStatusTest, NamesForLogLines) {
+    EXPECT_EQ(ftStatusName(FT_OK), "FT_OK");
+    EXPECT_EQ(ftStatusName(FT_IO_ERROR), "FT_IO_ERROR");
+    EXPECT_EQ(ftStatusName(42), "FT_STATUS_42");
+}
+
+}  // namespace
+}  // namespace quorix
