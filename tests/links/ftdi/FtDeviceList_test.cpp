@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "foundation/DiagLog.h"
 #include "foundation/FakeClock.h"
 #include "sim/ftdi/SimFtBus.h"
 
@@ -149,6 +152,33 @@ INSTANTIATE_TEST_SUITE_P(
                       // Its second serial read fails after it was listed: listed once.
                       BuildCase{"SecondReadFails", {{1, 0, 1}, {}}, {0, 1}, 0}),
     [](const ::testing::TestParamInfo<BuildCase>& info) { return std::string(info.param.name); });
+
+TEST_F(FtDeviceListTest, TheBuildTracesEachDeviceAndTheOneLeftOut) {
+    auto unreadable = bus.plug("FT0", "KZ-I");
+    unreadable->failNext(SimFtCall::ListSerialNumber, FT_IO_ERROR, kNever);
+    unreadable->failNext(SimFtCall::ListDescription, FT_IO_ERROR, kNever);
+    bus.plug("FT1", "KZ-I");
+    DiagLog& diag = FrmDiag();
+    diag.Diagnose = true;
+    diag.takeWindowLines();
+    tFT_DeviceList list;
+    unit.CreateFTDeviceList(list);
+    const auto lines = diag.takeWindowLines();
+    diag.Diagnose = false;
+    const auto count = [&](std::string_view text) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.ends_with(" " + std::string(text));
+        });
+    };
+    EXPECT_EQ(count("FTDI 1"), 1);
+    EXPECT_EQ(count("FTDI 2"), 1);
+    EXPECT_EQ(count("FTDI 3"), 2);
+    EXPECT_EQ(count("FTDI 3a <> FT_OK a"), 21);
+    EXPECT_EQ(count("FTDI 4"), 1);
+    EXPECT_EQ(count("FTDI 5"), 2);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]->FT_DeviceSerialNo, "FT1");
+}
 
 TEST_F(FtDeviceListTest, ADeviceListedDespiteAFailedSecondReadIsListedOnce) {
     auto cable = bus.plug("FT0", "KZ-I");

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <thread>
 
+#include "foundation/DiagLog.h"
 #include "foundation/FakeClock.h"
 #include "sim/ftdi/SimFtBus.h"
 
@@ -125,6 +127,28 @@ TEST_F(FtDeviceTest, ReadStringTurnsZeroBytesIntoBlanksAndBufferReadKeepsThem) {
     EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0, 'A'}));
 }
 
+// Whatever bytes a gauge sends, the string read keeps every one of them in
+// place and only a 0 byte changes.
+TEST_F(FtDeviceTest, ReadStringKeepsRandomBytesExceptZero) {
+    auto cable = bus.plug("FT1", "KZ-I");
+    auto dev = make(0);
+    ASSERT_EQ(dev->Open_USB_Device(), FT_OK);
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        std::mt19937 random(seed);
+        std::string sent(random() % 120, '\0');
+        for (char& c : sent) c = static_cast<char>(random() % 256);
+        cable->receive(sent);
+        std::string text;
+        const std::int32_t n = dev->Read_USB_Device_String(dev->InBuffSize - 1, text);
+        const std::size_t expected = std::min<std::size_t>(sent.size(), 99);
+        ASSERT_EQ(n, static_cast<std::int32_t>(expected)) << seed;
+        ASSERT_EQ(text.size(), expected) << seed;
+        for (std::size_t i = 0; i < expected; ++i)
+            ASSERT_EQ(text[i], sent[i] == '\0' ? ' ' : sent[i]) << seed;
+        ASSERT_EQ(dev->Purge_USB_Device_In(), FT_OK);
+    }
+}
+
 TEST_F(FtDeviceTest, CountsBeyondTheBuffersAreRefused) {
     auto cable = bus.plug("FT1", "KZ-I");
     auto dev = make(0);
@@ -155,6 +179,23 @@ TEST_F(FtDeviceTest, BytewiseWritePausesAfterEveryByte) {
     EXPECT_EQ(dev->Write_USB_Device_String_Bytewise("SET\r"), 1);
     EXPECT_EQ(cable->written(), "SET\r");
     EXPECT_EQ(pauses, std::vector<std::chrono::milliseconds>(4, 10ms));
+}
+
+// Both writes leave a diagnostic line, an empty byte-wise write too.
+TEST_F(FtDeviceTest, WritesLeaveADiagnosticLine) {
+    bus.plug("FT1", "KZ-I");
+    auto dev = make(0);
+    ASSERT_EQ(dev->Open_USB_Device(), FT_OK);
+    DiagLog& diag = FrmDiag();
+    diag.Diagnose = true;
+    diag.takeWindowLines();
+    dev->Write_USB_Device_String("VER?");
+    dev->Write_USB_Device_String_Bytewise("");
+    const auto lines = diag.takeWindowLines();
+    diag.Diagnose = false;
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].ends_with(" FTDI-OUT \"VER?\"")) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with(" FTDI-OUT \"\"")) << lines[1];
 }
 
 TEST_F(FtDeviceTest, BytewiseWriteFailsAndStopsWhenOneByteFails) {
