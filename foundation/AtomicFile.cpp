@@ -1,6 +1,7 @@
 #include "foundation/AtomicFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,12 +28,21 @@ std::string atomicTempName(const std::string& path) {
 
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string& error) {
     const std::string temp = atomicTempName(path);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // New files get the umask's choice; a replaced file keeps its mode, so a
+    // group-writable file in a shared folder stays writable for the group.
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         error = errnoText("cannot create", temp);
         return false;
     }
     bool ok = true;
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0) {
+        ::fchmod(fd, old.st_mode & 07777);
+        // Only possible for root or the owner keeping its group; the mode
+        // matters more, so a failure here is not an error.
+        [[maybe_unused]] const int ignored = ::fchown(fd, old.st_uid, old.st_gid);
+    }
     std::size_t done = 0;
     while (ok && done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);

@@ -144,7 +144,7 @@ struct DiagLog::Writer {
     static bool appendToFile(const std::string& name, std::string_view bytes) {
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(name).parent_path(), ec);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
         if (fd < 0) return false;
         const bool ok = writeAll(fd, bytes);
         return ::close(fd) == 0 && ok;

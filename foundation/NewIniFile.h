@@ -85,6 +85,7 @@ class TNewIniFile {
     // the write succeeded; false (object still changed, failure logged and
     // kept in LastError()) when the folder is missing or the write failed.
     bool FlushBuffer();
+    bool UpdateFile() { return FlushBuffer(); }
     const std::string& LastError() const { return FLastError; }
 
     // The exact bytes FlushBuffer writes (UTF-16LE, BOM, CR LF).

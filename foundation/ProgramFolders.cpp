@@ -138,7 +138,7 @@ std::string GetSpecialFolderDir(SpecialFolder folder) {
         case SpecialFolder::Startup:
             return gEnv.xdgConfigHome.empty() ? std::string() : gEnv.xdgConfigHome + "/autostart";
         case SpecialFolder::CommonStartup:
-            return "/etc/xdg/autostart";
+            return gEnv.commonStartup;
     }
     return {};
 }

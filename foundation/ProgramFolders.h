@@ -28,6 +28,7 @@ struct FolderEnvironment {
     std::string home;             // $HOME
     std::string xdgConfigHome;    // $XDG_CONFIG_HOME, else $HOME/.config
     std::string publicDocuments;  // $QUORIX_PUBLIC_DOCUMENTS, else kDefaultPublicDocuments
+    std::string commonStartup = "/etc/xdg/autostart";  // autostart entries of all users
 
     static FolderEnvironment fromProcess();
 };

@@ -33,13 +33,24 @@ struct ParseCase {
 
 TEST(NumberText, MwStrToFloatWithBothSeparators) {
     const ParseCase cases[] = {
-        {',', " +012,50 mm", 12.5L, true}, {',', "-0,75", -0.75L, true},      {',', "-0.75", -0.75L, true},
-        {'.', "-0,75", -0.75L, true},      {'.', " +012.50 mm", 12.5L, true}, {'.', "007.5", 7.5L, true},
-        {'.', "00.5", 0.5L, true},         {'.', "0.5", 0.5L, true},          {'.', "42", 42.0L, true},
-        {'.', "-0", 0.0L, true},           {',', "mm", 0.0L, false},          {'.', "", 0.0L, false},
-        {'.', "1.2.3", 0.0L, false},       {'.', "1-2", -12.0L, true},  // the first "-" anywhere makes the
-                                                                        // value negative
-        {'.', "--", 0.0L, false},          {'.', ".", 0.0L, false},           {'.', "no data", 0.0L, false},
+        {',', " +012,50 mm", 12.5L, true},
+        {',', "-0,75", -0.75L, true},
+        {',', "-0.75", -0.75L, true},
+        {'.', "-0,75", -0.75L, true},
+        {'.', " +012.50 mm", 12.5L, true},
+        {'.', "007.5", 7.5L, true},
+        {'.', "00.5", 0.5L, true},
+        {'.', "0.5", 0.5L, true},
+        {'.', "42", 42.0L, true},
+        {'.', "-0", 0.0L, true},
+        {',', "mm", 0.0L, false},
+        {'.', "", 0.0L, false},
+        {'.', "1.2.3", 0.0L, false},
+        {'.', "1-2", -12.0L, true},  // the first "-" anywhere makes the
+                                     // value negative
+        {'.', "--", 0.0L, false},
+        {'.', ".", 0.0L, false},
+        {'.', "no data", 0.0L, false},
     };
     for (const auto& c : cases) {
         WithSeparator sep(c.sep);

@@ -216,6 +216,15 @@ TEST_F(IniFileOnDisk, FailedWriteKeepsTheOldFileAndTheChange) {
     EXPECT_EQ(readBytes(name), utf16File("[S]\r\nk=new\r\n"));
 }
 
+TEST_F(IniFileOnDisk, ReplacedFileKeepsItsMode) {
+    writeBytes(name, "[S]\r\nk=1\r\n");
+    std::filesystem::permissions(name, std::filesystem::perms(0664));
+    TNewIniFile ini(name);
+    ini.WriteString("S", "k", "2");
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(std::filesystem::status(name).permissions(), std::filesystem::perms(0664));
+}
+
 TEST_F(IniFileOnDisk, MissingFolderWritesNothingAndReportsIt) {
     const std::string missing = dir.file("no/such/x.ini");
     TNewIniFile ini(missing);

@@ -1,0 +1,10 @@
+#include "foundation/TimeMeas.h"
+
+namespace quorix {
+
+tTimeMeas& TimeMeas() {
+    static tTimeMeas meas;
+    return meas;
+}
+
+}  // namespace quorix
