@@ -1,6 +1,7 @@
 #include "sim/spreadsheet/FakeSpreadsheet.h"
 
 #include <algorithm>
+#include <charconv>
 #include <utility>
 
 #include "platform/spreadsheet/CellInput.h"
@@ -119,10 +120,10 @@ class FakeWorksheet final : public Worksheet {
         const CellValue v = value(pos);
         if (const auto* s = std::get_if<std::string>(&v)) return *s;
         if (const auto* d = std::get_if<double>(&v)) {
-            std::string t = std::to_string(*d);
-            t.erase(t.find_last_not_of('0') + 1);
-            if (!t.empty() && t.back() == '.') t.pop_back();
-            return t;
+            // The shortest text that reads back as the same number, "." as separator.
+            char buffer[32];
+            const auto end = std::to_chars(buffer, buffer + sizeof buffer, *d).ptr;
+            return std::string(buffer, end);
         }
         return {};
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "platform/spreadsheet/SpreadsheetError.h"
 
@@ -98,6 +99,7 @@ TEST_F(FakeSpreadsheetTest, ValuesTextsAndFormats) {
     EXPECT_EQ(std::get<std::string>(sheet->value({7, 2})), "0042");
     EXPECT_EQ(sheet->numberFormat({5, 2}), "0.000");
     EXPECT_EQ(sheet->numberFormat({6, 2}), "General");
+    EXPECT_EQ(sheet->text({5, 2}), "-12.345");
     // An empty text clears the cell, the way step back takes a value back.
     sheet->setValue({5, 2}, "");
     EXPECT_TRUE(isEmpty(sheet->value({5, 2})));
