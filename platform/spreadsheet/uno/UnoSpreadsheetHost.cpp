@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -18,6 +19,8 @@
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
+#include <com/sun/star/util/XMacroExpander.hpp>
+#include <com/sun/star/util/theMacroExpander.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <rtl/bootstrap.hxx>
 
@@ -51,6 +54,11 @@ const Reference<css::uno::XComponentContext>& localContext() {
     return *context;
 }
 
+constexpr const char* kStartTokenName = "QuorixStartToken";
+
+// Start tokens differ between hosts of one process, too.
+std::atomic<unsigned> startCount{0};
+
 bool exited(pid_t pid, int& status) {
     pid_t r;
     do {
@@ -66,6 +74,19 @@ struct UnoSpreadsheetHost::Impl {
     Reference<css::uno::XComponentContext> remote;
     pid_t child = 0;             // the soffice we ran, until it has been reaped
     bool startedOffice = false;  // that soffice became the office
+    std::string startToken;
+
+    // Whether the office behind `remote` is the one our soffice started,
+    // rather than the user's office that took our request over.
+    bool carriesOurToken(const Reference<css::uno::XComponentContext>& remote) const {
+        try {
+            const OUString seen = css::util::theMacroExpander::get(remote)->expandMacros(
+                toOUString("${" + std::string(kStartTokenName) + "}"));
+            return !startToken.empty() && uno::toUtf8(seen) == startToken;
+        } catch (const css::uno::Exception&) {
+            return false;
+        }
+    }
 
     OUString pipeUrl() const {
         return toOUString("uno:pipe,name=" + options.pipeName + ";urp;StarOffice.ComponentContext");
@@ -109,6 +130,10 @@ struct UnoSpreadsheetHost::Impl {
             args.push_back("--headless");
             args.push_back("--invisible");
         }
+        // Only an office that this soffice became sees its own command line's
+        // bootstrap variables; one that took the request over does not.
+        startToken = "quorix-" + std::to_string(getpid()) + "-" + std::to_string(++startCount);
+        args.push_back("-env:" + std::string(kStartTokenName) + "=" + startToken);
         if (!options.userInstallation.empty()) {
             args.push_back("-env:UserInstallation=" + uno::toUtf8(uno::fileUrl(options.userInstallation)));
         }
@@ -145,28 +170,15 @@ struct UnoSpreadsheetHost::Impl {
         child = pid;
     }
 
-    // After soffice was run: wait for the pipe. The soffice we ran either is
-    // the office (it keeps running) or handed the request to the running
-    // one and ended with 0; anything else is a failed start.
+    // After soffice was run: wait for the pipe. The soffice we ran either
+    // becomes the office or hands the request to the running one and ends
+    // with 0; ending otherwise is a failed start.
     Reference<css::uno::XComponentContext> waitForPipe() {
         const auto deadline = std::chrono::steady_clock::now() + options.startTimeout;
-        bool handedOver = false;
         for (;;) {
             int status = 0;
             if (auto answer = tryResolve(); answer.is()) {
-                // A soffice that handed over may still be on its way out;
-                // give it a moment so that we never take the user's office
-                // for one we started.
-                const auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-                while (!handedOver && child > 0 && std::chrono::steady_clock::now() < settle) {
-                    if (exited(child, status)) {
-                        child = 0;
-                        handedOver = true;
-                        break;
-                    }
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                }
-                startedOffice = !handedOver && child > 0;
+                startedOffice = carriesOurToken(answer);
                 return answer;
             }
             if (child > 0 && exited(child, status)) {
@@ -175,7 +187,6 @@ struct UnoSpreadsheetHost::Impl {
                     throw SpreadsheetError("the office ended during its start (status " +
                                            std::to_string(status) + ")");
                 }
-                handedOver = true;
             }
             if (std::chrono::steady_clock::now() >= deadline) {
                 throw SpreadsheetError("the office did not answer on the pipe " + options.pipeName +

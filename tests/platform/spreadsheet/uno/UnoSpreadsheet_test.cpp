@@ -37,7 +37,8 @@ class Office : public testing::Environment {
     }
 
     void TearDown() override {
-        if (host) host->terminateOffice(std::chrono::seconds(30));
+        // The office is recognised as the one this host started, so it is ended.
+        if (host) EXPECT_TRUE(host->terminateOffice(std::chrono::seconds(30)));
         host.reset();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
