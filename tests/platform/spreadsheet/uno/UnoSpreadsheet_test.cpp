@@ -38,7 +38,9 @@ class Office : public testing::Environment {
 
     void TearDown() override {
         // The office is recognised as the one this host started, so it is ended.
-        if (host) EXPECT_TRUE(host->terminateOffice(std::chrono::seconds(30)));
+        if (host) {
+            EXPECT_TRUE(host->terminateOffice(std::chrono::seconds(30)));
+        }
         host.reset();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
