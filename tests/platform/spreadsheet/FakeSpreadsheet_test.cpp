@@ -220,7 +220,7 @@ TEST_P(FakeSpreadsheetFaults, FailOnceThenWork) {
     office.failNext(GetParam().fault);
     EXPECT_THROW(GetParam().call(office, *app, *book), SpreadsheetError);
     EXPECT_NO_THROW(GetParam().call(office, *app, *book));
-    EXPECT_EQ(app->workbookCount() >= 1, true);
+    EXPECT_GE(app->workbookCount(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
