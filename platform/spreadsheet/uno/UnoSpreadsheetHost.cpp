@@ -1,0 +1,249 @@
+#include "platform/spreadsheet/uno/UnoSpreadsheetHost.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/lang/XMultiComponentFactory.hpp>
+#include <com/sun/star/util/XMacroExpander.hpp>
+#include <com/sun/star/util/theMacroExpander.hpp>
+#include <cppuhelper/bootstrap.hxx>
+#include <rtl/bootstrap.hxx>
+
+#include "platform/spreadsheet/uno/UnoSpreadsheet.h"
+#include "platform/spreadsheet/uno/UnoText.h"
+
+extern char** environ;
+
+namespace quorix {
+
+namespace css = com::sun::star;
+using css::uno::Reference;
+using css::uno::UNO_QUERY_THROW;
+using rtl::OUString;
+using uno::guarded;
+using uno::toOUString;
+
+namespace {
+
+// The local UNO runtime, set up once per process from the office's own
+// bootstrap file so that its type libraries describe the remote calls. It is
+// deliberately never destroyed: the runtime's own statics are torn down in an
+// order of their own at exit.
+const Reference<css::uno::XComponentContext>& localContext() {
+    static const auto* context = [] {
+        rtl::Bootstrap::set("URE_BOOTSTRAP",
+                            "vnd.sun.star.pathname:" QUORIX_OFFICE_PROGRAM_DIR "/fundamentalrc");
+        return new Reference<css::uno::XComponentContext>(guarded(
+            "starting the UNO runtime", [] { return cppu::defaultBootstrap_InitialComponentContext(); }));
+    }();
+    return *context;
+}
+
+constexpr const char* kStartTokenName = "QuorixStartToken";
+
+// Start tokens differ between hosts of one process, too.
+std::atomic<unsigned> startCount{0};
+
+bool exited(pid_t pid, int& status) {
+    pid_t r;
+    do {
+        r = waitpid(pid, &status, WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    return r == pid || (r < 0 && errno == ECHILD);
+}
+
+}  // namespace
+
+struct UnoSpreadsheetHost::Impl {
+    UnoOfficeOptions options;
+    Reference<css::uno::XComponentContext> remote;
+    pid_t child = 0;             // the soffice we ran, until it has been reaped
+    bool startedOffice = false;  // that soffice became the office
+    std::string startToken;
+
+    // Whether the office behind `remote` is the one our soffice started,
+    // rather than the user's office that took our request over.
+    bool carriesOurToken(const Reference<css::uno::XComponentContext>& remote) const {
+        try {
+            const OUString seen = css::util::theMacroExpander::get(remote)->expandMacros(
+                toOUString("${" + std::string(kStartTokenName) + "}"));
+            return !startToken.empty() && uno::toUtf8(seen) == startToken;
+        } catch (const css::uno::Exception&) {
+            return false;
+        }
+    }
+
+    OUString pipeUrl() const {
+        return toOUString("uno:pipe,name=" + options.pipeName + ";urp;StarOffice.ComponentContext");
+    }
+
+    // The remote context when something answers on our pipe, else null.
+    Reference<css::uno::XComponentContext> tryResolve() {
+        try {
+            const auto resolver = css::bridge::UnoUrlResolver::create(localContext());
+            return Reference<css::uno::XComponentContext>(resolver->resolve(pipeUrl()), UNO_QUERY_THROW);
+        } catch (const css::connection::NoConnectException&) {
+            return {};
+        } catch (const css::uno::RuntimeException&) {
+            // A pipe of an office that is just ending.
+            return {};
+        }
+    }
+
+    // The cached connection, when the office behind it still answers.
+    bool alive() {
+        if (!remote.is()) return false;
+        try {
+            return remote->getServiceManager().is();
+        } catch (const css::uno::RuntimeException&) {
+            remote.clear();
+            return false;
+        }
+    }
+
+    void reapChild() {
+        int status = 0;
+        if (child > 0 && exited(child, status)) child = 0;
+    }
+
+    void spawnOffice() {
+        const std::filesystem::path program = options.soffice.empty() ? QUORIX_SOFFICE : options.soffice;
+        std::vector<std::string> args{
+            program.string(), "--accept=pipe,name=" + options.pipeName + ";urp;StarOffice.ComponentContext",
+            "--norestore", "--nologo", "--nodefault"};
+        if (options.headless) {
+            args.push_back("--headless");
+            args.push_back("--invisible");
+        }
+        // Only an office that this soffice became sees its own command line's
+        // bootstrap variables; one that took the request over does not.
+        startToken = "quorix-" + std::to_string(getpid()) + "-" + std::to_string(++startCount);
+        args.push_back("-env:" + std::string(kStartTokenName) + "=" + startToken);
+        if (!options.userInstallation.empty()) {
+            args.push_back("-env:UserInstallation=" + uno::toUtf8(uno::fileUrl(options.userInstallation)));
+        }
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        for (int fd : {0, 1, 2}) {
+            posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+        }
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        // A process group of its own: the office outlives a Ctrl+C in our
+        // terminal, and an office we started can be ended as a whole.
+        sigset_t none;
+        sigemptyset(&none);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&defaults, s);
+        posix_spawnattr_setflags(&attr,
+                                 POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        posix_spawnattr_setpgroup(&attr, 0);
+        posix_spawnattr_setsigmask(&attr, &none);
+        posix_spawnattr_setsigdefault(&attr, &defaults);
+        pid_t pid = 0;
+        const int rc = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+        posix_spawnattr_destroy(&attr);
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) {
+            throw SpreadsheetError("cannot run " + program.string() + ": " + std::strerror(rc));
+        }
+        child = pid;
+    }
+
+    // After soffice was run: wait for the pipe. The soffice we ran either
+    // becomes the office or hands the request to the running one and ends
+    // with 0; ending otherwise is a failed start.
+    Reference<css::uno::XComponentContext> waitForPipe() {
+        const auto deadline = std::chrono::steady_clock::now() + options.startTimeout;
+        for (;;) {
+            int status = 0;
+            if (auto answer = tryResolve(); answer.is()) {
+                startedOffice = carriesOurToken(answer);
+                return answer;
+            }
+            if (child > 0 && exited(child, status)) {
+                child = 0;
+                if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+                    throw SpreadsheetError("the office ended during its start (status " +
+                                           std::to_string(status) + ")");
+                }
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                throw SpreadsheetError("the office did not answer on the pipe " + options.pipeName +
+                                       " within " + std::to_string(options.startTimeout.count()) + " ms");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+};
+
+UnoSpreadsheetHost::UnoSpreadsheetHost(UnoOfficeOptions options) : impl_(std::make_unique<Impl>()) {
+    impl_->options = std::move(options);
+}
+
+UnoSpreadsheetHost::~UnoSpreadsheetHost() {
+    impl_->reapChild();
+}
+
+SpreadsheetConnection UnoSpreadsheetHost::connect() {
+    impl_->reapChild();
+    SpreadsheetReach reach = SpreadsheetReach::Attached;
+    if (!impl_->alive()) {
+        impl_->remote = impl_->tryResolve();
+        if (!impl_->remote.is()) {
+            impl_->spawnOffice();
+            impl_->remote = impl_->waitForPipe();
+            reach = SpreadsheetReach::Started;
+        }
+    }
+    return SpreadsheetConnection{uno::makeSpreadsheet(impl_->remote, impl_->options.hidden), reach};
+}
+
+bool UnoSpreadsheetHost::terminateOffice(std::chrono::milliseconds bound) {
+    if (!impl_->startedOffice) return false;
+    impl_->startedOffice = false;
+    if (impl_->alive()) {
+        try {
+            css::frame::Desktop::create(impl_->remote)->terminate();
+        } catch (const css::uno::Exception&) {
+            // The connection drops while the office ends.
+        }
+    }
+    impl_->remote.clear();
+    if (impl_->child <= 0) return true;
+    const pid_t group = impl_->child;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    int status = 0;
+    while (!exited(impl_->child, status)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(-group, SIGKILL);
+            waitpid(impl_->child, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    impl_->child = 0;
+    return true;
+}
+
+}  // namespace quorix

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/spreadsheet/Spreadsheet.h"
+
+namespace quorix {
+
+struct UnoOfficeOptions {
+    // Name of the pipe the office accepts UNO connections on. Pipes are per
+    // user, so one name serves every user of the machine.
+    std::string pipeName = "quorix";
+    // The program run when no office answers.
+    std::filesystem::path soffice;
+    // A profile folder for the office; empty: the user's own profile, so a
+    // running office of the user is the one we reach.
+    std::filesystem::path userInstallation;
+    // Start without a display (tests, servers).
+    bool headless = false;
+    // Load workbooks hidden; the operator's workbooks are visible.
+    bool hidden = false;
+    // How long a start may take until the pipe answers.
+    std::chrono::milliseconds startTimeout{60000};
+};
+
+// The LibreOffice backend: attaches to the office over our accept pipe; when
+// nothing answers, runs soffice with that pipe, which either starts the office
+// or hands the request to the office the user already runs, and waits for
+// the pipe within startTimeout. The office outlives this object, as a user's
+// spreadsheet application does.
+class UnoSpreadsheetHost final : public SpreadsheetHost {
+  public:
+    explicit UnoSpreadsheetHost(UnoOfficeOptions options);
+    ~UnoSpreadsheetHost() override;
+    UnoSpreadsheetHost(const UnoSpreadsheetHost&) = delete;
+    UnoSpreadsheetHost& operator=(const UnoSpreadsheetHost&) = delete;
+
+    SpreadsheetConnection connect() override;
+
+    // Ends the office when this host started it (tests and tools): asks it
+    // to terminate, waits up to `bound` for the process and kills its
+    // process group after that. False when there was nothing of ours to end.
+    bool terminateOffice(std::chrono::milliseconds bound);
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace quorix
