@@ -268,7 +268,9 @@ void AntStickSession::dispatch(const AntFrame& frame) {
             return;
         }
         default:
-            callResponse(d.empty() ? 0 : d[0], frame.id, d);
+            // Capabilities, version, channel status...: not all of them name a
+            // channel, so the channel argument is 0 and the data say the rest.
+            callResponse(0, frame.id, d);
             return;
     }
 }
