@@ -224,14 +224,15 @@ void AntStickSession::readerLoop(int fd, int wakeFd) {
             std::fprintf(stderr, "quorix-ant: stick stopped answering (%s)\n", n < 0 ? std::strerror(errno) : "end of data");
             break;
         }
-        for (const AntFrame& frame : reader.push(std::span(chunk.data(), static_cast<std::size_t>(n)))) {
-            dispatch(frame);
-            if (stop_) return;
-        }
+        const auto frames = reader.push(std::span(chunk.data(), static_cast<std::size_t>(n)));
         if (reader.checksumErrors() != reportedErrors) {
             std::fprintf(stderr, "quorix-ant: dropped %llu message(s) with a bad checksum\n",
                          static_cast<unsigned long long>(reader.checksumErrors() - reportedErrors));
             reportedErrors = reader.checksumErrors();
+        }
+        for (const AntFrame& frame : frames) {
+            dispatch(frame);
+            if (stop_) return;
         }
     }
 }

@@ -2,6 +2,7 @@
 // simulator on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -41,6 +42,8 @@ struct Recorder {
         std::lock_guard lock(mutex);
         calls.clear();
         onEvent = nullptr;
+        std::fill(std::begin(responseBuffer), std::end(responseBuffer), std::uint8_t{0});
+        for (auto& rx : rxBuffers) std::fill(std::begin(rx), std::end(rx), std::uint8_t{0});
     }
 
     static bool response(std::uint8_t channel, std::uint8_t messageId) {
@@ -95,9 +98,7 @@ std::unique_ptr<AntLibrary> loadStick(int stick) {
 }
 
 Bytes response(std::uint8_t channel, std::uint8_t messageId, std::uint8_t code) {
-    Bytes b{channel, messageId, code};
-    b.resize(9, 0);
-    return b;
+    return {channel, messageId, code};
 }
 
 class AntStickLibraryTest : public ::testing::Test {
@@ -137,7 +138,7 @@ protected:
         Rec::cv.wait_for(lock, 5000ms, [&] {
             for (const auto& c : Rec::calls)
                 if (c.isResponse && c.code == 0x40 && c.buffer[0] == channel && c.buffer[1] == messageId) {
-                    found = c.buffer;
+                    found = Bytes(c.buffer.begin(), c.buffer.begin() + 3);
                     return true;
                 }
             return false;
