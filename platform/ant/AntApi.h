@@ -37,7 +37,8 @@ typedef bool (*ANT_EVENT_FUNC)(uint8_t ucChannel, uint8_t ucEvent);
 typedef bool (*ANT_Init_t)(uint8_t ucUSBDeviceNum, uint16_t usBaudrate);
 typedef void (*ANT_Close_t)(void);
 typedef void (*ANT_AssignResponseFunction_t)(ANT_RESPONSE_FUNC pfResponse, uint8_t* pucResponseBuffer);
-typedef void (*ANT_AssignChannelEventFunction_t)(uint8_t ucChannel, ANT_EVENT_FUNC pfEvent, uint8_t* pucRxBuffer);
+typedef void (*ANT_AssignChannelEventFunction_t)(uint8_t ucChannel, ANT_EVENT_FUNC pfEvent,
+                                                 uint8_t* pucRxBuffer);
 typedef bool (*ANT_UnAssignChannel_t)(uint8_t ucChannel);
 typedef bool (*ANT_AssignChannel_t)(uint8_t ucChannel, uint8_t ucChannelType, uint8_t ucNetwork);
 typedef bool (*ANT_SetChannelId_t)(uint8_t ucChannel, uint16_t usDeviceNumber, uint8_t ucDeviceType,
@@ -57,20 +58,20 @@ typedef uint32_t (*ANT_GetNumDevices_t)(void);
 #endif
 
 // X-macro over every exported function: X(name).
-#define QUORIX_ANT_FUNCTIONS(X)         \
-    X(ANT_Init)                         \
-    X(ANT_Close)                        \
-    X(ANT_AssignResponseFunction)       \
-    X(ANT_AssignChannelEventFunction)   \
-    X(ANT_UnAssignChannel)              \
-    X(ANT_AssignChannel)                \
-    X(ANT_SetChannelId)                 \
-    X(ANT_SetChannelPeriod)             \
-    X(ANT_SetChannelRFFreq)             \
-    X(ANT_SetNetworkKey)                \
-    X(ANT_OpenChannel)                  \
-    X(ANT_CloseChannel)                 \
-    X(ANT_RequestMessage)               \
-    X(ANT_SendBroadcastData)            \
-    X(ANT_SendAcknowledgedData)         \
+#define QUORIX_ANT_FUNCTIONS(X)       \
+    X(ANT_Init)                       \
+    X(ANT_Close)                      \
+    X(ANT_AssignResponseFunction)     \
+    X(ANT_AssignChannelEventFunction) \
+    X(ANT_UnAssignChannel)            \
+    X(ANT_AssignChannel)              \
+    X(ANT_SetChannelId)               \
+    X(ANT_SetChannelPeriod)           \
+    X(ANT_SetChannelRFFreq)           \
+    X(ANT_SetNetworkKey)              \
+    X(ANT_OpenChannel)                \
+    X(ANT_CloseChannel)               \
+    X(ANT_RequestMessage)             \
+    X(ANT_SendBroadcastData)          \
+    X(ANT_SendAcknowledgedData)       \
     X(ANT_GetNumDevices)

@@ -12,17 +12,18 @@ std::uint8_t antChecksum(std::span<const std::uint8_t> bytes) {
 
 std::vector<std::uint8_t> encodeAntFrame(std::uint8_t id, std::span<const std::uint8_t> data) {
     if (data.size() > kAntMaxDataLength) return {};
-    std::vector<std::uint8_t> out;
-    out.reserve(data.size() + 4);
-    out.push_back(kAntSync);
-    out.push_back(static_cast<std::uint8_t>(data.size()));
-    out.push_back(id);
-    out.insert(out.end(), data.begin(), data.end());
-    out.push_back(antChecksum(out));
+    std::vector<std::uint8_t> out(data.size() + 4);
+    out[0] = kAntSync;
+    out[1] = static_cast<std::uint8_t>(data.size());
+    out[2] = id;
+    std::copy(data.begin(), data.end(), out.begin() + 3);
+    out.back() = antChecksum(std::span(out).first(out.size() - 1));
     return out;
 }
 
-void AntFrameReader::reset() { pending_.clear(); }
+void AntFrameReader::reset() {
+    pending_.clear();
+}
 
 std::vector<AntFrame> AntFrameReader::push(std::span<const std::uint8_t> bytes) {
     pending_.insert(pending_.end(), bytes.begin(), bytes.end());

@@ -31,7 +31,7 @@ std::vector<std::uint8_t> encodeAntFrame(std::uint8_t id, std::span<const std::u
 // starts again one byte after its sync, so a good frame hidden behind noise
 // is still found.
 class AntFrameReader {
-public:
+  public:
     // Appends bytes and returns every frame completed by them.
     std::vector<AntFrame> push(std::span<const std::uint8_t> bytes);
 
@@ -39,7 +39,7 @@ public:
     std::uint64_t skippedBytes() const { return skippedBytes_; }
     void reset();
 
-private:
+  private:
     std::vector<std::uint8_t> pending_;
     std::uint64_t checksumErrors_ = 0;
     std::uint64_t skippedBytes_ = 0;

@@ -43,7 +43,8 @@ AntLibrary::~AntLibrary() {
 }
 
 std::filesystem::path AntLibrary::stickFile(const std::filesystem::path& folder, int stick) {
-    return folder / (stick == 0 ? std::string("libquorix_ant.so") : "libquorix_ant" + std::to_string(stick) + ".so");
+    return folder /
+           (stick == 0 ? std::string("libquorix_ant.so") : "libquorix_ant" + std::to_string(stick) + ".so");
 }
 
 std::unique_ptr<AntLibrary> AntLibrary::load(const std::filesystem::path& file, std::string& error) {
@@ -55,11 +56,11 @@ std::unique_ptr<AntLibrary> AntLibrary::load(const std::filesystem::path& file, 
         return nullptr;
     }
     std::unique_ptr<AntLibrary> library(new AntLibrary(handle, file));
-#define QUORIX_ANT_BIND(name)                                                                      \
-    library->functions_.name = reinterpret_cast<name##_t>(::dlsym(handle, #name));                 \
-    if (!library->functions_.name) {                                                               \
-        error = file.string() + " lacks " #name;                                                   \
-        return nullptr;                                                                            \
+#define QUORIX_ANT_BIND(name)                                                      \
+    library->functions_.name = reinterpret_cast<name##_t>(::dlsym(handle, #name)); \
+    if (!library->functions_.name) {                                               \
+        error = file.string() + " lacks " #name;                                   \
+        return nullptr;                                                            \
     }
     QUORIX_ANT_FUNCTIONS(QUORIX_ANT_BIND)
 #undef QUORIX_ANT_BIND

@@ -19,7 +19,7 @@ struct AntFunctions {
 // optional: when the file or one of its functions is missing, load() returns
 // nothing and says why, and the program runs on without ANT.
 class AntLibrary {
-public:
+  public:
     static constexpr int kMaxSticks = 4;
 
     ~AntLibrary();
@@ -46,7 +46,7 @@ public:
     const std::filesystem::path& file() const { return file_; }
     void* handle() const { return handle_; }
 
-private:
+  private:
     AntLibrary(void* handle, std::filesystem::path file) : handle_(handle), file_(std::move(file)) {}
 
     void* handle_;

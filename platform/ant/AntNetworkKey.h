@@ -11,7 +11,7 @@ namespace quorix {
 // of the installation; the type deliberately has no way to print itself, and
 // whoever holds one hands it only to ANT_SetNetworkKey.
 class AntNetworkKey {
-public:
+  public:
     // Sixteen hexadecimal digits, optionally grouped by '-', ':' or blanks
     // ("01-23-45-67-89-AB-CD-EF"); nullopt for anything else.
     static std::optional<AntNetworkKey> parse(std::string_view text);
@@ -27,7 +27,7 @@ public:
     std::uint8_t* data() { return bytes_.data(); }
     const std::array<std::uint8_t, 8>& bytes() const { return bytes_; }
 
-private:
+  private:
     AntNetworkKey() = default;
     std::array<std::uint8_t, 8> bytes_{};
 };

@@ -12,7 +12,8 @@ AntStickSettings AntStickSettings::fromEnvironment() {
         std::string_view text(devices);
         while (!text.empty()) {
             const std::size_t comma = text.find(',');
-            if (const auto path = text.substr(0, comma); !path.empty()) settings.devicePaths.emplace_back(path);
+            if (const auto path = text.substr(0, comma); !path.empty())
+                settings.devicePaths.emplace_back(path);
             if (comma == std::string_view::npos) break;
             text.remove_prefix(comma + 1);
         }
@@ -21,7 +22,9 @@ AntStickSettings AntStickSettings::fromEnvironment() {
         if (auto parsed = parseAntUsbIds(ids))
             settings.usbIds = std::move(*parsed);
         else
-            std::fprintf(stderr, "quorix-ant: QUORIX_ANT_USB_IDS is not a list of vvvv:pppp ids; using the defaults\n");
+            std::fprintf(
+                stderr,
+                "quorix-ant: QUORIX_ANT_USB_IDS is not a list of vvvv:pppp ids; using the defaults\n");
     }
     if (const char* root = std::getenv("QUORIX_ANT_SYSFS"); root && *root) settings.sysfsRoot = root;
     return settings;

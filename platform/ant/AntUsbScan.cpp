@@ -60,7 +60,9 @@ bool naturalLess(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::vector<AntUsbId> defaultAntUsbIds() { return {{0x0fcf, 0x1008}, {0x0fcf, 0x1009}}; }
+std::vector<AntUsbId> defaultAntUsbIds() {
+    return {{0x0fcf, 0x1008}, {0x0fcf, 0x1009}};
+}
 
 std::optional<std::vector<AntUsbId>> parseAntUsbIds(std::string_view text) {
     std::vector<AntUsbId> ids;

@@ -38,12 +38,25 @@ constexpr std::uint8_t kPairingBit = 0x80;
 // Bytes a message needs after its channel byte, by id.
 std::size_t expectedLength(std::uint8_t id) {
     switch (id) {
-        case kMsgUnassign: case kMsgOpen: case kMsgClose: case kMsgReset: return 1;
-        case kMsgRfFrequency: case kMsgRequest: return 2;
-        case kMsgAssign: case kMsgPeriod: return 3;
-        case kMsgChannelId: return 5;
-        case kMsgNetworkKey: case kMsgBroadcast: case kMsgAcknowledged: return 9;
-        default: return 0;
+        case kMsgUnassign:
+        case kMsgOpen:
+        case kMsgClose:
+        case kMsgReset:
+            return 1;
+        case kMsgRfFrequency:
+        case kMsgRequest:
+            return 2;
+        case kMsgAssign:
+        case kMsgPeriod:
+            return 3;
+        case kMsgChannelId:
+            return 5;
+        case kMsgNetworkKey:
+        case kMsgBroadcast:
+        case kMsgAcknowledged:
+            return 9;
+        default:
+            return 0;
     }
 }
 
@@ -161,13 +174,16 @@ void AntStickSimulator::handleMessage(std::uint8_t id, const std::vector<std::ui
             case kMsgSerialNumber:
                 writeFrame(kMsgSerialNumber, {options_.serialNumber.begin(), options_.serialNumber.end()});
                 return;
-            case kMsgCapabilities: writeFrame(kMsgCapabilities, {kChannels, kNetworks, 0, 0, 0, 0}); return;
+            case kMsgCapabilities:
+                writeFrame(kMsgCapabilities, {kChannels, kNetworks, 0, 0, 0, 0});
+                return;
             case kMsgChannelStatus: {
                 const std::uint8_t state = ch.open ? 3 : ch.assigned ? 1 : 0;
                 writeFrame(kMsgChannelStatus, {index, state});
                 return;
             }
-            default: return respond(index, id, kInvalidMessage);
+            default:
+                return respond(index, id, kInvalidMessage);
         }
     }
     const std::uint8_t forced = takeForcedCode(id);
@@ -235,7 +251,8 @@ void AntStickSimulator::handleMessage(std::uint8_t id, const std::vector<std::ui
             }
             return;
         }
-        default: return respond(index, id, kInvalidMessage);
+        default:
+            return respond(index, id, kInvalidMessage);
     }
 }
 
@@ -271,11 +288,14 @@ void AntStickSimulator::sendTxEvents() {
 }
 
 void AntStickSimulator::writeFrame(std::uint8_t id, const std::vector<std::uint8_t>& data) {
-    std::vector<std::uint8_t> bytes{kSync, static_cast<std::uint8_t>(data.size()), id};
-    bytes.insert(bytes.end(), data.begin(), data.end());
+    std::vector<std::uint8_t> bytes(data.size() + 4);
+    bytes[0] = kSync;
+    bytes[1] = static_cast<std::uint8_t>(data.size());
+    bytes[2] = id;
+    std::copy(data.begin(), data.end(), bytes.begin() + 3);
     std::uint8_t sum = 0;
-    for (std::uint8_t b : bytes) sum ^= b;
-    bytes.push_back(sum);
+    for (std::size_t i = 0; i + 1 < bytes.size(); ++i) sum ^= bytes[i];
+    bytes.back() = sum;
     writeBytes(bytes);
 }
 
@@ -325,9 +345,13 @@ bool AntStickSimulator::gaugeSend(std::uint16_t deviceNumber, const Payload& pay
     return false;
 }
 
-void AntStickSimulator::sendFrame(std::uint8_t id, const std::vector<std::uint8_t>& data) { writeFrame(id, data); }
+void AntStickSimulator::sendFrame(std::uint8_t id, const std::vector<std::uint8_t>& data) {
+    writeFrame(id, data);
+}
 
-void AntStickSimulator::sendRaw(const std::vector<std::uint8_t>& bytes) { writeBytes(bytes); }
+void AntStickSimulator::sendRaw(const std::vector<std::uint8_t>& bytes) {
+    writeBytes(bytes);
+}
 
 std::vector<AntStickSimulator::Message> AntStickSimulator::received() const {
     std::lock_guard lock(mutex_);

@@ -23,7 +23,7 @@ namespace quorix::sim {
 // Everything it does is driven by the messages it receives and by the calls
 // below; it has no knowledge of the library it talks to.
 class AntStickSimulator {
-public:
+  public:
     using Payload = std::array<std::uint8_t, 8>;
 
     static constexpr std::uint8_t kChannels = 8;
@@ -114,7 +114,7 @@ public:
     bool waitForMessage(std::uint8_t id, std::vector<std::uint8_t> prefix = {},
                         std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) const;
 
-private:
+  private:
     void run();
     void handleBytes(const std::uint8_t* bytes, std::size_t size);
     void handleMessage(std::uint8_t id, const std::vector<std::uint8_t>& data);

@@ -51,7 +51,9 @@ QUORIX_ANT_EXPORT bool ANT_Init(uint8_t ucUSBDeviceNum, uint16_t usBaudrate) {
     return g_session.open(paths[ucUSBDeviceNum], usBaudrate);
 }
 
-QUORIX_ANT_EXPORT void ANT_Close(void) { g_session.close(); }
+QUORIX_ANT_EXPORT void ANT_Close(void) {
+    g_session.close();
+}
 
 QUORIX_ANT_EXPORT uint32_t ANT_GetNumDevices(void) {
     return static_cast<uint32_t>(AntStickSettings::fromEnvironment().stickPaths().size());
@@ -76,13 +78,14 @@ QUORIX_ANT_EXPORT bool ANT_AssignChannel(uint8_t ucChannel, uint8_t ucChannelTyp
 
 QUORIX_ANT_EXPORT bool ANT_SetChannelId(uint8_t ucChannel, uint16_t usDeviceNumber, uint8_t ucDeviceType,
                                         uint8_t ucTransmissionType) {
-    return sendMessage(kMsgChannelId, {ucChannel, static_cast<uint8_t>(usDeviceNumber & 0xFF),
-                                       static_cast<uint8_t>(usDeviceNumber >> 8), ucDeviceType, ucTransmissionType});
+    return sendMessage(kMsgChannelId,
+                       {ucChannel, static_cast<uint8_t>(usDeviceNumber & 0xFF),
+                        static_cast<uint8_t>(usDeviceNumber >> 8), ucDeviceType, ucTransmissionType});
 }
 
 QUORIX_ANT_EXPORT bool ANT_SetChannelPeriod(uint8_t ucChannel, uint16_t usPeriod) {
-    return sendMessage(kMsgChannelPeriod,
-                       {ucChannel, static_cast<uint8_t>(usPeriod & 0xFF), static_cast<uint8_t>(usPeriod >> 8)});
+    return sendMessage(kMsgChannelPeriod, {ucChannel, static_cast<uint8_t>(usPeriod & 0xFF),
+                                           static_cast<uint8_t>(usPeriod >> 8)});
 }
 
 QUORIX_ANT_EXPORT bool ANT_SetChannelRFFreq(uint8_t ucChannel, uint8_t ucRFFreq) {
@@ -101,9 +104,13 @@ QUORIX_ANT_EXPORT bool ANT_SetNetworkKey(uint8_t ucNetwork, uint8_t* pucKey) {
     return ok;
 }
 
-QUORIX_ANT_EXPORT bool ANT_OpenChannel(uint8_t ucChannel) { return sendMessage(kMsgOpenChannel, {ucChannel}); }
+QUORIX_ANT_EXPORT bool ANT_OpenChannel(uint8_t ucChannel) {
+    return sendMessage(kMsgOpenChannel, {ucChannel});
+}
 
-QUORIX_ANT_EXPORT bool ANT_CloseChannel(uint8_t ucChannel) { return sendMessage(kMsgCloseChannel, {ucChannel}); }
+QUORIX_ANT_EXPORT bool ANT_CloseChannel(uint8_t ucChannel) {
+    return sendMessage(kMsgCloseChannel, {ucChannel});
+}
 
 QUORIX_ANT_EXPORT bool ANT_RequestMessage(uint8_t ucChannel, uint8_t ucMessageId) {
     return sendMessage(kMsgRequest, {ucChannel, ucMessageId});

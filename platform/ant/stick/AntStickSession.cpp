@@ -30,16 +30,26 @@ thread_local const AntStickSession* tl_readerOf = nullptr;
 
 speed_t speedFor(unsigned baud) {
     switch (baud) {
-        case 4800: return B4800;
-        case 9600: return B9600;
-        case 19200: return B19200;
-        case 38400: return B38400;
-        case 57600: return B57600;
-        case 115200: return B115200;
-        case 230400: return B230400;
-        case 460800: return B460800;
-        case 921600: return B921600;
-        default: return B0;
+        case 4800:
+            return B4800;
+        case 9600:
+            return B9600;
+        case 19200:
+            return B19200;
+        case 38400:
+            return B38400;
+        case 57600:
+            return B57600;
+        case 115200:
+            return B115200;
+        case 230400:
+            return B230400;
+        case 460800:
+            return B460800;
+        case 921600:
+            return B921600;
+        default:
+            return B0;
     }
 }
 
@@ -78,7 +88,9 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-AntStickSession::~AntStickSession() { close(); }
+AntStickSession::~AntStickSession() {
+    close();
+}
 
 bool AntStickSession::open(const std::string& path, unsigned baud) {
     if (onReaderThread()) return false;  // a callback cannot restart its own reader
@@ -146,7 +158,9 @@ void AntStickSession::wakeReader() {
     }
 }
 
-bool AntStickSession::onReaderThread() const { return tl_readerOf == this; }
+bool AntStickSession::onReaderThread() const {
+    return tl_readerOf == this;
+}
 
 void AntStickSession::joinReader() {
     if (reader_.joinable()) reader_.join();
@@ -221,7 +235,8 @@ void AntStickSession::readerLoop(int fd, int wakeFd) {
         if (n <= 0) {
             // The stick was unplugged (EIO on a vanished tty): nothing more
             // will arrive, and sends fail on their own.
-            std::fprintf(stderr, "quorix-ant: stick stopped answering (%s)\n", n < 0 ? std::strerror(errno) : "end of data");
+            std::fprintf(stderr, "quorix-ant: stick stopped answering (%s)\n",
+                         n < 0 ? std::strerror(errno) : "end of data");
             break;
         }
         const auto frames = reader.push(std::span(chunk.data(), static_cast<std::size_t>(n)));
@@ -252,8 +267,9 @@ void AntStickSession::dispatch(const AntFrame& frame) {
             // Extended data may follow the 8 payload bytes; only channel and
             // payload are handed on.
             if (d.size() < 9) return;
-            callChannelEvent(d[0], frame.id == kMsgBroadcastData ? ANT_EVENT_RX_BROADCAST : ANT_EVENT_RX_ACKNOWLEDGED,
-                             std::span(d).first(9));
+            callChannelEvent(
+                d[0], frame.id == kMsgBroadcastData ? ANT_EVENT_RX_BROADCAST : ANT_EVENT_RX_ACKNOWLEDGED,
+                std::span(d).first(9));
             return;
         case ANT_MESG_SERIAL_NUMBER_ID:
             if (d.size() < 4) return;
@@ -284,7 +300,8 @@ void AntStickSession::callResponse(std::uint8_t channel, std::uint8_t messageId,
         cb = response_;
     }
     if (!cb.function) return;
-    if (cb.buffer) std::memcpy(cb.buffer, bytes.data(), std::min<std::size_t>(bytes.size(), ANT_CALLBACK_BUFFER_MIN));
+    if (cb.buffer)
+        std::memcpy(cb.buffer, bytes.data(), std::min<std::size_t>(bytes.size(), ANT_CALLBACK_BUFFER_MIN));
     reinterpret_cast<ANT_RESPONSE_FUNC>(cb.function)(channel, messageId);
 }
 
@@ -297,7 +314,8 @@ void AntStickSession::callChannelEvent(std::uint8_t channel, std::uint8_t event,
         cb = channelEvents_[channel];
     }
     if (!cb.function) return;
-    if (cb.buffer) std::memcpy(cb.buffer, bytes.data(), std::min<std::size_t>(bytes.size(), ANT_CALLBACK_BUFFER_MIN));
+    if (cb.buffer)
+        std::memcpy(cb.buffer, bytes.data(), std::min<std::size_t>(bytes.size(), ANT_CALLBACK_BUFFER_MIN));
     reinterpret_cast<ANT_EVENT_FUNC>(cb.function)(channel, event);
 }
 

@@ -21,7 +21,7 @@ namespace quorix {
 // registered callbacks; neither is held while a callback runs, so a callback
 // may send (or even close) without deadlocking.
 class AntStickSession {
-public:
+  public:
     static constexpr std::size_t kChannels = 8;
 
     AntStickSession() = default;
@@ -36,7 +36,7 @@ public:
     void setResponseFunction(ANT_RESPONSE_FUNC function, std::uint8_t* buffer);
     void setChannelEventFunction(std::uint8_t channel, ANT_EVENT_FUNC function, std::uint8_t* buffer);
 
-private:
+  private:
     struct Callback {
         void* function = nullptr;
         std::uint8_t* buffer = nullptr;

@@ -16,10 +16,10 @@ TEST(AntFrame, EncodesSyncLengthIdDataAndXorChecksum) {
         Bytes wire;
     };
     const Case cases[] = {
-        {0x4A, {0x00}, {0xA4, 0x01, 0x4A, 0x00, 0xEF}},                                  // reset
-        {0x4D, {0x00, 0x61}, {0xA4, 0x02, 0x4D, 0x00, 0x61, 0x8A}},                      // serial request
-        {0x42, {0x00, 0x10, 0x01}, {0xA4, 0x03, 0x42, 0x00, 0x10, 0x01, 0xF4}},          // assign
-        {0x6F, {}, {0xA4, 0x00, 0x6F, 0xCB}},                                            // empty data
+        {0x4A, {0x00}, {0xA4, 0x01, 0x4A, 0x00, 0xEF}},                          // reset
+        {0x4D, {0x00, 0x61}, {0xA4, 0x02, 0x4D, 0x00, 0x61, 0x8A}},              // serial request
+        {0x42, {0x00, 0x10, 0x01}, {0xA4, 0x03, 0x42, 0x00, 0x10, 0x01, 0xF4}},  // assign
+        {0x6F, {}, {0xA4, 0x00, 0x6F, 0xCB}},                                    // empty data
     };
     for (const auto& c : cases) {
         EXPECT_EQ(encodeAntFrame(c.id, c.data), c.wire) << "id " << int(c.id);
@@ -87,7 +87,8 @@ TEST(AntFrameReader, RecoversEveryIntactFrameFromRandomStreams) {
         std::mt19937 rng(seed);
         auto byteExceptSync = [&] {
             std::uint8_t b;
-            do b = static_cast<std::uint8_t>(rng()); while (b == kAntSync);
+            do b = static_cast<std::uint8_t>(rng());
+            while (b == kAntSync);
             return b;
         };
         Bytes stream;
@@ -110,7 +111,8 @@ TEST(AntFrameReader, RecoversEveryIntactFrameFromRandomStreams) {
                 // the broken frame's checksum must not look like a sync.
                 const std::size_t at = frame.data.empty() ? wire.size() - 1 : 3 + rng() % frame.data.size();
                 std::uint8_t replacement;
-                do replacement = byteExceptSync(); while (replacement == wire[at]);
+                do replacement = byteExceptSync();
+                while (replacement == wire[at]);
                 wire[at] = replacement;
                 if (wire.back() == kAntSync) continue;
                 ++corrupted;

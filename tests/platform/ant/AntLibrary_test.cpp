@@ -11,7 +11,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class TempFolder {
-public:
+  public:
     TempFolder() {
         std::random_device rd;
         path_ = fs::temp_directory_path() / ("quorix-antlib-" + std::to_string(rd()));
@@ -23,7 +23,7 @@ public:
     }
     const fs::path& path() const { return path_; }
 
-private:
+  private:
     fs::path path_;
 };
 

@@ -86,7 +86,8 @@ struct Recorder {
 
     static void attach(const AntFunctions& f) {
         f.ANT_AssignResponseFunction(&response, responseBuffer);
-        for (std::uint8_t ch = 0; ch < 8; ++ch) f.ANT_AssignChannelEventFunction(ch, &channelEvent, rxBuffers[ch]);
+        for (std::uint8_t ch = 0; ch < 8; ++ch)
+            f.ANT_AssignChannelEventFunction(ch, &channelEvent, rxBuffers[ch]);
     }
 };
 
@@ -102,7 +103,7 @@ Bytes response(std::uint8_t channel, std::uint8_t messageId, std::uint8_t code) 
 }
 
 class AntStickLibraryTest : public ::testing::Test {
-protected:
+  protected:
     using Rec = Recorder<0>;
 
     void SetUp() override {
@@ -168,8 +169,10 @@ TEST_F(AntStickLibraryTest, NetworkKeyReachesTheStickAndIsNeverPrinted) {
     ASSERT_TRUE(answer);
     EXPECT_EQ((*answer)[2], 0);
     ASSERT_TRUE(stick.networkKey(1));
-    EXPECT_EQ(*stick.networkKey(1), (std::array<std::uint8_t, 8>{0xC3, 0x5E, 0x71, 0x0D, 0x9A, 0x24, 0xB6, 0xF8}));
-    for (const char* shown : {"C3", "c3", "5E", "5e", "F8", "f8"}) EXPECT_EQ(printed.find(shown), std::string::npos);
+    EXPECT_EQ(*stick.networkKey(1),
+              (std::array<std::uint8_t, 8>{0xC3, 0x5E, 0x71, 0x0D, 0x9A, 0x24, 0xB6, 0xF8}));
+    for (const char* shown : {"C3", "c3", "5E", "5e", "F8", "f8"})
+        EXPECT_EQ(printed.find(shown), std::string::npos);
     EXPECT_FALSE(f().ANT_SetNetworkKey(1, nullptr));
 }
 
@@ -223,7 +226,9 @@ TEST_F(AntStickLibraryTest, ReceivedDataArriveAsEvents0x9Aand0x9BWithChannelAndP
 
 TEST_F(AntStickLibraryTest, AcknowledgedSendEndsInCompletedOrFailedEvent) {
     std::atomic<int> commands = 0;
-    stick.addGauge({.deviceNumber = 7001, .deviceType = 5, .transmissionType = 1,
+    stick.addGauge({.deviceNumber = 7001,
+                    .deviceType = 5,
+                    .transmissionType = 1,
                     .onCommand = [&](const AntStickSimulator::Payload& cmd) {
                         ++commands;
                         return std::vector<AntStickSimulator::Payload>{{0, cmd[1], 'A', 0, 0, 0, 0, 0}};
@@ -257,7 +262,9 @@ TEST_F(AntStickLibraryTest, AckToAChannelWithoutGaugeFails) {
 }
 
 TEST_F(AntStickLibraryTest, SendingFromInsideACallbackDoesNotDeadlock) {
-    stick.addGauge({.deviceNumber = 7001, .deviceType = 5, .transmissionType = 1,
+    stick.addGauge({.deviceNumber = 7001,
+                    .deviceType = 5,
+                    .transmissionType = 1,
                     .onCommand = [](const AntStickSimulator::Payload&) {
                         return std::vector<AntStickSimulator::Payload>{};
                     }});
@@ -274,9 +281,10 @@ TEST_F(AntStickLibraryTest, SendingFromInsideACallbackDoesNotDeadlock) {
     }
     ASSERT_TRUE(stick.gaugeSend(7001, {1, 1, 1, 1, 1, 1, 1, 1}, true));
     EXPECT_TRUE(stick.waitForMessage(0x4F, {0, 0, 0, 'o'}));
-    EXPECT_TRUE(sent);
-    // The library thread is still alive: the transfer's outcome comes back.
+    // The library thread is still alive: the transfer's outcome comes back,
+    // on the same thread and so after the callback that sent it returned.
     EXPECT_TRUE(Rec::waitFor(false, 0, 5));
+    EXPECT_TRUE(sent);
 }
 
 TEST_F(AntStickLibraryTest, ClosingFromInsideACallbackReturns) {
@@ -324,7 +332,8 @@ TEST_F(AntStickLibraryTest, NoiseAndBrokenFramesOnTheLineAreSkipped) {
     ASSERT_TRUE(f().ANT_RequestMessage(0, 0x54));
     std::unique_lock lock(Rec::mutex);
     EXPECT_TRUE(Rec::cv.wait_for(lock, 5000ms, [] {
-        return std::any_of(Rec::calls.begin(), Rec::calls.end(), [](const Callback& c) { return c.code == 0x54; });
+        return std::any_of(Rec::calls.begin(), Rec::calls.end(),
+                           [](const Callback& c) { return c.code == 0x54; });
     }));
     for (const auto& c : Rec::calls) EXPECT_LT(c.channel, 8);
 }

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 // class entry links into the device tree, two levels below the USB device
 // that carries idVendor/idProduct.
 class FakeSysfs {
-public:
+  public:
     FakeSysfs() {
         std::random_device rd;
         root_ = fs::temp_directory_path() / ("quorix-sysfs-" + std::to_string(rd()));
@@ -35,18 +35,20 @@ public:
         fs::create_directories(node);
         std::ofstream(usbDevice / "idVendor") << vendor << "\n";
         std::ofstream(usbDevice / "idProduct") << product << "\n";
-        fs::create_directory_symlink(fs::relative(node, root_ / "class" / "tty"), root_ / "class" / "tty" / tty);
+        fs::create_directory_symlink(fs::relative(node, root_ / "class" / "tty"),
+                                     root_ / "class" / "tty" / tty);
     }
 
     void addPlainTty(const std::string& tty) {
         const fs::path node = root_ / "devices" / "platform" / "serial8250" / "tty" / tty;
         fs::create_directories(node);
-        fs::create_directory_symlink(fs::relative(node, root_ / "class" / "tty"), root_ / "class" / "tty" / tty);
+        fs::create_directory_symlink(fs::relative(node, root_ / "class" / "tty"),
+                                     root_ / "class" / "tty" / tty);
     }
 
     const fs::path& root() const { return root_; }
 
-private:
+  private:
     fs::path root_;
 };
 
@@ -57,7 +59,8 @@ TEST(AntUsbScan, FindsTheStickTtysInKernelOrder) {
     sysfs.addUsbTty("1-3", "0FCF", "1009", "ttyUSB2");
     sysfs.addPlainTty("ttyS0");
 
-    EXPECT_EQ(scanAntTtys(sysfs.root(), defaultAntUsbIds()), (std::vector<std::string>{"ttyUSB2", "ttyUSB10"}));
+    EXPECT_EQ(scanAntTtys(sysfs.root(), defaultAntUsbIds()),
+              (std::vector<std::string>{"ttyUSB2", "ttyUSB10"}));
     const std::vector<AntUsbId> other{{0x0403, 0x6001}};
     EXPECT_EQ(scanAntTtys(sysfs.root(), other), (std::vector<std::string>{"ttyUSB0"}));
 
@@ -100,20 +103,17 @@ TEST(AntNetworkKey, ParsesSixteenHexDigitsWithOptionalSeparators) {
         bool valid;
     };
     const Case cases[] = {
-        {"0123456789ABCDEF", true},
-        {"01-23-45-67-89-ab-cd-ef", true},
-        {"01:23:45:67:89:AB:CD:EF", true},
-        {"01 23 45 67 89 AB CD EF", true},
-        {"0123456789ABCDE", false},
-        {"0123456789ABCDEF0", false},
-        {"0123456789ABCDEG", false},
-        {"", false},
+        {"0123456789ABCDEF", true},        {"01-23-45-67-89-ab-cd-ef", true},
+        {"01:23:45:67:89:AB:CD:EF", true}, {"01 23 45 67 89 AB CD EF", true},
+        {"0123456789ABCDE", false},        {"0123456789ABCDEF0", false},
+        {"0123456789ABCDEG", false},       {"", false},
     };
     for (const auto& c : cases) {
         const auto key = AntNetworkKey::parse(c.text);
         ASSERT_EQ(key.has_value(), c.valid) << '"' << c.text << '"';
         if (key) {
-            EXPECT_EQ(key->bytes(), (std::array<std::uint8_t, 8>{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}));
+            EXPECT_EQ(key->bytes(),
+                      (std::array<std::uint8_t, 8>{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}));
         }
     }
 }
