@@ -82,12 +82,21 @@ AntStickSimulator::AntStickSimulator(Options options) : options_(options) {
 }
 
 AntStickSimulator::~AntStickSimulator() {
+    unplug();
+    for (int fd : wakePipe_)
+        if (fd >= 0) ::close(fd);
+}
+
+void AntStickSimulator::unplug() {
     stop_ = true;
     const char byte = 'x';
     [[maybe_unused]] const ssize_t n = ::write(wakePipe_[1], &byte, 1);
     if (thread_.joinable()) thread_.join();
-    for (int fd : {master_, slave_, wakePipe_[0], wakePipe_[1]})
-        if (fd >= 0) ::close(fd);
+    std::lock_guard lock(writeMutex_);
+    for (int* fd : {&master_, &slave_}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
 }
 
 void AntStickSimulator::run() {
@@ -242,8 +251,15 @@ void AntStickSimulator::handleMessage(std::uint8_t id, const std::vector<std::ui
                 return channelEvent(index, kEventTransferTxFailed);
             }
             channelEvent(index, kEventTransferTxCompleted);
+            std::vector<Payload> replies;
             if (gauge->onCommand) {
-                for (const Payload& reply : gauge->onCommand(payload)) {
+                replies = gauge->onCommand(payload);
+            } else if (!gauge->script.empty()) {
+                replies = std::move(gauge->script.front());
+                gauge->script.pop_front();
+            }
+            {
+                for (const Payload& reply : replies) {
                     std::vector<std::uint8_t> out{index};
                     out.insert(out.end(), reply.begin(), reply.end());
                     writeFrame(kMsgAcknowledged, out);
@@ -301,6 +317,7 @@ void AntStickSimulator::writeFrame(std::uint8_t id, const std::vector<std::uint8
 
 void AntStickSimulator::writeBytes(const std::vector<std::uint8_t>& bytes) {
     std::lock_guard lock(writeMutex_);
+    if (master_ < 0) return;
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);

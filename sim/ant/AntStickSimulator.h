@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -58,6 +59,10 @@ class AntStickSimulator {
         // gauge confirms; the payloads returned are sent back as
         // acknowledged data. Must not call the simulator.
         std::function<std::vector<Payload>(const Payload&)> onCommand;
+        // Without onCommand: the replies to the confirmed acknowledged
+        // messages in turn, one entry per message (an empty entry answers
+        // nothing); once used up the gauge stays silent.
+        std::deque<std::vector<Payload>> script;
     };
 
     struct Channel {
@@ -100,6 +105,8 @@ class AntStickSimulator {
     void sendFrame(std::uint8_t id, const std::vector<std::uint8_t>& data);
     // Puts raw bytes on the wire (noise, broken frames).
     void sendRaw(const std::vector<std::uint8_t>& bytes);
+    // The stick is pulled out: the line hangs up and nothing more is answered.
+    void unplug();
 
     std::vector<Message> received() const;
     Channel channel(std::uint8_t index) const;

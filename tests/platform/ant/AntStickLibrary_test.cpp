@@ -91,6 +91,18 @@ struct Recorder {
     }
 };
 
+AntStickSimulator::Gauge gaugeOf(
+    std::uint16_t deviceNumber,
+    std::function<std::vector<AntStickSimulator::Payload>(const AntStickSimulator::Payload&)> onCommand =
+        {}) {
+    AntStickSimulator::Gauge gauge;
+    gauge.deviceNumber = deviceNumber;
+    gauge.deviceType = 5;
+    gauge.transmissionType = 1;
+    gauge.onCommand = std::move(onCommand);
+    return gauge;
+}
+
 std::unique_ptr<AntLibrary> loadStick(int stick) {
     std::string error;
     auto library = AntLibrary::loadForStick(QUORIX_ANT_LIBRARY_DIR, stick, error);
@@ -210,7 +222,7 @@ TEST_F(AntStickLibraryTest, RefusedCommandsReportTheirCode) {
 }
 
 TEST_F(AntStickLibraryTest, ReceivedDataArriveAsEvents0x9Aand0x9BWithChannelAndPayload) {
-    stick.addGauge({.deviceNumber = 7001, .deviceType = 5, .transmissionType = 1, .onCommand = {}});
+    stick.addGauge(gaugeOf(7001));
     openChannel(7001, 5);
     const AntStickSimulator::Payload broadcast{1, 2, 3, 4, 5, 6, 7, 8};
     const AntStickSimulator::Payload acknowledged{0, 0x21, 0xDB, 0x20, 0x45, 0x23, 0x01, 0x00};
@@ -226,13 +238,10 @@ TEST_F(AntStickLibraryTest, ReceivedDataArriveAsEvents0x9Aand0x9BWithChannelAndP
 
 TEST_F(AntStickLibraryTest, AcknowledgedSendEndsInCompletedOrFailedEvent) {
     std::atomic<int> commands = 0;
-    stick.addGauge({.deviceNumber = 7001,
-                    .deviceType = 5,
-                    .transmissionType = 1,
-                    .onCommand = [&](const AntStickSimulator::Payload& cmd) {
-                        ++commands;
-                        return std::vector<AntStickSimulator::Payload>{{0, cmd[1], 'A', 0, 0, 0, 0, 0}};
-                    }});
+    stick.addGauge(gaugeOf(7001, [&](const AntStickSimulator::Payload& cmd) {
+        ++commands;
+        return std::vector<AntStickSimulator::Payload>{{0, cmd[1], 'A', 0, 0, 0, 0, 0}};
+    }));
     openChannel(7001, 5);
 
     std::uint8_t command[8] = {0, 0x60, 0x43, 0x01, 0, 0, 0, 0};
@@ -262,12 +271,8 @@ TEST_F(AntStickLibraryTest, AckToAChannelWithoutGaugeFails) {
 }
 
 TEST_F(AntStickLibraryTest, SendingFromInsideACallbackDoesNotDeadlock) {
-    stick.addGauge({.deviceNumber = 7001,
-                    .deviceType = 5,
-                    .transmissionType = 1,
-                    .onCommand = [](const AntStickSimulator::Payload&) {
-                        return std::vector<AntStickSimulator::Payload>{};
-                    }});
+    stick.addGauge(gaugeOf(
+        7001, [](const AntStickSimulator::Payload&) { return std::vector<AntStickSimulator::Payload>{}; }));
     openChannel(7001, 5);
     const auto send = f().ANT_SendAcknowledgedData;
     std::atomic<bool> sent = false;
@@ -288,7 +293,7 @@ TEST_F(AntStickLibraryTest, SendingFromInsideACallbackDoesNotDeadlock) {
 }
 
 TEST_F(AntStickLibraryTest, ClosingFromInsideACallbackReturns) {
-    stick.addGauge({.deviceNumber = 7001, .deviceType = 5, .transmissionType = 1, .onCommand = {}});
+    stick.addGauge(gaugeOf(7001));
     openChannel(7001, 5);
     const auto close = f().ANT_Close;
     std::atomic<bool> closed = false;
@@ -343,6 +348,67 @@ TEST_F(AntStickLibraryTest, CommandsFailWhenTheStickIsClosed) {
     f().ANT_Close();  // a second close is harmless
     std::uint8_t data[8] = {};
     EXPECT_FALSE(f().ANT_OpenChannel(0));
+    EXPECT_FALSE(f().ANT_SendBroadcastData(0, data));
+    EXPECT_FALSE(f().ANT_RequestMessage(0, 0x61));
+}
+
+TEST_F(AntStickLibraryTest, AScriptedGaugeAnswersCommandsInTurn) {
+    AntStickSimulator::Gauge gauge = gaugeOf(7001);
+    gauge.script = {{{0, 0, 'I', 1, 0, 0, 0, 0}}, {}, {{0, 0, 0xDB, 0x20, 0x45, 0x23, 0, 0}}};
+    stick.addGauge(gauge);
+    openChannel(7001, 5);
+    std::uint8_t command[8] = {0, 0, '?', 0, 0, 0, 0, 0};
+    auto countOf = [](std::uint8_t event) {
+        std::lock_guard lock(Rec::mutex);
+        return std::count_if(Rec::calls.begin(), Rec::calls.end(),
+                             [&](const Callback& c) { return !c.isResponse && c.code == event; });
+    };
+    auto waitCount = [&](std::uint8_t event, long n) {
+        std::unique_lock lock(Rec::mutex);
+        return Rec::cv.wait_for(lock, 5000ms, [&] {
+            return std::count_if(Rec::calls.begin(), Rec::calls.end(),
+                                 [&](const Callback& c) { return !c.isResponse && c.code == event; }) >= n;
+        });
+    };
+    for (long sent = 1; sent <= 4; ++sent) {
+        ASSERT_TRUE(f().ANT_SendAcknowledgedData(0, command));
+        ASSERT_TRUE(waitCount(5, sent));
+    }
+    // Replies come before the next transfer's outcome, so all are in now.
+    ASSERT_TRUE(waitCount(0x9B, 2));
+    EXPECT_EQ(countOf(0x9B), 2);
+    std::lock_guard lock(Rec::mutex);
+    std::vector<std::uint8_t> replies;
+    for (const auto& c : Rec::calls)
+        if (!c.isResponse && c.code == 0x9B) replies.push_back(c.buffer[3]);
+    EXPECT_EQ(replies, (Bytes{'I', 0xDB}));
+}
+
+TEST_F(AntStickLibraryTest, MasterChannelRaisesTxEventsWhileOpen) {
+    // The fixture's stick keeps quiet about periods; this one does not.
+    AntStickSimulator::Options options;
+    options.txEvents = true;
+    AntStickSimulator ticking(options);
+    f().ANT_Close();
+    ::setenv("QUORIX_ANT_DEVICES", ticking.devicePath().c_str(), 1);
+    ASSERT_TRUE(f().ANT_Init(0, 57600));
+    ASSERT_TRUE(f().ANT_AssignChannel(0, 0x10, 1));
+    ASSERT_TRUE(f().ANT_SetChannelPeriod(0, 1638));  // 20 Hz
+    ASSERT_TRUE(f().ANT_OpenChannel(0));
+    std::unique_lock lock(Rec::mutex);
+    EXPECT_TRUE(Rec::cv.wait_for(lock, 5000ms, [] {
+        return std::count_if(Rec::calls.begin(), Rec::calls.end(),
+                             [](const Callback& c) { return !c.isResponse && c.code == 3; }) >= 3;
+    }));
+    lock.unlock();
+    f().ANT_Close();
+}
+
+TEST_F(AntStickLibraryTest, AnUnpluggedStickRefusesFurtherCommands) {
+    openChannel(7001, 5);
+    stick.unplug();
+    // A hung-up line refuses writes at once; the reader ends on its own.
+    std::uint8_t data[8] = {};
     EXPECT_FALSE(f().ANT_SendBroadcastData(0, data));
     EXPECT_FALSE(f().ANT_RequestMessage(0, 0x61));
 }
