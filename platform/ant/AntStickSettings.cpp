@@ -1,5 +1,6 @@
 #include "platform/ant/AntStickSettings.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -19,9 +20,10 @@ AntStickSettings AntStickSettings::fromEnvironment() {
         }
     }
     if (const char* ids = std::getenv("QUORIX_ANT_USB_IDS"); ids && *ids) {
+        static std::atomic_flag told;  // once per process: the stick count is asked for every second
         if (auto parsed = parseAntUsbIds(ids))
             settings.usbIds = std::move(*parsed);
-        else
+        else if (!told.test_and_set())
             std::fprintf(
                 stderr,
                 "quorix-ant: QUORIX_ANT_USB_IDS is not a list of vvvv:pppp ids; using the defaults\n");
