@@ -462,15 +462,5 @@ TEST(AntStickLibrary, EachStickHasItsOwnLibraryInstance) {
     ::unsetenv("QUORIX_ANT_DEVICES");
 }
 
-TEST(AntStickLibrary, CountsTheSticksOfTheUsbScan) {
-    ::unsetenv("QUORIX_ANT_DEVICES");
-    ::setenv("QUORIX_ANT_SYSFS", "/nonexistent/sysfs", 1);
-    const auto library = loadStick(0);
-    ASSERT_TRUE(library);
-    EXPECT_EQ(library->functions().ANT_GetNumDevices(), 0u);
-    EXPECT_FALSE(library->functions().ANT_Init(0, 57600));
-    ::unsetenv("QUORIX_ANT_SYSFS");
-}
-
 }  // namespace
 }  // namespace quorix

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 
+#include "platform/ant/AntLibrary.h"
 #include "platform/ant/AntNetworkKey.h"
 #include "platform/ant/AntStickSettings.h"
 
@@ -76,6 +77,33 @@ TEST(AntUsbScan, MissingOrBrokenTreeFindsNothing) {
     FakeSysfs sysfs;
     sysfs.addUsbTty("1-1", "zzzz", "1008", "ttyUSB0");
     EXPECT_TRUE(scanAntTtys(sysfs.root(), defaultAntUsbIds()).empty());
+}
+
+TEST(AntUsbScan, TheLibraryCountsTheSticksOfTheScan) {
+    FakeSysfs sysfs;
+    sysfs.addUsbTty("1-1", "0fcf", "1008", "ttyUSB0");
+    sysfs.addUsbTty("1-2", "0fcf", "1008", "ttyUSB1");
+    std::string error;
+    const auto library = AntLibrary::load(AntLibrary::stickFile(QUORIX_ANT_LIBRARY_DIR, 0), error);
+    ASSERT_TRUE(library) << error;
+    ::unsetenv("QUORIX_ANT_DEVICES");
+    struct Case {
+        const char* ids;  // nullptr: the defaults
+        std::uint32_t count;
+    };
+    const Case cases[] = {{nullptr, 2}, {"1234:5678", 0}, {"1234:5678,0fcf:1008", 2}};
+    for (const auto& c : cases) {
+        ::setenv("QUORIX_ANT_SYSFS", sysfs.root().c_str(), 1);
+        if (c.ids)
+            ::setenv("QUORIX_ANT_USB_IDS", c.ids, 1);
+        else
+            ::unsetenv("QUORIX_ANT_USB_IDS");
+        EXPECT_EQ(library->functions().ANT_GetNumDevices(), c.count) << (c.ids ? c.ids : "defaults");
+    }
+    ::setenv("QUORIX_ANT_SYSFS", "/nonexistent/sysfs", 1);
+    EXPECT_EQ(library->functions().ANT_GetNumDevices(), 0u);
+    ::unsetenv("QUORIX_ANT_SYSFS");
+    ::unsetenv("QUORIX_ANT_USB_IDS");
 }
 
 TEST(AntUsbScan, ParsesIdLists) {
