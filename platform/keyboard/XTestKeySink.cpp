@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <vector>
 
@@ -50,6 +51,17 @@ bool modifiersForLevel(const XkbKeyTypeRec& type, int level, unsigned level3, un
         found = true;
     }
     return found;
+}
+
+// True when `sym` types `ch`. Layouts name many characters by their older
+// keysyms (EuroSign, the Cyrillic and Greek blocks) rather than by the
+// Unicode keysym, so keysyms are compared by the character they type. Keypad
+// keys are matched only by their own keysym: they type digits and signs only
+// with NumLock and mean navigation to many applications.
+bool typesCharacter(KeySym sym, std::uint32_t wanted, char32_t ch) {
+    if (sym == wanted) return true;
+    if (ch < 0x20 || (sym >= XK_KP_Space && sym <= XK_KP_Equal)) return false;
+    return xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(sym)) == static_cast<std::uint32_t>(ch);
 }
 
 }  // namespace
@@ -99,7 +111,7 @@ std::optional<KeyStroke> XTestKeySink::keyScan(char32_t ch) {
         const int group = state.group < groups ? state.group : 0;
         const int width = XkbKeyGroupWidth(map.desc, kc, group);
         for (int level = 0; level < width; ++level) {
-            if (XkbKeySymEntry(map.desc, kc, level, group) != keysym) continue;
+            if (!typesCharacter(XkbKeySymEntry(map.desc, kc, level, group), keysym, ch)) continue;
             if (best && level >= bestLevel) break;
             unsigned mods = 0;
             if (!modifiersForLevel(*XkbKeyKeyType(map.desc, kc, group), level, level3, mods)) continue;
