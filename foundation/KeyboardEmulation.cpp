@@ -3,52 +3,12 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/CodePage.h"
 #include "platform/keyboard/VirtualKeys.h"
 
 namespace quorix {
 
 namespace {
-
-// Decodes one UTF-8 character from the front of `text` and removes it. A
-// malformed sequence gives U+FFFD (which no layout types) and drops one byte.
-char32_t takeCharacter(std::string_view& text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 1;
-    char32_t ch = lead;
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        ch = lead & 0x07;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        ch = lead & 0x0F;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        ch = lead & 0x1F;
-    } else if (lead >= 0x80) {
-        text.remove_prefix(1);
-        return 0xFFFD;
-    }
-    if (length > text.size()) {
-        text.remove_prefix(1);
-        return 0xFFFD;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) {
-            text.remove_prefix(1);
-            return 0xFFFD;
-        }
-        ch = (ch << 6) | (byte(i) & 0x3F);
-    }
-    // Overlong forms, surrogates and values beyond Unicode are malformed.
-    const bool overlong = (length == 3 && ch < 0x800) || (length == 4 && ch < 0x10000);
-    if (overlong || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) {
-        text.remove_prefix(1);
-        return 0xFFFD;
-    }
-    text.remove_prefix(length);
-    return ch;
-}
 
 // The modifier keys a stroke needs, in pressing order. AltGr is one key of
 // its own on X11 (Ctrl+Alt does not reach the third level there), so a
@@ -121,8 +81,9 @@ bool KeyboardEmulation::typeSingly(const KeyStroke& stroke) {
 
 bool KeyboardEmulation::SendKeybdString(std::string_view text) {
     bool all = true;
-    while (!text.empty()) {
-        const char32_t ch = takeCharacter(text);
+    // Malformed UTF-8 decodes to U+FFFD, which no layout types.
+    for (std::size_t pos = 0; pos < text.size();) {
+        const char32_t ch = decodeUtf8(text, pos);
         const auto stroke = sink_ != nullptr ? sink_->keyScan(ch) : std::nullopt;
         if (!stroke) {
             // Nothing is typed for it: a stand-in key would put a wrong
