@@ -1,0 +1,56 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "foundation/MessagePoster.h"
+#include "platform/keyhook/KeyHookApi.h"
+
+namespace quorix {
+
+// The keyboard hook library bound by name at run time. A missing file or
+// entry point leaves the hook unavailable; the rest of the program runs on
+// without it (request keys then reach the program only through its own
+// windows).
+class KeyHookLibrary {
+  public:
+    // The library's file name in the program folder.
+    static constexpr const char* kFileName = "ZorvFxHook.so";
+
+    // Loads the library from `path` (a full path: the library is never
+    // searched for) and binds its entry points. nullptr with the reason in
+    // `error` when the file or an entry point is missing.
+    static std::unique_ptr<KeyHookLibrary> load(const std::filesystem::path& path, std::string& error);
+    // Uninstalls a running hook, then unloads the library.
+    ~KeyHookLibrary();
+
+    KeyHookLibrary(const KeyHookLibrary&) = delete;
+    KeyHookLibrary& operator=(const KeyHookLibrary&) = delete;
+
+    QuorixHookRec* GetHookRecPointer() { return getHookRecPointer_(); }
+    // Starts reporting activated keys as WM_WINKEY to `poster`, which must
+    // outlive the hook. False when the hook cannot run (no X display).
+    bool InstallHook(MessagePoster& poster);
+    bool UninstallHook();
+    void HookTastenDeactivate() { deactivate_(); }
+    void HookTasteActivate(int index) { activate_(index); }
+    // Keys the program types itself are not reported (when the library
+    // offers the switch; false otherwise).
+    bool HookIgnoreInjectedKeys(bool ignore);
+
+  private:
+    KeyHookLibrary() = default;
+
+    void* handle_ = nullptr;
+    GetHookRecPointerFn getHookRecPointer_ = nullptr;
+    InstallHookFn install_ = nullptr;
+    UninstallHookFn uninstall_ = nullptr;
+    HookTastenDeactivateFn deactivate_ = nullptr;
+    HookTasteActivateFn activate_ = nullptr;
+    HookIgnoreInjectedKeysFn ignoreInjected_ = nullptr;
+    QuorixHookTarget target_{};
+    bool installed_ = false;
+};
+
+}  // namespace quorix

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "foundation/RecordingPoster.h"
+#include "foundation/WindowMessages.h"
+#include "platform/keyhook/KeyHookLibrary.h"
+#include "tests/platform/x11support/XvfbServer.h"
+
+namespace quorix {
+namespace {
+
+using std::chrono::milliseconds;
+
+// The hook library as the program binds it, watching a private X server
+// while xdotool presses keys there (through XTest, as a person's keys would
+// arrive from another program's point of view).
+class KeyHookX11Test : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { server_ = std::make_unique<x11test::XvfbServer>(); }
+    static void TearDownTestSuite() { server_.reset(); }
+
+    void SetUp() override {
+        if (!server_->ok()) GTEST_SKIP() << "no Xvfb to run X tests on";
+        ::setenv("DISPLAY", server_->display().c_str(), 1);
+        std::string error;
+        library_ = KeyHookLibrary::load(QUORIX_HOOK_LIBRARY, error);
+        ASSERT_TRUE(library_) << error;
+        library_->GetHookRecPointer();
+        ASSERT_TRUE(library_->InstallHook(poster_));
+    }
+    void TearDown() override { library_.reset(); }
+
+    void press(const char* key) {
+        ASSERT_EQ(x11test::runWithDisplay({"xdotool", "key", key}, server_->display()), 0);
+    }
+    // Reports that arrive for `key`, after a marker key shows the hook has
+    // seen everything pressed before it.
+    std::size_t reportsAfter(const char* key) {
+        poster_.clear();
+        press(key);
+        library_->HookTasteActivate(16);
+        press("Right");
+        EXPECT_TRUE(
+            poster_.waitFor([](const WindowMessage& m) { return m.wParam == 39; }, milliseconds(10000)));
+        std::size_t count = 0;
+        for (const auto& m : poster_.messagesOf(WM_WINKEY))
+            if (m.wParam != 39) ++count;
+        return count;
+    }
+
+    static std::unique_ptr<x11test::XvfbServer> server_;
+    RecordingPoster poster_;
+    std::unique_ptr<KeyHookLibrary> library_;
+};
+std::unique_ptr<x11test::XvfbServer> KeyHookX11Test::server_;
+
+TEST_F(KeyHookX11Test, ActivatedKeyPostsOneWinKey) {
+    library_->HookTastenDeactivate();
+    library_->HookTasteActivate(5);
+    ASSERT_EQ(reportsAfter("F5"), 1u);
+    const auto messages = poster_.messagesOf(WM_WINKEY);
+    EXPECT_EQ(messages.front().wParam, 116);
+    EXPECT_EQ(messages.front().lParam, 0);
+}
+
+TEST_F(KeyHookX11Test, KeysThatAreNotActivatedAreNotReported) {
+    library_->HookTastenDeactivate();
+    library_->HookTasteActivate(5);
+    EXPECT_EQ(reportsAfter("F6"), 0u);
+    EXPECT_EQ(reportsAfter("a"), 0u);
+    library_->HookTastenDeactivate();
+    EXPECT_EQ(reportsAfter("F5"), 0u);
+    library_->HookTasteActivate(14);
+    EXPECT_EQ(reportsAfter("Next"), 1u);
+}
+
+TEST_F(KeyHookX11Test, ProgramsOwnTypingCanBeIgnored) {
+    library_->HookTastenDeactivate();
+    library_->HookTasteActivate(5);
+    ASSERT_TRUE(library_->HookIgnoreInjectedKeys(true));
+    poster_.clear();
+    press("F5");
+    press("Right");
+    EXPECT_FALSE(poster_.waitForMsg(WM_WINKEY, milliseconds(500)));
+    library_->HookIgnoreInjectedKeys(false);
+    EXPECT_EQ(reportsAfter("F5"), 1u);
+}
+
+TEST_F(KeyHookX11Test, UninstallStopsReporting) {
+    library_->HookTastenDeactivate();
+    library_->HookTasteActivate(5);
+    EXPECT_TRUE(library_->UninstallHook());
+    poster_.clear();
+    press("F5");
+    EXPECT_FALSE(poster_.waitForMsg(WM_WINKEY, milliseconds(500)));
+}
+
+}  // namespace
+}  // namespace quorix
