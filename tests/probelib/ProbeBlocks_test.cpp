@@ -17,7 +17,7 @@ std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
 
 // Keeps every frame the library sends, on the way to the simulated probe.
 class RecordingDevice final : public UsbDevice {
-public:
+  public:
     explicit RecordingDevice(std::unique_ptr<UsbDevice> inner) : inner_(std::move(inner)) {}
     std::vector<std::vector<std::uint8_t>> frames;
 
@@ -29,7 +29,9 @@ public:
         frames.emplace_back(d.begin(), d.end());
         return inner_->bulkWrite(ep, d, t);
     }
-    int bulkRead(std::uint8_t ep, std::span<std::uint8_t> d, unsigned t) override { return inner_->bulkRead(ep, d, t); }
+    int bulkRead(std::uint8_t ep, std::span<std::uint8_t> d, unsigned t) override {
+        return inner_->bulkRead(ep, d, t);
+    }
     int interruptRead(std::uint8_t ep, std::span<std::uint8_t> d, unsigned t) override {
         return inner_->interruptRead(ep, d, t);
     }
@@ -38,12 +40,12 @@ public:
     int reapAsyncRead(std::span<std::uint8_t> d, unsigned t) override { return inner_->reapAsyncRead(d, t); }
     void cancelAsyncRead() override { inner_->cancelAsyncRead(); }
 
-private:
+  private:
     std::unique_ptr<UsbDevice> inner_;
 };
 
 class ProbeLinkTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         bus.plug(probe, 1, {1});
         auto device = std::make_unique<RecordingDevice>(bus.open(bus.rescan().front()));
@@ -66,7 +68,8 @@ TEST_F(ProbeLinkTest, WriteBlockSendsHeaderThenPaddedChunks) {
     ASSERT_EQ(recorder->frames.size(), 3u);
     const auto& header = recorder->frames[0];
     EXPECT_EQ(header[0], 0x14);
-    EXPECT_EQ((std::vector<std::uint8_t>{header[1], header[2], header[3]}), (std::vector<std::uint8_t>{0, 0, 2}));
+    EXPECT_EQ((std::vector<std::uint8_t>{header[1], header[2], header[3]}),
+              (std::vector<std::uint8_t>{0, 0, 2}));
     EXPECT_EQ((std::vector<std::uint8_t>(header.begin() + 4, header.begin() + 12)),
               (std::vector<std::uint8_t>{0, 0, 1, 0, 0, 0, 0, 32}));  // big-endian address and length
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&header[12])), "name-of-block");
@@ -145,7 +148,7 @@ TEST_F(ProbeLinkTest, ReadBlockErrors) {
 
 // Text blocks through the library's interface.
 class ProbeBlocksTest : public ProbeLibraryTest {
-protected:
+  protected:
     void SetUp() override {
         probe = plugProbe("4711");
         ASSERT_EQ(initialize(), 1);
@@ -293,7 +296,8 @@ TEST_F(ProbeBlocksTest, WritesNeedExactlyOneOpenProbe) {
     EXPECT_EQ(library().updateFirmware(qzvRecordHandle(a.data()), image, 8), QZV_ERR_NEED_ONE_PROBE);
     EXPECT_EQ(probe->writeHeaders().size(), before);
     // The correction block does not ask how many probes are open.
-    EXPECT_EQ(library().setCorrectionData(qzvRecordHandle(a.data()), "[Range_1]\nPolynomial=0,1,0,0", 28), QZV_OK);
+    EXPECT_EQ(library().setCorrectionData(qzvRecordHandle(a.data()), "[Range_1]\nPolynomial=0,1,0,0", 28),
+              QZV_OK);
     ASSERT_EQ(library().close(b.data()), QZV_OK);
     EXPECT_EQ(library().updateFirmware(qzvRecordHandle(a.data()), image, 8), QZV_OK);
 }

@@ -35,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ProbeIniReader,
     ::testing::Values(
         IniCase{"plain", "[A]\nk=v\n", "A", "k", 256, "v"},
-        IniCase{"section_and_key_ignore_case", "[range_1]\nPOLYNOMIAL=1\n", "Range_1", "Polynomial", 256, "1"},
+        IniCase{"section_and_key_ignore_case", "[range_1]\nPOLYNOMIAL=1\n", "Range_1", "Polynomial", 256,
+                "1"},
         IniCase{"blanks_around_separator", "[A]\n  k  =   v w  \n", "A", "k", 256, "v w"},
         IniCase{"colon_when_no_equals", "[A]\nk: v\n", "A", "k", 256, "v"},
         IniCase{"equals_wins_over_colon", "[A]\nk:x=v\n", "A", "k:x", 256, "v"},
@@ -89,8 +90,12 @@ TEST(ProbeSerialNo, AcceptsOnlyItsCharacters) {
     struct Case {
         const char* value;
         const char* expected;  // null: refused
-    } cases[] = {{"12-34/56_7", "12-34/56_7"},    {"\"0815\"", "0815"}, {"12345678901234", "12345678901"},
-                 {"12a4", nullptr},               {"", nullptr},        {"12 34", nullptr}};
+    } cases[] = {{"12-34/56_7", "12-34/56_7"},
+                 {"\"0815\"", "0815"},
+                 {"12345678901234", "12345678901"},
+                 {"12a4", nullptr},
+                 {"", nullptr},
+                 {"12 34", nullptr}};
     for (const auto& c : cases) {
         auto serial = readProbeSerialNo(std::string("[Geometry]\nSerialNo=") + c.value + "\n");
         if (c.expected)
@@ -118,7 +123,8 @@ TEST(ProbeCrc32, StandardCheckValue) {
     EXPECT_EQ(crc32({}), 0u);
 }
 
-std::array<std::uint8_t, 32> identFrame(std::uint8_t type, std::uint8_t major, std::uint8_t minor, std::string text) {
+std::array<std::uint8_t, 32> identFrame(std::uint8_t type, std::uint8_t major, std::uint8_t minor,
+                                        std::string text) {
     std::array<std::uint8_t, 32> frame{type, major, minor};
     std::copy_n(text.begin(), std::min<std::size_t>(text.size(), 29), frame.begin() + 3);
     return frame;

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 // The exported functions on the simulated bus, with the user's settings in a
 // temporary configuration folder.
 class ProbeExportsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         configHome = fs::temp_directory_path() / ("zelbrin-test-" + std::to_string(::getpid()));
         fs::create_directories(configHome / "zelbrin");
@@ -83,11 +83,13 @@ TEST_F(ProbeExportsTest, ExportsBeforeInitialisation) {
     EXPECT_EQ(qzvUnregisterErrorCallback(), QZV_OK);
     std::int32_t version[12] = {};
     ASSERT_EQ(qzvGetVersion(version), QZV_OK);
-    EXPECT_EQ((std::vector<std::int32_t>(version, version + 8)), (std::vector<std::int32_t>{2, 0, 0, 0, 1, 0, 26, 11724}));
+    EXPECT_EQ((std::vector<std::int32_t>(version, version + 8)),
+              (std::vector<std::int32_t>{2, 0, 0, 0, 1, 0, 26, 11724}));
 }
 
 TEST(ProbeSimulationSetting, ReadsOnlyTheThreeModes) {
-    const fs::path file = fs::temp_directory_path() / ("zelbrin-setting-" + std::to_string(::getpid()) + ".ini");
+    const fs::path file =
+        fs::temp_directory_path() / ("zelbrin-setting-" + std::to_string(::getpid()) + ".ini");
     struct Case {
         const char* text;
         int expected;

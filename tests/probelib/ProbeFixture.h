@@ -14,18 +14,18 @@
 namespace quorix {
 
 class FakeProbeClock final : public ProbeClock {
-public:
+  public:
     std::uint64_t nowUs() const override { return us_.load(); }
     void advanceMs(std::uint64_t ms) { us_.fetch_add(ms * 1000); }
 
-private:
+  private:
     std::atomic<std::uint64_t> us_{5'000'000'000};
 };
 
 inline std::string probeConfigText(const std::string& serial, const std::string& polynomial = "0,1,0,0",
                                    const std::string& version = "2", const std::string& digits = "434782.6") {
-    return "[Geometry]\nSerialNo=" + serial + "\n[ProbeSystem]\nVersion=" + version + "\nDigitsToMM=" + digits +
-           "\n[Range_1]\nPolynomial=" + polynomial + "\n";
+    return "[Geometry]\nSerialNo=" + serial + "\n[ProbeSystem]\nVersion=" + version +
+           "\nDigitsToMM=" + digits + "\n[Range_1]\nPolynomial=" + polynomial + "\n";
 }
 
 inline std::string withZero(std::string text) {
@@ -37,7 +37,7 @@ using Record = std::array<std::uint8_t, QZV_RECORD_SIZE>;
 
 // A library instance on a simulated bus, with probes the test plugs in.
 class ProbeLibraryTest : public ::testing::Test {
-protected:
+  protected:
     // A probe with a usable configuration, measuring on its own when started.
     std::shared_ptr<SimProbe> plugProbe(const std::string& serial, std::uint8_t controller = 1,
                                         std::vector<std::uint8_t> ports = {1}) {
@@ -93,7 +93,7 @@ protected:
     FakeProbeClock clock;
     std::atomic<int> simulationMode{0};
 
-private:
+  private:
     std::unique_ptr<ProbeLibrary> library_;
 };
 

@@ -10,7 +10,9 @@ namespace {
 
 using ProbeListTest = ProbeLibraryTest;
 
-std::string serialOf(const Record& r) { return reinterpret_cast<const char*>(r.data() + QZV_RECORD_SERIAL); }
+std::string serialOf(const Record& r) {
+    return reinterpret_cast<const char*>(r.data() + QZV_RECORD_SERIAL);
+}
 
 std::vector<std::uint8_t> pathOf(const Record& r) {
     return {r.begin() + QZV_RECORD_PATH, r.begin() + QZV_RECORD_PATH + 7};
@@ -48,7 +50,8 @@ TEST_F(ProbeListTest, RecordFieldsAfterEnumeration) {
     r.fill(0xEE);
     ASSERT_EQ(library().getDevice(0, r.data()), QZV_OK);
     EXPECT_EQ(serialOf(r), "12345678901");  // cut to 11
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.data()), 40), "A description that is longer than forty ");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.data()), 40),
+              "A description that is longer than forty ");
     EXPECT_EQ(ProbeRecord(r).status(), 0u);
     for (std::size_t i = QZV_RECORD_IDENT; i < QZV_RECORD_SIZE; ++i) EXPECT_EQ(r[i], 0) << i;
 }

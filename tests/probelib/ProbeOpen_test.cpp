@@ -166,7 +166,10 @@ TEST_F(ProbeOpenTest, BlocksDecideCoefficientsAndStatus) {
         {"version 1 stores the slope deviation", v1, "", QZV_STATUS_CORRECTION_UNUSABLE, {0, 0.998, 0, 0}},
         {"version 2 as stored", v2, "", QZV_STATUS_CORRECTION_UNUSABLE, {0.1, 0.998, 0, 0}},
         {"correction replaces", v2, "[Range_1]\nPolynomial=1,2,3,4\n", 0, {1, 2, 3, 4}},
-        {"no configuration gives the identity", "", "", QZV_STATUS_CONFIG_UNUSABLE | QZV_STATUS_CORRECTION_UNUSABLE,
+        {"no configuration gives the identity",
+         "",
+         "",
+         QZV_STATUS_CONFIG_UNUSABLE | QZV_STATUS_CORRECTION_UNUSABLE,
          {0, 1, 0, 0}},
         {"configuration without polynomial", "[ProbeSystem]\nVersion=2\n", "", 3, {0, 0, 0, 0}},
     };

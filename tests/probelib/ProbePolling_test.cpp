@@ -10,10 +10,11 @@ namespace {
 constexpr std::uint32_t kZero = 0x100000;
 
 class ProbePollingTest : public ProbeLibraryTest {
-protected:
+  protected:
     // A probe that sends only the packets the test queues.
     std::shared_ptr<SimProbe> scriptedProbe(const std::string& serial, const std::string& config,
-                                            std::vector<std::uint8_t> ports = {1}, std::string firmware = "1.2.3") {
+                                            std::vector<std::uint8_t> ports = {1},
+                                            std::string firmware = "1.2.3") {
         auto probe = std::make_shared<SimProbe>(serial, "LP10", firmware);
         probe->storeConfigText(withZero(config));
         // Measures on its own for the test poll of open only.
@@ -36,7 +37,7 @@ protected:
         return library().pollData(static_cast<std::int32_t>(handles.size()), handles.data(), values.data());
     }
 
-private:
+  private:
     std::vector<std::shared_ptr<SimProbe>> probes_;
 };
 
@@ -53,12 +54,12 @@ TEST_F(ProbePollingTest, ValuesOfSamples) {
         {"one millimetre", probeConfigText("1"), 0, kZero + 434783, 1.0, 1e-5},
         {"below zero", probeConfigText("1"), 0, kZero - 434783, -1.0, 1e-5},
         {"polynomial", probeConfigText("1", "0.5,2,0,0.25"), 0, kZero + 434783, 0.5 + 2 + 0.25, 1e-4},
-        {"linear ignores the polynomial", probeConfigText("1", "0.5,2,0,0.25"), QZV_FLAG_LINEAR, kZero + 434783, 1.0,
-         1e-5},
+        {"linear ignores the polynomial", probeConfigText("1", "0.5,2,0,0.25"), QZV_FLAG_LINEAR,
+         kZero + 434783, 1.0, 1e-5},
         {"simulation gives the count", probeConfigText("1"), QZV_FLAG_SIMULATION_1, 5, 5.0, 0},
         {"own scale", probeConfigText("1", "0,1,0,0", "2", "1000"), 0, kZero + 1500, 1.5, 1e-12},
-        {"old probe system keeps the default scale", probeConfigText("1", "0,0,0,0", "1", "1000"), 0, kZero + 434783,
-         1.0, 1e-5},
+        {"old probe system keeps the default scale", probeConfigText("1", "0,0,0,0", "1", "1000"), 0,
+         kZero + 434783, 1.0, 1e-5},
     };
     for (const auto& c : cases) {
         bus.unplugAll();
@@ -131,7 +132,8 @@ TEST_F(ProbePollingTest, PacketsWithoutTwoSamplesAreRejected) {
     auto probe = scriptedProbe("1", probeConfigText("1"));
     initialize();
     Record r = openScripted(0, QZV_FLAG_SIMULATION_1);
-    for (std::vector<std::uint8_t> packet : {SimProbe::packet({{2, 10}}), std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7}}) {
+    for (std::vector<std::uint8_t> packet :
+         {SimProbe::packet({{2, 10}}), std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7}}) {
         probe->queuePacket(packet);
         std::vector<double> values = {-1, -2};
         EXPECT_EQ(poll({qzvRecordHandle(r.data())}, values), QZV_ERR_TRANSFER);

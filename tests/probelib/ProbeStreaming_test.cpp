@@ -52,7 +52,7 @@ void onError(std::int32_t code, const char* text) {
 }
 
 class ProbeStreamingTest : public ProbeLibraryTest {
-protected:
+  protected:
     void SetUp() override { errorSink = &collector; }
     void TearDown() override {
         library().unregisterDataCallback();
@@ -64,7 +64,8 @@ protected:
     // Opens n probes on controller 1 in simulation mode 1 (values are the
     // counts); afterwards they send only what the test queues.
     std::vector<qzvHandle> openProbes(int n, bool freeRunning = false) {
-        for (int i = 0; i < n; ++i) probes.push_back(plugProbe(std::to_string(i + 1), 1, {static_cast<std::uint8_t>(i + 1)}));
+        for (int i = 0; i < n; ++i)
+            probes.push_back(plugProbe(std::to_string(i + 1), 1, {static_cast<std::uint8_t>(i + 1)}));
         EXPECT_EQ(initialize(), n);
         std::vector<qzvHandle> handles;
         for (int i = 0; i < n; ++i) {
@@ -196,9 +197,11 @@ TEST_F(ProbeStreamingTest, RegistrationArguments) {
     };
     for (const auto& c : cases) {
         const qzvHandle* data = c.handles.empty() ? h.data() : c.handles.data();
-        EXPECT_EQ(library().registerDataCallback(c.callback, c.count, data, &collector), c.expected) << c.name;
+        EXPECT_EQ(library().registerDataCallback(c.callback, c.count, data, &collector), c.expected)
+            << c.name;
     }
-    EXPECT_EQ(library().registerDataCallback(&Collector::onData, 1, nullptr, &collector), QZV_ERR_INVALID_ARGUMENT);
+    EXPECT_EQ(library().registerDataCallback(&Collector::onData, 1, nullptr, &collector),
+              QZV_ERR_INVALID_ARGUMENT);
     EXPECT_EQ(library().unregisterDataCallback(), QZV_OK);  // nothing registered
     ASSERT_EQ(start(h), QZV_OK);
     EXPECT_EQ(start(h), QZV_ERR_ALREADY_REGISTERED);

@@ -8,13 +8,13 @@
 
 #include "probelib/Zelbrin.h"
 
-#define EXPECT(call, want)                                                                       \
-    do {                                                                                         \
-        int32_t got_ = (call);                                                                   \
-        if (got_ != (want)) {                                                                    \
+#define EXPECT(call, want)                                                                               \
+    do {                                                                                                 \
+        int32_t got_ = (call);                                                                           \
+        if (got_ != (want)) {                                                                            \
             snprintf(message, sizeof message, "%s gave %d, expected %d", #call, (int)got_, (int)(want)); \
-            return message;                                                                      \
-        }                                                                                        \
+            return message;                                                                              \
+        }                                                                                                \
     } while (0)
 
 static char message[256];
