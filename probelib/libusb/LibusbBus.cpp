@@ -42,6 +42,25 @@ std::string readSysfs(const std::string& device, const char* attribute) {
     return line;
 }
 
+// Without sysfs the strings come from the device itself, which needs the
+// right to open it (see the udev rules); devices we cannot open keep none.
+void readStrings(libusb_device* device, const libusb_device_descriptor& descriptor, UsbDeviceEntry& entry) {
+    libusb_device_handle* handle = nullptr;
+    if (libusb_open(device, &handle) != 0) return;
+    std::array<unsigned char, 256> text{};
+    if (descriptor.iSerialNumber != 0) {
+        int n = libusb_get_string_descriptor_ascii(handle, descriptor.iSerialNumber, text.data(), 255);
+        if (n > 0)
+            entry.serial.assign(reinterpret_cast<const char*>(text.data()), static_cast<std::size_t>(n));
+    }
+    if (descriptor.iProduct != 0) {
+        int n = libusb_get_string_descriptor_ascii(handle, descriptor.iProduct, text.data(), 255);
+        if (n > 0)
+            entry.description.assign(reinterpret_cast<const char*>(text.data()), static_cast<std::size_t>(n));
+    }
+    libusb_close(handle);
+}
+
 struct DeviceListDeleter {
     void operator()(libusb_device** list) const { libusb_free_device_list(list, 1); }
 };
@@ -202,6 +221,7 @@ std::vector<UsbDeviceEntry> LibusbBus::rescan() {
         entry.key = sysfsName(bus, entry.portPath);
         entry.serial = readSysfs(entry.key, "serial");
         entry.description = readSysfs(entry.key, "product");
+        if (entry.serial.empty() && entry.description.empty()) readStrings(device, descriptor, entry);
         entries.push_back(std::move(entry));
     }
     return entries;

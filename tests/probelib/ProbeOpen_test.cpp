@@ -41,10 +41,11 @@ TEST_F(ProbeOpenTest, FirstIdentificationTimeoutResetsConfigurationAndRetries) {
 
 TEST_F(ProbeOpenTest, IdentificationFaults) {
     auto frame = [](std::uint8_t type, std::uint8_t major, std::size_t size) {
-        std::vector<std::uint8_t> f(size, 0);
+        std::vector<std::uint8_t> f(32, 0);
         f[0] = type;
         f[1] = major;
         std::memcpy(f.data() + 3, "Zorv GmbH LP10 1.2.3", 20);
+        f.resize(size);
         return f;
     };
     auto offering = [](std::vector<std::uint8_t> bytes) {
