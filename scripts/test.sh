@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 if [ -n "${CI:-}" ]; then export QUORIX_WERROR=ON; fi
+# Let ccache reuse objects built in another clone of the repository.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 
 presets=(debug asan tsan)
 [ $# -gt 0 ] && presets=("$@")
