@@ -81,8 +81,10 @@ bool applyLineSettings(const SerialLineSettings& s, termios& t, bool& needsCusto
     if (s.xonOut) n.c_iflag |= IXON;
     n.c_cc[VSTART] = 0x11;
     n.c_cc[VSTOP] = 0x13;
-    // Reads are timed by poll(); read() itself never waits.
-    n.c_cc[VMIN] = 0;
+    // Reads are timed by poll() and the descriptor is non-blocking, so
+    // read() never waits. VMIN 1 keeps "no input yet" (EAGAIN) apart from
+    // end of file, which only a hung-up line returns.
+    n.c_cc[VMIN] = 1;
     n.c_cc[VTIME] = 0;
 
     needsCustomSpeed = false;

@@ -75,9 +75,15 @@ bool TermiosSerialPort::configure(const SerialLineSettings& settings) {
     if (fd_ < 0) return false;
     termios t{};
     bool custom = false;
-    const bool ok = ::tcgetattr(fd_, &t) == 0 && applyLineSettings(settings, t, custom) &&
-                    ::tcsetattr(fd_, TCSANOW, &t) == 0 && (!custom || setCustomSpeed(fd_, settings.baud));
-    if (ok) nullDiscard_ = settings.nullDiscard;
+    bool ok = ::tcgetattr(fd_, &t) == 0 && applyLineSettings(settings, t, custom);
+    if (ok) {
+        // glibc reports EINVAL when the driver kept another data size or
+        // parity than asked for (ptys always carry 8 bits without parity);
+        // the rest has been applied then, the speed still has to follow.
+        ok = ::tcsetattr(fd_, TCSANOW, &t) == 0;
+        if (custom) ok = setCustomSpeed(fd_, settings.baud) && ok;
+        nullDiscard_ = settings.nullDiscard;
+    }
     // Linux raises both lines when a port opens; the settings decide, also
     // when the rest of them was refused. Ptys have no modem lines, so their
     // failure is not a configuration failure.
