@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "links/ComPortMapFile.h"
 #include "sim/gaugesim/GaugeSimulator.h"
 
 namespace {
@@ -23,6 +24,7 @@ struct GaugeOptions {
     int streamMs = 0;
     bool silent = false;
     std::string garbage;
+    int com = 0;
 };
 
 void usage(std::ostream& out) {
@@ -33,8 +35,10 @@ void usage(std::ostream& out) {
            "  --silent        take requests and answer nothing\n"
            "  --stream MS     send a value every MS milliseconds by itself\n"
            "  --garbage TEXT  send TEXT before every answer (\\r, \\n and \\xHH are understood)\n"
+           "  --com N         enter the gauge as COM number N in PORTS.INI of the data folder\n"
+           "  --data-dir DIR  the data folder whose PORTS.INI --com writes (entries are removed at exit)\n"
            "  --list          print the gauge kinds and end\n"
-           "Prints one line per gauge: kind, TAB, device path. Runs until interrupted.\n";
+           "Prints one line per gauge: kind, TAB, device path (TAB, COMn). Runs until interrupted.\n";
 }
 
 std::optional<int> number(std::string_view s) {
@@ -74,6 +78,7 @@ std::string unescape(std::string_view s) {
 
 int main(int argc, char** argv) {
     std::vector<GaugeOptions> gauges;
+    std::string dataDir;
     for (int a = 1; a < argc; ++a) {
         const std::string_view arg = argv[a];
         const auto value = [&]() -> std::optional<std::string_view> {
@@ -98,6 +103,15 @@ int main(int argc, char** argv) {
             gauges.push_back(GaugeOptions{*profile, 0, 0, false, {}});
             continue;
         }
+        if (arg == "--data-dir") {
+            const auto dir = value();
+            if (!dir) {
+                std::cerr << "quorix-gaugesim: --data-dir needs a folder\n";
+                return 2;
+            }
+            dataDir = *dir;
+            continue;
+        }
         if (gauges.empty()) {
             usage(std::cerr);
             return 2;
@@ -116,6 +130,13 @@ int main(int argc, char** argv) {
             g.profile.value = unescape(*v);
         } else if (arg == "--garbage") {
             g.garbage = unescape(*v);
+        } else if (arg == "--com") {
+            const auto n = number(*v);
+            if (!n || *n < 1 || *n > quorix::ComPortMap::kMaxComNumber) {
+                std::cerr << "quorix-gaugesim: --com needs a number from 1 to 256\n";
+                return 2;
+            }
+            g.com = *n;
         } else if (arg == "--delay" || arg == "--stream") {
             const auto ms = number(*v);
             if (!ms) {
@@ -132,6 +153,12 @@ int main(int argc, char** argv) {
         usage(std::cerr);
         return 2;
     }
+    for (const auto& g : gauges) {
+        if (g.com != 0 && dataDir.empty()) {
+            std::cerr << "quorix-gaugesim: --com needs --data-dir\n";
+            return 2;
+        }
+    }
 
     // Block the stop signals before the simulator's thread starts so it
     // inherits the mask and sigwait below receives them.
@@ -144,16 +171,28 @@ int main(int argc, char** argv) {
 
     try {
         quorix::GaugeSimulator sim;
+        std::vector<int> entered;
         for (const auto& g : gauges) {
             const auto i = sim.addGauge(g.profile);
             sim.setAnswerDelayMs(i, g.delayMs);
             sim.setSilent(i, g.silent);
             sim.setGarbage(i, g.garbage);
             sim.setStreamIntervalMs(i, g.streamMs);
-            std::cout << sim.name(i) << '\t' << sim.slavePath(i) << std::endl;
+            std::cout << sim.name(i) << '\t' << sim.slavePath(i);
+            if (g.com != 0) {
+                if (!quorix::WriteComPortEntry(dataDir, g.com, sim.slavePath(i))) {
+                    std::cerr << "quorix-gaugesim: cannot write " << quorix::PortsIniPath(dataDir) << '\n';
+                    return 1;
+                }
+                entered.push_back(g.com);
+                std::cout << "\tCOM" << g.com;
+            }
+            std::cout << std::endl;
         }
         int sig = 0;
         sigwait(&stopSignals, &sig);
+        // The pseudo-terminals go away with us; so do their entries.
+        for (const int com : entered) quorix::WriteComPortEntry(dataDir, com, "");
     } catch (const std::exception& e) {
         std::cerr << "quorix-gaugesim: " << e.what() << '\n';
         return 1;

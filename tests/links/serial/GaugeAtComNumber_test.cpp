@@ -2,22 +2,25 @@
 
 #include <string>
 
+#include "links/ComPortMapFile.h"
 #include "links/TComm.h"
 #include "platform/serial/ComPortMap.h"
 #include "platform/serial/TermiosSerialPort.h"
 #include "sim/gaugesim/GaugeSimulator.h"
+#include "tests/foundation/TempDir.h"
 
 namespace quorix {
 namespace {
 
-// A simulated gauge put at a COM number by a [COM] entry, read the way a
+// A simulated gauge entered at a COM number in PORTS.INI, read the way a
 // device link reads it: line settings of the gauge kind, request text, answer
 // up to CR.
 class GaugeAtComNumber : public ::testing::Test {
 protected:
     void SetUp() override {
         gauge = sim.addGauge(*GaugeProfile::byName("Opto Duplex"));
-        ASSERT_TRUE(map.applyEntries({{"COM5", sim.slavePath(gauge)}}).empty());
+        ASSERT_TRUE(WriteComPortEntry(dataDir.path(), 5, sim.slavePath(gauge)));
+        ASSERT_TRUE(LoadComPortMap(map, dataDir.path()));
         comm.SetPort(5);
         comm.SetBaudrate(bd_4800);
         comm.SetByteSize(bs_7);
@@ -27,6 +30,7 @@ protected:
         comm.SetEnterTimeout(3000);
     }
 
+    test::TempDir dataDir;
     GaugeSimulator sim;
     std::size_t gauge = 0;
     ComPortMap map;
