@@ -39,7 +39,9 @@ bool LoadComPortMap(ComPortMap& map, const std::string& dataDir) {
     return true;
 }
 
-bool LoadComPortMap() { return LoadComPortMap(ComPortMap::global(), GetUserDir()); }
+bool LoadComPortMap() {
+    return LoadComPortMap(ComPortMap::global(), GetUserDir());
+}
 
 bool WriteComPortEntry(const std::string& dataDir, int com, std::string_view path) {
     if (com < 1 || com > ComPortMap::kMaxComNumber) return false;

@@ -14,7 +14,8 @@ constexpr std::array<std::uint32_t, 15> kBaudrates{110,   300,   600,   1200,   
                                                    19200, 38400, 57600, 115200, 230400, 460800, 921600};
 
 // Event mask bits in the order of TCommEvent.
-constexpr std::array<std::uint32_t, 10> kEventBits{0x40, 0x08, 0x10, 0x80, 0x200, 0x100, 0x20, 0x01, 0x02, 0x04};
+constexpr std::array<std::uint32_t, 10> kEventBits{0x40,  0x08, 0x10, 0x80, 0x200,
+                                                   0x100, 0x20, 0x01, 0x02, 0x04};
 
 SerialParity toParity(TParity p) {
     switch (p) {
@@ -60,7 +61,8 @@ std::uint32_t CommEventMask(TCommEvents events) {
 
 TComm::TComm() : TComm(std::make_unique<TermiosSerialPort>()) {}
 
-TComm::TComm(std::unique_ptr<SerialPort> port, const ComPortMap& map) : portImpl_(std::move(port)), map_(map) {}
+TComm::TComm(std::unique_ptr<SerialPort> port, const ComPortMap& map)
+    : portImpl_(std::move(port)), map_(map) {}
 
 TComm::~TComm() {
     // Only an open port is closed here: reporting "already closed" to a
@@ -69,7 +71,9 @@ TComm::~TComm() {
     if (isOpen_) Close();
 }
 
-void TComm::SetPort(std::uint16_t port) { port_ = port == 0 ? 1 : port; }
+void TComm::SetPort(std::uint16_t port) {
+    port_ = port == 0 ? 1 : port;
+}
 
 void TComm::SetBaudrate(TBaudrate rate) {
     baudrate_ = rate;

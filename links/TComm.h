@@ -76,7 +76,7 @@ constexpr std::uint32_t MS_RLSD_ON = 0x80;
 // input and output. No thread of its own: the caller waits. One instance
 // belongs to one thread at a time.
 class TComm {
-public:
+  public:
     using TimeoutHandler = std::function<void(TComm& sender)>;
     using ErrorHandler = std::function<void(TComm& sender, int comError, const std::string& comErrorText)>;
     using EventHandler = std::function<void(TComm& sender, TCommEvents commEvent)>;
@@ -174,7 +174,7 @@ public:
     // The device path the port resolved to at the last Open (for messages).
     const std::string& DevicePath() const { return devicePath_; }
 
-private:
+  private:
     SerialLineSettings lineSettings() const;
     void DoError();
     void DoTimeout();

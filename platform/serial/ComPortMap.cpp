@@ -19,7 +19,9 @@ bool validPath(std::string_view path) {
     return !path.empty() && path.front() == '/' && path.find('\0') == std::string_view::npos;
 }
 
-std::map<int, std::string> defaults() { return {{1, "/dev/ttyS0"}, {2, "/dev/ttyS1"}}; }
+std::map<int, std::string> defaults() {
+    return {{1, "/dev/ttyS0"}, {2, "/dev/ttyS1"}};
+}
 
 }  // namespace
 
@@ -103,7 +105,8 @@ std::vector<std::string> ComPortMap::applyEntries(const std::vector<Entry>& entr
             continue;
         }
         if (!set(*com, std::string(path))) {
-            rejected.push_back("COM port map: " + key + " = \"" + value + "\" is not an absolute device path");
+            rejected.push_back("COM port map: " + key + " = \"" + value +
+                               "\" is not an absolute device path");
         }
     }
     return rejected;

@@ -16,7 +16,7 @@ namespace quorix {
 // entered by their stable /dev/serial/by-id/ name. Thread-safe: workers
 // resolve numbers while the main thread may reload the map.
 class ComPortMap {
-public:
+  public:
     static constexpr int kMaxComNumber = 256;
 
     // One [COM] entry as read from the file: key "COMn", value a device path.
@@ -52,7 +52,7 @@ public:
     // The COM number of a key "COMn", or none.
     static std::optional<int> parseKey(std::string_view key);
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::map<int, std::string> map_;
 };

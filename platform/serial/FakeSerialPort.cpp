@@ -168,7 +168,9 @@ void FakeSerialPort::close() {
     line_->changed_.notify_all();
 }
 
-bool FakeSerialPort::isOpen() const { return open_; }
+bool FakeSerialPort::isOpen() const {
+    return open_;
+}
 
 bool FakeSerialPort::configure(const SerialLineSettings& settings) {
     if (!open_) return false;
@@ -185,7 +187,9 @@ bool FakeSerialPort::configure(const SerialLineSettings& settings) {
     return ok;
 }
 
-bool FakeSerialPort::setQueueSizes(int inSize, int outSize) { return open_ && inSize >= 0 && outSize >= 0; }
+bool FakeSerialPort::setQueueSizes(int inSize, int outSize) {
+    return open_ && inSize >= 0 && outSize >= 0;
+}
 
 SerialIoResult FakeSerialPort::read(std::span<std::uint8_t> buffer, int timeoutMs) {
     using S = SerialIoResult::Status;

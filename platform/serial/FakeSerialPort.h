@@ -17,7 +17,7 @@ namespace quorix {
 // lines, data bits cut off by the line, failing driver calls, hang-ups.
 // Thread-safe, so a test thread may feed bytes while the port waits.
 class FakeSerialLine {
-public:
+  public:
     // Output line changes in the order the port made them.
     struct LineEvent {
         enum class Line : std::uint8_t { Dtr, Rts, Break };
@@ -55,7 +55,7 @@ public:
     std::size_t pendingInput() const;
     int purgeCount() const;
 
-private:
+  private:
     friend class FakeSerialPort;
 
     mutable std::mutex mutex_;
@@ -88,7 +88,7 @@ private:
 // configured number of data bits of every byte in both directions; like
 // Linux it raises DTR and RTS when it opens.
 class FakeSerialPort final : public SerialPort {
-public:
+  public:
     explicit FakeSerialPort(std::shared_ptr<FakeSerialLine> line) : line_(std::move(line)) {}
 
     int open(const std::string& path) override;
@@ -105,7 +105,7 @@ public:
     bool purge(bool transmit, bool receive) override;
     bool queueStatus(std::uint32_t& inQueue, std::uint32_t& outQueue) override;
 
-private:
+  private:
     std::shared_ptr<FakeSerialLine> line_;
     bool open_ = false;
 };

@@ -37,7 +37,7 @@ struct SerialIoResult {
 // show (modem lines, masked data bits, failing calls). A port is used by one
 // thread at a time.
 class SerialPort {
-public:
+  public:
     virtual ~SerialPort() = default;
 
     // Opens the device exclusively. Returns 0 or the errno of the failure

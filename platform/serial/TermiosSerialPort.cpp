@@ -12,8 +12,8 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "platform/serial/TermiosLineSettings.h"
 #include "platform/serial/Termios2Speed.h"
+#include "platform/serial/TermiosLineSettings.h"
 
 namespace quorix {
 
@@ -40,7 +40,9 @@ int pollUntil(int fd, short events, std::int64_t deadline) {
 
 }  // namespace
 
-TermiosSerialPort::~TermiosSerialPort() { close(); }
+TermiosSerialPort::~TermiosSerialPort() {
+    close();
+}
 
 int TermiosSerialPort::open(const std::string& path) {
     close();
@@ -92,7 +94,9 @@ bool TermiosSerialPort::configure(const SerialLineSettings& settings) {
     return ok;
 }
 
-bool TermiosSerialPort::setQueueSizes(int inSize, int outSize) { return fd_ >= 0 && inSize >= 0 && outSize >= 0; }
+bool TermiosSerialPort::setQueueSizes(int inSize, int outSize) {
+    return fd_ >= 0 && inSize >= 0 && outSize >= 0;
+}
 
 SerialIoResult TermiosSerialPort::read(std::span<std::uint8_t> buffer, int timeoutMs) {
     using S = SerialIoResult::Status;
@@ -104,7 +108,8 @@ SerialIoResult TermiosSerialPort::read(std::span<std::uint8_t> buffer, int timeo
         if (n > 0) {
             std::size_t count = static_cast<std::size_t>(n);
             if (nullDiscard_) {
-                count = static_cast<std::size_t>(std::remove(buffer.begin(), buffer.begin() + n, 0) - buffer.begin());
+                count = static_cast<std::size_t>(std::remove(buffer.begin(), buffer.begin() + n, 0) -
+                                                 buffer.begin());
                 if (count == 0) continue;
             }
             return {S::Ok, count};
@@ -147,9 +152,13 @@ bool TermiosSerialPort::setModemBit(int bit, bool on) {
     return ::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit) == 0;
 }
 
-bool TermiosSerialPort::setDtr(bool on) { return setModemBit(TIOCM_DTR, on); }
+bool TermiosSerialPort::setDtr(bool on) {
+    return setModemBit(TIOCM_DTR, on);
+}
 
-bool TermiosSerialPort::setRts(bool on) { return setModemBit(TIOCM_RTS, on); }
+bool TermiosSerialPort::setRts(bool on) {
+    return setModemBit(TIOCM_RTS, on);
+}
 
 bool TermiosSerialPort::setBreak(bool on) {
     if (fd_ < 0) return false;

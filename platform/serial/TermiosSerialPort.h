@@ -8,7 +8,7 @@ namespace quorix {
 // controlling terminal, locked with flock so two holders cannot share it,
 // every wait bounded by poll().
 class TermiosSerialPort final : public SerialPort {
-public:
+  public:
     TermiosSerialPort() = default;
     ~TermiosSerialPort() override;
     TermiosSerialPort(const TermiosSerialPort&) = delete;
@@ -34,7 +34,7 @@ public:
     // The descriptor while open, -1 otherwise (for diagnostics and tests).
     int nativeHandle() const { return fd_; }
 
-private:
+  private:
     bool setModemBit(int bit, bool on);
 
     int fd_ = -1;

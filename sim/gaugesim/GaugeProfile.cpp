@@ -25,13 +25,14 @@ std::vector<GaugeProfile> profiles() {
                  "\r"});
     p.push_back({"3481/3483", {"V_"}, {}, "01,", "12.500", "", "\r\n"});
     p.push_back({"K73xxvasti", {"M\r"}, {{"I\r", "I,K7305\r"}}, "M,", "12.5", "", "\r"});
-    p.push_back({"730HKu",
-                 {"?\r"},
-                 {{"SET\r", "SET\r"}, {"PRE\r", "PRE\r"}, {"ART?\r", "ART 123456789\r"}, {"SN?\r", "SN 12345678\r"}},
-                 "",
-                 "12.50",
-                 "",
-                 "\r"});
+    p.push_back(
+        {"730HKu",
+         {"?\r"},
+         {{"SET\r", "SET\r"}, {"PRE\r", "PRE\r"}, {"ART?\r", "ART 123456789\r"}, {"SN?\r", "SN 12345678\r"}},
+         "",
+         "12.50",
+         "",
+         "\r"});
     p.push_back({"615M", {"?\r"}, {}, "", "    12.500", "  mm ", "\r\n"});
     p.push_back({"Lintrova", {"R1\r"}, {{"XX1\r", "XX1\r"}}, "", "12.500", "", "\r\n"});
     p.push_back({"931WJM", {}, {}, "", "12.500", "", "\r\n"});

@@ -12,8 +12,8 @@ namespace quorix {
 // value, which command texts it acknowledges and how its answers look. An
 // answer to a value request is prefix + value + suffix + end characters.
 struct GaugeProfile {
-    std::string name;                     // cable identifier of the gauge kind
-    std::vector<std::string> requests;    // texts that ask for a value; empty: it only streams
+    std::string name;                   // cable identifier of the gauge kind
+    std::vector<std::string> requests;  // texts that ask for a value; empty: it only streams
     std::vector<std::pair<std::string, std::string>> commands;  // command text -> whole answer
     std::string prefix;
     std::string value = "12.5";

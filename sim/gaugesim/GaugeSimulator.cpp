@@ -18,7 +18,9 @@ namespace quorix {
 
 namespace {
 
-std::uint64_t nowMs() { return systemClock().nowMs(); }
+std::uint64_t nowMs() {
+    return systemClock().nowMs();
+}
 
 }  // namespace
 
@@ -224,7 +226,8 @@ void GaugeSimulator::takeInput(std::size_t i, const char* data, std::size_t n, s
         g.buffer.erase(0, best + len);
         std::string bytes = isValue ? g.profile.valueAnswer() : *answer;
         if (isValue) ++g.requests;
-        if (!g.silent) pending_.push_back({now + static_cast<std::uint64_t>(g.delayMs), i, g.garbage + bytes});
+        if (!g.silent)
+            pending_.push_back({now + static_cast<std::uint64_t>(g.delayMs), i, g.garbage + bytes});
     }
     // Input that never forms a request must not pile up.
     if (g.buffer.size() > 256) g.buffer.erase(0, g.buffer.size() - 16);
@@ -233,7 +236,8 @@ void GaugeSimulator::takeInput(std::size_t i, const char* data, std::size_t n, s
 
 void GaugeSimulator::sendDue(std::uint64_t now) {
     // Answers leave in the order they became due.
-    std::stable_sort(pending_.begin(), pending_.end(), [](const Pending& a, const Pending& b) { return a.due < b.due; });
+    std::stable_sort(pending_.begin(), pending_.end(),
+                     [](const Pending& a, const Pending& b) { return a.due < b.due; });
     auto it = pending_.begin();
     for (; it != pending_.end() && it->due <= now; ++it) writeTo(*gauges_[it->gauge], it->bytes);
     pending_.erase(pending_.begin(), it);
@@ -265,7 +269,8 @@ void GaugeSimulator::run() {
                 fds.push_back({g.master, POLLIN, 0});
                 owners.push_back(i);
                 if (g.streamMs > 0) {
-                    timeout = std::min<int>(timeout, static_cast<int>(g.nextStream > now ? g.nextStream - now : 0));
+                    timeout =
+                        std::min<int>(timeout, static_cast<int>(g.nextStream > now ? g.nextStream - now : 0));
                 }
             }
             for (const auto& p : pending_) {

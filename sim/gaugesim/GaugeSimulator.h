@@ -20,7 +20,7 @@ namespace quorix {
 // a gauge can also answer late, not at all, with garbage first, stream by
 // itself, or hang up. All setters are thread-safe.
 class GaugeSimulator {
-public:
+  public:
     GaugeSimulator();
     ~GaugeSimulator();
     GaugeSimulator(const GaugeSimulator&) = delete;
@@ -56,7 +56,7 @@ public:
     // Everything the gauge has received.
     std::string received(std::size_t i) const;
 
-private:
+  private:
     struct Gauge {
         GaugeProfile profile;
         int master = -1;

@@ -62,7 +62,8 @@ std::string unescape(std::string_view s) {
             out.push_back('\n');
         } else if (c == 'x' && i + 1 < s.size()) {
             int v = 0;
-            const auto [end, ec] = std::from_chars(s.data() + i + 1, s.data() + std::min(s.size(), i + 3), v, 16);
+            const auto [end, ec] =
+                std::from_chars(s.data() + i + 1, s.data() + std::min(s.size(), i + 3), v, 16);
             if (ec == std::errc()) {
                 out.push_back(static_cast<char>(v));
                 i = static_cast<std::size_t>(end - s.data()) - 1;

@@ -34,8 +34,9 @@ TEST(ComPortMapFile, AHandWrittenFileIsReadAndBadEntriesAreSkipped) {
                      "COM5=/dev/ttyUSB5\n");
     ComPortMap map;
     EXPECT_TRUE(LoadComPortMap(map, dir.path()));
-    EXPECT_EQ(map.entries(), (std::map<int, std::string>{
-                                 {1, "/dev/serial/by-id/usb-FTDI_FT232R_A600-if00-port0"}, {12, "/dev/rfcomm0"}}));
+    EXPECT_EQ(map.entries(),
+              (std::map<int, std::string>{{1, "/dev/serial/by-id/usb-FTDI_FT232R_A600-if00-port0"},
+                                          {12, "/dev/rfcomm0"}}));
 }
 
 TEST(ComPortMapFile, EntriesWrittenAreReadBackAndCanBeRemoved) {

@@ -16,7 +16,7 @@ namespace {
 // device link reads it: line settings of the gauge kind, request text, answer
 // up to CR.
 class GaugeAtComNumber : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         gauge = sim.addGauge(*GaugeProfile::byName("Opto Duplex"));
         ASSERT_TRUE(WriteComPortEntry(dataDir.path(), 5, sim.slavePath(gauge)));

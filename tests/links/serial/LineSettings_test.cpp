@@ -10,8 +10,8 @@
 #include "links/TComm.h"
 #include "platform/serial/ComPortMap.h"
 #include "platform/serial/FakeSerialPort.h"
-#include "platform/serial/TermiosLineSettings.h"
 #include "platform/serial/Termios2Speed.h"
+#include "platform/serial/TermiosLineSettings.h"
 #include "platform/serial/TermiosSerialPort.h"
 #include "tests/links/serial/PtyPair.h"
 
@@ -41,17 +41,18 @@ constexpr tcflag_t kFlowIn = IXON | IXOFF | INPCK;
 
 const LineCase kCases[] = {
     {"Defaults9600_8N1", [](TComm&) {}, 9600, false, CS8, kParity | CSTOPB | CRTSCTS, 0, kFlowIn},
-    {"Gauge4800_7E2", [](TComm& c) { line(c, bd_4800, bs_7, pEven, sb_2); }, 4800, false, CS7 | PARENB | CSTOPB,
-     PARODD | CMSPAR, 0, 0},
-    {"Odd57600_8O1", [](TComm& c) { line(c, bd_57600, bs_8, pOdd, sb_1); }, 57600, false, CS8 | PARENB | PARODD,
-     CMSPAR | CSTOPB, 0, 0},
-    {"Mark", [](TComm& c) { line(c, bd_19200, bs_7, pMark, sb_1); }, 19200, false, CS7 | PARENB | CMSPAR | PARODD,
-     CSTOPB, 0, 0},
+    {"Gauge4800_7E2", [](TComm& c) { line(c, bd_4800, bs_7, pEven, sb_2); }, 4800, false,
+     CS7 | PARENB | CSTOPB, PARODD | CMSPAR, 0, 0},
+    {"Odd57600_8O1", [](TComm& c) { line(c, bd_57600, bs_8, pOdd, sb_1); }, 57600, false,
+     CS8 | PARENB | PARODD, CMSPAR | CSTOPB, 0, 0},
+    {"Mark", [](TComm& c) { line(c, bd_19200, bs_7, pMark, sb_1); }, 19200, false,
+     CS7 | PARENB | CMSPAR | PARODD, CSTOPB, 0, 0},
     {"Space", [](TComm& c) { line(c, bd_38400, bs_7, pSpace, sb_1); }, 38400, false, CS7 | PARENB | CMSPAR,
      PARODD | CSTOPB, 0, 0},
-    {"FiveBitsOneAndAHalfStop", [](TComm& c) { line(c, bd_110, bs_5, pNone, sb_1_5); }, 110, false, CS5 | CSTOPB,
-     kParity, 0, 0},
-    {"SixBits", [](TComm& c) { line(c, bd_300, bs_6, pNone, sb_1); }, 300, false, CS6, kParity | CSTOPB, 0, 0},
+    {"FiveBitsOneAndAHalfStop", [](TComm& c) { line(c, bd_110, bs_5, pNone, sb_1_5); }, 110, false,
+     CS5 | CSTOPB, kParity, 0, 0},
+    {"SixBits", [](TComm& c) { line(c, bd_300, bs_6, pNone, sb_1); }, 300, false, CS6, kParity | CSTOPB, 0,
+     0},
     {"NonStandardSpeed14400", [](TComm& c) { c.SetBaudrate(bd_14400); }, 14400, true, CS8, kParity, 0, 0},
     {"Speed600", [](TComm& c) { c.SetBaudrate(bd_600); }, 600, false, CS8, 0, 0, 0},
     {"Speed1200", [](TComm& c) { c.SetBaudrate(bd_1200); }, 1200, false, CS8, 0, 0, 0},
@@ -74,7 +75,9 @@ const LineCase kCases[] = {
     {"ParityCheckWithoutParity", [](TComm& c) { c.SetParityCheck(true); }, 9600, false, CS8, 0, 0, INPCK},
 };
 
-std::string caseName(const ::testing::TestParamInfo<LineCase>& info) { return info.param.name; }
+std::string caseName(const ::testing::TestParamInfo<LineCase>& info) {
+    return info.param.name;
+}
 
 // A termios record as a tty holds it before anyone configured it: cooked,
 // echoing, with newline translation.

@@ -15,7 +15,7 @@ namespace quorix::testing {
 // A pseudo-terminal whose slave path stands in for a serial device; the test
 // plays the device on the master side.
 class PtyPair {
-public:
+  public:
     PtyPair() {
         master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         char name[128] = {};
@@ -63,7 +63,7 @@ public:
         master_ = -1;
     }
 
-private:
+  private:
     int master_ = -1;
     std::string slavePath_;
 };

@@ -18,7 +18,7 @@ using Line = FakeSerialLine::LineEvent::Line;
 
 // The component on a scripted port: what a pty cannot show.
 class TCommOnFake : public ::testing::Test {
-protected:
+  protected:
     TCommOnFake() {
         map.set(5, "/dev/ttyFAKE5");
         map.set(256, "/dev/ttyFAKE256");
@@ -55,7 +55,8 @@ TEST_F(TCommOnFake, DefaultsOfANewComponent) {
 TEST_F(TCommOnFake, LinesOffInTheSettingsAreLoweredRightAfterOpen) {
     ASSERT_TRUE(comm.Open());
     // The system raised both on open; the settings take them down at once.
-    const std::vector<Event> expected{{Line::Dtr, true}, {Line::Rts, true}, {Line::Dtr, false}, {Line::Rts, false}};
+    const std::vector<Event> expected{
+        {Line::Dtr, true}, {Line::Rts, true}, {Line::Dtr, false}, {Line::Rts, false}};
     EXPECT_EQ(line->lineEvents(), expected);
     EXPECT_FALSE(line->dtr());
     EXPECT_FALSE(line->rts());
@@ -104,12 +105,9 @@ TEST_F(TCommOnFake, ModemStatusBitsPerLine) {
         std::uint32_t mask;
     };
     const Case cases[] = {
-        {{false, false, false, false}, 0},
-        {{true, false, false, false}, MS_CTS_ON},
-        {{false, true, false, false}, MS_DSR_ON},
-        {{false, false, true, false}, MS_RING_ON},
-        {{false, false, false, true}, MS_RLSD_ON},
-        {{true, true, true, true}, 0xF0},
+        {{false, false, false, false}, 0},         {{true, false, false, false}, MS_CTS_ON},
+        {{false, true, false, false}, MS_DSR_ON},  {{false, false, true, false}, MS_RING_ON},
+        {{false, false, false, true}, MS_RLSD_ON}, {{true, true, true, true}, 0xF0},
     };
     ASSERT_TRUE(comm.Open());
     for (const auto& c : cases) {
@@ -344,8 +342,8 @@ TEST_F(TCommOnFake, EnterGivesUpOnEndlessInputWithoutTheEndByte) {
 TEST(CommEvents, MaskBitsOfTheEventSet) {
     EXPECT_EQ(CommEventMask(0), 0u);
     EXPECT_EQ(CommEventMask(CommEventSet({tceRxChar})), 0x01u);
-    EXPECT_EQ(CommEventMask(CommEventSet({tceBreak, tceCts, tceDsr, tceErr, tcePErr, tceRing, tceRlsd, tceRxChar,
-                                          tceRxFlag, tceTxEmpty})),
+    EXPECT_EQ(CommEventMask(CommEventSet({tceBreak, tceCts, tceDsr, tceErr, tcePErr, tceRing, tceRlsd,
+                                          tceRxChar, tceRxFlag, tceTxEmpty})),
               0x3FFu);
     EXPECT_EQ(CommEventMask(CommEventSet({tcePErr, tceRing})), 0x300u);
 }

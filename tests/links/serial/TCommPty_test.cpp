@@ -4,8 +4,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,7 +23,7 @@ constexpr std::uint16_t kCom = 7;
 
 // A TComm on a real tty (the slave of a pty) reached through a COM number.
 class TCommOnPty : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(map.set(kCom, pty.slavePath())); }
 
     std::unique_ptr<TComm> makeComm() {
@@ -155,7 +155,8 @@ TEST_P(TCommErrors, BusyPortIsRefusedWithCannotOpenThenClosed) {
     std::vector<std::pair<int, std::string>> seen;
     second->OnError = [&](TComm&, int e, const std::string& t) { seen.emplace_back(e, t); };
     EXPECT_FALSE(second->Open());
-    const std::vector<std::pair<int, std::string>> expected{{ceCannotOpen, c.cannotOpen}, {ceClosed, c.closed}};
+    const std::vector<std::pair<int, std::string>> expected{{ceCannotOpen, c.cannotOpen},
+                                                            {ceClosed, c.closed}};
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(second->GetError(), 0);  // a handler takes the error away
 
@@ -179,12 +180,12 @@ TEST_P(TCommErrors, ClosingTwiceReportsAlreadyClosed) {
     EXPECT_TRUE(comm->Open());
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, TCommErrors,
-                         ::testing::Values(ErrorCase{TLanguage::German, "Schnittstelle kann nicht geöffnet werden",
-                                                     "Schnittstelle geschlossen",
-                                                     "Schnittstelle bereits geschlossen"},
-                                           ErrorCase{TLanguage::English, "Can\u00B4t open Interface", "Interface closed",
-                                                     "Interface already close"}));
+INSTANTIATE_TEST_SUITE_P(
+    Languages, TCommErrors,
+    ::testing::Values(ErrorCase{TLanguage::German, "Schnittstelle kann nicht geöffnet werden",
+                                "Schnittstelle geschlossen", "Schnittstelle bereits geschlossen"},
+                      ErrorCase{TLanguage::English, "Can\u00B4t open Interface", "Interface closed",
+                                "Interface already close"}));
 
 TEST_F(TCommOnPty, PeerHangUpIsAFailureAndThePortCanBeOpenedAgain) {
     // The port is reached through a link, as USB adapters are through
@@ -240,7 +241,8 @@ TEST_F(TCommOnPty, OpenOnAnOpenPortReopensIt) {
 }
 
 TEST(TCommOpen, WhatIsNoSerialDeviceDoesNotOpen) {
-    const auto file = std::filesystem::temp_directory_path() / ("quorix-notatty-" + std::to_string(::getpid()));
+    const auto file =
+        std::filesystem::temp_directory_path() / ("quorix-notatty-" + std::to_string(::getpid()));
     std::ofstream(file) << "x";
     ComPortMap map;
     ASSERT_TRUE(map.set(3, file.string()));

@@ -14,7 +14,7 @@ namespace {
 
 // The program's end of a simulated gauge: the pty slave opened raw.
 class Port {
-public:
+  public:
     explicit Port(const std::string& path) {
         fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         termios t{};
@@ -27,15 +27,17 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     bool ok() const { return fd_ >= 0; }
-    void send(const std::string& s) const { ASSERT_EQ(::write(fd_, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
+    void send(const std::string& s) const {
+        ASSERT_EQ(::write(fd_, s.data(), s.size()), static_cast<ssize_t>(s.size()));
+    }
     // Collects input until it ends with `end` or timeoutMs passed.
     std::string readUntil(const std::string& end, int timeoutMs = 5000) const {
         std::string out;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (out.size() < end.size() || out.compare(out.size() - end.size(), end.size(), end) != 0) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-                    .count();
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  deadline - std::chrono::steady_clock::now())
+                                  .count();
             if (left <= 0) break;
             pollfd p{fd_, POLLIN, 0};
             if (::poll(&p, 1, static_cast<int>(left)) <= 0) break;
@@ -47,7 +49,7 @@ public:
         return out;
     }
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -73,20 +75,22 @@ TEST_P(GaugeKinds, AnswerTheirValueRequest) {
     EXPECT_EQ(sim.received(g), c.request);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Catalogue, GaugeKinds,
-    ::testing::Values(ProfileCase{"Opto Duplex", "?\r", "12.5\r"}, ProfileCase{"5300usb", "?\r", "12.500\r"},
-                      // No CR after this request.
-                      ProfileCase{"3481/3483", "V_", "01,12.500\r\n"}, ProfileCase{"K73xxvasti", "M\r", "M,12.5\r"},
-                      ProfileCase{"730HKu", "?\r", "12.50\r"},
-                      // Fixed width: characters 1 to 10 hold the value, 15 in all.
-                      ProfileCase{"615M", "?\r", "    12.500  mm \r\n"},
-                      ProfileCase{"Lintrova", "R1\r", "12.500\r\n"}),
-    [](const ::testing::TestParamInfo<ProfileCase>& info) {
-        std::string n;
-        for (const char ch : info.param.kind) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-        return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Catalogue, GaugeKinds,
+                         ::testing::Values(ProfileCase{"Opto Duplex", "?\r", "12.5\r"},
+                                           ProfileCase{"5300usb", "?\r", "12.500\r"},
+                                           // No CR after this request.
+                                           ProfileCase{"3481/3483", "V_", "01,12.500\r\n"},
+                                           ProfileCase{"K73xxvasti", "M\r", "M,12.5\r"},
+                                           ProfileCase{"730HKu", "?\r", "12.50\r"},
+                                           // Fixed width: characters 1 to 10 hold the value, 15 in all.
+                                           ProfileCase{"615M", "?\r", "    12.500  mm \r\n"},
+                                           ProfileCase{"Lintrova", "R1\r", "12.500\r\n"}),
+                         [](const ::testing::TestParamInfo<ProfileCase>& info) {
+                             std::string n;
+                             for (const char ch : info.param.kind)
+                                 n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return n;
+                         });
 
 TEST(GaugeSimulator, UnknownKindsAreNotServed) {
     EXPECT_FALSE(GaugeProfile::byName("opto duplex"));
@@ -95,7 +99,7 @@ TEST(GaugeSimulator, UnknownKindsAreNotServed) {
 }
 
 class OptoDuplex : public ::testing::Test {
-protected:
+  protected:
     GaugeSimulator sim;
     std::size_t g = sim.addGauge(*GaugeProfile::byName("Opto Duplex"));
     Port port{sim.slavePath(g)};
