@@ -141,6 +141,8 @@ bool TComm::Open() {
     }
     isClose_ = false;
     isOpen_ = true;
+    portEnterTimeout_ = enterTimeout_;
+    portOutputTimeout_ = outputTimeout_;
     // Linux raises DTR and RTS on open; the line settings lower them again
     // at once when they are to be off.
     SetCommParameter();
@@ -176,7 +178,8 @@ void TComm::FlushBuffers() {
 std::int32_t TComm::writeAll(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return 0;
     // The write may last OutputTimeout per byte.
-    const auto total = static_cast<std::int64_t>(outputTimeout_) * static_cast<std::int64_t>(bytes.size());
+    const auto total =
+        static_cast<std::int64_t>(portOutputTimeout_) * static_cast<std::int64_t>(bytes.size());
     const int timeout = static_cast<int>(std::min<std::int64_t>(total, std::numeric_limits<int>::max()));
     const auto result = portImpl_->write(bytes, timeout);
     if (!result.ok()) DoTimeout();
@@ -213,7 +216,7 @@ std::int32_t TComm::SendBytes(std::span<const std::uint8_t> bytes, std::int32_t 
 
 bool TComm::readOne(std::uint8_t& b, bool& failed) {
     failed = false;
-    const auto result = portImpl_->read({&b, 1}, enterTimeout_);
+    const auto result = portImpl_->read({&b, 1}, portEnterTimeout_);
     if (result.status == SerialIoResult::Status::Failed) {
         failed = true;
         return false;

@@ -103,7 +103,9 @@ class TComm {
     TBaudrate Baudrate() const { return baudrate_; }
     void SetBaudrate(TBaudrate rate);
     std::int32_t EnterTimeout() const { return enterTimeout_; }
-    void SetEnterTimeout(std::int32_t ms);  // negative: ignored
+    // Negative: ignored. 0: reads take what is there and do not wait.
+    // Timeouts reach the port at the next Open.
+    void SetEnterTimeout(std::int32_t ms);
     std::int32_t OutputTimeout() const { return outputTimeout_; }
     void SetOutputTimeout(std::int32_t ms);  // 0 or negative: ignored
     TByteSize ByteSize() const { return byteSize_; }
@@ -206,6 +208,10 @@ class TComm {
     std::int32_t bufferOutSize_ = 1024;
     TCommEvents events_ = 0;
 
+    // The timeouts as they were at Open: like the other port settings that
+    // are not line settings, a change reaches the port at the next Open.
+    std::int32_t portEnterTimeout_ = 1000;
+    std::int32_t portOutputTimeout_ = 1000;
     bool isOpen_ = false;
     bool isClose_ = true;
     bool timeOutFlag_ = false;

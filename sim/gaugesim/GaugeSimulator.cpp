@@ -153,13 +153,8 @@ void GaugeSimulator::hangUp(std::size_t i) {
     wake();
     // Wait until the thread has closed the descriptors, so the caller can
     // rely on the hang-up having happened.
-    for (int n = 0; n < 1000; ++n) {
-        {
-            std::lock_guard lock(mutex_);
-            if (gauges_.at(i)->master < 0) return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(5), [&] { return gauges_.at(i)->master < 0; });
 }
 
 std::size_t GaugeSimulator::requestCount(std::size_t i) const {
@@ -169,8 +164,8 @@ std::size_t GaugeSimulator::requestCount(std::size_t i) const {
 
 bool GaugeSimulator::waitForRequests(std::size_t i, std::size_t n, int timeoutMs) const {
     std::unique_lock lock(mutex_);
-    return requestTaken_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                  [&] { return gauges_.at(i)->requests >= n; });
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                             [&] { return gauges_.at(i)->requests >= n; });
 }
 
 std::string GaugeSimulator::received(std::size_t i) const {
@@ -231,7 +226,7 @@ void GaugeSimulator::takeInput(std::size_t i, const char* data, std::size_t n, s
     }
     // Input that never forms a request must not pile up.
     if (g.buffer.size() > 256) g.buffer.erase(0, g.buffer.size() - 16);
-    requestTaken_.notify_all();
+    changed_.notify_all();
 }
 
 void GaugeSimulator::sendDue(std::uint64_t now) {
@@ -264,7 +259,10 @@ void GaugeSimulator::run() {
             const auto now = nowMs();
             for (std::size_t i = 0; i < gauges_.size(); ++i) {
                 auto& g = *gauges_[i];
-                if (!g.alive && g.master >= 0) closeGauge(g);
+                if (!g.alive && g.master >= 0) {
+                    closeGauge(g);
+                    changed_.notify_all();
+                }
                 if (g.master < 0) continue;
                 fds.push_back({g.master, POLLIN, 0});
                 owners.push_back(i);
@@ -293,6 +291,7 @@ void GaugeSimulator::run() {
                 if (n > 0) takeInput(owners[k - 1], buf, static_cast<std::size_t>(n), now);
             } else if (fds[k].revents & (POLLHUP | POLLERR | POLLNVAL)) {
                 closeGauge(g);
+                changed_.notify_all();
             }
         }
         sendDue(now);

@@ -86,7 +86,8 @@ class GaugeSimulator {
     static void closeGauge(Gauge& g);
 
     mutable std::mutex mutex_;
-    mutable std::condition_variable requestTaken_;
+    // Signalled when a gauge took a request or was hung up.
+    mutable std::condition_variable changed_;
     std::vector<std::unique_ptr<Gauge>> gauges_;
     std::vector<Pending> pending_;
     bool stop_ = false;

@@ -148,7 +148,7 @@ TEST_F(TCommOnFake, NullDelDropsNulBytes) {
     EXPECT_EQ(text, "12\r");
 }
 
-TEST_F(TCommOnFake, TimeoutsReachThePort) {
+TEST_F(TCommOnFake, TimeoutsReachThePortAtOpen) {
     comm.SetEnterTimeout(250);
     comm.SetOutputTimeout(30);
     ASSERT_TRUE(comm.Open());
@@ -157,6 +157,18 @@ TEST_F(TCommOnFake, TimeoutsReachThePort) {
     EXPECT_EQ(line->lastReadTimeoutMs(), 250);
     comm.Output("abcd");
     EXPECT_EQ(line->lastWriteTimeoutMs(), 4 * 30);  // per byte
+
+    comm.SetEnterTimeout(20);
+    comm.SetOutputTimeout(5);
+    comm.EnterByte(b);
+    comm.Output("ab");
+    EXPECT_EQ(line->lastReadTimeoutMs(), 250);
+    EXPECT_EQ(line->lastWriteTimeoutMs(), 2 * 30);
+    ASSERT_TRUE(comm.Open());
+    comm.EnterByte(b);
+    comm.Output("ab");
+    EXPECT_EQ(line->lastReadTimeoutMs(), 20);
+    EXPECT_EQ(line->lastWriteTimeoutMs(), 2 * 5);
 }
 
 TEST_F(TCommOnFake, InvalidTimeoutsKeepThePreviousOnes) {
