@@ -112,7 +112,8 @@ std::string tDevice::IniBlockName() const {
             // Named after the cable type and its own serial number, so that
             // two cables of one type keep separate sections. Both come from
             // the cable and are cleaned so that they cannot end the name.
-            const std::string bezeichnung = DeviceDescr != nullptr ? DeviceDescr->Data.Bezeichnung : std::string();
+            const std::string bezeichnung =
+                DeviceDescr != nullptr ? DeviceDescr->Data.Bezeichnung : std::string();
             return CleanDeviceText(bezeichnung) + " " + CleanDeviceText(Link->SerialNumber());
         }
         case itANT_:

@@ -280,7 +280,7 @@ class tDevice {
     bool MwKeybdColSelect = false;
     std::array<int, kEndKeyGroups> MwKeybdEndCnt{};
     std::array<tEndKeyGroup, kEndKeyGroups> MwKeybdEnd{};  // codes 1 to 3 of each group at 0 to 2
-    char MwKeybdDecSep = '\0';                            // single-byte character
+    char MwKeybdDecSep = '\0';                             // single-byte character
     bool MwKeybdInOrder = false;
     int MwKeybdOrderNumber = 0;
     bool MwKeybdSaved = false;

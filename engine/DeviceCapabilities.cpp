@@ -16,20 +16,30 @@ bool OneOf(std::string_view type, std::initializer_list<std::string_view> types)
     return std::find(types.begin(), types.end(), type) != types.end();
 }
 
-bool TypeIdIn(const In& in, int first, int last) { return in.TypeID >= first && in.TypeID <= last; }
+bool TypeIdIn(const In& in, int first, int last) {
+    return in.TypeID >= first && in.TypeID <= last;
+}
 
 constexpr std::string_view kK7305 = "Vastigon K7305";
 constexpr std::string_view kBolvane730 = "Bolvane 730HKR";
 
-bool Id15(const In& in) { return in.DeviceId == 15; }
-bool Bolvane730(const In& in) { return in.DeviceId == 10 && in.DeviceType == kBolvane730; }
+bool Id15(const In& in) {
+    return in.DeviceId == 15;
+}
+bool Bolvane730(const In& in) {
+    return in.DeviceId == 10 && in.DeviceType == kBolvane730;
+}
 // Description id 15, not the K7305 and not a roughness tester.
 bool Id15Plain(const In& in) {
     return Id15(in) && in.DeviceType != kK7305 && !DeviceTypeRivulan(in.DeviceType);
 }
-bool Is5301W(const In& in) { return OneOf(in.DeviceType, {"Dornatrix 5301W", "Dornatrix 5301Wi"}); }
+bool Is5301W(const In& in) {
+    return OneOf(in.DeviceType, {"Dornatrix 5301W", "Dornatrix 5301Wi"});
+}
 
-bool No(const In&) { return false; }
+bool No(const In&) {
+    return false;
+}
 
 // One row per question: the answer for wired links, for ANT channels and for
 // every other kind. Only gauges get here.
@@ -70,8 +80,8 @@ constexpr std::array<CapabilityRow, kCapabilityCount> kCapabilityRows{{
     // capStartStopPause
     {[](const In& in) { return Id15(in) && in.DeviceType == kK7305; }, No, No},
     // capStartStop
-    {[](const In& in) { return Id15(in) && Is3485BR(in.DeviceType); }, [](const In& in) { return in.TypeID == 13; },
-     No},
+    {[](const In& in) { return Id15(in) && Is3485BR(in.DeviceType); },
+     [](const In& in) { return in.TypeID == 13; }, No},
     // capMaxMin
     {[](const In& in) {
          return (Id15(in) && (Is5301W(in) || Is3485R(in.DeviceType) || Is3485BR(in.DeviceType))) ||
@@ -96,7 +106,9 @@ constexpr std::array<CapabilityRow, kCapabilityCount> kCapabilityRows{{
 bool IsDN53005301W(std::string_view type) {
     return OneOf(type, {"Dornatrix 5300W", "Dornatrix 5301W", "Dornatrix 5300Wi", "Dornatrix 5301Wi"});
 }
-bool IsDN5300W(std::string_view type) { return OneOf(type, {"Dornatrix 5300W", "Dornatrix 5300Wi"}); }
+bool IsDN5300W(std::string_view type) {
+    return OneOf(type, {"Dornatrix 5300W", "Dornatrix 5300Wi"});
+}
 bool Is3484(std::string_view type) {
     return OneOf(type, {"Brakenol 3484R (Touch)", "Brakenol 3484Ri (Touch)", "Ostrel-Vandorin 7139-366",
                         "Ostrel-Vandorin 7131 7133 7135"});
@@ -108,14 +120,19 @@ bool Is3485R(std::string_view type) {
 bool Is3485BR(std::string_view type) {
     return OneOf(type, {"Brakenol 3485BR (Touch)", "Brakenol 3485BRi (Touch)", "Ostrel-Vandorin 7139-366"});
 }
-bool Is3485(std::string_view type) { return Is3485R(type) || Is3485BR(type); }
+bool Is3485(std::string_view type) {
+    return Is3485R(type) || Is3485BR(type);
+}
 bool Is34843485(std::string_view type) {
     return Is3484(type) || Is3485R(type) || Is3485BR(type) || type == "Ostrel-Vandorin 7131i";
 }
 bool Is861(std::string_view type) {
-    return OneOf(type, {"Tremosal 861HKR", "Tremosal 861HKRi", "Ostrel-Vandorin 7094", "Ostrel-Vandorin 7094i"});
+    return OneOf(type,
+                 {"Tremosal 861HKR", "Tremosal 861HKRi", "Ostrel-Vandorin 7094", "Ostrel-Vandorin 7094i"});
 }
-bool DeviceTypeRivulan(std::string_view type) { return OneOf(type, {"Rivulan H 520", "Rivulan H 620", "Varnex JX5"}); }
+bool DeviceTypeRivulan(std::string_view type) {
+    return OneOf(type, {"Rivulan H 520", "Rivulan H 620", "Varnex JX5"});
+}
 
 bool DeviceCan(tCapability capability, const tCapabilityInputs& in) {
     if (in.DeviceClass != dcMessgeraet || capability >= kCapabilityCount) return false;
@@ -221,21 +238,51 @@ tCapabilityInputs InputsOf(const tDevice& d) {
 
 }  // namespace
 
-bool tDevice::IsGauge() const { return DeviceDescr != nullptr && DeviceDescr->Data.DeviceClass == dcMessgeraet; }
-bool tDevice::CanVersion() const { return DeviceCan(capVersion, InputsOf(*this)); }
-bool tDevice::CanNullen() const { return DeviceCan(capNullen, InputsOf(*this)); }
-bool tDevice::CanNullenAna() const { return DeviceCan(capNullenAna, InputsOf(*this)); }
-bool tDevice::CanPreset() const { return DeviceCan(capPreset, InputsOf(*this)); }
-bool tDevice::CanAbsolut() const { return DeviceCan(capAbsolut, InputsOf(*this)); }
-bool tDevice::CanMeister() const { return DeviceCan(capMeister, InputsOf(*this)); }
-bool tDevice::CanResetExtrem() const { return DeviceCan(capResetExtrem, InputsOf(*this)); }
-bool tDevice::CanStartStopPause() const { return DeviceCan(capStartStopPause, InputsOf(*this)); }
-bool tDevice::CanStartStop() const { return DeviceCan(capStartStop, InputsOf(*this)); }
-bool tDevice::CanMaxMin() const { return DeviceCan(capMaxMin, InputsOf(*this)); }
-bool tDevice::CanMaxMinAnforder() const { return DeviceCan(capMaxMinAnforder, InputsOf(*this)); }
-bool tDevice::CanDeviceType() const { return DeviceCan(capDeviceType, InputsOf(*this)); }
-tCanId tDevice::CanId() const { return DeviceCanId(InputsOf(*this)); }
-tDeviceParamsType tDevice::DeviceParamsType() const { return DeviceParamsTypeOf(InputsOf(*this)); }
+bool tDevice::IsGauge() const {
+    return DeviceDescr != nullptr && DeviceDescr->Data.DeviceClass == dcMessgeraet;
+}
+bool tDevice::CanVersion() const {
+    return DeviceCan(capVersion, InputsOf(*this));
+}
+bool tDevice::CanNullen() const {
+    return DeviceCan(capNullen, InputsOf(*this));
+}
+bool tDevice::CanNullenAna() const {
+    return DeviceCan(capNullenAna, InputsOf(*this));
+}
+bool tDevice::CanPreset() const {
+    return DeviceCan(capPreset, InputsOf(*this));
+}
+bool tDevice::CanAbsolut() const {
+    return DeviceCan(capAbsolut, InputsOf(*this));
+}
+bool tDevice::CanMeister() const {
+    return DeviceCan(capMeister, InputsOf(*this));
+}
+bool tDevice::CanResetExtrem() const {
+    return DeviceCan(capResetExtrem, InputsOf(*this));
+}
+bool tDevice::CanStartStopPause() const {
+    return DeviceCan(capStartStopPause, InputsOf(*this));
+}
+bool tDevice::CanStartStop() const {
+    return DeviceCan(capStartStop, InputsOf(*this));
+}
+bool tDevice::CanMaxMin() const {
+    return DeviceCan(capMaxMin, InputsOf(*this));
+}
+bool tDevice::CanMaxMinAnforder() const {
+    return DeviceCan(capMaxMinAnforder, InputsOf(*this));
+}
+bool tDevice::CanDeviceType() const {
+    return DeviceCan(capDeviceType, InputsOf(*this));
+}
+tCanId tDevice::CanId() const {
+    return DeviceCanId(InputsOf(*this));
+}
+tDeviceParamsType tDevice::DeviceParamsType() const {
+    return DeviceParamsTypeOf(InputsOf(*this));
+}
 
 std::uint32_t tDevice::AntwortWaitTicks(bool anforder) const {
     const std::uint32_t descrDefault = DeviceDescr != nullptr ? DeviceDescr->Data.AntwortWaitTicksDefault : 0;
@@ -254,7 +301,9 @@ bool tDevice::AbbruchAllowed(const tDeviceContext& context) const {
     return context.StartStopInDeviceParsIni(DeviceType);
 }
 
-bool tDevice::KeybdColRow(const tDeviceContext& context) const { return context.KeybdColRow(DeviceType); }
+bool tDevice::KeybdColRow(const tDeviceContext& context) const {
+    return context.KeybdColRow(DeviceType);
+}
 
 bool tDevice::NoRequest(const tDeviceContext& context) const {
     if (context.NoRequestInDeviceParsIni(DeviceType)) return true;

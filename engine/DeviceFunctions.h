@@ -33,8 +33,8 @@ enum tDeviceFunction : std::uint8_t {
 inline constexpr std::size_t kDeviceFunctionCount = dfSkip + 1;
 
 inline constexpr std::array<std::string_view, kDeviceFunctionCount> DeviceFunctionNames{
-    "Anforder", "StartStop",   "Nullen", "NullenAna", "Preset", "Absolut", "Meister",
-    "ResetExtrem", "Start", "Stop",   "Pause",     "MaxMin", "Skip",
+    "Anforder",    "StartStop", "Nullen", "NullenAna", "Preset", "Absolut", "Meister",
+    "ResetExtrem", "Start",     "Stop",   "Pause",     "MaxMin", "Skip",
 };
 
 // One function's binding: its trigger, the request key (index 1 to 16) and

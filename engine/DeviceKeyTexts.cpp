@@ -29,7 +29,9 @@ std::string_view TrimBlanks(std::string_view s) {
     return s;
 }
 
-bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+bool IsControl(unsigned char c) {
+    return c < 0x20 || c == 0x7F;
+}
 
 }  // namespace
 

@@ -20,12 +20,16 @@ constexpr int kLastXlsCycle = kMaxXlsCycles - 1;
 
 // Key names of one spreadsheet cycle, in the order they are written.
 constexpr std::array<std::string_view, 6> kCycleKeys{
-    "MwXlsZielTable",     "MwXlsZielColRow",     "MwXlsZielStartRowCol",
+    "MwXlsZielTable",     "MwXlsZielColRow",    "MwXlsZielStartRowCol",
     "MwXlsZielEndColRow", "MwXlsZielEndRowCol", "MwXlsZielSuccess",
 };
 
-std::string Key(std::string_view a, std::string_view b) { return std::string(a) + std::string(b); }
-std::string Key(std::string_view a, int n) { return std::string(a) + std::to_string(n); }
+std::string Key(std::string_view a, std::string_view b) {
+    return std::string(a) + std::string(b);
+}
+std::string Key(std::string_view a, int n) {
+    return std::string(a) + std::to_string(n);
+}
 
 bool WritesDeviceDescription(tInterfaceType_ kind) {
     return kind == itRS232 || kind == itANT_ || kind == itFM2 || kind == itBlueDat || kind == itBThCom;
@@ -43,7 +47,9 @@ class SectionReader {
   public:
     SectionReader(TNewIniFile& ini, std::string section) : ini_(ini), section_(std::move(section)) {}
 
-    std::string S(std::string_view key, std::string_view def) const { return ini_.ReadString(section_, key, def); }
+    std::string S(std::string_view key, std::string_view def) const {
+        return ini_.ReadString(section_, key, def);
+    }
     int I(std::string_view key, int def) const { return ini_.ReadInteger(section_, key, def); }
     bool B(std::string_view key, bool def) const { return ini_.ReadBool(section_, key, def); }
     bool Has(std::string_view key) const {
@@ -63,7 +69,9 @@ class SectionWriter {
     SectionWriter(TNewIniFile& ini, std::string section) : ini_(ini), section_(std::move(section)) {}
 
     // Values never carry line breaks into the file.
-    void S(std::string_view key, std::string_view value) { ini_.WriteString(section_, key, CleanIniValue(value)); }
+    void S(std::string_view key, std::string_view value) {
+        ini_.WriteString(section_, key, CleanIniValue(value));
+    }
     void I(std::string_view key, std::int64_t value) {
         // Unsigned fields are stored as the signed 32-bit number of their bits,
         // as existing files hold them.
@@ -78,7 +86,8 @@ class SectionWriter {
 };
 
 tDeviceLoadResult ConversionError(const std::string& section, std::string_view key, std::string_view text) {
-    std::string message = "[" + section + "] " + std::string(key) + "=" + std::string(text) + ": not a number";
+    std::string message =
+        "[" + section + "] " + std::string(key) + "=" + std::string(text) + ": not a number";
     FrmDiag().AddLog(message);
     return {tDeviceLoadResult::ConversionError, std::move(message)};
 }
@@ -125,7 +134,8 @@ void tDevice::SaveToOpenIni(TNewIniFile& ini) const {
     w.I("MwZielAppl", MwZielAppl);
     w.S("MwTxtZielFile", MwTxtZielFile);
     w.I("MwBoxZielTypeIdx", MwBoxZielTypeIdx);
-    for (int i = 0; i < kBoxCount; ++i) w.I(Key("MwBoxChannel", i), MwBoxChannel[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < kBoxCount; ++i)
+        w.I(Key("MwBoxChannel", i), MwBoxChannel[static_cast<std::size_t>(i)]);
     w.B("MwXlsZielVorlageSlct", MwXlsZielVorlageSlct);
     w.S("MwXlsZielFile", MwXlsZielFile);
     w.S("MwXlsZielVorlage", MwXlsZielVorlage);
@@ -204,7 +214,8 @@ tDeviceLoadResult tDevice::LoadFromOpenIni(TNewIniFile& ini, bool tmp, tDeviceCo
 
     DeviceName = r.S("DeviceName", DeviceName);
     DeviceType = r.S("DeviceType", "...");
-    if (InterfaceType_ == itANT_) ANT_DeviceNo_ = static_cast<std::uint16_t>(r.I("ANT_DeviceNo", linkIndex + 1));
+    if (InterfaceType_ == itANT_)
+        ANT_DeviceNo_ = static_cast<std::uint16_t>(r.I("ANT_DeviceNo", linkIndex + 1));
     // Stored as a byte: a missing key gives 255. Older ANT sections kept the
     // type id under a key of their own.
     if (InterfaceType_ == itANT_ && !r.Has("TypeID"))

@@ -67,8 +67,9 @@ TEST_P(DeviceCreateByKind, TakesDescriptionAndTellsTheLink) {
 INSTANTIATE_TEST_SUITE_P(Kinds, DeviceCreateByKind,
                          ::testing::Values(CreateCase{itRS232, "", true},
                                            // The cable's own text, cleaned of what could break a file.
-                                           CreateCase{itFTD2USB, "Optox", true}, CreateCase{itANT_, "RF", false},
-                                           CreateCase{itFM2, "FM2", false}, CreateCase{itBlueDat, "blueDAT", false},
+                                           CreateCase{itFTD2USB, "Optox", true},
+                                           CreateCase{itANT_, "RF", false}, CreateCase{itFM2, "FM2", false},
+                                           CreateCase{itBlueDat, "blueDAT", false},
                                            CreateCase{itSteute, "Steute", false},
                                            CreateCase{itBThCom, "", true}));
 
@@ -118,14 +119,14 @@ TEST_P(DeviceSetDefaultsByKind, NamesTypesAndDescriptions) {
     EXPECT_EQ(d->ANT_SavedMessplatz, 6);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, DeviceSetDefaultsByKind,
-    ::testing::Values(DefaultsCase{itRS232, "UNDEF", "COM4", "..."}, DefaultsCase{itFTD2USB, "", "FT12AB", "..."},
-                      DefaultsCase{itANT_, "RF", "Tarvo-RF2", "ANT NONE"},
-                      DefaultsCase{itFM2, "FM2", "FM2-RF2", "FM2-Sender"},
-                      DefaultsCase{itBlueDat, "blueDAT", "Wexel-RF2", "Wexelplug"},
-                      DefaultsCase{itSteute, "Steute", "ST70123", "..."},
-                      DefaultsCase{itBThCom, "UNDEF", "RFCOM2", "RFCom NONE"}));
+INSTANTIATE_TEST_SUITE_P(Kinds, DeviceSetDefaultsByKind,
+                         ::testing::Values(DefaultsCase{itRS232, "UNDEF", "COM4", "..."},
+                                           DefaultsCase{itFTD2USB, "", "FT12AB", "..."},
+                                           DefaultsCase{itANT_, "RF", "Tarvo-RF2", "ANT NONE"},
+                                           DefaultsCase{itFM2, "FM2", "FM2-RF2", "FM2-Sender"},
+                                           DefaultsCase{itBlueDat, "blueDAT", "Wexel-RF2", "Wexelplug"},
+                                           DefaultsCase{itSteute, "Steute", "ST70123", "..."},
+                                           DefaultsCase{itBThCom, "UNDEF", "RFCOM2", "RFCom NONE"}));
 
 TEST(DeviceSetDefaults, TargetsCyclesBindingsAndKeyboard) {
     FakeDeviceContext ctx("/data/");
@@ -180,13 +181,12 @@ TEST_P(DeviceNamesByKind, SectionAndPort) {
     EXPECT_EQ(d->PortName(), c.portName);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, DeviceNamesByKind,
-                         ::testing::Values(NameCase{itRS232, "COM_5", "COM5"}, NameCase{itFTD2USB, "YJ-W3 FTX91", "USB3"},
-                                           NameCase{itANT_, "RF_2", "Tarvo-RF3"}, NameCase{itFM2, "QZ_2", "FM2-RF3"},
-                                           NameCase{itBlueDat, "BD_2", "Wexel-RF3"},
-                                           NameCase{itSteute, "ST_4711", "Steute3"},
-                                           NameCase{itBThCom, "RFCOM_2", "RFCOM3"},
-                                           NameCase{itZorvUSB, "UNDEF-DEVICE", "..."}));
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DeviceNamesByKind,
+    ::testing::Values(NameCase{itRS232, "COM_5", "COM5"}, NameCase{itFTD2USB, "YJ-W3 FTX91", "USB3"},
+                      NameCase{itANT_, "RF_2", "Tarvo-RF3"}, NameCase{itFM2, "QZ_2", "FM2-RF3"},
+                      NameCase{itBlueDat, "BD_2", "Wexel-RF3"}, NameCase{itSteute, "ST_4711", "Steute3"},
+                      NameCase{itBThCom, "RFCOM_2", "RFCOM3"}, NameCase{itZorvUSB, "UNDEF-DEVICE", "..."}));
 
 TEST(DeviceNames, FtdiSectionFollowsTheSerialNumberAndCannotBeInjected) {
     FakeDeviceContext ctx;

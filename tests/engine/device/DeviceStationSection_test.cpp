@@ -2,9 +2,12 @@
 
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "engine/Device.h"
+#include "engine/RequestKeys.h"
 #include "foundation/CodePage.h"
 #include "foundation/NewIniFile.h"
 #include "tests/engine/device/DeviceTestSupport.h"
@@ -122,7 +125,9 @@ class StationSectionTest : public ::testing::Test {
     FakeLink link;
 };
 
-std::string FileBytesOf(const std::string& utf8Text) { return "\xFF\xFE" + utf8ToUtf16le(utf8Text); }
+std::string FileBytesOf(const std::string& utf8Text) {
+    return "\xFF\xFE" + utf8ToUtf16le(utf8Text);
+}
 
 std::string Lines(std::initializer_list<std::string> lines) {
     std::string text;
@@ -276,7 +281,9 @@ TEST_F(StationSectionTest, ThreeCyclesWriteFourAndReadAllWithDefaults) {
     auto d = Make(itRS232);
     FillNonDefaults(*d);
     d->MwXlsZielCycleCnt = 3;
-    for (int i = 0; i < 4; ++i) d->MwXlsZielCycle[static_cast<std::size_t>(i)] = {"T" + std::to_string(i), 8, i + 1, 30, 40, zsNextCycle};
+    for (int i = 0; i < 4; ++i)
+        d->MwXlsZielCycle[static_cast<std::size_t>(i)] = {
+            "T" + std::to_string(i), 8, i + 1, 30, 40, zsNextCycle};
     SaveToFile(*d, "s.qzc");
     {
         TNewIniFile ini(dir.file("s.qzc"));
@@ -337,10 +344,12 @@ struct KeyIndexCase {
     int index;
 };
 
-class StationSectionKeyIndex : public StationSectionTest, public ::testing::WithParamInterface<KeyIndexCase> {};
+class StationSectionKeyIndex : public StationSectionTest,
+                               public ::testing::WithParamInterface<KeyIndexCase> {};
 
 TEST_P(StationSectionKeyIndex, TextGivesIndex) {
-    WriteSection("s.qzc", "COM_0", GetParam().line.empty() ? "" : "AnforderTasteKeyb=" + GetParam().line + "\r\n");
+    WriteSection("s.qzc", "COM_0",
+                 GetParam().line.empty() ? "" : "AnforderTasteKeyb=" + GetParam().line + "\r\n");
     auto d = Make(itRS232);
     ASSERT_EQ(LoadFromFile(*d, "s.qzc").status, tDeviceLoadResult::Loaded);
     EXPECT_EQ(d->Binding(dfAnforder).TasteKeyb, GetParam().index);
@@ -352,14 +361,16 @@ INSTANTIATE_TEST_SUITE_P(Texts, StationSectionKeyIndex,
                                            KeyIndexCase{"~Page Up", 1}, KeyIndexCase{"7", 7},
                                            KeyIndexCase{"+14", 14},
                                            // Out of the key table: the nearest key.
-                                           KeyIndexCase{"99", 16}, KeyIndexCase{"0", 1}, KeyIndexCase{"-3", 1}));
+                                           KeyIndexCase{"99", 16}, KeyIndexCase{"0", 1},
+                                           KeyIndexCase{"-3", 1}));
 
 struct BadTextCase {
     std::string key;
     std::string text;
 };
 
-class StationSectionBadNumber : public StationSectionTest, public ::testing::WithParamInterface<BadTextCase> {};
+class StationSectionBadNumber : public StationSectionTest,
+                                public ::testing::WithParamInterface<BadTextCase> {};
 
 // A stored number that does not convert stops the device's load with an
 // error; what was read before it is kept, what follows is not touched.
@@ -377,12 +388,11 @@ TEST_P(StationSectionBadNumber, StopsWithTheValuesReadSoFar) {
     EXPECT_EQ(d->MwKeybdOrderNumber, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, StationSectionBadNumber,
-                         ::testing::Values(BadTextCase{"AnforderTasteKeyb", "1,5"}, BadTextCase{"NullenTasteKeyb", "+"},
-                                           BadTextCase{"SkipTasteKeyb", "12-3"},
-                                           BadTextCase{"PresetTasteKeyb", "99999999999"},
-                                           BadTextCase{"MwKeybdEnd1", "51x  0  0"},
-                                           BadTextCase{"MwKeybdEnd0", "509     0"}));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, StationSectionBadNumber,
+    ::testing::Values(BadTextCase{"AnforderTasteKeyb", "1,5"}, BadTextCase{"NullenTasteKeyb", "+"},
+                      BadTextCase{"SkipTasteKeyb", "12-3"}, BadTextCase{"PresetTasteKeyb", "99999999999"},
+                      BadTextCase{"MwKeybdEnd1", "51x  0  0"}, BadTextCase{"MwKeybdEnd0", "509     0"}));
 
 struct EndKeyCase {
     std::string text;
@@ -399,7 +409,8 @@ TEST_P(StationSectionEndKeys, NineCharactersOrTheDefault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, StationSectionEndKeys,
-                         ::testing::Values(EndKeyCase{"509  0  0", {509, 0, 0}}, EndKeyCase{" 65 66 67", {65, 66, 67}},
+                         ::testing::Values(EndKeyCase{"509  0  0", {509, 0, 0}},
+                                           EndKeyCase{" 65 66 67", {65, 66, 67}},
                                            EndKeyCase{"0  0    0", {0, 0, 0}},
                                            // Any other length: the group's default.
                                            EndKeyCase{"509 0 0", {513, 0, 0}}, EndKeyCase{"", {513, 0, 0}},
@@ -425,10 +436,11 @@ TEST_F(StationSectionTest, StoredIndexesStayInsideTheirTables) {
                  "StartStopType=9\r\nMwXlsZielSuccess=3\r\n");
     auto d = Make(itRS232);
     d->SetDescription(Catalogue(), DescrIndex(itRS232, "Opto"));
-    WriteSection("s.qzc", "COM_0",
-                 "DeviceDescription=Opto\r\nMwBoxZielTypeIdx=9\r\nANT_RfFreqChannelIdx=5\r\nFM2_FreqChannelIdx=-2\r\n"
-                 "MwXlsZielCycleCnt=150\r\nMwXlsZielActCycle=-4\r\nMwZielAppl=7\r\nNullenType=5\r\n"
-                 "StartStopType=9\r\nMwXlsZielSuccess=3\r\n");
+    WriteSection(
+        "s.qzc", "COM_0",
+        "DeviceDescription=Opto\r\nMwBoxZielTypeIdx=9\r\nANT_RfFreqChannelIdx=5\r\nFM2_FreqChannelIdx=-2\r\n"
+        "MwXlsZielCycleCnt=150\r\nMwXlsZielActCycle=-4\r\nMwZielAppl=7\r\nNullenType=5\r\n"
+        "StartStopType=9\r\nMwXlsZielSuccess=3\r\n");
     ASSERT_EQ(LoadFromFile(*d, "s.qzc").status, tDeviceLoadResult::Loaded);
     EXPECT_EQ(d->MwBoxZielTypeIdx, 7);
     EXPECT_EQ(d->ANT_FreqChannelIdx, 2);
@@ -490,7 +502,8 @@ class StationSectionDescription : public StationSectionTest,
 TEST_P(StationSectionDescription, FoundByCableIdentifier) {
     const DescriptionCase& c = GetParam();
     auto d = Make(c.kind);
-    WriteSection("s.qzc", d->IniBlockName(), c.stored.empty() ? "" : "DeviceDescription=" + c.stored + "\r\n");
+    WriteSection("s.qzc", d->IniBlockName(),
+                 c.stored.empty() ? "" : "DeviceDescription=" + c.stored + "\r\n");
     ASSERT_EQ(LoadFromFile(*d, "s.qzc").status, tDeviceLoadResult::Loaded);
     ASSERT_NE(d->DeviceDescr, nullptr);
     EXPECT_EQ(d->DeviceDescr->Data.KabelKennung, c.kabelKennung);
@@ -530,7 +543,8 @@ struct IdentityCase {
     bool readsIds;
 };
 
-class StationSectionIdentity : public StationSectionTest, public ::testing::WithParamInterface<IdentityCase> {};
+class StationSectionIdentity : public StationSectionTest,
+                               public ::testing::WithParamInterface<IdentityCase> {};
 
 TEST_P(StationSectionIdentity, ReadOnlyWhenTheGaugeCannotReportIt) {
     const IdentityCase& c = GetParam();
@@ -638,6 +652,69 @@ TEST_F(StationSectionTest, StoredTextsCannotAddLines) {
     EXPECT_FALSE(ini.SectionExists("COM_2"));
     EXPECT_EQ(ini.ReadString("COM_1", "DeviceName", ""), "a[COM_2]DeviceName=b");
     EXPECT_EQ(ini.ReadString("COM_1", "X", "-"), "-");
+}
+
+// Station files come from anywhere: whatever a section holds, loading ends
+// with the device's indexes inside their tables and its enumerations valid.
+TEST_F(StationSectionTest, RandomSectionsKeepTheDeviceConsistent) {
+    link.port = 1;
+    auto source = Make(itRS232);
+    FillNonDefaults(*source);
+    source->MwXlsZielCycleCnt = 3;
+    TNewIniFile keysIni(dir.file("keys.qzc"));
+    source->SaveToOpenIni(keysIni);
+    std::vector<std::string> keys;
+    keysIni.ReadSection("COM_1", keys);
+    keys.push_back("ANT_TypeID");
+    keys.push_back("MwBoxChannel");
+
+    const std::vector<std::string> pool{"",           "0",           "-1",   "1",   "3",   "4",
+                                        "17",         "99",          "100",  "255", "256", "-2147483648",
+                                        "2147483647", "99999999999", "F5",   "f5",  "1,5", "+",
+                                        "509  0  0",  "abcdefghi",   "Opto", "x"};
+    // One object each, written once at the end, so that the loop stays in memory.
+    TNewIniFile ini(dir.file("random.qzc"));
+    TNewIniFile out(dir.file("out.qzc"));
+    for (unsigned seed = 1; seed <= 150; ++seed) {
+        std::mt19937 rng(seed);
+        std::string lines;
+        for (const std::string& key : keys) {
+            if (rng() % 3 == 0) continue;
+            std::string value;
+            if (rng() % 4 == 0) {
+                const std::size_t n = rng() % 12;
+                for (std::size_t i = 0; i < n; ++i) value += static_cast<char>(0x20 + rng() % 0x5F);
+            } else {
+                value = pool[rng() % pool.size()];
+            }
+            lines += key + "=" + value + "\r\n";
+        }
+        ini.EraseSection("COM_1");
+        ini.LoadFromBytes("[COM_1]\r\n" + lines);
+        auto d = Make(itRS232);
+        const tDeviceLoadResult r = d->LoadFromOpenIni(ini, false, ctx);
+        ASSERT_TRUE(r.status == tDeviceLoadResult::Loaded || r.status == tDeviceLoadResult::ConversionError)
+            << seed;
+        for (const tFunctionBinding& b : d->Bindings) {
+            EXPECT_TRUE(IsMemberOrdinal<tAnforderFkt>(b.Fkt)) << seed;
+            EXPECT_TRUE(IsRequestKeyIndex(b.TasteKeyb) || r.status == tDeviceLoadResult::ConversionError)
+                << seed;
+        }
+        EXPECT_TRUE(IsMemberOrdinal<tMwZielAppl>(d->MwZielAppl)) << seed;
+        EXPECT_GE(d->MwBoxZielTypeIdx, 0);
+        EXPECT_LT(d->MwBoxZielTypeIdx, kBoxCount);
+        EXPECT_GE(d->MwXlsZielCycleCnt, 1);
+        EXPECT_LE(d->MwXlsZielCycleCnt, kMaxXlsCycles);
+        EXPECT_GE(d->MwXlsZielActCycle, 0);
+        EXPECT_LT(d->MwXlsZielActCycle, kMaxXlsCycles);
+        EXPECT_GE(d->ANT_FreqChannelIdx, 0);
+        EXPECT_LE(d->ANT_FreqChannelIdx, 2);
+        for (const rMwXlsZielCycle& c : d->MwXlsZielCycle)
+            EXPECT_TRUE(IsMemberOrdinal<tMwXlsZielSuccess>(c.Success));
+        ASSERT_NE(d->DeviceDescr, nullptr);
+        // And the device saves again.
+        d->SaveToOpenIni(out);
+    }
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ namespace quorix::test {
 
 class FakeDeviceContext : public tDeviceContext {
   public:
-    explicit FakeDeviceContext(std::string dataFolder = "/srv/quorix/") : dataFolder_(std::move(dataFolder)) {}
+    explicit FakeDeviceContext(std::string dataFolder = "/srv/quorix/")
+        : dataFolder_(std::move(dataFolder)) {}
 
     int Messplatz() const override { return messplatz; }
     int MaxColRow() const override { return maxColRow; }
@@ -69,7 +70,9 @@ class FakeLink : public tDeviceLink {
     int globalIndex = -1;
 };
 
-inline const tDeviceCatalogue& Catalogue() { return tDeviceCatalogue::BuiltIn(); }
+inline const tDeviceCatalogue& Catalogue() {
+    return tDeviceCatalogue::BuiltIn();
+}
 
 inline int DescrIndex(tInterfaceType_ kind, std::string_view kabelKennung) {
     return Catalogue().FindIndex(kind, kabelKennung);
