@@ -1,0 +1,306 @@
+#include "engine/Device.h"
+
+#include <filesystem>
+#include <string>
+
+#include "foundation/DiagLog.h"
+#include "foundation/NewIniFile.h"
+
+namespace quorix {
+
+namespace {
+
+template <typename T>
+T* TypedLink(const tTypedLink& typed) {
+    if (const auto* p = std::get_if<T*>(&typed)) return *p;
+    return nullptr;
+}
+
+}  // namespace
+
+tDevice::tDevice(tInterfaceType_ interfaceType, tLinkRef link, int lstViewIndex, int lstDeviceIndex,
+                 const tDeviceContext& context)
+    : InterfaceType_(interfaceType),
+      LstDeviceIndex(lstDeviceIndex),
+      ViewPos(lstDeviceIndex),
+      LstViewIndex(lstViewIndex),
+      Link(link.Link),
+      CreateStartTick(context.DeviceClock().nowMs()) {
+    const auto radioKennung = [&] {
+        const tDeviceDescr* first = context.Catalogue().At(InterfaceType_, 1);
+        return first != nullptr ? first->Data.KabelKennung : std::string();
+    };
+    switch (InterfaceType_) {
+        case itRS232:
+            RS232Device = TypedLink<tRS232_Device>(link.Typed);
+            if (Link != nullptr) Link->SetGlobalLstDeviceIndex(LstDeviceIndex);
+            break;
+        case itFTD2USB:
+            FTDevice_ = TypedLink<tFT_Device>(link.Typed);
+            if (Link != nullptr) {
+                DeviceDescription = CleanDeviceText(Link->DescriptionText());
+                Link->SetGlobalLstDeviceIndex(LstDeviceIndex);
+            }
+            break;
+        case itANT_:
+            AntDevice_ = TypedLink<tAntDevice>(link.Typed);
+            DeviceDescription = radioKennung();
+            break;
+        case itFM2:
+            FM2Device = TypedLink<tFM2Device>(link.Typed);
+            DeviceDescription = radioKennung();
+            break;
+        case itBlueDat:
+            BlueDatDevice = TypedLink<tBlueDatDevice>(link.Typed);
+            DeviceDescription = radioKennung();
+            break;
+        case itSteute:
+            SteuteDevice = TypedLink<tSteuteDevice>(link.Typed);
+            DeviceDescription = radioKennung();
+            break;
+        case itBThCom:
+            BThComDevice = TypedLink<tBThCom_Device>(link.Typed);
+            if (Link != nullptr) Link->SetGlobalLstDeviceIndex(LstDeviceIndex);
+            break;
+        default:
+            break;
+    }
+}
+
+tDevice::~tDevice() = default;
+
+void tDevice::SetDescription(const tDeviceCatalogue& catalogue, int index) {
+    const tDeviceDescr* descr = catalogue.At(InterfaceType_, index);
+    if (descr == nullptr) {
+        index = 0;
+        descr = catalogue.At(InterfaceType_, 0);
+    }
+    DeviceDescr = descr;
+    LstDeviceDescrIndex = descr != nullptr ? index : 0;
+    ValueFormat = descr != nullptr ? descr->Data.ValueFormat() : tValueFormat{};
+}
+
+std::string tDevice::PortName() const {
+    const int n = LinkIndex() + 1;
+    switch (InterfaceType_) {
+        case itRS232:
+            return "COM" + std::to_string(Link != nullptr ? Link->PortNumber() : 0);
+        case itFTD2USB:
+            return "USB" + std::to_string(n);
+        case itANT_:
+            return "Tarvo-RF" + std::to_string(n);
+        case itFM2:
+            return "FM2-RF" + std::to_string(n);
+        case itBlueDat:
+            return "Wexel-RF" + std::to_string(n);
+        case itSteute:
+            return "Steute" + std::to_string(n);
+        case itBThCom:
+            return "RFCOM" + std::to_string(n);
+        default:
+            return "...";
+    }
+}
+
+std::string tDevice::IniBlockName() const {
+    if (Link == nullptr) return std::string(kUndefDeviceSection);
+    const std::string index = std::to_string(Link->LinkListIndex());
+    switch (InterfaceType_) {
+        case itRS232:
+            return "COM_" + std::to_string(Link->PortNumber());
+        case itFTD2USB: {
+            // Named after the cable type and its own serial number, so that
+            // two cables of one type keep separate sections. Both come from
+            // the cable and are cleaned so that they cannot end the name.
+            const std::string bezeichnung =
+                DeviceDescr != nullptr ? DeviceDescr->Data.Bezeichnung : std::string();
+            return CleanDeviceText(bezeichnung) + " " + CleanDeviceText(Link->SerialNumber());
+        }
+        case itANT_:
+            return "RF_" + index;
+        case itFM2:
+            return "QZ_" + index;
+        case itBlueDat:
+            return "BD_" + index;
+        case itSteute:
+            return "ST_" + std::to_string(Link->SwitchAddress());
+        case itBThCom:
+            return "RFCOM_" + index;
+        default:
+            return std::string(kUndefDeviceSection);
+    }
+}
+
+void tDevice::SetDefaults(tDeviceContext& context) {
+    const tDeviceCatalogue& catalogue = context.Catalogue();
+    // 1. Description.
+    int descrIndex = -1;
+    switch (InterfaceType_) {
+        case itRS232:
+        case itBThCom:
+            descrIndex = 0;
+            break;
+        case itANT_:
+        case itFM2:
+        case itBlueDat:
+        case itSteute:
+            descrIndex = 1;
+            break;
+        default:
+            break;  // FTDI cables and probes keep the description of the rebuild
+    }
+    if (descrIndex >= 0) {
+        SetDescription(catalogue, descrIndex);
+        if (DeviceDescr != nullptr) DeviceDescription = DeviceDescr->Data.KabelKennung;
+    }
+
+    // 2. Name.
+    switch (InterfaceType_) {
+        case itRS232:
+        case itANT_:
+        case itFM2:
+        case itBlueDat:
+        case itBThCom:
+            DeviceName = PortName();
+            break;
+        case itFTD2USB:
+            DeviceName = Link != nullptr ? CleanDeviceText(Link->SerialNumber()) : std::string();
+            break;
+        case itSteute:
+            DeviceName = "ST" + std::to_string(Link != nullptr ? Link->SwitchAddress() : 0);
+            break;
+        default:
+            break;
+    }
+
+    // 3. Type.
+    TypeID = 0;
+    DeviceType = "...";
+    switch (InterfaceType_) {
+        case itANT_:
+            DeviceType = "ANT NONE";
+            break;
+        case itFM2:
+            DeviceType = "FM2-Sender";
+            break;
+        case itBlueDat:
+            DeviceType = "Wexelplug";
+            break;
+        case itBThCom:
+            DeviceType = "RFCom NONE";
+            break;
+        default:
+            break;
+    }
+
+    // 4. Radio.
+    ANT_SavedMessplatz = context.Messplatz();
+    ANT_FreqChannelIdx = 0;
+    FM2_FreqChannelIdx = 0;
+    BlueDat_FreqChannelIdx = 0;
+
+    // 5. Bindings and the request timer.
+    for (std::size_t f = 0; f < Bindings.size(); ++f) Bindings[f] = {affNone, f == dfAnforder ? 2 : 1, {}};
+    AnforderTicksTimer = 10000;
+    AnforderCycle = false;
+    AnforderCycleIdx = {1, -1, -1};
+    SchalterCycleCount = 1;
+    SchalterCycleIdx = 0;
+
+    // 6. Targets.
+    const std::string data = context.DataFolder();
+    MwZielAppl = zaExcel;
+    MwTxtZielFile = data + "dat/Device" + std::to_string(LstDeviceIndex + 1) + ".txt";
+    MwXlsZielVorlageSlct = true;
+    MwXlsZielVorlage = data + "Default.xlt";
+    MwXlsZielFile = data + "dat/Quorix.xls";
+    MwXlsZielColRowSlct = true;
+    MwXlsZielZusatzColRowSlct = false;
+    MwXlsZielCycleCnt = 1;
+
+    // 7. Spreadsheet cycles.
+    for (int i = 0; i < kMaxXlsCycles; ++i) {
+        rMwXlsZielCycle& c = MwXlsZielCycle[static_cast<std::size_t>(i)];
+        c.Table = "Tabelle1";
+        c.ColRow = LstDeviceIndex + 1;
+        c.StartRowCol = i == 0 ? 1 : LstDeviceIndex + 1;
+        c.EndRowCol = 100;
+        c.EndColRow = 100;
+        c.Success = zsEnd;
+    }
+    MwXlsTableDefined = false;
+    MwXlsZielActCycle = 0;
+    MwXlsZielActColRow = MwXlsZielCycle[0].ColRow;
+    MwXlsZielActRowCol = MwXlsZielCycle[0].StartRowCol;
+
+    // 8. Keyboard.
+    MwKeybdColRowSelect = false;
+    MwKeybdColSelect = false;
+    MwKeybdEndCnt = {1, 1, 1};
+    MwKeybdEnd = {tEndKeyGroup{kEndKeyTab, 0, 0}, tEndKeyGroup{kEndKeyEnter, 0, 0}, tEndKeyGroup{0, 0, 0}};
+    MwKeybdDecSep = ',';
+    MwKeybdInOrder = false;
+    MwKeybdOrderNumber = 1;
+}
+
+void tDevice::CtrlColRow(tDeviceContext& context) {
+    if (!IsGauge() || MwXlsZielCycle[0].ColRow != -1) return;
+    const int colRow = context.MaxColRow() + 1;
+    context.SetMaxColRow(colRow);
+    for (rMwXlsZielCycle& c : MwXlsZielCycle) c.ColRow = colRow;
+    MwXlsZielActColRow = colRow;
+}
+
+bool tDevice::SaveToTmpIni(const tDeviceContext& context) const {
+    const std::string fileName = context.DataFolder() + std::string(kDeviceTmpFile);
+    try {
+        TNewIniFile ini(fileName);
+        SaveToOpenIni(ini);
+        return ini.FlushBuffer();
+    } catch (const IniReadError& e) {
+        FrmDiag().AddLog(std::to_string(LstDeviceIndex) + ": " + e.what());
+        return false;
+    }
+}
+
+tDeviceLoadResult tDevice::LoadFromTmpIni(tDeviceContext& context) {
+    const std::string fileName = context.DataFolder() + std::string(kDeviceTmpFile);
+    // Opening a missing file would create it; without a file there is
+    // nothing to restore.
+    std::error_code ec;
+    if (!std::filesystem::exists(fileName, ec)) return {tDeviceLoadResult::SectionMissing, {}};
+    try {
+        TNewIniFile ini(fileName);
+        return LoadFromOpenIni(ini, true, context);
+    } catch (const IniReadError& e) {
+        FrmDiag().AddLog(std::to_string(LstDeviceIndex) + ": " + e.what());
+        return {tDeviceLoadResult::FileError, e.what()};
+    }
+}
+
+void tDevice::Clear() {
+    AktAction.store(daNone);
+    NextAction.store(daNone);
+}
+
+void tDevice::SetErrorTxt(std::string text) {
+    std::lock_guard lock(textMutex_);
+    errorTxt_ = std::move(text);
+}
+
+std::string tDevice::GetErrorTxt() const {
+    std::lock_guard lock(textMutex_);
+    return errorTxt_;
+}
+
+void tDevice::SetStateTxt(std::string text) {
+    std::lock_guard lock(textMutex_);
+    stateTxt_ = std::move(text);
+}
+
+std::string tDevice::GetStateTxt() const {
+    std::lock_guard lock(textMutex_);
+    return stateTxt_;
+}
+
+}  // namespace quorix

@@ -1,0 +1,350 @@
+#pragma once
+
+// One configured gauge or switch: its link and identity, the description it
+// is spoken to by, the keys, switches or timer that trigger its functions,
+// where its values go, and the running state of its worker. The data module
+// owns every device; the device points at its description and its link
+// object and owns neither.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/AnswerQueue.h"
+#include "engine/DeviceActions.h"
+#include "engine/DeviceContext.h"
+#include "engine/DeviceDescr.h"
+#include "engine/DeviceFunctions.h"
+#include "engine/DeviceKeyTexts.h"
+#include "engine/DeviceLinkRef.h"
+#include "engine/DeviceVocabulary.h"
+
+namespace quorix {
+
+class TNewIniFile;
+class tTimerThread;
+
+// Number of spreadsheet cycles a device keeps; the last index is 98.
+inline constexpr int kMaxXlsCycles = 99;
+// Emulated interface boxes a device can deliver to.
+inline constexpr int kBoxCount = 8;
+// Keyboard end-key groups.
+inline constexpr int kEndKeyGroups = 3;
+// Request-timer positions a gauge can answer a switch at.
+inline constexpr int kAnforderCycleIdxCount = 3;
+// Radio frequencies an FM2 or blue-DAT channel can be put on.
+inline constexpr int kRadioChannelCount = 5;
+
+// Key codes of the end-key groups: 500 + virtual key.
+inline constexpr std::int16_t kEndKeyTab = 509;
+inline constexpr std::int16_t kEndKeyEnter = 513;
+
+// Section name of a device whose link kind has no section of its own.
+inline constexpr std::string_view kUndefDeviceSection = "UNDEF-DEVICE";
+inline constexpr std::string_view kDeviceTmpFile = "DEVICE.TMP";
+
+// One cycle of spreadsheet cells a device fills.
+struct rMwXlsZielCycle {
+    std::string Table;    // sheet name
+    int ColRow = 0;       // the column (or row) of the cycle
+    int StartRowCol = 0;  // first position within it
+    int EndRowCol = 0;    // last position within it
+    int EndColRow = 0;    // last column (or row) for zsNextRowCol
+    tMwXlsZielSuccess Success = zsEnd;
+
+    friend bool operator==(const rMwXlsZielCycle&, const rMwXlsZielCycle&) = default;
+};
+
+// The last cell written, so that it can be taken back.
+struct rLastExcelStep {
+    bool Defined = false;
+    std::string ExcelBookIdS;
+    int Row = 0;
+    int Col = 0;
+};
+
+// Layout of a parameter value text.
+struct rFormat {
+    int Digits = 0;
+    int Decimals = 0;
+    bool Vorzeichen = false;
+    double Max = 0.0;
+    double Min = 0.0;
+};
+
+// Outcome of reading a device's section.
+struct tDeviceLoadResult {
+    enum Status {
+        Loaded,
+        SectionMissing,   // a temporary file without the device's section: nothing was read
+        ConversionError,  // a stored number that does not convert; the values before it were taken
+        FileError,        // the file exists but cannot be read
+    };
+    Status status = Loaded;
+    std::string Error;  // for ConversionError: key and text
+};
+
+class tDevice {
+  public:
+    // Builds a device for `link` (none owned). The caller appends it to the
+    // device list at `lstDeviceIndex` and gives it its description.
+    tDevice(tInterfaceType_ interfaceType, tLinkRef link, int lstViewIndex, int lstDeviceIndex,
+            const tDeviceContext& context);
+    ~tDevice();
+
+    tDevice(const tDevice&) = delete;
+    tDevice& operator=(const tDevice&) = delete;
+
+    // ---- Operations of the record ----------------------------------------
+
+    // Default settings of a device the operator adds.
+    void SetDefaults(tDeviceContext& context);
+    // Name of the device's section in a station file.
+    std::string IniBlockName() const;
+    // Reads the device's section from an open INI object. With `tmp` a
+    // missing section leaves the device untouched. Updates the context's
+    // highest column.
+    [[nodiscard]] tDeviceLoadResult LoadFromOpenIni(TNewIniFile& ini, bool tmp, tDeviceContext& context);
+    void SaveToOpenIni(TNewIniFile& ini) const;
+    // The undo copy of the settings dialog: DEVICE.TMP in the data folder.
+    // False (with the reason logged) when the file could not be written.
+    bool SaveToTmpIni(const tDeviceContext& context) const;
+    [[nodiscard]] tDeviceLoadResult LoadFromTmpIni(tDeviceContext& context);
+    // Gives a gauge without a spreadsheet column the next free one.
+    void CtrlColRow(tDeviceContext& context);
+
+    // Binds the device to entry `index` of its kind's description list; the
+    // device takes its own copy of the fields the gauge reports at run time.
+    // An index outside the list gives entry 0 ("UNDEF").
+    void SetDescription(const tDeviceCatalogue& catalogue, int index);
+
+    // "COM3", "USB1", "Tarvo-RF2", ...: the port the device is reached on.
+    std::string PortName() const;
+    // Index of the link in the list of its kind; 0 without a link.
+    int LinkIndex() const { return Link != nullptr ? Link->LinkListIndex() : 0; }
+
+    // ---- Capabilities (what the gauge can do) ---------------------------
+
+    bool IsGauge() const;
+    bool CanVersion() const;
+    bool CanNullen() const;
+    bool CanNullenAna() const;
+    bool CanPreset() const;
+    bool CanAbsolut() const;
+    bool CanMeister() const;
+    bool CanResetExtrem() const;
+    bool CanStartStopPause() const;
+    bool CanStartStop() const;
+    bool CanMaxMin() const;
+    bool CanMaxMinAnforder() const;
+    bool CanDeviceType() const;
+    tCanId CanId() const;
+    tDeviceParamsType DeviceParamsType() const;
+    // Answer wait in ms for a request (true) or any other command.
+    std::uint32_t AntwortWaitTicks(bool anforder) const;
+    // Sets the answer wait of the device type.
+    void SetPars(const tDeviceContext& context);
+    bool AbbruchAllowed(const tDeviceContext& context) const;
+    bool KeybdColRow(const tDeviceContext& context) const;
+    bool NoRequest(const tDeviceContext& context) const;
+
+    // ---- Engine state shared with the worker ----------------------------
+
+    // Takes the command mailbox over: the command written last, with the
+    // mailbox cleared in the same step, so that a command written meanwhile
+    // is never lost.
+    tDeviceAction TakeNextAction() { return NextAction.exchange(daNone); }
+    // AktAction and NextAction to daNone.
+    void Clear();
+    // The texts of the last error and state messages; the poster sets them
+    // before posting, the main thread reads them on the message.
+    void SetErrorTxt(std::string text);
+    std::string GetErrorTxt() const;
+    void SetStateTxt(std::string text);
+    std::string GetStateTxt() const;
+
+    // ---- Identity and description ---------------------------------------
+
+    const tInterfaceType_ InterfaceType_;
+    int LstDeviceIndex = 0;
+    int ViewPos = 0;
+    int LstViewIndex = 0;
+    const tDeviceDescr* DeviceDescr = nullptr;  // not owned; from the catalogue
+    int LstDeviceDescrIndex = 0;                // 0: "UNDEF", no description
+    tValueFormat ValueFormat;                   // the device's own copy of its description's value fields
+    std::string DeviceDescription;
+    std::string DeviceName;
+    std::string DeviceType;
+    std::string ReadedDeviceType;
+    std::uint32_t IdTeileNr = 0;
+    std::uint32_t IdSerienNr = 0;
+    bool IdReaded = false;
+    std::uint32_t NewIdTeileNr = 0;
+    std::uint32_t NewIdSerienNr = 0;
+    std::int32_t Firmware = -1;  // -1: no version read
+    std::string sFirmware;
+    std::uint8_t GeraeteOption = 0;
+    bool FirmwareOk = false;
+    bool DoReadFirmware = true;
+    std::uint8_t TypeID = 1;
+
+    // ---- Link objects (exactly one set, none owned) ---------------------
+
+    tDeviceLink* Link = nullptr;
+    tRS232_Device* RS232Device = nullptr;
+    tFT_Device* FTDevice_ = nullptr;
+    tAntDevice* AntDevice_ = nullptr;
+    tFM2Device* FM2Device = nullptr;
+    std::uint16_t FM2DeviceNo = 0;
+    tBlueDatDevice* BlueDatDevice = nullptr;
+    std::uint16_t BlueDatDeviceNo = 0;
+    tSteuteDevice* SteuteDevice = nullptr;
+    tBThCom_Device* BThComDevice = nullptr;
+    std::uint16_t BThComDeviceNo = 0;
+
+    // ---- Radio settings and state ---------------------------------------
+
+    std::uint16_t ANT_DeviceNo_ = 0;
+    int ANT_SavedMessplatz = 0;
+    bool ANT_ECO = false;
+    int ANT_FreqChannelIdx = 0;
+    bool ANT_Pairing = false;
+    bool ANT_PairingMem = false;
+    int ANT_TryCount = 0;
+    bool ANT_DoPostMwMem = false;
+    std::string sMwMem;
+    std::uint64_t ANT_WaitStartTick = 0;
+    bool Ant_I_Sended = false;
+    bool FM2_Pairing = false;
+    int FM2_FreqChannelIdx = 0;
+    bool BlueDat_Pairing = false;
+    int BlueDat_FreqChannelIdx = 0;
+    bool SenderOn = false;
+    std::uint64_t LastFunkConnectTick = 0;
+    int FunkConnectionCtrl = 0;
+    int FunkConnectionTry = 0;
+    int FunkAnforderTry = 0;
+
+    // ---- Function bindings ----------------------------------------------
+
+    tFunctionBindings Bindings{};
+    tFunctionBinding& Binding(tDeviceFunction f) { return Bindings[f]; }
+    const tFunctionBinding& Binding(tDeviceFunction f) const { return Bindings[f]; }
+
+    // ---- Request timer and cycles ---------------------------------------
+
+    std::uint32_t AnforderTicksTimer = 0;  // ms; 0: continuous requests
+    int RequestTimeout = 0;
+    bool AnforderCycle = false;
+    std::array<int, kAnforderCycleIdxCount> AnforderCycleIdx{0, 0, 0};  // -1: no position
+    int SchalterCycleCount = 0;
+    int SchalterCycleIdx = 0;
+    bool MaxMinAnforder = false;
+    bool MaxMinFirstVal = true;
+    tDeviceAction LastMaxMinAction = daNor;
+    std::uint64_t NextAnforderTick = 0;
+    bool TimerAnforderActive = false;
+    std::uint64_t LastAnforderTick = 0;
+    int TimerTicksNullState = 0;
+    bool CycleStopped = false;
+    std::uint32_t RepeatWaitTicks = 500;
+
+    // ---- Value target ---------------------------------------------------
+
+    tMwZielAppl MwZielAppl = zaNone;
+    std::string MwTxtZielFile;
+    int MwBoxZielTypeIdx = 0;
+    std::array<int, kBoxCount> MwBoxChannel{};
+    bool MwXlsZielVorlageSlct = false;
+    std::string MwXlsZielVorlage;
+    std::string MwXlsZielFile;
+    bool MwXlsZielColRowSlct = false;
+    bool MwXlsZielZusatzColRowSlct = false;
+    int MwXlsZielCycleCnt = 0;
+    std::array<rMwXlsZielCycle, kMaxXlsCycles> MwXlsZielCycle{};
+    bool MwXlsTableDefined = false;
+    int MwXlsZielActCycle = 0;
+    int MwXlsZielActColRow = 0;
+    int MwXlsZielActRowCol = 0;
+    std::string LastXlsFile;
+    std::string ExcelBookIdS;
+    std::string ExcelBookIdSAlt;
+    bool LastXlsVorlageSlct = false;
+    std::string LastXlsVorlage;
+    std::string LastWorkSheetName;
+    rLastExcelStep LastExcelStep;
+    bool MwKeybdColRowSelect = false;
+    bool MwKeybdColSelect = false;
+    std::array<int, kEndKeyGroups> MwKeybdEndCnt{};
+    std::array<tEndKeyGroup, kEndKeyGroups> MwKeybdEnd{};  // codes 1 to 3 of each group at 0 to 2
+    char MwKeybdDecSep = '\0';                             // single-byte character
+    bool MwKeybdInOrder = false;
+    int MwKeybdOrderNumber = 0;
+    bool MwKeybdSaved = false;
+    std::vector<std::string> LstMwToSendMem;
+
+    // ---- Engine state (behaviour in the worker and its parts) ------------
+
+    tTimerThread* Thread_ = nullptr;  // not owned
+    std::atomic<bool> ThreadRunning{false};
+    std::atomic<bool> Closing{false};
+    bool NewCreated = true;
+    std::uint64_t CreateStartTick = 0;
+    std::atomic<tDeviceAction> AktAction{daNone};
+    std::atomic<tDeviceAction> NextAction{daNone};
+    tAnswerQueue LstAntworten;
+    std::vector<std::string> LstAntwortenTmp;
+    std::string AktAntwort;
+    std::string sKomplettAntwort;
+    std::array<std::uint8_t, 101> bKomplettAntwort{};
+    int bKomplettAntwortLen = 0;
+    std::string ActMesswertStr;
+    bool MesswertIstWinkel = false;
+    double ActMesswert = 0.0;
+    int ActMesswertParam = 0;
+    int ActMesswertParamOld = 0;
+    bool MesswertReady = true;
+    std::atomic<bool> IsOpen{false};
+    int AktFTDIError = -1;
+    int NeuError = 0;
+    std::uint64_t AnforderStartTick = 0;
+    bool WasAnforderung = false;
+    std::uint64_t VerwerfenStartTick = 0;
+    std::uint64_t LedStartTick = 0;
+    std::uint64_t OldSek = 0;
+    int AktBitStateCnt = 0;
+    std::uint64_t LastSwitchOnTick = 0;
+    std::uint64_t LastSwitchOffTick = 0;
+    std::int8_t SendCheckByte = -1;
+    bool MsgBIT = false;
+    std::string MsgAntwort;
+    bool MsgAnforderung = false;
+    bool Handled = false;
+    std::atomic<std::uint32_t> AntwortWaitTicksSpez{0};  // ms; 0: the description's
+    std::uint64_t FTDIConnectCtrlLastTick = 0;
+    int FTDIConnectCtrlCnt = 0;
+    int FTDIConnectCtrlComPort = 0;
+    bool CTS = false;
+    bool DSR = false;
+    bool CTS_New = false;
+    bool DSR_New = false;
+    int DemoAnforderCnt = 0;
+    double NullOffset = 0.0;
+    int TestStep = 0;
+    rFormat AntFormat;
+    int PresetTolIdx = 0;
+    int AktParamsStep = 0;
+    int AktParamsSubStep = 0;
+    bool SetDeviceParamsStart = false;
+    bool SetDeviceParamsFirstParam = false;
+
+  private:
+    mutable std::mutex textMutex_;
+    std::string errorTxt_;
+    std::string stateTxt_;
+};
+
+}  // namespace quorix
