@@ -1,0 +1,166 @@
+#include "ui/SingleInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <filesystem>
+
+#include "ui/QtMainLoop.h"
+
+namespace quorix {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The environment of a QuorixProf started by a test: its own runtime folder
+// and home, no display.
+QProcessEnvironment programEnvironment(const QString& runtimeDir, const QString& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("QUORIX_PUBLIC_DOCUMENTS"), home + QStringLiteral("/public"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
+class SingleInstanceTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(runtime.isValid());
+        ASSERT_TRUE(home.isValid());
+        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    bool waitForEnd(QProcess& p, std::chrono::milliseconds bound) {
+        return loop.pumpUntil([&] { return p.state() == QProcess::NotRunning; }, bound);
+    }
+
+    QtMainLoop loop;
+    QTemporaryDir runtime;
+    QTemporaryDir home;
+};
+
+TEST_F(SingleInstanceTest, ASecondStartAsksTheFirstToComeToTheFrontAndEnds) {
+    SingleInstance first(runtime.path());
+    int raised = 0;
+    first.setOnRaise([&] { ++raised; });
+    ASSERT_EQ(first.acquire(), SingleInstance::Role::First);
+    EXPECT_TRUE(QFile::exists(first.lockPath()));
+    EXPECT_TRUE(QFile::exists(first.socketPath()));
+    // The socket is for this user only.
+    const auto perms = QFile::permissions(first.socketPath());
+    EXPECT_FALSE(perms & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup));
+
+    QProcess second;
+    second.setProcessEnvironment(programEnvironment(runtime.path(), home.path()));
+    second.start(QStringLiteral(QUORIX_PROF_EXE), {});
+    ASSERT_TRUE(second.waitForStarted(20000));
+    ASSERT_TRUE(waitForEnd(second, 30s));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(loop.pumpUntil([&] { return raised == 1; }, 20s));
+    // The second start made no data folder and wrote nothing.
+    EXPECT_TRUE(QDir(home.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+TEST_F(SingleInstanceTest, TwoInstancesInThisProcessTooOnlyOneIsFirst) {
+    SingleInstance first(runtime.path());
+    ASSERT_EQ(first.acquire(), SingleInstance::Role::First);
+    SingleInstance second(runtime.path());
+    EXPECT_EQ(second.acquire(), SingleInstance::Role::Second);
+    int raised = 0;
+    first.setOnRaise([&] { ++raised; });
+    EXPECT_TRUE(second.askFirstToRaise());
+    EXPECT_TRUE(loop.pumpUntil([&] { return raised == 1; }, 20s));
+}
+
+TEST_F(SingleInstanceTest, TheLockOfAnEndedInstanceIsTakenOver) {
+    {
+        SingleInstance gone(runtime.path());
+        ASSERT_EQ(gone.acquire(), SingleInstance::Role::First);
+    }
+    // A socket file left behind by a crashed instance.
+    QFile stale(runtime.path() + QStringLiteral("/Quorix.socket"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    SingleInstance next(runtime.path());
+    EXPECT_EQ(next.acquire(), SingleInstance::Role::First);
+    QLocalSocket probe;
+    probe.connectToServer(next.socketPath());
+    EXPECT_TRUE(probe.waitForConnected(5000));
+}
+
+TEST_F(SingleInstanceTest, OtherTextOnTheSocketRaisesNothing) {
+    SingleInstance first(runtime.path());
+    int raised = 0;
+    first.setOnRaise([&] { ++raised; });
+    ASSERT_EQ(first.acquire(), SingleInstance::Role::First);
+    for (const QByteArray& junk : {QByteArray("hello\n"), QByteArray(4096, 'x'), QByteArray("rais")}) {
+        QLocalSocket client;
+        client.connectToServer(first.socketPath());
+        ASSERT_TRUE(client.waitForConnected(5000));
+        client.write(junk);
+        client.waitForBytesWritten(5000);
+        loop.pumpFor(50ms);
+        client.disconnectFromServer();
+    }
+    loop.pumpFor(100ms);
+    EXPECT_EQ(raised, 0);
+}
+
+TEST_F(SingleInstanceTest, WithoutARunningInstanceTheRaiseRequestFailsInTime) {
+    SingleInstance second(runtime.path());
+    EXPECT_FALSE(second.askFirstToRaise(300));
+}
+
+TEST_F(SingleInstanceTest, AnUnusableRuntimeFolderRunsUnguarded) {
+    SingleInstance instance(runtime.path() + QStringLiteral("/missing/deeper"));
+    EXPECT_EQ(instance.acquire(), SingleInstance::Role::Unguarded);
+    EXPECT_FALSE(instance.lastError().isEmpty());
+}
+
+// Switch I: the program opens the devices once and ends on its own, without
+// a question and without writing its settings.
+TEST_F(SingleInstanceTest, SwitchIEndsWithinFiveSecondsWithoutWriting) {
+    QProcess program;
+    program.setProcessEnvironment(programEnvironment(runtime.path(), home.path()));
+    program.start(QStringLiteral(QUORIX_PROF_EXE), {QStringLiteral("i")});
+    ASSERT_TRUE(program.waitForStarted(20000));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    ASSERT_TRUE(waitForEnd(program, 30s));
+    EXPECT_LT(elapsed.elapsed(), 5000);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    for (const auto& e : std::filesystem::recursive_directory_iterator(home.path().toStdString()))
+        EXPECT_FALSE(e.is_regular_file()) << e.path();
+    const QString programIni = QFileInfo(QStringLiteral(QUORIX_PROF_EXE)).absolutePath() + "/QuorixProf.INI";
+    EXPECT_FALSE(QFile::exists(programIni));
+    // The lock went with the program.
+    EXPECT_FALSE(QFile::exists(runtime.path() + QStringLiteral("/Quorix.lock")));
+}
+
+// Told to terminate, the program ends at once and normally.
+TEST_F(SingleInstanceTest, TerminationEndsTheProgramCleanly) {
+    QProcess program;
+    program.setProcessEnvironment(programEnvironment(runtime.path(), home.path()));
+    // Markers are in the program folder; without a choice the first start
+    // would ask. Switch I never asks, so terminate it before its first step.
+    program.start(QStringLiteral(QUORIX_PROF_EXE), {QStringLiteral("I")});
+    ASSERT_TRUE(program.waitForStarted(20000));
+    ASSERT_TRUE(loop.pumpUntil([&] { return QFile::exists(runtime.path() + "/Quorix.socket"); }, 20s));
+    program.terminate();
+    ASSERT_TRUE(waitForEnd(program, 30s));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
+}  // namespace
+}  // namespace quorix

@@ -1,0 +1,248 @@
+#include "ui/MainLifecycle.h"
+
+#include <exception>
+
+#include "foundation/DiagLog.h"
+#include "foundation/ProgramFolders.h"
+
+namespace quorix {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Calls before the data module or the device list window exist, or after
+// they have gone, land here and do nothing.
+StartupEngine& noEngine() {
+    static StartupEngine none;
+    return none;
+}
+DeviceListWindow& noDeviceList() {
+    static DeviceListWindow none;
+    return none;
+}
+
+std::string failureText(const std::exception_ptr& e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+        return ex.what();
+    } catch (...) {
+        return "unknown failure";
+    }
+}
+
+}  // namespace
+
+MainLifecycle::MainLifecycle(LifecycleHost& host, DiagLog& diag, EngineFactory makeEngine,
+                             DeviceListFactory makeDeviceList)
+    : host_(host),
+      diag_(diag),
+      makeEngine_(std::move(makeEngine)),
+      makeDeviceList_(std::move(makeDeviceList)) {}
+
+MainLifecycle::~MainLifecycle() = default;
+
+void MainLifecycle::create(const CommandLineSwitches& switches, const DataFolderPaths& paths,
+                           const AskUsePublicDir& ask) {
+    StartDiagInfo = "C1";
+    switches_ = switches;
+    OnlyInit = switches.OnlyInit;
+    AutoStartedMini = switches.AutoStartedMini;
+    Folders().DemoMode = switches.DemoMode;
+
+    const DataFolderChoice choice = SetUpDataFolder(paths, OnlyInit, ask);
+    Folders().UsePublicDir = choice.usePublicDir;
+
+    StartDiagInfo = "C2";
+    engine_ = makeEngine_ ? makeEngine_() : nullptr;
+    if (!engine_) engine_ = std::make_unique<StartupEngine>();
+    StartDiagInfo = "C3";
+    engine_->ApplySwitches(switches_);
+    StartDiagInfo = "C4";
+    if (!OnlyInit) host_.showSplash();
+    host_.startStartTimer();
+}
+
+void MainLifecycle::startTimerTick() {
+    if (TimerStartSema || Closing) return;
+    TimerStartSema = true;
+    if (OnlyInit) {
+        runOnlyInit();
+        TimerStartSema = false;
+        return;
+    }
+    const int step = StartStep;
+    try {
+        runStep(step);
+    } catch (...) {
+        // A failed step must not stop the start-up half way: the start timer
+        // would run on, and a running start timer refuses every close.
+        diag_.AddLog("Start step " + std::to_string(step) +
+                     " failed: " + failureText(std::current_exception()));
+        if (step >= 4) host_.stopStartTimer();
+    }
+    ++StartStep;
+    TimerStartSema = false;
+}
+
+void MainLifecycle::runOnlyInit() {
+    host_.stopStartTimer();
+    StartupEngine& d = engine_ ? *engine_ : noEngine();
+    try {
+        d.GetDevicesForInit();
+        d.StartAllDevices(false, false);
+        d.StopAllDevices(false);
+    } catch (...) {
+        diag_.AddLog("Init failed: " + failureText(std::current_exception()));
+    }
+    host_.requestClose();
+}
+
+void MainLifecycle::runStep(int step) {
+    StartupEngine& d = engine_ ? *engine_ : noEngine();
+    switch (step) {
+        case 0: {
+            const bool diagnose = switches_.Diag || switches_.DiagLog;
+            diag_.Diagnose = diagnose;
+            diag_.DoLog = switches_.DiagLog;
+            diag_.Detail = switches_.Detail;
+            if (diagnose) {
+                host_.showDiagWindow();
+                if (switches_.Detail) diag_.Add("Detail");
+                diag_.Add("Version: " + d.ExeVersionStr());
+                diag_.Add(StartDiagInfo);
+            }
+            host_.startControlTimer();
+            host_.hideInitPanel();
+            deviceList_ = makeDeviceList_ ? makeDeviceList_() : nullptr;
+            if (!deviceList_) deviceList_ = std::make_unique<DeviceListWindow>();
+            d.qzvCreateLibrary();
+            d.ebCreateLibrary();
+            d.InstallZorvHook();
+            break;
+        }
+        case 1:
+            break;  // one second of pause
+        case 2: {
+            DeviceListWindow& big = deviceList_ ? *deviceList_ : noDeviceList();
+            host_.appendCaption(" Professional");
+            d.GetComPorts(true);
+            d.CreateBoxes();
+            big.GetDevices();
+            if (d.MainBigIsOpen()) {
+                WasEditing = true;
+                host_.showMainBig();
+            }
+            host_.pumpFor(500ms);
+            big.SetDiagnoseMenuVisible(host_.diagWindowVisible());
+            host_.setValueText("");
+            try {
+                d.StartAllDevices(true, d.RfAutoStart());
+                host_.pumpFor(0ms);
+            } catch (...) {
+                // A device that cannot start must not keep the others from it.
+                diag_.AddDetail("StartAllDevices: " + failureText(std::current_exception()));
+            }
+            host_.showDeviceLabel();
+            d.TakeHardwareCounts();
+            break;
+        }
+        case 3:
+            if (d.RfAutoStart()) host_.clickRadioButton();
+            host_.setValueText("--.-- ");
+            host_.setStayOnTop();
+            break;
+        case 4:
+            (deviceList_ ? *deviceList_ : noDeviceList()).SetHardwareWatch(true);
+            host_.stopStartTimer();
+            StartStepsDone = true;
+            if (AutoStartedMini) host_.minimiseToTray();
+            break;
+        default:
+            break;  // steps beyond 4 do nothing
+    }
+}
+
+bool MainLifecycle::closeQuery() {
+    if (engine_ && engine_->OneBoxOpened()) {
+        host_.showBoxInUse();
+        return false;
+    }
+    return true;
+}
+
+bool MainLifecycle::close() {
+    if (CloseSema) return false;
+    CloseSema = true;
+    if (host_.startTimerActive()) {
+        CloseSema = false;
+        return false;
+    }
+    host_.stopControlTimer();
+    StartupEngine& d = engine_ ? *engine_ : noEngine();
+    if (!OnlyInit) {
+        bool save = false;
+        bool keepOpen = false;
+        if (WasEditing) {
+            const CloseAnswer answer = host_.askSaveSettings();
+            keepOpen = answer == CloseAnswer::Cancel;
+            save = answer == CloseAnswer::Yes;
+        } else {
+            keepOpen = !host_.askQuit();
+        }
+        if (keepOpen) {
+            host_.startControlTimer();
+            CloseSema = false;
+            return false;
+        }
+        if (d.ZorvFxHookOk()) d.UnInstallZorvHook();
+        host_.storeWindowPlace();
+        if (save) {
+            d.SaveQzcToIni(false);
+            if (!d.SaveToIni()) diag_.AddLog("Program settings not saved");
+        }
+        diag_.Add("Close 1");
+        if (deviceList_) deviceList_->RFsActivate(false, false);
+        Closing = true;
+        if (deviceList_) deviceList_->ClearDevices(true);
+        deviceList_.reset();
+        diag_.Add("Close 2");
+        d.FreeAllAntUsbSticks();
+        diag_.Add("Close 3");
+        d.FreeAllFM2Transceivers();
+        diag_.Add("Close 4");
+    }
+    // No message may reach a handler once the data module has gone.
+    Closing = true;
+    engine_.reset();
+    if (!OnlyInit) diag_.Add("Close 5");
+    CloseSema = false;
+    return true;
+}
+
+void MainLifecycle::endSession() {
+    if (Closing) return;
+    Closing = true;
+    host_.stopStartTimer();
+    host_.stopControlTimer();
+    if (engine_) {
+        try {
+            engine_->EndSession();
+        } catch (...) {
+            diag_.AddLog("End of session: " + failureText(std::current_exception()));
+        }
+    }
+}
+
+DispatchState MainLifecycle::dispatchState() const {
+    DispatchState s;
+    s.closing = Closing;
+    if (engine_) {
+        s.allStopped = engine_->AllStopped();
+        s.deviceCount = engine_->DeviceCount();
+        s.generation = engine_->DeviceSetGeneration();
+    }
+    return s;
+}
+
+}  // namespace quorix

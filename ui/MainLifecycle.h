@@ -1,0 +1,111 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ui/CommandLineSwitches.h"
+#include "ui/DataFolderSetup.h"
+#include "ui/DeviceListWindow.h"
+#include "ui/StartupEngine.h"
+#include "ui/WindowMessageDispatcher.h"
+
+namespace quorix {
+
+class DiagLog;
+
+enum class CloseAnswer { Yes, No, Cancel };
+
+// The main window as start-up and shut-down drive it.
+class LifecycleHost {
+  public:
+    virtual ~LifecycleHost() = default;
+
+    virtual void startStartTimer() = 0;
+    virtual void stopStartTimer() = 0;
+    virtual bool startTimerActive() const = 0;
+    virtual void startControlTimer() = 0;
+    virtual void stopControlTimer() = 0;
+
+    virtual void showSplash() = 0;
+    virtual void showDiagWindow() = 0;
+    virtual bool diagWindowVisible() const = 0;
+    virtual void hideInitPanel() = 0;
+    virtual void appendCaption(const std::string& text) = 0;
+    virtual void showMainBig() = 0;
+    virtual void setValueText(const std::string& text) = 0;
+    virtual void showDeviceLabel() = 0;
+    virtual void clickRadioButton() = 0;
+    virtual void setStayOnTop() = 0;
+    virtual void minimiseToTray() = 0;
+    // Runs pending events for `duration` (0: what is pending now).
+    virtual void pumpFor(std::chrono::milliseconds duration) = 0;
+
+    // Yes also saves; Cancel keeps the program running.
+    virtual CloseAnswer askSaveSettings() = 0;
+    // True: end the program.
+    virtual bool askQuit() = 0;
+    virtual void showBoxInUse() = 0;
+    virtual void storeWindowPlace() = 0;
+    // Closes the main window; the close then runs through closeQuery()/close().
+    virtual void requestClose() = 0;
+};
+
+// Start-up, start steps and shut-down of the main window, without Qt: the
+// window forwards its creation, its start timer's ticks and its close
+// request here.
+class MainLifecycle {
+  public:
+    using EngineFactory = std::function<std::unique_ptr<StartupEngine>()>;
+    using DeviceListFactory = std::function<std::unique_ptr<DeviceListWindow>()>;
+
+    MainLifecycle(LifecycleHost& host, DiagLog& diag, EngineFactory makeEngine,
+                  DeviceListFactory makeDeviceList);
+    ~MainLifecycle();
+
+    // The window's creation: switches, data folder, data module. Throws when
+    // the data module cannot be made; the program must not go on then.
+    void create(const CommandLineSwitches& switches, const DataFolderPaths& paths,
+                const AskUsePublicDir& ask);
+    // One tick of the 1000 ms start timer.
+    void startTimerTick();
+    // False when the close must be refused (an emulated box's port is in use).
+    bool closeQuery();
+    // The close; false when it was refused and the program keeps running.
+    bool close();
+    // The session ends or the process is told to end: no questions, nothing
+    // saved but the temporary station file; every later message is ignored.
+    void endSession();
+
+    DispatchState dispatchState() const;
+
+    // The state fields of the main window.
+    std::string StartDiagInfo;
+    int StartStep = 0;
+    bool TimerStartSema = false;
+    bool OnlyInit = false;
+    bool AutoStartedMini = false;
+    bool WasEditing = false;
+    bool CloseSema = false;
+    bool Closing = false;
+    bool StartStepsDone = false;
+
+    const CommandLineSwitches& switches() const { return switches_; }
+    StartupEngine* engine() const { return engine_.get(); }
+    DeviceListWindow* deviceList() const { return deviceList_.get(); }
+
+  private:
+    void runStep(int step);
+    void runOnlyInit();
+
+    LifecycleHost& host_;
+    DiagLog& diag_;
+    EngineFactory makeEngine_;
+    DeviceListFactory makeDeviceList_;
+    CommandLineSwitches switches_;
+    std::unique_ptr<StartupEngine> engine_;
+    std::unique_ptr<DeviceListWindow> deviceList_;
+};
+
+}  // namespace quorix

@@ -1,0 +1,122 @@
+// QuorixProf: one instance per user, the main and diagnostic windows, the
+// start steps and the message loop.
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/CodePage.h"
+#include "foundation/DiagLog.h"
+#include "foundation/FormatSettings.h"
+#include "foundation/ProgramFolders.h"
+#include "ui/CommandLineSwitches.h"
+#include "ui/QtMainLoop.h"
+#include "ui/SingleInstance.h"
+#include "ui/StandInEngine.h"
+#include "ui/TFrmDiag.h"
+#include "ui/TFrmQuorixMain.h"
+#include "ui/TerminationSignals.h"
+
+namespace {
+
+using namespace quorix;
+using namespace std::chrono_literals;
+
+QString messageText(const std::string& text) {
+    QString s = QString::fromStdString(text);
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+
+// Where the data goes, until the data-folder dialog is built in.
+std::optional<bool> askUsePublicDir(bool currentlyPublic) {
+    QMessageBox box;
+    box.setWindowTitle(QStringLiteral("Quorix"));
+    box.setText(QStringLiteral("Datenverzeichnis"));
+    box.setInformativeText(QString::fromStdString(GetPersonalDir()) + QLatin1Char('\n') +
+                           QString::fromStdString(GetPublicDir()));
+    QPushButton* personal = box.addButton(QString::fromStdString(GetPersonalDir()), QMessageBox::AcceptRole);
+    QPushButton* shared = box.addButton(QString::fromStdString(GetPublicDir()), QMessageBox::AcceptRole);
+    box.setDefaultButton(currentlyPublic ? shared : personal);
+    box.exec();
+    if (!box.clickedButton()) return std::nullopt;
+    return box.clickedButton() == shared;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quorix professional"));
+
+    // Watched from the start, so a termination at any point ends the program
+    // through the same orderly path.
+    bool ended = false;
+    TFrmQuorixMain* mainWindowPtr = nullptr;
+    TerminationSignals signalWatch([&](int) {
+        if (mainWindowPtr) mainWindowPtr->endSession();
+        ended = true;
+        QCoreApplication::quit();
+    });
+
+    SingleInstance instance(SingleInstance::defaultRuntimeDir());
+    const SingleInstance::Role role = instance.acquire();
+    if (role == SingleInstance::Role::Second) {
+        // No window and no message: the running instance comes to the front.
+        instance.askFirstToRaise();
+        return 0;
+    }
+
+    selectAnsiCodePageFromEnvironment();
+    setFormatSettings(formatSettingsFromEnvironment());
+    const FolderInitResult folders = InitProgramFolders(FolderEnvironment::fromProcess());
+    if (!folders.ok) {
+        QMessageBox::critical(nullptr, QStringLiteral("Quorix"), messageText(folders.message));
+        return folders.exitCode;
+    }
+    if (role == SingleInstance::Role::Unguarded)
+        FrmDiag().AddLog("No single-instance guard: " + instance.lastError().toStdString());
+
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    const CommandLineSwitches switches = parseCommandLine(args);
+
+    QtMainLoop loop;
+    TFrmQuorixMain mainWindow(
+        loop, FrmDiag(), [] { return std::make_unique<StandInEngine>(); },
+        [] { return std::make_unique<DeviceListWindow>(); });
+    TFrmDiag diagWindow;
+    mainWindow.setDiagWindow(&diagWindow);
+    FrmDiag().attachWindow(loop, diagWindow);
+
+    mainWindowPtr = &mainWindow;
+    mainWindow.setOnClosed([&] {
+        ended = true;
+        QCoreApplication::quit();
+    });
+    instance.setOnRaise([&] { mainWindow.bringToFront(); });
+
+    const DataFolderPaths paths{Folders().ProgramPath, Folders().IniName, GetPersonalIniName(),
+                                GetPublicIniName()};
+    try {
+        mainWindow.formCreate(switches, paths, askUsePublicDir);
+    } catch (const std::exception& e) {
+        // The program does not go on with a half-made main window.
+        QMessageBox::critical(nullptr, QStringLiteral("Quorix"), QString::fromStdString(e.what()));
+        mainWindowPtr = nullptr;
+        FrmDiag().detachWindow();
+        return 1;
+    }
+    mainWindow.show();
+
+    // The first start steps may run while the start-up settles.
+    loop.pumpUntil([&] { return ended; }, 2000ms);
+    const int rc = ended ? 0 : QApplication::exec();
+    mainWindowPtr = nullptr;
+    FrmDiag().detachWindow();
+    return rc;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QLockFile>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QLocalServer;
+
+namespace quorix {
+
+// One running QuorixProf per user. The first start holds a lock file and
+// listens on a local socket, both in the user's runtime folder; a second
+// start finds the lock taken, asks the first over the socket to bring its
+// window to the front, and ends.
+class SingleInstance {
+  public:
+    enum class Role {
+        First,     // the lock is ours and the socket listens
+        Second,    // another instance runs
+        Unguarded  // the runtime folder is unusable: run without the guard
+    };
+
+    // `runtimeDir`: an existing folder only this user can enter.
+    explicit SingleInstance(const QString& runtimeDir, const QString& name = QStringLiteral("Quorix"));
+    ~SingleInstance();
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    Role acquire();
+    // Second instance: sends the raise request; false when the first could
+    // not be reached within `timeoutMs`.
+    bool askFirstToRaise(int timeoutMs = 3000);
+    // First instance: called on the GUI thread for each raise request.
+    void setOnRaise(std::function<void()> onRaise) { onRaise_ = std::move(onRaise); }
+
+    QString lockPath() const { return lockPath_; }
+    QString socketPath() const { return socketPath_; }
+    QString lastError() const { return lastError_; }
+
+    // $XDG_RUNTIME_DIR when it is usable, else the per-user folder Qt makes.
+    static QString defaultRuntimeDir();
+
+  private:
+    void acceptClients();
+
+    QString lockPath_;
+    QString socketPath_;
+    QString lastError_;
+    QLockFile lock_;
+    std::unique_ptr<QLocalServer> server_;
+    std::function<void()> onRaise_;
+};
+
+}  // namespace quorix

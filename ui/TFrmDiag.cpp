@@ -1,0 +1,26 @@
+#include "ui/TFrmDiag.h"
+
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace quorix {
+
+TFrmDiag::TFrmDiag(QWidget* parent) : QWidget(parent, Qt::Window), Memo(new QPlainTextEdit(this)) {
+    setObjectName(QStringLiteral("FrmDiag"));
+    setWindowTitle(QStringLiteral("Diagnose"));
+    Memo->setObjectName(QStringLiteral("Memo"));
+    Memo->setReadOnly(true);
+    Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo->setMaximumBlockCount(0);  // the memo keeps every line of the run
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Memo);
+    resize(600, 400);
+}
+
+void TFrmDiag::appendLine(const std::string& line) {
+    Memo->appendPlainText(QString::fromStdString(line));
+}
+
+}  // namespace quorix
