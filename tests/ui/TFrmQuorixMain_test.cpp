@@ -1,0 +1,151 @@
+#include "ui/TFrmQuorixMain.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <thread>
+#include <vector>
+
+#include "foundation/Clock.h"
+#include "foundation/DiagLog.h"
+#include "foundation/WindowMessages.h"
+#include "tests/foundation/TempDir.h"
+#include "ui/QtMainLoop.h"
+#include "ui/TFrmDiag.h"
+
+namespace quorix {
+namespace {
+
+using namespace std::chrono_literals;
+
+class TwoDevices final : public StartupEngine {
+  public:
+    int DeviceCount() const override { return 2; }
+};
+
+// Answers the next message box with `button` as soon as it shows.
+void answerNextMessageBox(QMessageBox::StandardButton button) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, button] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            box->button(button)->click();
+        }
+    });
+    poll->start(10);
+}
+
+class MainWindowTest : public ::testing::Test {
+  protected:
+    MainWindowTest()
+        : log(systemClock(), [] { return std::string("/nonexistent/"); }),
+          window(loop, log, [] { return std::make_unique<TwoDevices>(); },
+                 [] { return std::make_unique<DeviceListWindow>(); }) {
+        test::writeBytes(dir.file("Personal"), "");
+        window.setDiagWindow(&diag);
+        log.attachWindow(loop, diag);
+    }
+    ~MainWindowTest() override { log.detachWindow(); }
+
+    void createAndStart(std::vector<std::string> args = {}) {
+        window.formCreate(parseCommandLine(args),
+                          {dir.path() + "/", dir.file("old.INI"), dir.file("p/Q.INI"), dir.file("q/Q.INI")}, {});
+        window.show();
+        // Driven by hand rather than by the one-second timer.
+        for (int i = 0; i < 5; ++i) window.lifecycle().startTimerTick();
+    }
+    QStringList memo() const { return diag.Memo->toPlainText().split('\n', Qt::SkipEmptyParts); }
+
+    test::TempDir dir;
+    QtMainLoop loop;
+    DiagLog log;
+    TFrmDiag diag;
+    TFrmQuorixMain window;
+};
+
+TEST_F(MainWindowTest, StartStepsShapeTheWindow) {
+    EXPECT_EQ(window.windowTitle(), " Quorix");
+    window.formCreate({}, {dir.path() + "/", dir.file("old.INI"), dir.file("p/Q.INI"), dir.file("q/Q.INI")}, {});
+    EXPECT_TRUE(window.TimerStart.isActive());
+    EXPECT_EQ(window.TimerStart.interval(), 1000);
+    for (int i = 0; i < 5; ++i) window.lifecycle().startTimerTick();
+    EXPECT_EQ(window.windowTitle(), " Quorix Professional");
+    EXPECT_EQ(window.PnlMw->text(), "--.-- ");
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(window.TimerStart.isActive());
+    EXPECT_TRUE(window.TimerCtrl.isActive());
+    EXPECT_FALSE(window.PnlInit->isVisible());
+}
+
+TEST_F(MainWindowTest, SwitchIShowsInitAndClosesByItself) {
+    bool closed = false;
+    window.setOnClosed([&] { closed = true; });
+    window.formCreate(parseCommandLine(std::vector<std::string>{"I"}),
+                      {dir.path() + "/", dir.file("old.INI"), dir.file("p/Q.INI"), dir.file("q/Q.INI")}, {});
+    window.show();
+    EXPECT_TRUE(window.PnlInit->isVisible());
+    EXPECT_EQ(window.PnlInit->text(), "INIT");
+    EXPECT_FALSE(window.PnlBottom->isVisible());
+    // The real start timer runs the one step of switch I.
+    EXPECT_TRUE(loop.pumpUntil([&] { return closed; }, 20s));
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(MainWindowTest, MessagesFromWorkersReachTheHandlersOnTheGuiThread) {
+    createAndStart({"DIAG", "DETAIL"});
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 2; ++t)
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i) window.poster().post(WM_ANFORDERTIME, i, t);
+        });
+    for (auto& w : workers) w.join();
+    window.poster().post(WM_ANFORDERTIME, 99, 7);  // no such device: dropped
+    window.poster().post(WM_STEUTEERROR, 1, 0);    // last
+    ASSERT_TRUE(loop.pumpUntil([&] { return memo().last().endsWith("HandleSteuteError 1 0"); }, 20s));
+    int handled = 0;
+    for (const QString& line : memo())
+        if (line.contains("RefreshAnforderTime ")) ++handled;
+    EXPECT_EQ(handled, 40);
+    EXPECT_FALSE(diag.Memo->toPlainText().contains("RefreshAnforderTime 99 7"));
+}
+
+TEST_F(MainWindowTest, TrayRestoreBringsTheMinimisedWindowBack) {
+    createAndStart();
+    window.showMinimized();
+    std::thread([&] { window.poster().post(WM_TRAYRESTORE, 0, 0); }).join();
+    EXPECT_TRUE(loop.pumpUntil([&] { return !window.isMinimized(); }, 20s));
+}
+
+TEST_F(MainWindowTest, CloseAsksAndNoKeepsTheProgramRunning) {
+    bool closed = false;
+    window.setOnClosed([&] { closed = true; });
+    createAndStart();
+    answerNextMessageBox(QMessageBox::No);
+    EXPECT_FALSE(window.close());
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.TimerCtrl.isActive());
+
+    answerNextMessageBox(QMessageBox::Yes);
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(window.lifecycle().Closing);
+    // Messages after the close reach nobody.
+    window.poster().post(WM_STEUTEERROR, 1, 0);
+    loop.pumpFor(20ms);
+}
+
+TEST_F(MainWindowTest, CloseDuringTheStartIsRefused) {
+    window.formCreate({}, {dir.path() + "/", dir.file("old.INI"), dir.file("p/Q.INI"), dir.file("q/Q.INI")}, {});
+    window.show();
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+}
+
+}  // namespace
+}  // namespace quorix
