@@ -31,7 +31,8 @@ bool peerIsSameUser(const QLocalSocket& socket) {
 }  // namespace
 
 SingleInstance::SingleInstance(const QString& runtimeDir, const QString& name)
-    : lockPath_(runtimeDir + QLatin1Char('/') + name + QStringLiteral(".lock")),
+    : runtimeDir_(runtimeDir),
+      lockPath_(runtimeDir + QLatin1Char('/') + name + QStringLiteral(".lock")),
       socketPath_(runtimeDir + QLatin1Char('/') + name + QStringLiteral(".socket")),
       lock_(lockPath_) {
     // Only a lock whose process has gone is stale; never one that is merely old.
@@ -47,6 +48,11 @@ QString SingleInstance::defaultRuntimeDir() {
 }
 
 SingleInstance::Role SingleInstance::acquire() {
+    // Without a runtime folder the names would land in the root folder.
+    if (runtimeDir_.isEmpty()) {
+        lastError_ = QStringLiteral("no runtime folder");
+        return Role::Unguarded;
+    }
     if (!lock_.tryLock(0)) {
         if (lock_.error() == QLockFile::LockFailedError) return Role::Second;
         lastError_ = QStringLiteral("cannot create the lock file ") + lockPath_;

@@ -44,6 +44,7 @@ class SingleInstance {
   private:
     void acceptClients();
 
+    QString runtimeDir_;
     QString lockPath_;
     QString socketPath_;
     QString lastError_;

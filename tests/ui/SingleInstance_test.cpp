@@ -121,9 +121,11 @@ TEST_F(SingleInstanceTest, WithoutARunningInstanceTheRaiseRequestFailsInTime) {
 }
 
 TEST_F(SingleInstanceTest, AnUnusableRuntimeFolderRunsUnguarded) {
-    SingleInstance instance(runtime.path() + QStringLiteral("/missing/deeper"));
-    EXPECT_EQ(instance.acquire(), SingleInstance::Role::Unguarded);
-    EXPECT_FALSE(instance.lastError().isEmpty());
+    for (const QString& dir : {runtime.path() + QStringLiteral("/missing/deeper"), QString()}) {
+        SingleInstance instance(dir);
+        EXPECT_EQ(instance.acquire(), SingleInstance::Role::Unguarded);
+        EXPECT_FALSE(instance.lastError().isEmpty());
+    }
 }
 
 // Switch I: the program opens the devices once and ends on its own, without

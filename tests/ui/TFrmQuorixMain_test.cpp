@@ -44,8 +44,9 @@ class MainWindowTest : public ::testing::Test {
   protected:
     MainWindowTest()
         : log(systemClock(), [] { return std::string("/nonexistent/"); }),
-          window(loop, log, [] { return std::make_unique<TwoDevices>(); },
-                 [] { return std::make_unique<DeviceListWindow>(); }) {
+          window(
+              loop, log, [] { return std::make_unique<TwoDevices>(); },
+              [] { return std::make_unique<DeviceListWindow>(); }) {
         test::writeBytes(dir.file("Personal"), "");
         window.setDiagWindow(&diag);
         log.attachWindow(loop, diag);
@@ -54,7 +55,8 @@ class MainWindowTest : public ::testing::Test {
 
     void createAndStart(std::vector<std::string> args = {}) {
         window.formCreate(parseCommandLine(args),
-                          {dir.path() + "/", dir.file("old.INI"), dir.file("p/Q.INI"), dir.file("q/Q.INI")}, {});
+                          {dir.path() + "/", dir.file("old.INI"), dir.file("p/Q.INI"), dir.file("q/Q.INI")},
+                          {});
         window.show();
         // Driven by hand rather than by the one-second timer.
         for (int i = 0; i < 5; ++i) window.lifecycle().startTimerTick();
@@ -70,7 +72,8 @@ class MainWindowTest : public ::testing::Test {
 
 TEST_F(MainWindowTest, StartStepsShapeTheWindow) {
     EXPECT_EQ(window.windowTitle(), " Quorix");
-    window.formCreate({}, {dir.path() + "/", dir.file("old.INI"), dir.file("p/Q.INI"), dir.file("q/Q.INI")}, {});
+    window.formCreate({}, {dir.path() + "/", dir.file("old.INI"), dir.file("p/Q.INI"), dir.file("q/Q.INI")},
+                      {});
     EXPECT_TRUE(window.TimerStart.isActive());
     EXPECT_EQ(window.TimerStart.interval(), 1000);
     for (int i = 0; i < 5; ++i) window.lifecycle().startTimerTick();
@@ -141,7 +144,8 @@ TEST_F(MainWindowTest, CloseAsksAndNoKeepsTheProgramRunning) {
 }
 
 TEST_F(MainWindowTest, CloseDuringTheStartIsRefused) {
-    window.formCreate({}, {dir.path() + "/", dir.file("old.INI"), dir.file("p/Q.INI"), dir.file("q/Q.INI")}, {});
+    window.formCreate({}, {dir.path() + "/", dir.file("old.INI"), dir.file("p/Q.INI"), dir.file("q/Q.INI")},
+                      {});
     window.show();
     EXPECT_FALSE(window.close());
     EXPECT_TRUE(window.isVisible());
