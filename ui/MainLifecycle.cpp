@@ -190,6 +190,12 @@ bool MainLifecycle::close() {
         } else {
             keepOpen = !host_.askQuit();
         }
+        // The session ended while the question was open: nothing more of
+        // the close runs; the end of the session has done what must be done.
+        if (Closing) {
+            CloseSema = false;
+            return false;
+        }
         if (keepOpen) {
             host_.startControlTimer();
             CloseSema = false;

@@ -2,6 +2,7 @@
 // start steps and the message loop.
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <exception>
@@ -59,6 +60,13 @@ int main(int argc, char** argv) {
     TFrmQuorixMain* mainWindowPtr = nullptr;
     TerminationSignals signalWatch([&](int) {
         if (mainWindowPtr) mainWindowPtr->endSession();
+        // An open question would refuse to close and so keep the program
+        // alive; it goes unanswered instead.
+        for (int i = 0; i < 8; ++i) {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog) break;
+            dialog->reject();
+        }
         ended = true;
         QCoreApplication::quit();
     });

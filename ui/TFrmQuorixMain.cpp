@@ -98,6 +98,13 @@ bool TFrmQuorixMain::event(QEvent* e) {
 }
 
 void TFrmQuorixMain::closeEvent(QCloseEvent* e) {
+    // After the end of the session (or a finished close) the window only
+    // goes: no question and no further close step. Qt's quit also closes
+    // every window, which must not ask anything once the session ends.
+    if (lifecycle_.Closing && !lifecycle_.CloseSema) {
+        e->accept();
+        return;
+    }
     if (!lifecycle_.closeQuery() || !lifecycle_.close()) {
         e->ignore();
         return;

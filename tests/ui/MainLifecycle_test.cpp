@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -108,6 +109,7 @@ class FakeHost final : public LifecycleHost {
     bool quitAnswer = true;
     std::string caption = " Quorix";
     std::string valueText = "--.-- ";
+    std::function<void()> whileAsking;
 
     void startStartTimer() override { startTimer = true; }
     void stopStartTimer() override { startTimer = false; }
@@ -131,10 +133,12 @@ class FakeHost final : public LifecycleHost {
     void pumpFor(std::chrono::milliseconds d) override { note("pump(" + std::to_string(d.count()) + ")"); }
     CloseAnswer askSaveSettings() override {
         note("askSaveSettings");
+        if (whileAsking) whileAsking();
         return saveAnswer;
     }
     bool askQuit() override {
         note("askQuit");
+        if (whileAsking) whileAsking();
         return quitAnswer;
     }
     void showBoxInUse() override { note("showBoxInUse"); }
@@ -437,6 +441,28 @@ TEST_F(LifecycleTest, EndOfSessionStopsTheEngineWithoutQuestions) {
     life.startTimerTick();
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(life.StartStep, 2);
+}
+
+TEST_F(LifecycleTest, TheSessionEndingDuringTheCloseQuestionEndsTheClose) {
+    for (const bool wasEditing : {false, true}) {
+        Calls own;
+        FakeHost asking(own);
+        MainLifecycle other(
+            asking, log, [&] { return std::make_unique<FakeEngine>(own); },
+            [&] { return std::make_unique<FakeDeviceList>(own); });
+        // The question's own message loop delivers the end of the session.
+        asking.whileAsking = [&] { other.endSession(); };
+        asking.saveAnswer = CloseAnswer::Yes;
+        other.create({}, paths(), {});
+        for (int i = 0; i < 5; ++i) other.startTimerTick();
+        other.WasEditing = wasEditing;
+        own.clear();
+        EXPECT_FALSE(other.close());
+        EXPECT_EQ(own, (Calls{wasEditing ? "askSaveSettings" : "askQuit", "EndSession"}));
+        EXPECT_TRUE(other.Closing);
+        EXPECT_FALSE(other.CloseSema);
+        EXPECT_FALSE(asking.controlTimer);
+    }
 }
 
 TEST_F(LifecycleTest, SwitchDSetsDemonstrationMode) {

@@ -164,5 +164,61 @@ TEST_F(SingleInstanceTest, TerminationEndsTheProgramCleanly) {
     EXPECT_EQ(program.exitCode(), 0);
 }
 
+// A program folder of its own, so the test decides which markers lie there.
+QString copyOfProgram(const QTemporaryDir& programDir) {
+    const QString copy = programDir.path() + QStringLiteral("/QuorixProf");
+    QFile::copy(QStringLiteral(QUORIX_PROF_EXE), copy);
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return copy;
+}
+
+// Terminated after its start steps ran, the program ends without a question
+// (a question would keep it running) and without writing its settings.
+TEST_F(SingleInstanceTest, TerminationAfterTheStartAsksNothing) {
+    QTemporaryDir programDir;
+    ASSERT_TRUE(programDir.isValid());
+    const QString program = copyOfProgram(programDir);
+    QFile marker(programDir.path() + QStringLiteral("/Personal"));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+
+    for (const int afterMs : {300, 2500, 6000}) {  // during and after the start steps
+        QProcess run;
+        run.setProcessEnvironment(programEnvironment(runtime.path(), home.path()));
+        run.start(program, {});
+        ASSERT_TRUE(run.waitForStarted(20000));
+        ASSERT_TRUE(loop.pumpUntil([&] { return QFile::exists(runtime.path() + "/Quorix.socket"); }, 20s));
+        loop.pumpFor(std::chrono::milliseconds(afterMs));
+        run.terminate();
+        ASSERT_TRUE(waitForEnd(run, 30s)) << "still running after " << afterMs << " ms";
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode(), 0);
+    }
+    EXPECT_FALSE(QFile::exists(programDir.path() + QStringLiteral("/QuorixProf.INI")));
+    for (const auto& e : std::filesystem::recursive_directory_iterator(home.path().toStdString()))
+        EXPECT_FALSE(e.is_regular_file()) << e.path();
+}
+
+// Terminated while the first start asks for the data folder, the program
+// ends and the question counts as unanswered: no marker is written.
+TEST_F(SingleInstanceTest, TerminationDuringTheFirstQuestionChoosesNothing) {
+    QTemporaryDir programDir;
+    ASSERT_TRUE(programDir.isValid());
+    const QString program = copyOfProgram(programDir);
+    QProcess run;
+    run.setProcessEnvironment(programEnvironment(runtime.path(), home.path()));
+    run.start(program, {});
+    ASSERT_TRUE(run.waitForStarted(20000));
+    ASSERT_TRUE(loop.pumpUntil([&] { return QFile::exists(runtime.path() + "/Quorix.socket"); }, 20s));
+    loop.pumpFor(std::chrono::milliseconds(1000));
+    EXPECT_EQ(run.state(), QProcess::Running);  // the question waits
+    run.terminate();
+    ASSERT_TRUE(waitForEnd(run, 30s));
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0);
+    for (const char* name : {"Public", "Personal", "PathQuest", "QuorixProf.INI"})
+        EXPECT_FALSE(QFile::exists(programDir.path() + "/" + name)) << name;
+}
+
 }  // namespace
 }  // namespace quorix
