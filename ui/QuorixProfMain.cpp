@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
         return folders.exitCode;
     }
     if (role == SingleInstance::Role::Unguarded)
-        FrmDiag().AddLog("No single-instance guard: " + instance.lastError().toStdString());
+        qWarning("QuorixProf runs without the single-instance guard: %s", qPrintable(instance.lastError()));
 
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
@@ -119,7 +119,8 @@ int main(int argc, char** argv) {
         FrmDiag().detachWindow();
         return 1;
     }
-    mainWindow.show();
+    // Told to end while the data folder was asked for: no window any more.
+    if (!ended) mainWindow.show();
 
     // The first start steps may run while the start-up settles.
     loop.pumpUntil([&] { return ended; }, 2000ms);
