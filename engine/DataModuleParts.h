@@ -1,0 +1,28 @@
+#pragma once
+
+// What the data module hands to units that are built on their own: the
+// device set (clearing it stops the device workers and frees devices and
+// links), the radio receivers that run threads of their own, the emulated
+// interface boxes and the keyboard emulation's two settings. The defaults do
+// nothing, so the data module works before those units are built in.
+
+namespace quorix {
+
+class tDataModuleParts {
+  public:
+    virtual ~tDataModuleParts() = default;
+
+    // Stops every device worker (bounded), saves the station to its
+    // temporary file, closes the links and frees devices and link objects.
+    virtual void ClearDevices() {}
+    // Ends the threads of the foot-switch receiver and of the blue-DAT
+    // library and frees them. Called before the link lists go, because
+    // those threads hand their events to the links.
+    virtual void FreeReceivers() {}
+    // Frees every emulated box; `doShowInfo` as in the box dialog.
+    virtual void DestroyBoxes(bool /*doShowInfo*/) {}
+    // The pause after each emulated key event and the emulation method.
+    virtual void SetKeyboardEmulation(int /*keyDelayMs*/, bool /*useSendInput*/) {}
+};
+
+}  // namespace quorix

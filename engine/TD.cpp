@@ -1,0 +1,204 @@
+#include "engine/TD.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+#include "engine/AsciiTextCompare.h"
+#include "engine/DataFolderTemplates.h"
+#include "engine/TimeText.h"
+#include "foundation/DiagLog.h"
+#include "foundation/FormatSettings.h"
+#include "foundation/MoveFile.h"
+#include "foundation/PgIniFile.h"
+#include "foundation/ProgramFolders.h"
+#include "links/ThreadsSuspended.h"
+
+namespace quorix {
+
+namespace {
+
+std::atomic<TD*> gInstance{nullptr};
+
+}  // namespace
+
+tDataModuleEnv tDataModuleEnv::FromProcess() {
+    tDataModuleEnv env;
+    env.clock = &systemClock();
+    env.programDir = GetProgramDir();
+    env.dataDir = GetUserDir();
+    env.exeBaseName = Folders().ExeBaseName;
+    env.iniName = GetUserIniName();
+    env.olderIniName = Folders().IniName;
+    env.timeSeparator = formatSettings().timeSeparator;
+    GetExeVersion(env.version);
+    return env;
+}
+
+TD::TD(tDataModuleEnv env) : env_(std::move(env)) {
+    if (!env_.clock) env_.clock = &systemClock();
+    if (env_.translator) {
+        translator_ = env_.translator;
+    } else {
+        ownTranslator_ = std::make_unique<tIdentityTranslator>();
+        translator_ = ownTranslator_.get();
+    }
+    if (env_.helpOpener) {
+        helpOpener_ = env_.helpOpener;
+    } else {
+        ownHelpOpener_ = std::make_unique<tXdgHelpOpener>();
+        helpOpener_ = ownHelpOpener_.get();
+    }
+    if (env_.parts) {
+        parts_ = env_.parts;
+    } else {
+        ownParts_ = std::make_unique<tDataModuleParts>();
+        parts_ = ownParts_.get();
+    }
+    Settings.CodeWord = tCodeWord(env_.codeWordStrength);
+
+    TD* expected = nullptr;
+    if (!gInstance.compare_exchange_strong(expected, this))
+        throw std::logic_error("a second data module was made while one exists");
+
+    ThreadsSuspended.store(false);
+    catalogue_ = &tDeviceCatalogue::BuiltIn();
+    LstDeviceParsReadFromIni();
+    Install = tInstallSettings::Read(env_.programDir);
+    LoadFromIni();
+    Translate();
+    VirtualComCreated.fill(false);
+    ExeVersion = env_.version;
+    ExeVersionStr = MakeExeVersionStr(ExeVersion);
+}
+
+TD::~TD() {
+    destroy();
+    TD* self = this;
+    gInstance.compare_exchange_strong(self, nullptr);
+}
+
+void TD::destroy() noexcept {
+    // The steps in the order that keeps every thread away from what is freed
+    // after it: device workers first, then the receivers' threads, which
+    // feed the links, then the boxes.
+    int step = 0;
+    try {
+        parts_->ClearDevices();
+        step = 1;
+        parts_->FreeReceivers();
+        step = 2;
+        parts_->DestroyBoxes(false);
+    } catch (...) {
+        FrmDiag().AddLog("Err " + std::to_string(step));
+    }
+}
+
+tSettingsPlace TD::settingsPlace() const {
+    tSettingsPlace place;
+    place.programDir = env_.programDir;
+    place.dataDir = env_.dataDir;
+    place.dataDatDir = dataDatDir_;
+    place.exeBaseName = env_.exeBaseName;
+    place.now = env_.clock->localNow();
+    place.defaultCodeWord = Install.DefaultCodeWord;
+    return place;
+}
+
+void TD::LoadFromIni() {
+    std::error_code ec;
+    if (!std::filesystem::exists(env_.iniName, ec) && !env_.olderIniName.empty() &&
+        env_.olderIniName != env_.iniName && std::filesystem::is_regular_file(env_.olderIniName, ec)) {
+        if (!moveFileNoReplace(env_.olderIniName, env_.iniName))
+            FrmDiag().AddLog("Program INI not moved: " + env_.olderIniName + " -> " + env_.iniName);
+    }
+    dataDatDir_ = EnsureDataDatFolder(env_.dataDir);
+    CopyTemplatesToDataFolder(env_.programDir, env_.dataDir, env_.productName);
+
+    const tSettingsPlace place = settingsPlace();
+    try {
+        tPgIniFile ini(env_.iniName);
+        LoadProgramSettings(&ini, place, Settings);
+        ini.FlushBuffer();
+    } catch (const IniReadError& e) {
+        // The file is there but cannot be read: run on the defaults and
+        // leave the file untouched for the operator to look at.
+        FrmDiag().AddLog(std::string("Program INI not readable, defaults used: ") + e.what());
+        tProgramSettings defaults;
+        defaults.CodeWord = tCodeWord(env_.codeWordStrength);
+        LoadProgramSettings(nullptr, place, defaults);
+        Settings = std::move(defaults);
+    }
+    messplatz_.store(Settings.Messplatz, std::memory_order_relaxed);
+    parts_->SetKeyboardEmulation(Settings.KeyCodeWait, Settings.UseSendKey);
+}
+
+bool TD::SaveToIni() {
+    Settings.Messplatz = Messplatz();
+    try {
+        tPgIniFile ini(env_.iniName);
+        SaveProgramSettings(ini, settingsPlace(), Settings);
+        parts_->SetKeyboardEmulation(Settings.KeyCodeWait, Settings.UseSendKey);
+        return ini.FlushBuffer();
+    } catch (const IniReadError& e) {
+        FrmDiag().AddLog(std::string("Program INI not saved: ") + e.what());
+        return false;
+    }
+}
+
+void TD::Translate() {
+    Texts.Translate(*translator_);
+}
+
+void TD::LstDeviceParsReadFromIni() {
+    DevicePars.ReadFromIni(tDevicePars::FileName(env_.programDir));
+}
+
+bool TD::ShowHelp(std::uint32_t hidd) {
+    const std::string page = HelpPagePath(env_.programDir, translator_->LanguageName(), hidd);
+    if (page.empty()) {
+        FrmDiag().AddLog("No help page for context " + std::to_string(hidd));
+        return false;
+    }
+    return helpOpener_->OpenPage(page);
+}
+
+std::string TD::TicksToTimeString(std::uint32_t ticks) const {
+    return quorix::TicksToTimeString(ticks, env_.timeSeparator);
+}
+
+std::uint32_t TD::TimeStringToTicks(std::string_view timeText) const {
+    return quorix::TimeStringToTicks(timeText);
+}
+
+void TD::DetectIfMdmServiceRunning() {
+    MdmServiceRunning = false;
+    if (!env_.systemInfo) return;
+    std::vector<std::string> services;
+    env_.systemInfo->GetServiceList(services);
+    MdmServiceRunning = std::any_of(services.begin(), services.end(), [](const std::string& s) {
+        return AsciiCompareText(s, "MDM Service/MDM Service") == 0;
+    });
+}
+
+bool TD::CodeWordOpensLock(std::string_view entry) const {
+    return Install.IsMasterCodeWord(entry) || Settings.CodeWord.Matches(entry);
+}
+
+void TD::SetMessplatz(int value) {
+    Settings.Messplatz = std::clamp(value, kMinMessplatz, kMaxMessplatz);
+    messplatz_.store(Settings.Messplatz, std::memory_order_relaxed);
+}
+
+TD& D() {
+    TD* d = gInstance.load();
+    if (!d) throw std::logic_error("the data module does not exist");
+    return *d;
+}
+
+bool DExists() {
+    return gInstance.load() != nullptr;
+}
+
+}  // namespace quorix

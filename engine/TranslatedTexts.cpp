@@ -1,0 +1,35 @@
+#include "engine/TranslatedTexts.h"
+
+namespace quorix {
+
+void tTranslatedTexts::Translate(const tTranslator& translator) {
+    auto tr = [&](std::string_view source) { return translator.Translate(source, "_"); };
+    StrExcel = tr("~Excel");
+    StrTxt = tr("~Textdatei");
+    StrSchalter = tr("~Schalter");
+    StrAnforder = {tr("-"), tr("~Taste"), tr("~Schalter"), tr("~Timer")};
+    StrMwZielAppl = {tr("-"), tr("~Excel"), tr("~Textdatei"), tr("~Tastaturcode"),
+                     tr("~Virtuelle Interfacebox")};
+    StrBetaetigung = tr("~Betätigung");
+    StrErrXls = tr("~Excel?");
+    StrErrXlsVorlage = tr("~Excel-Vorlage?");
+    StrErrXlsDatei = tr("~Excel-Datei?");
+    StrErrTxtDatei = tr("~Text-Datei?");
+    StrErrAntUSB = tr("~Tarvoplug fehlt");
+    StrErrFM2TR = tr("~FM2 fehlt");
+    StrErrBlueDatRec = tr("~Wexelplug fehlt");
+    StrErrNotAssigned = tr("~Nicht zugewiesen");
+    StrErrSenderOff = tr("~Sender ausgeschaltet");
+    StrErrGeraetOff = tr("~Geraet antwortet nicht");
+    StrErrGeraetOffLong = tr("~Messgerät antwortet nicht. Bitte in Messmodus zurückkehren (Menü verlassen).");
+    StrErrSteute = tr("~Steute-Stick fehlt");
+    StrErrPortNotOpen = tr("~Port nicht geöffnet");
+    StrError = "ERR";
+    StrErrMaxMin = tr("~ERR Max/Min");
+    for (int i = kFirstRequestKey; i <= kLastRequestKey; ++i) {
+        const tTasteDef& key = TastenDefTable[static_cast<std::size_t>(i)];
+        TastenCaption[static_cast<std::size_t>(i)] = key.IsSourceText() ? tr(key.s) : std::string(key.s);
+    }
+}
+
+}  // namespace quorix

@@ -1,0 +1,31 @@
+#pragma once
+
+// The data module's user texts (targets, request kinds, error texts of the
+// device rows), translated when the data module is made and again when the
+// operator changes the language.
+
+#include <array>
+#include <string>
+
+#include "engine/RequestKeys.h"
+#include "engine/Translator.h"
+
+namespace quorix {
+
+struct tTranslatedTexts {
+    std::string StrExcel, StrTxt, StrSchalter;
+    std::array<std::string, 4> StrAnforder;    // by tAnforderFkt
+    std::array<std::string, 5> StrMwZielAppl;  // by tMwZielAppl
+    std::string StrBetaetigung;
+    std::string StrErrXls, StrErrXlsVorlage, StrErrXlsDatei, StrErrTxtDatei;
+    std::string StrErrAntUSB, StrErrFM2TR, StrErrBlueDatRec, StrErrNotAssigned;
+    std::string StrErrSenderOff, StrErrGeraetOff, StrErrGeraetOffLong, StrErrSteute;
+    std::string StrError, StrErrMaxMin, StrErrPortNotOpen;
+    // Request-key captions by key index (entry 0 unused); the source texts
+    // among them are translated.
+    std::array<std::string, kLastRequestKey + 1> TastenCaption;
+
+    void Translate(const tTranslator& translator);
+};
+
+}  // namespace quorix

@@ -1,0 +1,32 @@
+#pragma once
+
+// How the data module gets its user texts in the operator's language. Texts
+// are German source texts with a leading "~"; the language engine translates
+// them and the data module only asks. Until the language engine is built in,
+// tIdentityTranslator shows the source texts without their mark.
+
+#include <string>
+#include <string_view>
+
+namespace quorix {
+
+class tTranslator {
+  public:
+    virtual ~tTranslator() = default;
+    // The text for `source` in the current language; texts without the
+    // leading "~" are returned unchanged.
+    virtual std::string Translate(std::string_view source, std::string_view context) const = 0;
+    // The language's name as the language list shows it, e.g. "Deutsch".
+    virtual std::string LanguageName() const = 0;
+};
+
+class tIdentityTranslator final : public tTranslator {
+  public:
+    std::string Translate(std::string_view source, std::string_view) const override {
+        if (!source.empty() && source.front() == '~') source.remove_prefix(1);
+        return std::string(source);
+    }
+    std::string LanguageName() const override { return "Deutsch"; }
+};
+
+}  // namespace quorix
