@@ -62,15 +62,21 @@ TD::TD(tDataModuleEnv env) : env_(std::move(env)) {
     if (!gInstance.compare_exchange_strong(expected, this))
         throw std::logic_error("a second data module was made while one exists");
 
-    ThreadsSuspended.store(false);
-    catalogue_ = &tDeviceCatalogue::BuiltIn();
-    LstDeviceParsReadFromIni();
-    Install = tInstallSettings::Read(env_.programDir);
-    LoadFromIni();
-    Translate();
-    VirtualComCreated.fill(false);
-    ExeVersion = env_.version;
-    ExeVersionStr = MakeExeVersionStr(ExeVersion);
+    try {
+        ThreadsSuspended.store(false);
+        catalogue_ = &tDeviceCatalogue::BuiltIn();
+        LstDeviceParsReadFromIni();
+        Install = tInstallSettings::Read(env_.programDir);
+        LoadFromIni();
+        Translate();
+        VirtualComCreated.fill(false);
+        ExeVersion = env_.version;
+        ExeVersionStr = MakeExeVersionStr(ExeVersion);
+    } catch (...) {
+        // No destructor runs for a half-made object: D() must not point to it.
+        gInstance.store(nullptr);
+        throw;
+    }
 }
 
 TD::~TD() {

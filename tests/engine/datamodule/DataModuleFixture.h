@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,10 +34,12 @@ class RecordingParts final : public tDataModuleParts {
         calls.push_back(doShowInfo ? "DestroyBoxes(1)" : "DestroyBoxes(0)");
     }
     void SetKeyboardEmulation(int keyDelayMs, bool useSendInput) override {
+        if (throwInKeyboard) throw std::runtime_error("keyboard");
         calls.push_back("Keyboard " + std::to_string(keyDelayMs) + (useSendInput ? " SendInput" : " events"));
     }
     std::vector<std::string> calls;
     bool throwInFreeReceivers = false;
+    bool throwInKeyboard = false;
 };
 
 // A program folder and a data folder in a temp folder, a fake clock in

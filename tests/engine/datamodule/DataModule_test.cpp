@@ -52,6 +52,15 @@ TEST_F(DataModule, OneInstanceReachedThroughD) {
     EXPECT_THROW(D(), std::logic_error);
 }
 
+TEST_F(DataModule, FailedCreationLeavesNoInstance) {
+    parts.throwInKeyboard = true;
+    EXPECT_THROW(make(), std::runtime_error);
+    EXPECT_FALSE(DExists());
+    parts.throwInKeyboard = false;
+    auto d = make();
+    EXPECT_EQ(&D(), d.get());
+}
+
 TEST_F(DataModule, StartsWithTheFieldsOfAFreshStart) {
     ThreadsSuspended.store(true);
     auto d = make();
