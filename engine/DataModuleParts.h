@@ -2,9 +2,9 @@
 
 // What the data module hands to units that are built on their own: the
 // device set (clearing it stops the device workers and frees devices and
-// links), the radio receivers that run threads of their own, the emulated
-// interface boxes and the keyboard emulation's two settings. The defaults do
-// nothing, so the data module works before those units are built in.
+// links), the radio receivers that run threads of their own and the
+// emulated interface boxes. The defaults do nothing, so the data module
+// works before those units are built in.
 
 namespace quorix {
 
@@ -21,8 +21,6 @@ class tDataModuleParts {
     virtual void FreeReceivers() {}
     // Frees every emulated box; `doShowInfo` as in the box dialog.
     virtual void DestroyBoxes(bool /*doShowInfo*/) {}
-    // The pause after each emulated key event and the emulation method.
-    virtual void SetKeyboardEmulation(int /*keyDelayMs*/, bool /*useSendInput*/) {}
 };
 
 }  // namespace quorix

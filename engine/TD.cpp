@@ -38,6 +38,7 @@ tDataModuleEnv tDataModuleEnv::FromProcess() {
 
 TD::TD(tDataModuleEnv env) : env_(std::move(env)) {
     if (!env_.clock) env_.clock = &systemClock();
+    if (!env_.keyboard) env_.keyboard = &keyboardEmulation();
     if (env_.translator) {
         translator_ = env_.translator;
     } else {
@@ -137,7 +138,7 @@ void TD::LoadFromIni() {
         Settings = std::move(defaults);
     }
     messplatz_.store(Settings.Messplatz, std::memory_order_relaxed);
-    parts_->SetKeyboardEmulation(Settings.KeyCodeWait, Settings.UseSendKey);
+    applyKeyboardSettings();
 }
 
 bool TD::SaveToIni() {
@@ -145,12 +146,17 @@ bool TD::SaveToIni() {
     try {
         tPgIniFile ini(env_.iniName);
         SaveProgramSettings(ini, settingsPlace(), Settings);
-        parts_->SetKeyboardEmulation(Settings.KeyCodeWait, Settings.UseSendKey);
+        applyKeyboardSettings();
         return ini.FlushBuffer();
     } catch (const IniReadError& e) {
         FrmDiag().AddLog(std::string("Program INI not saved: ") + e.what());
         return false;
     }
+}
+
+void TD::applyKeyboardSettings() {
+    env_.keyboard->KeyDelay.store(Settings.KeyCodeWait);
+    env_.keyboard->UseSendInput.store(Settings.UseSendKey);
 }
 
 void TD::Translate() {

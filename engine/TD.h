@@ -30,13 +30,15 @@
 #include "engine/Translator.h"
 #include "foundation/Clock.h"
 #include "foundation/ExeVersion.h"
+#include "foundation/KeyboardEmulation.h"
 #include "foundation/SystemInfo.h"
 
 namespace quorix {
 
 // What the data module is made from. Pointers are not owned and must
 // outlive the data module; a null one is replaced by the built-in default
-// (identity translator, xdg-open help, do-nothing parts, no services).
+// (identity translator, xdg-open help, do-nothing parts, no services, the
+// process-wide keyboard emulation).
 struct tDataModuleEnv {
     const Clock* clock = nullptr;  // default: the system clock
     std::string programDir;        // ends with "/"
@@ -52,6 +54,7 @@ struct tDataModuleEnv {
     tHelpOpener* helpOpener = nullptr;
     const SystemInfo* systemInfo = nullptr;
     tDataModuleParts* parts = nullptr;
+    KeyboardEmulation* keyboard = nullptr;  // gets the key pause and method
 
     // The folders, version and time separator of the running program.
     static tDataModuleEnv FromProcess();
@@ -161,6 +164,7 @@ class TD {
 
   private:
     tSettingsPlace settingsPlace() const;
+    void applyKeyboardSettings();
     void destroy() noexcept;
 
     tDataModuleEnv env_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -33,13 +34,8 @@ class RecordingParts final : public tDataModuleParts {
     void DestroyBoxes(bool doShowInfo) override {
         calls.push_back(doShowInfo ? "DestroyBoxes(1)" : "DestroyBoxes(0)");
     }
-    void SetKeyboardEmulation(int keyDelayMs, bool useSendInput) override {
-        if (throwInKeyboard) throw std::runtime_error("keyboard");
-        calls.push_back("Keyboard " + std::to_string(keyDelayMs) + (useSendInput ? " SendInput" : " events"));
-    }
     std::vector<std::string> calls;
     bool throwInFreeReceivers = false;
-    bool throwInKeyboard = false;
 };
 
 // A program folder and a data folder in a temp folder, a fake clock in
@@ -67,6 +63,7 @@ class DataModuleTest : public ::testing::Test {
         e.codeWordStrength = tCodeWordStrength::Minimum();
         e.helpOpener = &help;
         e.parts = &parts;
+        e.keyboard = &keyboard;
         return e;
     }
 
@@ -91,6 +88,7 @@ class DataModuleTest : public ::testing::Test {
     FakeClock clock{1'000'000, LocalTime{2025, 10, 14, 9, 30, 0, 0}};
     RecordingHelpOpener help;
     RecordingParts parts;
+    KeyboardEmulation keyboard{[](std::chrono::milliseconds) {}};
 };
 
 }  // namespace quorix::test

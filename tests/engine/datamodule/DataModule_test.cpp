@@ -52,11 +52,21 @@ TEST_F(DataModule, OneInstanceReachedThroughD) {
     EXPECT_THROW(D(), std::logic_error);
 }
 
+// A translator that fails, as a damaged language file might make it.
+class FailingTranslator final : public tTranslator {
+  public:
+    std::string Translate(std::string_view, std::string_view) const override {
+        throw std::runtime_error("language file");
+    }
+    std::string LanguageName() const override { return "Deutsch"; }
+};
+
 TEST_F(DataModule, FailedCreationLeavesNoInstance) {
-    parts.throwInKeyboard = true;
-    EXPECT_THROW(make(), std::runtime_error);
+    FailingTranslator failing;
+    tDataModuleEnv e = env();
+    e.translator = &failing;
+    EXPECT_THROW(TD d(e), std::runtime_error);
     EXPECT_FALSE(DExists());
-    parts.throwInKeyboard = false;
     auto d = make();
     EXPECT_EQ(&D(), d.get());
 }
@@ -88,20 +98,14 @@ TEST_F(DataModule, StationNumberIsClampedWhenChanged) {
 }
 
 TEST_F(DataModule, DestroysInOrderAndLogsTheStepThatFailed) {
-    {
-        auto d = make();
-        parts.calls.clear();
-    }
+    make().reset();
     EXPECT_EQ(parts.calls, (std::vector<std::string>{"ClearDevices", "FreeReceivers", "DestroyBoxes(0)"}));
 
     parts.calls.clear();
     parts.throwInFreeReceivers = true;
     FrmDiag().Diagnose = true;
     FrmDiag().takeWindowLines();
-    {
-        auto d = make();
-        parts.calls.clear();
-    }
+    make().reset();
     FrmDiag().Diagnose = false;
     EXPECT_EQ(parts.calls, (std::vector<std::string>{"ClearDevices", "FreeReceivers"}));
     const auto lines = FrmDiag().takeWindowLines();

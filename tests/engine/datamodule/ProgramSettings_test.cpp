@@ -138,7 +138,8 @@ TEST_F(SettingsTest, SaveAndLoadRoundTrip) {
     EXPECT_EQ(s.ZusatzSortIdx, (tSortIdx{5, 4, 3, 2, 1, 0}));
     EXPECT_EQ(s.ExcelExtIdx, 3);
     EXPECT_EQ(iniText(iniName()).find("geheim"), std::string::npos);
-    EXPECT_EQ(parts.calls.back(), "Keyboard 35 events");
+    EXPECT_EQ(keyboard.KeyDelay.load(), 35);
+    EXPECT_FALSE(keyboard.UseSendInput.load());
 }
 
 // Values as stored files hold them: "0x" and "$" integers, "0"/"1"
@@ -296,9 +297,10 @@ TEST_F(SettingsTest, UnreadableIniGivesDefaultsAndIsNotReplaced) {
 
 TEST_F(SettingsTest, KeyboardEmulationGetsTheClampedPause) {
     writeIni(iniName(), "[DEFAULT]\r\nKeybdCodeWait_ms=250\r\n[UseSendKey]\r\nUseSendKey=0\r\n");
+    keyboard.UseSendInput = true;
     auto d = make();
-    ASSERT_FALSE(parts.calls.empty());
-    EXPECT_EQ(parts.calls.front(), "Keyboard 100 events");
+    EXPECT_EQ(keyboard.KeyDelay.load(), 100);
+    EXPECT_FALSE(keyboard.UseSendInput.load());
 }
 
 }  // namespace
