@@ -121,7 +121,9 @@ void LoadProgramSettings(tPgIniFile* file, const tSettingsPlace& place, tProgram
             FrmDiag().AddLog("Code word could not be protected");
         } else if (!stored || !tCodeWord::IsProtectedForm(value)) {
             // Never leave the code word readable in the file.
-            ini.WriteString(kDefault, "CodeWord", s.CodeWord.Stored());
+            // Without a hash (hashing failed for lack of memory) the stored value
+            // stays; an empty one would read back as an empty code word.
+            if (s.CodeWord.IsSet()) ini.WriteString(kDefault, "CodeWord", s.CodeWord.Stored());
         }
     }
     s.AutoRefresh = ini.ReadBool(kDefault, "AutoRefresh", true);
@@ -194,7 +196,9 @@ void SaveProgramSettings(tPgIniFile& ini, const tSettingsPlace& place, const tPr
     ini.WriteBool(kDefault, "MwXlsColInNum", s.MwXlsColInNum);
     ini.WriteString(kDefault, "QzcFileName", s.QzcFileName);
     ini.WriteBool(kDefault, "IsSuperUser", s.IsSuperUser);
-    ini.WriteString(kDefault, "CodeWord", s.CodeWord.Stored());
+    // Without a hash (hashing failed for lack of memory) the stored value
+    // stays; an empty one would read back as an empty code word.
+    if (s.CodeWord.IsSet()) ini.WriteString(kDefault, "CodeWord", s.CodeWord.Stored());
     ini.WriteBool(kDefault, "AutoRefresh", s.AutoRefresh);
     const std::string& serSection = place.exeBaseName;
     ini.WriteInteger(serSection, "SavedSerNoAutoYear", s.SavedSerNoAutoYear);

@@ -148,6 +148,39 @@ TEST(DeviceParsList, SortAndSearchAgreeOnRandomNames) {
     }
 }
 
+// Damaged or foreign files: every list stays sorted and every lookup
+// answers.
+TEST(DevicePars, RandomFileContentIsReadSafely) {
+    test::TempDir dir;
+    const std::string name = dir.file("DevicePars.INI");
+    std::mt19937 rng(99);
+    const std::string pieces[] = {
+        "[AnswerWait]", "[PartNumber]",       "[NoRequest]", "\"", "=", "\r\n", "0x", "-", "99999999999", "a",
+        "\xFF",         std::string(1, '\0'), " ",           "$"};
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const int count = static_cast<int>(rng() % 40);
+        for (int i = 0; i < count; ++i) text += pieces[rng() % std::size(pieces)];
+        test::writeBytes(name, text);
+        tDevicePars pars;
+        pars.ReadFromIni(name);
+        for (const tDeviceParsList* l : {&pars.LstAnswerWait, &pars.LstNoRequest, &pars.LstPartNumbers}) {
+            const auto e = l->Entries();
+            EXPECT_TRUE(std::is_sorted(e.begin(), e.end(), [](const auto& a, const auto& b) {
+                return AsciiCompareText(a.Name, b.Name) < 0;
+            }));
+            for (const tDeviceParsEntry& entry : e) {
+                const tDeviceParsEntry* found = l->Find(entry.Name);
+                ASSERT_NE(found, nullptr);
+                EXPECT_EQ(AsciiCompareText(found->Name, entry.Name), 0);
+            }
+        }
+        for (const tDeviceParsEntry& entry : pars.LstAnswerWait.Entries()) EXPECT_GE(entry.Value, 0);
+        (void)pars.PartNumber("a");
+        (void)pars.DeviceTypeOfPartNumber(0);
+    }
+}
+
 TEST(AsciiTextCompare, FoldsAsciiLettersOnly) {
     EXPECT_EQ(AsciiCompareText("abc", "ABC"), 0);
     EXPECT_LT(AsciiCompareText("ab", "abc"), 0);
