@@ -22,6 +22,7 @@
 #include "engine/CommandLineFlags.h"
 #include "engine/DataModuleParts.h"
 #include "engine/DeviceCatalogue.h"
+#include "engine/DeviceContext.h"
 #include "engine/DeviceParsIni.h"
 #include "engine/HelpOpener.h"
 #include "engine/InstallSettings.h"
@@ -60,13 +61,13 @@ struct tDataModuleEnv {
     static tDataModuleEnv FromProcess();
 };
 
-class TD {
+class TD final : public tDeviceContext {
   public:
     // Makes the data module (reads DevicePars.INI and the program INI,
     // translates the texts, makes the version text) and registers it as the
     // one instance. Only one may exist at a time.
     explicit TD(tDataModuleEnv env);
-    ~TD();
+    ~TD() override;
     TD(const TD&) = delete;
     TD& operator=(const TD&) = delete;
 
@@ -84,14 +85,16 @@ class TD {
 
     // Reads Devices/DevicePars.INI again (at creation).
     void LstDeviceParsReadFromIni();
-    bool KeybdColRow(std::string_view deviceType) const { return DevicePars.KeybdColRow(deviceType); }
-    bool NoRequestInDeviceParsIni(std::string_view deviceType) const {
+    bool KeybdColRow(std::string_view deviceType) const override {
+        return DevicePars.KeybdColRow(deviceType);
+    }
+    bool NoRequestInDeviceParsIni(std::string_view deviceType) const override {
         return DevicePars.NoRequest(deviceType);
     }
-    bool StartStopInDeviceParsIni(std::string_view deviceType) const {
+    bool StartStopInDeviceParsIni(std::string_view deviceType) const override {
         return DevicePars.StartStop(deviceType);
     }
-    std::optional<std::uint32_t> AnswerWaitMs(std::string_view deviceType) const {
+    std::optional<std::uint32_t> AnswerWaitMs(std::string_view deviceType) const override {
         return DevicePars.AnswerWaitMs(deviceType);
     }
     std::int32_t PartNumberInDeviceParsIni(std::string_view description) const {
@@ -117,17 +120,17 @@ class TD {
     // The operator locks with a new code word.
     bool SetCodeWord(std::string_view plain) { return Settings.CodeWord.Set(plain); }
 
-    // What a device needs of the data module.
-    int Messplatz() const { return messplatz_.load(std::memory_order_relaxed); }
+    // What a device needs of the data module (tDeviceContext).
+    int Messplatz() const override { return messplatz_.load(std::memory_order_relaxed); }
     // Changes the station number (clamped to 1 to 64).
     void SetMessplatz(int value);
-    int MaxColRow() const { return maxColRow_.load(std::memory_order_relaxed); }
-    void SetMaxColRow(int value) { maxColRow_.store(value, std::memory_order_relaxed); }
-    bool Service() const { return Flags.Service; }
-    std::string DataFolder() const { return env_.dataDir; }
+    int MaxColRow() const override { return maxColRow_.load(std::memory_order_relaxed); }
+    void SetMaxColRow(int value) override { maxColRow_.store(value, std::memory_order_relaxed); }
+    bool Service() const override { return Flags.Service; }
+    std::string DataFolder() const override { return env_.dataDir; }
     const std::string& ProgramFolder() const { return env_.programDir; }
-    const tDeviceCatalogue& Catalogue() const { return *catalogue_; }
-    const Clock& DeviceClock() const { return *env_.clock; }
+    const tDeviceCatalogue& Catalogue() const override { return *catalogue_; }
+    const Clock& DeviceClock() const override { return *env_.clock; }
     const std::string& IniName() const { return env_.iniName; }
 
     tProgramSettings Settings;

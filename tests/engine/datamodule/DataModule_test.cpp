@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <thread>
 
+#include "engine/Device.h"
 #include "foundation/DiagLog.h"
 #include "links/ThreadsSuspended.h"
 #include "tests/engine/datamodule/DataModuleFixture.h"
+#include "tests/engine/device/DeviceTestSupport.h"
 
 namespace quorix {
 namespace {
@@ -85,6 +87,31 @@ TEST_F(DataModule, StartsWithTheFieldsOfAFreshStart) {
     EXPECT_EQ(d->DataFolder(), dataDir());
     EXPECT_EQ(&d->DeviceClock(), &clock);
     EXPECT_FALSE(d->Catalogue().List(itRS232).empty());
+}
+
+// A device asks the data module for its station, service mode and the
+// installation's lists through the device context.
+TEST_F(DataModule, DevicesReadTheInstallationListsThroughIt) {
+    writeIni(programDir() + "Devices/DevicePars.INI",
+             "[AnswerWait]\r\n\"Rivulan H 520\"=4\r\n[StartStop]\r\n\"RIVULAN H 520\"=1\r\n"
+             "[KeybdColRow]\r\n\"rivulan h 520\"=1\r\n[NoRequest]\r\n\"Rivulan H 520\"=1\r\n");
+    auto d = make();
+    d->Flags.Service = true;
+    const tDeviceContext& ctx = *d;
+    EXPECT_TRUE(ctx.Service());
+    EXPECT_EQ(ctx.Messplatz(), 1);
+
+    test::FakeLink link;
+    tDevice device(itRS232, tLinkRef{&link, {}}, 0, 0, ctx);
+    device.SetDescription(test::Catalogue(), test::DescrIndex(itRS232, "Opto"));
+    device.DeviceType = "rivulan H 520";
+    device.SetPars(ctx);
+    EXPECT_EQ(device.AntwortWaitTicksSpez.load(), 4000u);
+    EXPECT_TRUE(device.AbbruchAllowed(ctx));
+    EXPECT_TRUE(device.KeybdColRow(ctx));
+    EXPECT_TRUE(device.NoRequest(ctx));
+    d->SetMaxColRow(12);
+    EXPECT_EQ(ctx.MaxColRow(), 12);
 }
 
 TEST_F(DataModule, StationNumberIsClampedWhenChanged) {
