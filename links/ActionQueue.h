@@ -34,10 +34,11 @@ public:
     // is kept for the receivers that check it.
     bool Pause = false;
 
-    // Queues `action` for `channel`; false while paused.
+    // Queues `action` for `channel`; false while paused or when 99 actions
+    // already wait (one more would make the ring look empty and lose them all).
     bool AddNextAction(Action action, std::uint8_t channel, std::span<const std::uint8_t> bytes = {}) {
         std::lock_guard lock(mutex_);
-        if (Pause) return false;
+        if (Pause || next(wrPtr_) == rdPtr_) return false;
         wrPtr_ = next(wrPtr_);
         store(ring_[index(wrPtr_)], action, channel, bytes);
         return true;

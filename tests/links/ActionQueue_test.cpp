@@ -25,6 +25,18 @@ TEST(ActionQueue, NinetyNineAddsAreTakenInOrder) {
     EXPECT_EQ(q.TakeNextAction().action, Act::None);
 }
 
+TEST(ActionQueue, AFullRingRefusesInsteadOfLosingWhatWaits) {
+    tActionQueue<Act> q;
+    for (int i = 0; i < 99; ++i) ASSERT_TRUE(q.AddNextAction(Act::Send, static_cast<std::uint8_t>(i)));
+    EXPECT_FALSE(q.AddNextAction(Act::Pair, 200));
+    EXPECT_EQ(q.PendingActionCount(), 99);
+    EXPECT_EQ(q.TakeNextAction().channel, 0);
+    EXPECT_TRUE(q.AddNextAction(Act::Pair, 200));
+    for (int i = 1; i < 99; ++i) ASSERT_EQ(q.TakeNextAction().channel, i);
+    EXPECT_EQ(q.TakeNextAction().action, Act::Pair);
+    EXPECT_EQ(q.PendingActionCount(), 0);
+}
+
 TEST(ActionQueue, PriorityActionFirstAndASecondInsertReplacesTheFirst) {
     tActionQueue<Act> q;
     q.AddNextAction(Act::Send, 1);
