@@ -192,11 +192,14 @@ tFM2Action tFM2Transceiver::currentAction() {
     std::lock_guard lock(aktMutex_);
     tFM2Action action = queue_.AktAction();
     if (action != tFM2Action::eaNone) return action;
+    // The tick is read before the action becomes visible as running, so
+    // whoever sees it running measures its wait from no earlier a point.
+    const std::uint64_t now = clock_.nowMs();
     const auto taken = queue_.TakeIfIdle();
     if (taken.action != tFM2Action::eaNone) {
         thChannel_ = taken.channel;
         waitForAnswer_ = false;
-        timeoutStartTick_ = clock_.nowMs();
+        timeoutStartTick_ = now;
     }
     return taken.action;
 }
@@ -241,11 +244,13 @@ void tFM2Transceiver::stepCommand(tFM2Action action, const FM2ActionRow& row) {
         settleBeforeCommand();
         const rFM2ChannelPars channel = ChannelPars(thChannel_);
         const std::string command = FM2CommandText(action, channel.Id, channel.RequestTimeout);
-        // Without an open cable the write fails quietly and the wait ends by
-        // its timeout, as with a transceiver that does not answer.
+        // The wait starts as the command goes out (the tick is taken first,
+        // so an answer can never seem to come before it). Without an open
+        // cable the write fails quietly and the wait ends by its timeout, as
+        // with a transceiver that does not answer.
+        timeoutStartTick_ = clock_.nowMs();
         FTDevice.Write_USB_Device_String(command + kFM2LineEnd);
         waitForAnswer_ = true;
-        timeoutStartTick_ = clock_.nowMs();
         diag("CMD:");
         diagBytes(command);
         if (row.rule == FM2AnswerRule::NotAwaited) finish(action);
@@ -280,9 +285,9 @@ void tFM2Transceiver::stepCommand(tFM2Action action, const FM2ActionRow& row) {
 
 void tFM2Transceiver::stepConfigWait(tFM2Action action, const FM2ActionRow& row) {
     if (!waitForAnswer_) {
+        // The wait runs from the moment the action was taken, in this pass.
         settleBeforeCommand();
         waitForAnswer_ = true;
-        timeoutStartTick_ = clock_.nowMs();
         return;
     }
     std::string line;

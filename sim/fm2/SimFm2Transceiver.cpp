@@ -90,13 +90,14 @@ std::vector<std::string> SimFm2Transceiver::commands() const {
 
 void SimFm2Transceiver::onWrite(SimFtDevice& /*device*/, const std::vector<std::uint8_t>& bytes) {
     std::vector<std::pair<std::string, std::uint64_t>> replies;
+    std::vector<std::string> heard;
     {
         std::lock_guard lock(mutex_);
         pending_.append(bytes.begin(), bytes.end());
         for (auto end = pending_.find('\r'); end != std::string::npos; end = pending_.find('\r')) {
             const std::string line = pending_.substr(0, end);
             pending_.erase(0, end + 1);
-            commands_.push_back(line);
+            heard.push_back(line);
             Reply reply = handleCommand(line);
             if (reply.bytes.empty()) continue;
             if (!reply.isAnswer) {
@@ -130,6 +131,10 @@ void SimFm2Transceiver::onWrite(SimFtDevice& /*device*/, const std::vector<std::
         if (pending_.size() > 4096) pending_.erase(0, pending_.size() - 4096);
     }
     for (const auto& [reply, delay] : replies) deliver(reply, delay);
+    // Listed only once answered, so a test that sees a command listed knows
+    // its answer is on the way (and when it is due).
+    std::lock_guard lock(mutex_);
+    commands_.insert(commands_.end(), heard.begin(), heard.end());
 }
 
 SimFm2Transceiver::Reply SimFm2Transceiver::handleCommand(const std::string& line) {

@@ -65,7 +65,8 @@ class SimFm2Transceiver final : public SimFtPeer {
     void sendRaw(std::string_view bytes, std::uint64_t delayMs = 0);
 
     std::optional<Transmitter> transmitter(std::string_view id) const;
-    // Every command line received, in order, without CR.
+    // Every command line received, in order, without CR; a command is
+    // listed once its answer has been handed to the cable.
     std::vector<std::string> commands() const;
 
     void onWrite(SimFtDevice& device, const std::vector<std::uint8_t>& bytes) override;

@@ -35,8 +35,12 @@ class FM2DeviceTest : public test::FM2Rig {
 
 TEST_F(FM2DeviceTest, CreationTakesTheChannelOfItsTransceiver) {
     start();
-    auto second = std::make_shared<tFM2Transceiver>(1, *ftDevice, poster, clock, &loop);
-    second->Close();  // the same cable: only the table of the second one matters here
+    bus->plug("FM2A0002", "ELIAS FM2 Transceiver");
+    std::uint32_t count = 0;
+    bus->listNumber(count);
+    tFT_Device secondCable(*bus, 1, 100, 100);
+    auto second = std::make_shared<tFM2Transceiver>(1, secondCable, poster, clock, &loop);
+    EXPECT_TRUE(second->IsOpen());
     const std::vector<std::shared_ptr<tFM2Transceiver>> both{transceiver, second};
     {
         tFM2Device d(35, 12, both);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -73,8 +74,11 @@ class FM2Rig : public ::testing::Test {
         transceiver->SetChannelPars(channel, device, 0, id, false, requestTimeout);
     }
 
+    // The host wrote exactly `expected`, and the simulator has answered
+    // every command of it (so the time an answer is due is fixed).
     bool written(const std::string& expected) {
-        return eventually([&] { return cable->written() == expected; });
+        const auto commands = static_cast<std::size_t>(std::count(expected.begin(), expected.end(), '\r'));
+        return eventually([&] { return cable->written() == expected && sim->commands().size() >= commands; });
     }
     bool idle() {
         return eventually(

@@ -67,7 +67,8 @@ TEST_F(FM2TransceiverTest, ACableThatDoesNotOpenLeavesTheWorkerRunningAndCommand
     EXPECT_FALSE(t.IsOpen());
     EXPECT_TRUE(t.ThreadRunning());
     ASSERT_TRUE(t.AddNextAction(tFM2Action::eaEndConfig, 0));
-    ASSERT_TRUE(running(tFM2Action::eaEndConfig));
+    // The command is "sent" into the closed cable before its wait runs.
+    ASSERT_TRUE(logged("EKO"));
     clock.advance(1001);
     EXPECT_TRUE(logged("!! TIMEOUT !!"));
     EXPECT_TRUE(idle());
