@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <stdexcept>
 #include <thread>
 
 #include "tests/links/fm2/FM2TestRig.h"
@@ -381,6 +383,91 @@ TEST_F(FM2TransceiverTest, DestroyedWhileValuesStream) {
     stop = true;
     sender.join();
     EXPECT_FALSE(cable->isOpen());
+}
+
+}  // namespace
+}  // namespace quorix
+
+namespace quorix {
+namespace {
+
+// A main window that stalls (or fails) when the worker posts to it.
+class StallingPoster final : public MessagePoster {
+  public:
+    using MessagePoster::post;
+    void post(WindowMessage message) override {
+        if (failFirst_.exchange(false)) throw std::runtime_error("poster failed");
+        std::unique_lock lock(mutex_);
+        inside_ = true;
+        entered_.notify_all();
+        released_.wait(lock, [&] { return !stall_; });
+        messages_.push_back(std::move(message));
+    }
+    void stall(bool on) {
+        {
+            std::lock_guard lock(mutex_);
+            stall_ = on;
+        }
+        released_.notify_all();
+    }
+    void failOnce() { failFirst_ = true; }
+    bool waitInside() {
+        std::unique_lock lock(mutex_);
+        return entered_.wait_for(lock, 10s, [&] { return inside_; });
+    }
+    std::vector<WindowMessage> messages() {
+        std::lock_guard lock(mutex_);
+        return messages_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable entered_;
+    std::condition_variable released_;
+    bool stall_ = false;
+    bool inside_ = false;
+    std::atomic<bool> failFirst_{false};
+    std::vector<WindowMessage> messages_;
+};
+
+TEST_F(FM2TransceiverTest, CloseWithABlockedWorkerGivesUpAndTheCableClosesWhenItEnds) {
+    StallingPoster stalling;
+    stalling.stall(true);
+    ftDevice = std::make_unique<tFT_Device>(*bus, 0, 100, 100);
+    auto t = std::make_unique<tFM2Transceiver>(0, *ftDevice, stalling, clock, &loop);
+    t->SetChannelAssigned(0, true, 1);
+    t->SetChannelPars(0, 1, 0, "SN000001", false, 0);
+    sim->sendRaw("SN000001 1.0\r");
+    ASSERT_TRUE(stalling.waitInside());
+    const auto begin = std::chrono::steady_clock::now();
+    t->Close();
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, 1900ms);
+    // The worker still runs: its cable stays open under it.
+    EXPECT_TRUE(t->ThreadRunning());
+    EXPECT_TRUE(cable->isOpen());
+    std::thread release([&] {
+        std::this_thread::sleep_for(20ms);
+        stalling.stall(false);
+    });
+    t.reset();  // waits for the worker, then closes the cable
+    release.join();
+    EXPECT_FALSE(cable->isOpen());
+    EXPECT_EQ(stalling.messages().size(), 1u);
+}
+
+TEST_F(FM2TransceiverTest, AFailingPassDoesNotEndTheWorker) {
+    StallingPoster failing;
+    failing.failOnce();
+    ftDevice = std::make_unique<tFT_Device>(*bus, 0, 100, 100);
+    auto t = std::make_unique<tFM2Transceiver>(0, *ftDevice, failing, clock, &loop);
+    t->SetChannelAssigned(0, true, 1);
+    t->SetChannelPars(0, 1, 0, "SN000001", false, 0);
+    sim->sendRaw("SN000001 1.0\r");
+    EXPECT_TRUE(logged("poster failed"));
+    sim->sendRaw("SN000001 2.0\r");
+    ASSERT_TRUE(eventually([&] { return failing.messages().size() == 1; }));
+    EXPECT_EQ(failing.messages()[0].payload, "2.0");
+    EXPECT_TRUE(t->ThreadRunning());
 }
 
 }  // namespace
