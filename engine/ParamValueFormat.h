@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "engine/Device.h"  // rFormat
 #include "engine/DeviceDescr.h"
 #include "engine/DeviceVocabulary.h"
-#include "engine/ParamFormat.h"
 
 namespace quorix {
 
