@@ -1,0 +1,61 @@
+#include "engine/DeviceValueText.h"
+
+#include "engine/DeviceCapabilities.h"
+#include "engine/ValueAnswer.h"
+#include "engine/ValueScan.h"
+#include "foundation/FormatSettings.h"
+
+namespace quorix {
+namespace {
+
+// A device without description scans with no rule and checks nothing.
+const rDeviceDescr& DescrOf(const tDevice& device) {
+    static const rDeviceDescr none;
+    return device.DeviceDescr != nullptr ? device.DeviceDescr->Data : none;
+}
+
+}  // namespace
+
+void ScanAntwort(tDevice& device) {
+    const tAntwort answer = device.LstAntworten.Oldest().value_or(tAntwort{});
+    device.ActMesswertParam = answer.Param;
+    tScannedValue value = ScanValueText(DescrOf(device), device.DeviceType, answer.Text);
+    device.ActMesswertStr = std::move(value.Text);
+    device.ActMesswert = value.Value;
+    device.MesswertIstWinkel = value.IsAngle;
+}
+
+std::string CleanAntwort(const tDevice& device, std::string_view answer) {
+    return CleanAntwort(answer, DescrOf(device), {device.DeviceType, DeviceTypeRivulan(device.DeviceType)});
+}
+
+bool AntwortPlausibel(const tDevice& device, std::string_view answer) {
+    return AntwortPlausibel(answer, DescrOf(device));
+}
+
+tParamDevice ParamDeviceOf(const tDevice& device) {
+    tParamDevice p;
+    p.Kind = device.InterfaceType_;
+    p.TypeID = device.TypeID;
+    p.DeviceType = device.DeviceType;
+    p.Is34843485 = Is34843485(device.DeviceType);
+    p.Rivulan = DeviceTypeRivulan(device.DeviceType);
+    p.Format = device.ValueFormat;
+    return p;
+}
+
+tFormattedValue FormatValueString(const tDevice& device, bool forSend, std::string_view valueString,
+                                  const rFormat& format) {
+    return FormatValueString(forSend, valueString, format, ParamDeviceOf(device),
+                             formatSettings().decimalSeparator);
+}
+
+tNumEditSetup FormatNumEdit(const tDevice& device, const rFormat& format) {
+    return FormatNumEdit(format, ParamDeviceOf(device));
+}
+
+void DetectValueFormat(tDevice& device, std::string_view text, rFormat& format) {
+    DetectValueFormat(text, DeviceTypeRivulan(device.DeviceType), device.ValueFormat, format);
+}
+
+}  // namespace quorix
