@@ -370,7 +370,7 @@ TEST_F(BoxTest, AnExternalProgramReadsTheIdentification) {
     if (std::system("command -v socat >/dev/null 2>&1") != 0) GTEST_SKIP() << "socat is not installed";
     activate(0, 7);
     boxes->CreateBoxes();
-    const std::string command = "printf i | timeout 20 socat -t 2 - '" + link(7).string() + ",rawer' 2>&1";
+    const std::string command = "printf i | timeout 20 socat -t 3 - '" + link(7).string() + ",rawer' 2>&1";
     std::string output;
     std::atomic<bool> done{false};
     std::thread runner([&] {
