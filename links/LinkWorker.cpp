@@ -11,8 +11,8 @@
 
 namespace quorix {
 
-tTimerThread::tTimerThread(std::string name, WorkerPriority priority)
-    : name_(std::move(name)), priority_(priority) {}
+tTimerThread::tTimerThread(std::string name, WorkerPriority priority, std::chrono::milliseconds pause)
+    : name_(std::move(name)), priority_(priority), pause_(pause) {}
 
 tTimerThread::~tTimerThread() {
     Terminate();
@@ -57,7 +57,7 @@ void tTimerThread::run(tOnThreadExecute execute) {
                 execute();
                 passes_.fetch_add(1);
             }
-            if (!pause(std::chrono::milliseconds(suspended ? 1000 : 1))) break;
+            if (!pause(suspended ? std::chrono::milliseconds(1000) : pause_)) break;
         }
     } catch (const std::exception& e) {
         FrmDiag().AddLog(name_ + ": worker ended by an error: " + e.what());

@@ -18,10 +18,11 @@ class MainLoop;
 enum class WorkerPriority { Normal, TimeCritical };
 
 // The worker thread of a radio receiver (FM2 transceiver, ANT stick,
-// blue-DAT receiver, steute receiver): calls the receiver's work method about
-// every millisecond, and once a second without calling it while
-// ThreadsSuspended is set. An exception escaping the work method ends the
-// worker (the work methods catch their own); it is logged.
+// blue-DAT receiver, steute receiver) or an emulated interface box: calls the
+// work method after every pause (1 ms unless given), and once a second
+// without calling it while ThreadsSuspended is set. An exception escaping
+// the work method ends the worker (the work methods catch their own); it is
+// logged.
 //
 // Lifetime: the receiver owns its tTimerThread. Close() asks the thread to
 // end and waits a bounded time (pumping the main loop when one is given); the
@@ -31,7 +32,10 @@ class tTimerThread {
 public:
     using tOnThreadExecute = std::function<void()>;
 
-    tTimerThread(std::string name, WorkerPriority priority);
+    // `pause` is the wait between two passes: 1 ms for the radio receivers,
+    // 100 ms for an emulated box.
+    tTimerThread(std::string name, WorkerPriority priority,
+                 std::chrono::milliseconds pause = std::chrono::milliseconds(1));
     ~tTimerThread();
     tTimerThread(const tTimerThread&) = delete;
     tTimerThread& operator=(const tTimerThread&) = delete;
@@ -58,6 +62,7 @@ private:
 
     std::string name_;
     WorkerPriority priority_;
+    std::chrono::milliseconds pause_;
     std::atomic<bool> terminated_{false};
     std::atomic<bool> running_{false};
     std::atomic<std::uint64_t> passes_{0};

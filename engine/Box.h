@@ -1,0 +1,98 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "engine/BoxProtocol.h"
+#include "engine/DeviceVocabulary.h"
+#include "links/LinkWorker.h"
+
+namespace quorix {
+
+class BoxHost;
+class Clock;
+class MainLoop;
+class VirtualSerialPort;
+
+// What a box works with; everything here outlives the box.
+struct BoxContext {
+    BoxHost& host;
+    MainLoop& loop;
+    const Clock& clock;
+    std::filesystem::path portFolder;  // where "COM<n>" links are published
+};
+
+// One emulated interface box on a virtual COM port of its own. Other
+// measuring software sends single-character requests; the box triggers the
+// gauges of the requested channels through the host and sends their values
+// back as answer lines (SendDeviceMesswert).
+//
+// Threads: the box's worker reads the port every 100 ms and hands received
+// characters to the main thread, where VSPortAxRxChar works them; it also
+// answers input left unused for a second. The pending input, its times and
+// every write to the port are under the box's lock. Construction,
+// destruction and all other calls belong to the main thread.
+class TBox {
+  public:
+    TBox(int lstBoxIndex, int port, TBoxType boxType, BoxContext context);
+    ~TBox();
+    TBox(const TBox&) = delete;
+    TBox& operator=(const TBox&) = delete;
+
+    int LstBoxIndex() const { return lstBoxIndex_; }
+    int Port() const { return port_; }
+    TBoxType BoxType() const { return boxType_; }
+    // The virtual port was made; without it the box sends nothing.
+    bool VSPortAxOk() const { return static_cast<bool>(vsPort_); }
+    // Why the port could not be made (empty when it was).
+    const std::string& PortError() const { return portError_; }
+    bool ThreadRunning() const { return thread_.ThreadRunning(); }
+
+    // True while a client has the box's port open.
+    bool IsOpened() const;
+
+    bool ChBlocked(int channel) const;
+    bool SwitchBlocked() const;
+    // Received characters not yet used.
+    std::string InStr() const;
+
+    // Works a block of received characters (main thread).
+    void VSPortAxRxChar(std::string_view received);
+    // Sends a gauge's value as an answer line (main thread).
+    void SendDeviceMesswert(const BoxValue& value, const BoxAdditionalItems& items);
+    // One pass of the worker.
+    void ThreadExecute();
+
+  private:
+    bool writeLocked(std::string_view text);
+    void answerUnusableLocked();
+
+    const int lstBoxIndex_;
+    const int port_;
+    const TBoxType boxType_;
+    BoxContext context_;
+    std::string portError_;
+    std::string exeVersionStr_;
+    std::unique_ptr<VirtualSerialPort> vsPort_;
+
+    mutable std::mutex mutex_;
+    std::string inStr_;
+    std::uint64_t inTick_ = 0;
+    std::uint64_t lastComTick_ = 0;
+    std::array<bool, kBoxChannelCount> chBlocked_{};
+    bool switchBlocked_ = false;
+
+    // Tasks posted to the main thread hold a weak reference: a block that
+    // arrives after the box is gone is dropped.
+    std::shared_ptr<int> alive_;
+    const std::weak_ptr<int> aliveRef_;
+    tTimerThread thread_;
+};
+
+}  // namespace quorix
