@@ -15,6 +15,7 @@
 #include "links/AntAction.h"
 #include "links/AntChannelPars.h"
 #include "links/ChannelTable.h"
+#include "links/LinkWorker.h"
 #include "platform/ant/AntLibrary.h"
 #include "platform/ant/AntNetworkKey.h"
 
@@ -24,7 +25,6 @@ class AntEventSink;
 class Clock;
 class MainLoop;
 class MessagePoster;
-class tTimerThread;
 
 // One ANT USB stick: its own loaded copy of the ANT library, the library
 // callbacks, eight channels and an action queue worked by the stick's worker.
@@ -84,6 +84,8 @@ class tAntUSBStick {
 
     int USBStickIndex() const { return usbStickIndex_; }
     bool LibraryLoaded() const { return library_ != nullptr; }
+    // The worker runs (main thread).
+    bool ThreadRunning() const { return thread_ && thread_->ThreadRunning(); }
     // The stick has answered with its serial number.
     bool IsOpen() const { return isOpen_.load(); }
     bool InitOk() const { return initOk_.load(); }

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
+#include <random>
 
 #include "foundation/FakeClock.h"
 #include "links/AntDevice.h"
@@ -331,6 +333,30 @@ TEST_F(AntUSBStickTest, CloseWhileCallbacksSendAndTheWorkerRuns) {
     other.reset();
     AntUSBSticks.Free(0);
     EXPECT_EQ(AntUSBSticks.Get(0), nullptr);
+}
+
+TEST_F(AntUSBStickTest, RandomTrafficFromTheStickLeavesItWorking) {
+    tAntUSBStick* stick = openStick(0);
+    ASSERT_TRUE(stick);
+    tAntDevice link(0, 7, AntUSBSticks);
+    const std::uint8_t ids[] = {0x40, 0x4E, 0x4F, 0x61, 0x6F, 0x01, 0xFF};
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::mt19937 random(seed);
+        for (int frame = 0; frame < 10; ++frame) {
+            Bytes data(random() % 13);
+            for (auto& b : data) b = static_cast<std::uint8_t>(random());
+            // Mostly channels that exist, some that do not.
+            if (!data.empty() && random() % 4 != 0) data[0] %= 8;
+            sim->sendFrame(ids[random() % std::size(ids)], data);
+        }
+    }
+    // Whatever the stick said, the link still opens and the serial stays a serial.
+    sim->sendFrame(0x61, {0x1A, 0x2B, 0x3C, 0x4D});
+    ASSERT_TRUE(waitUntil([&] { return stick->sSerialNo() == "1A-2B-3C-4D"; }));
+    ASSERT_TRUE(waitUntil([&] { return stick->ActionReady(); }));
+    stick->CancelAktAction();
+    link.StartOpenChannel(kGauge, 5, 1, false, kRf, 4.0);
+    EXPECT_TRUE(waitAntMessage(aeChannelOpened, 7));
 }
 
 TEST(AntChannelPeriod, IsThePeriodOfTheRateRoundedToEven) {
