@@ -29,7 +29,7 @@ tAntDevice::tAntDevice(std::int32_t lstAntDeviceIndex, std::int32_t globalLstDev
     tAntUSBStick* stick = sticks.Get(lstAntDeviceIndex / kChannelsPerStick);
     stick_ = stick;
     if (stick) {
-        stick->SetChannelAssigned(channelIdx_, true, globalLstDeviceIndex_);
+        stick->SetChannelAssigned(channelIdx_, true, globalLstDeviceIndex_.load());
         usbStickSerNo_ = stick->sSerialNo();
     }
 }
@@ -47,16 +47,21 @@ std::string tAntDevice::SectionName() const {
 void tAntDevice::LoadFromIni(tPgIniFile& ini) {
     const std::string section = SectionName();
     OpenSelected = ini.ReadBool(section, "OpenSelected", false);
-    WasPaired = ini.ReadBool(section, "ANT_WasConnected", true);
+    wasPaired_ = ini.ReadBool(section, "ANT_WasConnected", true);
     if (tAntUSBStick* stick = stick_.load())
-        stick->SetChannelAssigned(channelIdx_, true, globalLstDeviceIndex_);
+        stick->SetChannelAssigned(channelIdx_, true, globalLstDeviceIndex_.load());
+}
+
+void tAntDevice::SetGlobalLstDeviceIndex(int index) {
+    globalLstDeviceIndex_ = index;
+    if (tAntUSBStick* stick = stick_.load()) stick->SetChannelAssigned(channelIdx_, true, index);
 }
 
 void tAntDevice::SaveToIni(tPgIniFile& ini) const {
     const std::string section = SectionName();
     ini.WriteString(section, "UsbStickSerNo", usbStickSerNo_);
     ini.WriteBool(section, "OpenSelected", OpenSelected);
-    ini.WriteBool(section, "ANT_WasConnected", WasPaired);
+    ini.WriteBool(section, "ANT_WasConnected", wasPaired_.load());
 }
 
 void tAntDevice::StartOpenChannel(std::uint16_t deviceId, std::uint8_t typeId, std::uint8_t transId,
@@ -69,8 +74,8 @@ void tAntDevice::StartOpenChannel(std::uint16_t deviceId, std::uint8_t typeId, s
     Pairing = pairing;
     RfFreq = rfFreq;
     MsgFreq = msgFreq;
-    stick->SetChannelPars(channelIdx_, globalLstDeviceIndex_, deviceId, typeId, transId, pairing, rfFreq,
-                          msgFreq);
+    stick->SetChannelPars(channelIdx_, globalLstDeviceIndex_.load(), deviceId, typeId, transId, pairing,
+                          rfFreq, msgFreq);
     stick->AddNextAction(tAntAction::aaOpenChannel, static_cast<std::uint8_t>(channelIdx_));
 }
 
@@ -84,8 +89,8 @@ void tAntDevice::SetChannelId(std::uint16_t deviceId, std::uint8_t typeId, std::
     Pairing = pairing;
     RfFreq = rfFreq;
     MsgFreq = msgFreq;
-    stick->SetChannelPars(channelIdx_, globalLstDeviceIndex_, deviceId, typeId, transId, pairing, rfFreq,
-                          msgFreq);
+    stick->SetChannelPars(channelIdx_, globalLstDeviceIndex_.load(), deviceId, typeId, transId, pairing,
+                          rfFreq, msgFreq);
     stick->AddNextAction(tAntAction::aaSetChannelId, static_cast<std::uint8_t>(channelIdx_));
 }
 

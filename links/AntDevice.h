@@ -7,6 +7,7 @@
 #include <string>
 
 #include "links/AntAction.h"
+#include "links/DeviceLink.h"
 
 namespace quorix {
 
@@ -22,17 +23,25 @@ class tPgIniFile;
 // The stick is not owned; it must outlive the link (the device engine frees
 // the links before the sticks). The flags the device engine writes from the
 // ANT callback thread are atomic.
-class tAntDevice {
+class tAntDevice final : public tDeviceLink {
   public:
     // Links to the stick of `sticks` that serves the index, when there is one.
     tAntDevice(std::int32_t lstAntDeviceIndex, std::int32_t globalLstDeviceIndex,
                const tAntUSBSticks& sticks);
     // Releases the channel.
-    ~tAntDevice();
+    ~tAntDevice() override;
     tAntDevice(const tAntDevice&) = delete;
     tAntDevice& operator=(const tAntDevice&) = delete;
 
-    std::int32_t Global_LstDeviceIndex() const { return globalLstDeviceIndex_; }
+    std::int32_t Global_LstDeviceIndex() const { return globalLstDeviceIndex_.load(); }
+
+    // tDeviceLink
+    int LinkListIndex() const override { return lstAntDeviceIndex_; }
+    bool WasPaired() const override { return wasPaired_.load(); }
+    // A renumbered device keeps its channel under its new number.
+    void SetGlobalLstDeviceIndex(int index) override;
+
+    void SetWasPaired(bool paired) { wasPaired_ = paired; }
     std::int32_t LstAntDeviceIndex() const { return lstAntDeviceIndex_; }
     std::int32_t ChannelIdx() const { return channelIdx_; }
     tAntUSBStick* AntUsbStick() const { return stick_.load(); }
@@ -76,8 +85,6 @@ class tAntDevice {
     bool ChannelIsOpen = false;
     // To be connected when the radio is switched on (station file).
     bool OpenSelected = false;
-    // Paired once (station-file key "ANT_WasConnected").
-    bool WasPaired = false;
 
     // Written by the device engine, also on the ANT callback thread.
     std::atomic<bool> IsConnected{false};
@@ -92,7 +99,9 @@ class tAntDevice {
   private:
     void logSend(const char* what, const tBufBytes& bytes) const;
 
-    const std::int32_t globalLstDeviceIndex_;
+    std::atomic<std::int32_t> globalLstDeviceIndex_;
+    // Paired once (station-file key "ANT_WasConnected").
+    std::atomic<bool> wasPaired_{false};
     const std::int32_t lstAntDeviceIndex_;
     const std::int32_t channelIdx_;
     std::atomic<tAntUSBStick*> stick_{nullptr};

@@ -69,7 +69,7 @@ TEST(AntDeviceStationFile, SectionRoundTripsAndMissingKeysTakeTheirDefaults) {
         tAntDevice link(12, 3, noSticks);
         EXPECT_EQ(link.SectionName(), "ANT_12");
         link.OpenSelected = true;
-        link.WasPaired = false;
+        link.SetWasPaired(false);
         tPgIniFile ini(file);
         link.SaveToIni(ini);
     }
@@ -85,13 +85,13 @@ TEST(AntDeviceStationFile, SectionRoundTripsAndMissingKeysTakeTheirDefaults) {
         tAntDevice again(12, 3, noSticks);
         again.LoadFromIni(ini);
         EXPECT_TRUE(again.OpenSelected);
-        EXPECT_FALSE(again.WasPaired);
+        EXPECT_FALSE(again.WasPaired());
 
         tAntDevice fresh(13, 4, noSticks);
         fresh.OpenSelected = true;
         fresh.LoadFromIni(ini);
         EXPECT_FALSE(fresh.OpenSelected);
-        EXPECT_TRUE(fresh.WasPaired);
+        EXPECT_TRUE(fresh.WasPaired());
     }
 }
 
@@ -111,6 +111,10 @@ TEST_F(AntDeviceTest, StationFileCarriesTheStickSerialAndLoadingClaimsTheChannel
     link.LoadFromIni(ini);
     EXPECT_TRUE(stick->ChannelPars(5).Assigned);
     EXPECT_EQ(stick->ChannelPars(5).LstDeviceIndex, 17);
+    // Renumbered, the device keeps its channel under the new number.
+    link.SetGlobalLstDeviceIndex(16);
+    EXPECT_EQ(link.Global_LstDeviceIndex(), 16);
+    EXPECT_EQ(stick->ChannelPars(5).LstDeviceIndex, 16);
 }
 
 }  // namespace
