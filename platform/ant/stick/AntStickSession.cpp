@@ -300,7 +300,9 @@ void AntStickSession::callResponse(std::uint8_t channel, std::uint8_t messageId,
         cb = response_;
     }
     if (!cb.function) return;
-    if (cb.buffer)
+    // A message without data (possible from a stick) has nothing to copy, and
+    // memcpy must not be handed its null data pointer.
+    if (cb.buffer && !bytes.empty())
         std::memcpy(cb.buffer, bytes.data(), std::min<std::size_t>(bytes.size(), ANT_CALLBACK_BUFFER_MIN));
     reinterpret_cast<ANT_RESPONSE_FUNC>(cb.function)(channel, messageId);
 }
@@ -314,7 +316,7 @@ void AntStickSession::callChannelEvent(std::uint8_t channel, std::uint8_t event,
         cb = channelEvents_[channel];
     }
     if (!cb.function) return;
-    if (cb.buffer)
+    if (cb.buffer && !bytes.empty())
         std::memcpy(cb.buffer, bytes.data(), std::min<std::size_t>(bytes.size(), ANT_CALLBACK_BUFFER_MIN));
     reinterpret_cast<ANT_EVENT_FUNC>(cb.function)(channel, event);
 }
