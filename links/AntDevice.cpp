@@ -64,8 +64,8 @@ void tAntDevice::SaveToIni(tPgIniFile& ini) const {
     ini.WriteBool(section, "ANT_WasConnected", wasPaired_.load());
 }
 
-void tAntDevice::StartOpenChannel(std::uint16_t deviceId, std::uint8_t typeId, std::uint8_t transId,
-                                  bool pairing, std::uint8_t rfFreq, double msgFreq) {
+void tAntDevice::QueueChannelSetup(tAntAction action, std::uint16_t deviceId, std::uint8_t typeId,
+                                   std::uint8_t transId, bool pairing, std::uint8_t rfFreq, double msgFreq) {
     tAntUSBStick* stick = stick_.load();
     if (!stick) return;
     DeviceID = deviceId;
@@ -76,22 +76,17 @@ void tAntDevice::StartOpenChannel(std::uint16_t deviceId, std::uint8_t typeId, s
     MsgFreq = msgFreq;
     stick->SetChannelPars(channelIdx_, globalLstDeviceIndex_.load(), deviceId, typeId, transId, pairing,
                           rfFreq, msgFreq);
-    stick->AddNextAction(tAntAction::aaOpenChannel, static_cast<std::uint8_t>(channelIdx_));
+    stick->AddNextAction(action, static_cast<std::uint8_t>(channelIdx_));
+}
+
+void tAntDevice::StartOpenChannel(std::uint16_t deviceId, std::uint8_t typeId, std::uint8_t transId,
+                                  bool pairing, std::uint8_t rfFreq, double msgFreq) {
+    QueueChannelSetup(tAntAction::aaOpenChannel, deviceId, typeId, transId, pairing, rfFreq, msgFreq);
 }
 
 void tAntDevice::SetChannelId(std::uint16_t deviceId, std::uint8_t typeId, std::uint8_t transId, bool pairing,
                               std::uint8_t rfFreq, double msgFreq) {
-    tAntUSBStick* stick = stick_.load();
-    if (!stick) return;
-    DeviceID = deviceId;
-    TypeID = typeId;
-    TransID = transId;
-    Pairing = pairing;
-    RfFreq = rfFreq;
-    MsgFreq = msgFreq;
-    stick->SetChannelPars(channelIdx_, globalLstDeviceIndex_.load(), deviceId, typeId, transId, pairing,
-                          rfFreq, msgFreq);
-    stick->AddNextAction(tAntAction::aaSetChannelId, static_cast<std::uint8_t>(channelIdx_));
+    QueueChannelSetup(tAntAction::aaSetChannelId, deviceId, typeId, transId, pairing, rfFreq, msgFreq);
 }
 
 void tAntDevice::StartCloseChannel() {

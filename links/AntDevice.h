@@ -97,6 +97,9 @@ class tAntDevice final : public tDeviceLink {
     std::atomic<std::uint64_t> LastValTick{0};
 
   private:
+    // Stores the channel parameters on the stick and queues `action` for them.
+    void QueueChannelSetup(tAntAction action, std::uint16_t deviceId, std::uint8_t typeId, std::uint8_t transId,
+                           bool pairing, std::uint8_t rfFreq, double msgFreq);
     void logSend(const char* what, const tBufBytes& bytes) const;
 
     std::atomic<std::int32_t> globalLstDeviceIndex_;

@@ -20,8 +20,6 @@
 namespace quorix {
 namespace {
 
-constexpr std::uint8_t kMsgResponseEvent = 0x40;
-constexpr std::uint8_t kMsgSerialNumber = 0x61;
 constexpr std::uint8_t kMsgAssignChannel = 0x42;
 constexpr std::uint8_t kMsgChannelPeriod = 0x43;
 constexpr std::uint8_t kMsgChannelRfFreq = 0x45;
@@ -108,7 +106,7 @@ bool tAntUSBStick::Init() {
         f.ANT_AssignChannelEventFunction(static_cast<std::uint8_t>(c),
                                          tAntUSBSticks::ChannelEventFunc(usbStickIndex_),
                                          rxBuffers_[static_cast<std::size_t>(c)].data());
-    f.ANT_RequestMessage(0, kMsgSerialNumber);
+    f.ANT_RequestMessage(0, ANT_MESG_SERIAL_NUMBER_ID);
 
     thread_ = std::make_unique<tTimerThread>(name, WorkerPriority::Normal);
     thread_->Start([this] { ThreadExecute(); });
@@ -489,13 +487,13 @@ bool tAntUSBStick::ANTProtocolEventProcess(std::uint8_t channel, std::uint8_t me
         if (channel < kChannels && setup_.events && channels_.get(channel).Assigned)
             setup_.events->ExtANTProtocolEventProcess(static_cast<std::uint8_t>(usbStickIndex_), channel,
                                                       messageCode);
-        if (messageCode == kMsgResponseEvent && channel < kChannels) {
+        if (messageCode == ANT_MESG_RESPONSE_EVENT_ID && channel < kChannels) {
             {
                 std::lock_guard lock(responseMutex_);
                 responses_[channel] = {responseBuf_[1], responseBuf_[2]};
             }
             responseCv_.notify_all();
-        } else if (messageCode == kMsgSerialNumber) {
+        } else if (messageCode == ANT_MESG_SERIAL_NUMBER_ID) {
             std::string text;
             for (std::size_t i = 0; i < 4; ++i) text += (i ? "-" : "") + hex2(responseBuf_[i]);
             std::lock_guard lock(serialMutex_);
