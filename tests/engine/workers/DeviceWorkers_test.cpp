@@ -119,19 +119,31 @@ class DeviceWorkersTest : public ::testing::Test {
 TEST_F(DeviceWorkersTest, EveryOpenDeviceHasOnePassPerCycle) {
     constexpr int kDevices = 4;
     addOpen(kDevices);
-    std::array<std::atomic<int>, kDevices> passes{};
-    makeWorkers([&](tDevice&, int i) { passes[static_cast<std::size_t>(i)].fetch_add(1); });
+    std::mutex mutex;
+    std::array<int, kDevices> passes{};
+    int widest = 0;
+    std::atomic<bool> stopping{false};
+    makeWorkers([&](tDevice&, int i) {
+        // Counted as the pass runs, a little after the gate let it in: a
+        // device may be one cycle ahead, and one more pass may be let in but
+        // not counted yet. Anything wider means a second pass in a cycle.
+        if (stopping) return;
+        std::lock_guard lock(mutex);
+        ++passes[static_cast<std::size_t>(i)];
+        const auto [lo, hi] = std::minmax_element(passes.begin(), passes.end());
+        widest = std::max(widest, *hi - *lo);
+    });
     workers->StartAllThreads();
     EXPECT_EQ(workers->ThreadsRunningCnt(), kDevices);
-    ASSERT_TRUE(WaitUntil([&] { return passes[0].load() >= 200; }));
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard lock(mutex);
+        return *std::min_element(passes.begin(), passes.end()) >= 200;
+    }));
+    stopping = true;
     EXPECT_TRUE(workers->StopAllThreads());
     EXPECT_EQ(workers->ThreadsRunningCnt(), 0);
     EXPECT_FALSE(workers->ThreadsRunning());
-    // Every admitted pass has finished once the workers ended, so the counts
-    // can differ by the current cycle only.
-    const auto [lo, hi] = std::minmax_element(
-        passes.begin(), passes.end(), [](const auto& a, const auto& b) { return a.load() < b.load(); });
-    EXPECT_LE(hi->load() - lo->load(), 1);
+    EXPECT_LE(widest, 2);
 }
 
 TEST_F(DeviceWorkersTest, AClosedDeviceOrOneWithoutWorkerDoesNotStallTheOthers) {
