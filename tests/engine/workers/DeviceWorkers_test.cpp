@@ -121,29 +121,46 @@ TEST_F(DeviceWorkersTest, EveryOpenDeviceHasOnePassPerCycle) {
     addOpen(kDevices);
     std::mutex mutex;
     std::array<int, kDevices> passes{};
+    std::array<int, kDevices> base{};
+    bool measuring = false;
     int widest = 0;
     std::atomic<bool> stopping{false};
     makeWorkers([&](tDevice&, int i) {
-        // Counted as the pass runs, a little after the gate let it in: a
-        // device may be one cycle ahead, and one more pass may be let in but
-        // not counted yet. Anything wider means a second pass in a cycle.
         if (stopping) return;
         std::lock_guard lock(mutex);
         ++passes[static_cast<std::size_t>(i)];
-        const auto [lo, hi] = std::minmax_element(passes.begin(), passes.end());
-        widest = std::max(widest, *hi - *lo);
+        if (!measuring) return;
+        int lo = passes[0] - base[0], hi = lo;
+        for (std::size_t k = 0; k < passes.size(); ++k) {
+            lo = std::min(lo, passes[k] - base[k]);
+            hi = std::max(hi, passes[k] - base[k]);
+        }
+        widest = std::max(widest, hi - lo);
     });
     workers->StartAllThreads();
     EXPECT_EQ(workers->ThreadsRunningCnt(), kDevices);
+    // Workers started earlier cycle among themselves until the last one
+    // runs; from then on all go in step.
     ASSERT_TRUE(WaitUntil([&] {
         std::lock_guard lock(mutex);
-        return *std::min_element(passes.begin(), passes.end()) >= 200;
+        if (*std::min_element(passes.begin(), passes.end()) == 0) return false;
+        base = passes;
+        measuring = true;
+        return true;
+    }));
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard lock(mutex);
+        return passes[0] - base[0] >= 200;
     }));
     stopping = true;
     EXPECT_TRUE(workers->StopAllThreads());
     EXPECT_EQ(workers->ThreadsRunningCnt(), 0);
     EXPECT_FALSE(workers->ThreadsRunning());
-    EXPECT_LE(widest, 2);
+    // Counted as a pass runs, a little after the gate let it in: at the
+    // baseline and now a device may have a pass let in but not counted yet,
+    // and one cycle ahead is allowed. Anything wider is a second pass in a
+    // cycle.
+    EXPECT_LE(widest, 3);
 }
 
 TEST_F(DeviceWorkersTest, AClosedDeviceOrOneWithoutWorkerDoesNotStallTheOthers) {
