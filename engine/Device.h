@@ -25,7 +25,7 @@
 namespace quorix {
 
 class TNewIniFile;
-class tTimerThread;
+class tDeviceTimerThread;
 
 // Number of spreadsheet cycles a device keeps; the last index is 98.
 inline constexpr int kMaxXlsCycles = 99;
@@ -288,7 +288,7 @@ class tDevice {
 
     // ---- Engine state (behaviour in the worker and its parts) ------------
 
-    tTimerThread* Thread_ = nullptr;  // not owned
+    tDeviceTimerThread* Thread_ = nullptr;  // owned by the device workers
     std::atomic<bool> ThreadRunning{false};
     std::atomic<bool> Closing{false};
     bool NewCreated = true;

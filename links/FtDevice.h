@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "links/DeviceLink.h"
 #include "platform/ftdi/FtBus.h"
 
 namespace quorix {
@@ -20,8 +21,14 @@ std::string FTErrorText(std::string_view label, std::int32_t status);
 // keeps its status in FT_IO_Status and, when it failed, the label and status
 // text in FT_ERROR_TEXT; the caller decides what to show. No thread and no
 // lock: one user at a time (the device's worker or the transceiver's worker).
-class tFT_Device {
+class tFT_Device : public tDeviceLink {
   public:
+    // The view a device record has of its cable.
+    int LinkListIndex() const override { return LstFTDeviceIndex; }
+    std::string SerialNumber() const override { return FT_DeviceSerialNo; }
+    std::string DescriptionText() const override { return FT_DeviceDescription; }
+    void SetGlobalLstDeviceIndex(int index) override { Global_LstDeviceIndex = index; }
+
     // Texts written or read are at most this long (the driver buffers hold
     // one byte more for a terminating 0).
     static constexpr int kMaxTransfer = 32767;
@@ -38,7 +45,7 @@ class tFT_Device {
     tFT_Device(FtBus& bus, std::int32_t _LstDeviceIndex, std::int32_t _InBuffSize, std::int32_t _OutBuffSize,
                Pause pause = {});
     // Closes the device when it is open.
-    ~tFT_Device();
+    ~tFT_Device() override;
     tFT_Device(const tFT_Device&) = delete;
     tFT_Device& operator=(const tFT_Device&) = delete;
 

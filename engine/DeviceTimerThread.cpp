@@ -1,0 +1,61 @@
+#include "engine/DeviceTimerThread.h"
+
+#include <exception>
+#include <string>
+
+#include "foundation/DiagLog.h"
+#include "links/ThreadsSuspended.h"
+
+namespace quorix {
+
+namespace {
+constexpr std::chrono::milliseconds kSuspendedPause{1000};
+}
+
+tDeviceTimerThread::tDeviceTimerThread(tOnThreadExecute execute, std::chrono::milliseconds delay)
+    : execute_(std::move(execute)), delay_(delay), thread_([this] { run(); }) {}
+
+tDeviceTimerThread::~tDeviceTimerThread() {
+    Terminate();
+    Join();
+}
+
+void tDeviceTimerThread::Terminate() {
+    {
+        std::lock_guard lock(mutex_);
+        terminated_.store(true);
+    }
+    wake_.notify_all();
+}
+
+void tDeviceTimerThread::Join() {
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+void tDeviceTimerThread::run() {
+    while (!terminated_.load()) {
+        const bool suspended = ThreadsSuspended.load();
+        if (execute_ && !suspended) {
+            try {
+                execute_(*this);
+            } catch (const std::exception& e) {
+                dropped_.fetch_add(1);
+                FrmDiag().AddLog(std::string("Device worker: pass failed: ") + e.what());
+            } catch (...) {
+                dropped_.fetch_add(1);
+                FrmDiag().AddLog("Device worker: pass failed");
+            }
+            passes_.fetch_add(1);
+        }
+        pause(ThreadsSuspended.load() ? kSuspendedPause : delay_);
+    }
+    ended_.store(true);
+}
+
+void tDeviceTimerThread::pause(std::chrono::milliseconds ms) {
+    if (ms.count() <= 0) return;
+    std::unique_lock lock(mutex_);
+    wake_.wait_for(lock, ms, [this] { return terminated_.load(); });
+}
+
+}  // namespace quorix

@@ -1,0 +1,127 @@
+#include "engine/DeviceWorkers.h"
+
+#include <algorithm>
+#include <string>
+#include <thread>
+
+#include "engine/Device.h"
+#include "engine/DeviceTimerThread.h"
+#include "foundation/DiagLog.h"
+#include "foundation/MainLoop.h"
+
+namespace quorix {
+
+namespace {
+// The sleep of a turn that does no work, so an idle worker does not spin.
+constexpr std::chrono::milliseconds kIdleTurn{1};
+}  // namespace
+
+tDeviceWorkers::tDeviceWorkers(tDeviceSet& devices, tFairnessGate& gate, MainLoop& loop, tPassHook pass,
+                               tAntSelected antSelected)
+    : devices_(devices),
+      gate_(gate),
+      loop_(loop),
+      pass_(std::move(pass)),
+      antSelected_(std::move(antSelected)) {}
+
+tDeviceWorkers::~tDeviceWorkers() {
+    JoinAll();
+}
+
+void tDeviceWorkers::WorkerTurn(tDevice& device, int devIdx) {
+    if (device.Closing.load() || !gate_.Synchronize(devIdx)) {
+        std::this_thread::sleep_for(kIdleTurn);
+        return;
+    }
+    if (pass_) pass_(device, devIdx);
+}
+
+void tDeviceWorkers::StartThread(int deviceIndex) {
+    threadsRunning_ = true;
+    reapEnded();
+    if (deviceIndex < 0 || deviceIndex >= devices_.Count()) return;
+    tDevice& device = devices_.At(deviceIndex);
+    if (device.ThreadRunning.load()) return;
+    if (device.InterfaceType_ == itANT_ && !(antSelected_ && antSelected_(device))) return;
+    // A worker told to stop that has not ended yet may still be in a pass:
+    // a second one would run the same link at the same time.
+    if (std::any_of(workers_.begin(), workers_.end(), [&](const Worker& w) { return w.device == &device; })) {
+        FrmDiag().AddLog("StartThread " + std::to_string(deviceIndex) + ": previous worker still running");
+        return;
+    }
+    device.ThreadRunning.store(true);
+    auto thread = std::make_unique<tDeviceTimerThread>(
+        [this, &device, deviceIndex](tDeviceTimerThread&) { WorkerTurn(device, deviceIndex); },
+        std::chrono::milliseconds(0));
+    device.Thread_ = thread.get();
+    workers_.push_back({&device, std::move(thread)});
+    ++threadsRunningCnt_;
+}
+
+bool tDeviceWorkers::StopThread(int deviceIndex) {
+    reapEnded();
+    if (deviceIndex < 0 || deviceIndex >= devices_.Count()) return true;
+    tDevice& device = devices_.At(deviceIndex);
+    if (threadsRunningCnt_ <= 0 || !threadsRunning_ || !device.ThreadRunning.load()) return true;
+    const int before = threadsRunningCnt_;
+    device.ThreadRunning.store(false);
+    if (device.Thread_ != nullptr) device.Thread_->Terminate();
+    const bool ended = waitBelow(before);
+    if (threadsRunningCnt_ == 0) threadsRunning_ = false;
+    return ended;
+}
+
+void tDeviceWorkers::StartAllThreads() {
+    threadsRunning_ = true;
+    for (int i = 0; i < devices_.Count(); ++i) StartThread(i);
+}
+
+bool tDeviceWorkers::StopAllThreads() {
+    if (!threadsRunning_) return true;
+    for (int i = 0; i < devices_.Count(); ++i) {
+        tDevice& device = devices_.At(i);
+        if (device.ThreadRunning.load() && device.Thread_ != nullptr) device.Thread_->Terminate();
+        device.ThreadRunning.store(false);
+    }
+    const bool ended = waitBelow(1);
+    threadsRunning_ = false;
+    return ended;
+}
+
+void tDeviceWorkers::JoinAll() {
+    for (auto& w : workers_) w.thread->Terminate();
+    for (auto& w : workers_) {
+        w.thread->Join();
+        if (w.device->Thread_ == w.thread.get()) w.device->Thread_ = nullptr;
+        w.device->ThreadRunning.store(false);
+    }
+    workers_.clear();
+    threadsRunningCnt_ = 0;
+    threadsRunning_ = false;
+}
+
+void tDeviceWorkers::reapEnded() {
+    for (auto it = workers_.begin(); it != workers_.end();) {
+        if (!it->thread->Ended()) {
+            ++it;
+            continue;
+        }
+        it->thread->Join();
+        if (it->device->Thread_ == it->thread.get()) it->device->Thread_ = nullptr;
+        it = workers_.erase(it);
+        --threadsRunningCnt_;
+    }
+}
+
+bool tDeviceWorkers::waitBelow(int count) {
+    // The main loop keeps running meanwhile: a pass may be waiting for the
+    // main thread to handle what it posted.
+    return loop_.pumpUntil(
+        [this, count] {
+            reapEnded();
+            return threadsRunningCnt_ < count;
+        },
+        kStopBound);
+}
+
+}  // namespace quorix

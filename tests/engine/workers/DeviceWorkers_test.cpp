@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "engine/DeviceTimerThread.h"
+#include "engine/DeviceWorkers.h"
+#include "engine/FairnessGate.h"
+#include "foundation/HeadlessMainLoop.h"
+#include "links/ThreadsSuspended.h"
+#include "tests/engine/workers/WorkerTestSupport.h"
+
+namespace quorix {
+namespace {
+
+using namespace std::chrono_literals;
+using Steady = std::chrono::steady_clock;
+
+// Waits in real time, bounded, until `done` holds.
+template <typename F>
+bool WaitUntil(F done, std::chrono::milliseconds bound = 10s) {
+    const auto until = Steady::now() + bound;
+    while (!done()) {
+        if (Steady::now() > until) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// ---- The fairness gate on its own, one call after another ----------------
+
+class FairnessGateTest : public ::testing::Test {
+  protected:
+    tDevice& add(bool open, bool running) {
+        tDevice& d = set.Add(itRS232, {}, context);
+        d.IsOpen = open;
+        d.ThreadRunning = running;
+        return d;
+    }
+
+    test::FakeDeviceContext context;
+    test::VectorDeviceSet set;
+    std::atomic<bool> sema{false};
+    tFairnessGate gate{set, sema};
+};
+
+TEST_F(FairnessGateTest, NoDeviceGetsASecondPassBeforeEveryOpenOneHadItsFirst) {
+    for (int i = 0; i < 3; ++i) add(true, true);
+    EXPECT_TRUE(gate.Synchronize(0));
+    EXPECT_FALSE(gate.Synchronize(0));
+    EXPECT_TRUE(gate.Synchronize(2));
+    EXPECT_FALSE(gate.Synchronize(0));
+    EXPECT_FALSE(gate.Synchronize(2));
+    EXPECT_TRUE(gate.Synchronize(1));
+    // Cycle complete: the next refused call clears the marks.
+    EXPECT_FALSE(gate.Synchronize(1));
+    EXPECT_TRUE(gate.Synchronize(1));
+    EXPECT_TRUE(gate.Synchronize(0));
+    EXPECT_FALSE(sema.load());
+}
+
+TEST_F(FairnessGateTest, ASingleDeviceWorksOnEverySecondCall) {
+    add(true, true);
+    const std::array expected{true, false, true, false, true};
+    for (const bool e : expected) EXPECT_EQ(gate.Synchronize(0), e);
+}
+
+TEST_F(FairnessGateTest, DevicesThatCannotTakeTheirPassDoNotHoldTheCycle) {
+    struct Case {
+        const char* what;
+        bool open;
+        bool running;
+    };
+    for (const Case c : {Case{"closed", false, true}, Case{"open without a worker", true, false},
+                         Case{"closed without a worker", false, false}}) {
+        SCOPED_TRACE(c.what);
+        set.devices.clear();
+        add(true, true);
+        add(c.open, c.running);
+        EXPECT_TRUE(gate.Synchronize(0));
+        EXPECT_FALSE(gate.Synchronize(0));
+        EXPECT_TRUE(gate.Synchronize(0));
+    }
+}
+
+TEST_F(FairnessGateTest, AnIndexOutsideTheListIsRefused) {
+    add(true, true);
+    EXPECT_FALSE(gate.Synchronize(1));
+    EXPECT_FALSE(gate.Synchronize(-1));
+}
+
+// ---- Workers on threads ---------------------------------------------------
+
+class DeviceWorkersTest : public ::testing::Test {
+  protected:
+    void TearDown() override { ThreadsSuspended = false; }
+
+    void addOpen(int n) {
+        for (int i = 0; i < n; ++i) set.Add(itRS232, {}, context).IsOpen = true;
+    }
+
+    void makeWorkers(tDeviceWorkers::tPassHook pass, tDeviceWorkers::tAntSelected ant = {}) {
+        workers = std::make_unique<tDeviceWorkers>(set, gate, loop, std::move(pass), std::move(ant));
+    }
+
+    test::FakeDeviceContext context;
+    test::VectorDeviceSet set;  // outlives the workers
+    std::atomic<bool> sema{false};
+    tFairnessGate gate{set, sema};
+    HeadlessMainLoop loop;
+    std::unique_ptr<tDeviceWorkers> workers;
+};
+
+TEST_F(DeviceWorkersTest, EveryOpenDeviceHasOnePassPerCycle) {
+    constexpr int kDevices = 4;
+    addOpen(kDevices);
+    std::mutex mutex;
+    std::array<int, kDevices> passes{};
+    std::array<int, kDevices> base{};
+    bool measuring = false;
+    int widest = 0;
+    std::atomic<bool> stopping{false};
+    makeWorkers([&](tDevice&, int i) {
+        if (stopping) return;
+        std::lock_guard lock(mutex);
+        ++passes[static_cast<std::size_t>(i)];
+        if (!measuring) return;
+        int lo = passes[0] - base[0], hi = lo;
+        for (std::size_t k = 0; k < passes.size(); ++k) {
+            lo = std::min(lo, passes[k] - base[k]);
+            hi = std::max(hi, passes[k] - base[k]);
+        }
+        widest = std::max(widest, hi - lo);
+    });
+    workers->StartAllThreads();
+    EXPECT_EQ(workers->ThreadsRunningCnt(), kDevices);
+    // Workers started earlier cycle among themselves until the last one
+    // runs; from then on all go in step.
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard lock(mutex);
+        if (*std::min_element(passes.begin(), passes.end()) == 0) return false;
+        base = passes;
+        measuring = true;
+        return true;
+    }));
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard lock(mutex);
+        return passes[0] - base[0] >= 200;
+    }));
+    stopping = true;
+    EXPECT_TRUE(workers->StopAllThreads());
+    EXPECT_EQ(workers->ThreadsRunningCnt(), 0);
+    EXPECT_FALSE(workers->ThreadsRunning());
+    // Counted as a pass runs, a little after the gate let it in: at the
+    // baseline and now a device may have a pass let in but not counted yet,
+    // and one cycle ahead is allowed. Anything wider is a second pass in a
+    // cycle.
+    EXPECT_LE(widest, 3);
+}
+
+TEST_F(DeviceWorkersTest, AClosedDeviceOrOneWithoutWorkerDoesNotStallTheOthers) {
+    addOpen(3);
+    set.At(1).IsOpen = false;
+    set.Add(itRS232, {}, context).IsOpen = true;  // open, its worker never started
+    std::atomic<int> passesOfFirst{0};
+    makeWorkers([&](tDevice&, int i) {
+        if (i == 0) passesOfFirst.fetch_add(1);
+    });
+    for (int i = 0; i < 3; ++i) workers->StartThread(i);
+    EXPECT_TRUE(WaitUntil([&] { return passesOfFirst.load() >= 50; }));
+}
+
+TEST_F(DeviceWorkersTest, StartingTwiceStartsOneWorkerAndAnUnselectedAntDeviceNone) {
+    addOpen(1);
+    set.Add(itANT_, {}, context).IsOpen = true;
+    makeWorkers({});
+    workers->StartThread(0);
+    workers->StartThread(0);
+    workers->StartThread(1);
+    EXPECT_EQ(workers->ThreadsRunningCnt(), 1);
+    EXPECT_FALSE(set.At(1).ThreadRunning.load());
+}
+
+TEST_F(DeviceWorkersTest, ASelectedAntDeviceGetsItsWorker) {
+    set.Add(itANT_, {}, context).IsOpen = true;
+    makeWorkers({}, [](const tDevice&) { return true; });
+    workers->StartThread(0);
+    EXPECT_EQ(workers->ThreadsRunningCnt(), 1);
+}
+
+TEST_F(DeviceWorkersTest, StoppingADeviceWithoutWorkerReturnsAtOnce) {
+    addOpen(2);
+    makeWorkers({});
+    workers->StartThread(0);
+    const auto start = Steady::now();
+    EXPECT_TRUE(workers->StopThread(1));
+    EXPECT_LT(Steady::now() - start, 500ms);
+    EXPECT_EQ(workers->ThreadsRunningCnt(), 1);
+    EXPECT_TRUE(workers->StopThread(0));
+    EXPECT_EQ(workers->ThreadsRunningCnt(), 0);
+    EXPECT_FALSE(workers->ThreadsRunning());
+}
+
+TEST_F(DeviceWorkersTest, AStuckPassMakesTheStopGiveUpAfterItsBoundAndKeepsTheDevice) {
+    addOpen(1);
+    std::atomic<bool> inPass{false};
+    std::atomic<bool> release{false};
+    std::atomic<int> touched{0};
+    makeWorkers([&](tDevice& d, int) {
+        inPass = true;
+        WaitUntil([&] { return release.load(); }, 20s);
+        // The device is still there after the stop gave up.
+        d.ActMesswertParam = touched.fetch_add(1);
+    });
+    workers->StartThread(0);
+    ASSERT_TRUE(WaitUntil([&] { return inPass.load(); }));
+    const auto start = Steady::now();
+    EXPECT_FALSE(workers->StopThread(0));
+    const auto took = Steady::now() - start;
+    EXPECT_GE(took, 1900ms);
+    EXPECT_LT(took, 8s);
+    EXPECT_EQ(workers->ThreadsRunningCnt(), 1);
+    EXPECT_TRUE(workers->ThreadsRunning());
+    // A restart must not put a second worker on the link while the first
+    // is still in its pass.
+    workers->StartThread(0);
+    EXPECT_EQ(workers->ThreadsRunningCnt(), 1);
+    release = true;
+    workers.reset();  // joins the late worker before the device goes
+    EXPECT_EQ(touched.load(), 1);
+}
+
+TEST_F(DeviceWorkersTest, ExceptionsOfAPassAreDroppedAndTheWorkerGoesOn) {
+    addOpen(1);
+    std::atomic<int> calls{0};
+    makeWorkers([&](tDevice&, int) {
+        if (calls.fetch_add(1) % 2 == 0) throw std::runtime_error("garbled answer");
+        throw 42;
+    });
+    workers->StartThread(0);
+    ASSERT_TRUE(WaitUntil([&] { return calls.load() >= 10; }));
+    EXPECT_GE(set.At(0).Thread_->DroppedExceptions(), 9u);
+    EXPECT_TRUE(workers->StopThread(0));
+}
+
+TEST_F(DeviceWorkersTest, WhileSuspendedNoWorkIsDoneAndAStopStillReturnsPromptly) {
+    addOpen(1);
+    std::atomic<int> calls{0};
+    makeWorkers([&](tDevice&, int) { calls.fetch_add(1); });
+    ThreadsSuspended = true;
+    workers->StartThread(0);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(calls.load(), 0);
+    ThreadsSuspended = false;
+    // The worker wakes within its second.
+    EXPECT_TRUE(WaitUntil([&] { return calls.load() > 0; }, 5s));
+    ThreadsSuspended = true;
+    std::this_thread::sleep_for(50ms);
+    const auto start = Steady::now();
+    EXPECT_TRUE(workers->StopThread(0));
+    EXPECT_LT(Steady::now() - start, 1500ms);
+}
+
+TEST_F(DeviceWorkersTest, AClosingDeviceDoesNoWork) {
+    addOpen(1);
+    set.At(0).Closing = true;
+    std::atomic<int> calls{0};
+    makeWorkers([&](tDevice&, int) { calls.fetch_add(1); });
+    workers->StartThread(0);
+    ASSERT_TRUE(WaitUntil([&] { return set.At(0).Thread_->Passes() >= 20; }));
+    EXPECT_EQ(calls.load(), 0);
+}
+
+TEST(DeviceTimerThread, PausesItsDelayBetweenCallsAndEndsOnTerminate) {
+    std::atomic<int> calls{0};
+    const auto start = Steady::now();
+    {
+        tDeviceTimerThread thread([&](tDeviceTimerThread&) { calls.fetch_add(1); }, 100ms);
+        WaitUntil([&] { return calls.load() >= 3; });
+        thread.Terminate();
+        thread.Join();
+        EXPECT_TRUE(thread.Ended());
+    }
+    EXPECT_GE(Steady::now() - start, 200ms);
+    EXPECT_GE(calls.load(), 3);
+}
+
+}  // namespace
+}  // namespace quorix
