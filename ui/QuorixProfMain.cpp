@@ -14,6 +14,7 @@
 #include "foundation/DiagLog.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/ProgramFolders.h"
+#include "links/ComPortMapFile.h"
 #include "ui/CommandLineSwitches.h"
 #include "ui/QtMainLoop.h"
 #include "ui/SingleInstance.h"
@@ -119,6 +120,9 @@ int main(int argc, char** argv) {
         FrmDiag().detachWindow();
         return 1;
     }
+    // The data folder is known now: COM numbers map to the ports its
+    // PORTS.INI names before any device is looked for.
+    if (!LoadComPortMap()) FrmDiag().AddLog("PORTS.INI could not be read; the default COM ports are in force");
     // Told to end while the data folder was asked for: no window any more.
     if (!ended) mainWindow.show();
 
