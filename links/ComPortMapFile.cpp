@@ -1,6 +1,7 @@
 #include "links/ComPortMapFile.h"
 
 #include <exception>
+#include <filesystem>
 #include <vector>
 
 #include "foundation/DiagLog.h"
@@ -26,6 +27,10 @@ bool LoadComPortMap(ComPortMap& map, const std::string& dataDir) {
     map.reset();
     const auto path = PortsIniPath(dataDir);
     std::vector<ComPortMap::Entry> entries;
+    // Reading must not leave a file behind: an INI object made for a missing
+    // file writes it when it goes.
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return true;
     try {
         const tPgIniFile ini(path);
         std::vector<std::string> keys;

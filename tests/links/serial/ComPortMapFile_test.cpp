@@ -18,6 +18,8 @@ TEST(ComPortMapFile, AMissingFileLeavesTheDefaults) {
     map.set(9, "/dev/ttyUSB9");
     EXPECT_TRUE(LoadComPortMap(map, dir.path()));
     EXPECT_EQ(map.entries(), (std::map<int, std::string>{{1, "/dev/ttyS0"}, {2, "/dev/ttyS1"}}));
+    // Reading never creates the file.
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 TEST(ComPortMapFile, AHandWrittenFileIsReadAndBadEntriesAreSkipped) {
