@@ -80,11 +80,11 @@ struct tDeviceLoadResult {
     enum Status {
         Loaded,
         SectionMissing,   // a temporary file without the device's section: nothing was read
-        ConversionError,  // a stored number that does not convert; the values before it were taken
+        ConversionError,  // a stored number did not convert: its default was taken, the rest was read
         FileError,        // the file exists but cannot be read
     };
     Status status = Loaded;
-    std::string Error;  // for ConversionError: key and text
+    std::string Error;  // for ConversionError: the first key and text
 };
 
 class tDevice {

@@ -85,11 +85,19 @@ class SectionWriter {
     std::string section_;
 };
 
-tDeviceLoadResult ConversionError(const std::string& section, std::string_view key, std::string_view text) {
+// Notes a stored number that does not convert. The key keeps its default and
+// the load goes on: stopping here would leave the rest of this device (and,
+// in a station file, the devices after it) at defaults that the next save
+// would write over what the operator stored.
+void NoteConversionError(tDeviceLoadResult& result, const std::string& section, std::string_view key,
+                         std::string_view text) {
     std::string message =
-        "[" + section + "] " + std::string(key) + "=" + std::string(text) + ": not a number";
+        "[" + section + "] " + std::string(key) + "=" + std::string(text) + ": not a number, default taken";
     FrmDiag().AddLog(message);
-    return {tDeviceLoadResult::ConversionError, std::move(message)};
+    if (result.status != tDeviceLoadResult::ConversionError) {
+        result.status = tDeviceLoadResult::ConversionError;
+        result.Error = std::move(message);
+    }
 }
 
 }  // namespace
@@ -185,6 +193,7 @@ void tDevice::SaveToOpenIni(TNewIniFile& ini) const {
 tDeviceLoadResult tDevice::LoadFromOpenIni(TNewIniFile& ini, bool tmp, tDeviceContext& context) {
     SectionReader r(ini, IniBlockName());
     if (tmp && !ini.SectionExists(r.Section())) return {tDeviceLoadResult::SectionMissing, {}};
+    tDeviceLoadResult result;
 
     const tDeviceCatalogue& catalogue = context.Catalogue();
     const int linkIndex = this->LinkIndex();
@@ -247,8 +256,10 @@ tDeviceLoadResult tDevice::LoadFromOpenIni(TNewIniFile& ini, bool tmp, tDeviceCo
         const std::string keyName = Key(name, "TasteKeyb");
         const std::string keyText = r.S(keyName, "F2");
         int keyIndex = 1;
-        if (KeyIndexFromText(keyText, keyIndex) == tKeyTextResult::ConversionError)
-            return ConversionError(r.Section(), keyName, keyText);
+        if (KeyIndexFromText(keyText, keyIndex) == tKeyTextResult::ConversionError) {
+            NoteConversionError(result, r.Section(), keyName, keyText);
+            KeyIndexFromText("F2", keyIndex);
+        }
         // The index selects one of the request keys.
         b.TasteKeyb = std::clamp(keyIndex, kFirstRequestKey, kLastRequestKey);
         b.SerNrSwitch = utf8ToAnsi(r.S(Key(name, "SerNrKZI"), ""));
@@ -327,7 +338,9 @@ tDeviceLoadResult tDevice::LoadFromOpenIni(TNewIniFile& ini, bool tmp, tDeviceCo
                 MwKeybdEnd[g] = kEndKeyDefaults[g];
                 break;
             case tEndKeyTextResult::ConversionError:
-                return ConversionError(r.Section(), keyName, text);
+                NoteConversionError(result, r.Section(), keyName, text);
+                MwKeybdEnd[g] = kEndKeyDefaults[g];
+                break;
         }
     }
     const std::string decSep = utf8ToAnsi(r.S("MwKeybdDecSep", ","));
@@ -344,7 +357,7 @@ tDeviceLoadResult tDevice::LoadFromOpenIni(TNewIniFile& ini, bool tmp, tDeviceCo
     ViewPos = r.I("ViewPos", ViewPos);
 
     SetPars(context);
-    return {tDeviceLoadResult::Loaded, {}};
+    return result;
 }
 
 }  // namespace quorix

@@ -372,9 +372,10 @@ struct BadTextCase {
 class StationSectionBadNumber : public StationSectionTest,
                                 public ::testing::WithParamInterface<BadTextCase> {};
 
-// A stored number that does not convert stops the device's load with an
-// error; what was read before it is kept, what follows is not touched.
-TEST_P(StationSectionBadNumber, StopsWithTheValuesReadSoFar) {
+// A stored number that does not convert takes its default and is reported;
+// everything before and after it is still read, so a later save cannot
+// overwrite the operator's settings with defaults.
+TEST_P(StationSectionBadNumber, TakesTheDefaultAndReadsTheRest) {
     WriteSection("s.qzc", "COM_0",
                  "DeviceName=Links\r\n" + GetParam().key + "=" + GetParam().text +
                      "\r\nMwZielAppl=2\r\nViewPos=9\r\nMwKeybdOrderNumber=4\r\n");
@@ -384,8 +385,12 @@ TEST_P(StationSectionBadNumber, StopsWithTheValuesReadSoFar) {
     EXPECT_EQ(r.status, tDeviceLoadResult::ConversionError);
     EXPECT_NE(r.Error.find(GetParam().key), std::string::npos);
     EXPECT_EQ(d->DeviceName, "Links");
-    EXPECT_EQ(d->ViewPos, 1);
-    EXPECT_EQ(d->MwKeybdOrderNumber, 1);
+    EXPECT_EQ(d->MwZielAppl, zaText);
+    EXPECT_EQ(d->ViewPos, 9);
+    EXPECT_EQ(d->MwKeybdOrderNumber, 4);
+    for (const tFunctionBinding& b : d->Bindings) EXPECT_TRUE(IsRequestKeyIndex(b.TasteKeyb));
+    EXPECT_EQ(d->MwKeybdEnd[0], (tEndKeyGroup{kEndKeyTab, 0, 0}));
+    EXPECT_EQ(d->MwKeybdEnd[1], (tEndKeyGroup{kEndKeyEnter, 0, 0}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -697,8 +702,7 @@ TEST_F(StationSectionTest, RandomSectionsKeepTheDeviceConsistent) {
             << seed;
         for (const tFunctionBinding& b : d->Bindings) {
             EXPECT_TRUE(IsMemberOrdinal<tAnforderFkt>(b.Fkt)) << seed;
-            EXPECT_TRUE(IsRequestKeyIndex(b.TasteKeyb) || r.status == tDeviceLoadResult::ConversionError)
-                << seed;
+            EXPECT_TRUE(IsRequestKeyIndex(b.TasteKeyb)) << seed;
         }
         EXPECT_TRUE(IsMemberOrdinal<tMwZielAppl>(d->MwZielAppl)) << seed;
         EXPECT_GE(d->MwBoxZielTypeIdx, 0);
