@@ -113,6 +113,10 @@ class DeviceWorkersTest : public ::testing::Test {
     std::atomic<bool> sema{false};
     tFairnessGate gate{set, sema};
     HeadlessMainLoop loop;
+    // What the pass hooks count lives in the fixture, ahead of the workers:
+    // the workers are joined first, so no pass ever counts into a gone local.
+    std::atomic<int> calls{0};
+    std::atomic<int> passesOfFirst{0};
     std::unique_ptr<tDeviceWorkers> workers;
 };
 
@@ -167,7 +171,6 @@ TEST_F(DeviceWorkersTest, AClosedDeviceOrOneWithoutWorkerDoesNotStallTheOthers) 
     addOpen(3);
     set.At(1).IsOpen = false;
     set.Add(itRS232, {}, context).IsOpen = true;  // open, its worker never started
-    std::atomic<int> passesOfFirst{0};
     makeWorkers([&](tDevice&, int i) {
         if (i == 0) passesOfFirst.fetch_add(1);
     });
@@ -237,7 +240,6 @@ TEST_F(DeviceWorkersTest, AStuckPassMakesTheStopGiveUpAfterItsBoundAndKeepsTheDe
 
 TEST_F(DeviceWorkersTest, ExceptionsOfAPassAreDroppedAndTheWorkerGoesOn) {
     addOpen(1);
-    std::atomic<int> calls{0};
     makeWorkers([&](tDevice&, int) {
         if (calls.fetch_add(1) % 2 == 0) throw std::runtime_error("garbled answer");
         throw 42;
@@ -250,7 +252,6 @@ TEST_F(DeviceWorkersTest, ExceptionsOfAPassAreDroppedAndTheWorkerGoesOn) {
 
 TEST_F(DeviceWorkersTest, WhileSuspendedNoWorkIsDoneAndAStopStillReturnsPromptly) {
     addOpen(1);
-    std::atomic<int> calls{0};
     makeWorkers([&](tDevice&, int) { calls.fetch_add(1); });
     ThreadsSuspended = true;
     workers->StartThread(0);
@@ -269,7 +270,6 @@ TEST_F(DeviceWorkersTest, WhileSuspendedNoWorkIsDoneAndAStopStillReturnsPromptly
 TEST_F(DeviceWorkersTest, AClosingDeviceDoesNoWork) {
     addOpen(1);
     set.At(0).Closing = true;
-    std::atomic<int> calls{0};
     makeWorkers([&](tDevice&, int) { calls.fetch_add(1); });
     workers->StartThread(0);
     ASSERT_TRUE(WaitUntil([&] { return set.At(0).Thread_->Passes() >= 20; }));
