@@ -1,9 +1,184 @@
 #include "engine/AnswerReading.h"
 
+#include <array>
+#include <chrono>
+#include <thread>
+
+#include "engine/AnswerInterpret.h"
+#include "engine/AnswerSplit.h"
+#include "engine/ByteFrame.h"
+#include "engine/DeviceCapabilities.h"
+#include "engine/LedState.h"
+#include "engine/PortInput.h"
+#include "foundation/Clock.h"
+#include "foundation/DiagLog.h"
+#include "foundation/WindowMessages.h"
+
 namespace quorix {
+namespace {
 
-void ReadDeviceAnswer(tDevice&, int, tDeviceWorkEnv&) {}
+using namespace std::chrono_literals;
 
-void InterpretAntwort(tDevice&, int, tDeviceWorkEnv&, bool) {}
+// The pause after a queued switch state or frame value, so that the main
+// thread can take it before the next one.
+constexpr std::chrono::milliseconds kAfterQueuePause = 100ms;
+// Bytes of a frame gauge taken in one read.
+constexpr std::size_t kFrameReadChunk = 512;
+
+void Pause(tDeviceWorkEnv& env, std::chrono::milliseconds ms) {
+    if (env.Link.Sleep) {
+        env.Link.Sleep(ms);
+    } else {
+        std::this_thread::sleep_for(ms);
+    }
+}
+
+std::string_view InputLabel(tInterfaceType_ kind) {
+    switch (kind) {
+        case itRS232:
+            return ": RS232-IN";
+        case itFTD2USB:
+            return ": FTDI-IN";
+        default:
+            return ": RF-IN";
+    }
+}
+
+void InputLine(const tDevice& device, int devIdx, std::string_view text) {
+    FrmDiag().Add(std::to_string(devIdx) + std::string(InputLabel(device.InterfaceType_)) + " \"" +
+                  std::string(text) +
+                  "\" Action: " + std::to_string(static_cast<int>(device.AktAction.load())));
+}
+
+void ReadText(tDevice& device, int devIdx, tDeviceWorkEnv& env) {
+    const rDeviceDescr& d = device.DeviceDescr->Data;
+    int count = 0;
+    std::string text;
+    if (ReadPortString(device, count, text)) {
+        device.IsOpen = false;
+        device.sKomplettAntwort.clear();
+        return;
+    }
+    if (count <= 0 && !(env.DemoMode && !device.sKomplettAntwort.empty())) return;
+    device.sKomplettAntwort += text;
+    if (d.AntwortPartEndChars.empty() && d.AntwortEndChars.empty()) {
+        // Each read is one answer; the same answer again is dropped.
+        if (device.sKomplettAntwort != device.AktAntwort) {
+            device.AktAntwort = device.sKomplettAntwort;
+            InputLine(device, devIdx, device.AktAntwort);
+            InterpretAntwort(device, devIdx, env, true);
+        }
+        device.sKomplettAntwort.clear();
+        return;
+    }
+    while (auto cut = TakeAnswer(device.sKomplettAntwort, d.AntwortPartEndChars, d.AntwortEndChars)) {
+        InputLine(device, devIdx, cut->LineText);
+        device.AktAntwort = std::move(cut->Text);
+        InterpretAntwort(device, devIdx, env, cut->Full);
+    }
+    if (device.sKomplettAntwort.size() > kMaxCollectedAnswer) {
+        FrmDiag().AddLog(std::to_string(devIdx) + ": answer without end characters dropped (" +
+                         std::to_string(device.sKomplettAntwort.size()) + " bytes)");
+        device.sKomplettAntwort.clear();
+    }
+}
+
+void ReadBit(tDevice& device, int devIdx, tDeviceWorkEnv& env) {
+    const rDeviceDescr& d = device.DeviceDescr->Data;
+    device.AnforderStartTick = 0;
+    std::uint8_t bits = 0;
+    if (!ReadInputBits(device, bits)) {
+        const bool set = (bits & BitMasks[static_cast<std::size_t>(d.AntwortBit) & 7u]) != 0;
+        std::string answer = set == d.AntwortBitEin ? "ON " : "OFF";
+        if (answer != device.AktAntwort) {
+            device.AktAntwort = answer;
+            if (!device.NewCreated) {
+                QueueAnswer(device, devIdx, env, std::move(answer));
+                Pause(env, kAfterQueuePause);
+                if (++device.AktBitStateCnt > 1) {
+                    PostDeviceMessage(env, WM_LEDSTATE, lsYELLOW, devIdx);
+                    device.LedStartTick = env.Link.DeviceClock.nowMs();
+                }
+            }
+        }
+    }
+    device.sKomplettAntwort.clear();
+}
+
+void HandleFrame(tDevice& device, int devIdx, tDeviceWorkEnv& env, const tRawFrame& frame) {
+    if (frame.Overlong) {
+        FrmDiag().AddLog(std::to_string(devIdx) + ": byte frame longer than " +
+                         std::to_string(kFrameCapacity) + " bytes dropped");
+        return;
+    }
+    const tDecodedFrame decoded = DecodeByteFrame(frame.Bytes, device.ValueFormat.ValUnit);
+    switch (decoded.kind) {
+        case tDecodedFrame::TooShort:
+            // A cut-off frame is no answer: the request runs on.
+            FrmDiag().AddLog(std::to_string(devIdx) + ": byte frame of " +
+                             std::to_string(frame.Bytes.size()) + " bytes too short, dropped");
+            return;
+        case tDecodedFrame::Status:
+            device.AnforderStartTick = 0;
+            // The unit is this gauge's own: other devices of the same
+            // description keep theirs.
+            device.ValueFormat.ValUnit = decoded.Unit;
+            device.ValueFormat.ValResHigh = decoded.ResHigh;
+            PostDeviceMessage(env, WM_LEDSTATE, lsYELLOW, devIdx);
+            device.LedStartTick = env.Link.DeviceClock.nowMs();
+            return;
+        case tDecodedFrame::Value:
+        case tDecodedFrame::NoValue:
+            device.AnforderStartTick = 0;
+            if (device.NewCreated || decoded.kind == tDecodedFrame::NoValue) return;
+            QueueAnswer(device, devIdx, env, decoded.Text);
+            PostDeviceMessage(env, WM_LEDSTATE, lsYELLOW, devIdx);
+            device.LedStartTick = env.Link.DeviceClock.nowMs();
+            Pause(env, kAfterQueuePause);
+            return;
+        case tDecodedFrame::Unknown:
+            device.AnforderStartTick = 0;
+            return;
+    }
+}
+
+void ReadBytes(tDevice& device, int devIdx, tDeviceWorkEnv& env) {
+    std::array<std::uint8_t, kFrameReadChunk> input{};
+    int count = 0;
+    if (ReadPortBytes(device, count, input)) {
+        device.IsOpen = false;
+        device.bKomplettAntwortLen = 0;
+        return;
+    }
+    if (count <= 0 || device.DeviceDescr->Data.DeviceId != kByteFrameDeviceId) return;
+    if (count == 1 && input[0] == 0x00) {
+        device.bKomplettAntwortLen = 0;
+        device.AktBitStateCnt = 0;
+        return;
+    }
+    const std::span<const std::uint8_t> read(input.data(), static_cast<std::size_t>(count));
+    for (const tRawFrame& frame : CollectFrames(read, device.bKomplettAntwort, device.bKomplettAntwortLen))
+        HandleFrame(device, devIdx, env, frame);
+}
+
+}  // namespace
+
+void ReadDeviceAnswer(tDevice& device, int devIdx, tDeviceWorkEnv& env) {
+    // Radio answers arrive by their own road.
+    if (device.DeviceDescr == nullptr || !IsWiredLink(device.InterfaceType_)) return;
+    switch (device.DeviceDescr->Data.AntwortMode) {
+        case awString:
+            ReadText(device, devIdx, env);
+            break;
+        case awBit:
+            ReadBit(device, devIdx, env);
+            break;
+        case awBytes_:
+            ReadBytes(device, devIdx, env);
+            break;
+        default:
+            break;
+    }
+}
 
 }  // namespace quorix

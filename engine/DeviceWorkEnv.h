@@ -6,10 +6,12 @@
 // data module makes one and hands it to every worker; tests make their own
 // with fakes.
 
+#include <functional>
 #include <string>
 
 #include "engine/DeviceContext.h"
 #include "engine/DeviceLinkOps.h"
+#include "engine/DeviceParsIni.h"
 
 namespace quorix {
 
@@ -23,6 +25,19 @@ struct tDeviceWorkEnv {
     // The installation's master code word, for the gauges' write commands.
     // Never written to a log line unmasked.
     std::string MasterCodeWord;
+    // The row text of a gauge that did not answer a command.
+    std::string StrErrGeraetOff = "Geraet antwortet nicht";
+    // The row text of a max/min request the gauge refused.
+    std::string StrErrMaxMin = "ERR Max/Min";
+    // The installation's device-type lists, for the identity answers; none:
+    // no type and no part number is listed.
+    const tDevicePars* DevicePars = nullptr;
+    // Sends the description's request once more after a reset answer; none:
+    // the request goes out again on the running request's timeout.
+    std::function<void(tDevice& device, int devIdx)> SendSingleRequest;
+    // The device-parameter exchange's handling of an answer while it runs
+    // (`isError`: the gauge answered with an error); none: not handled.
+    std::function<void(tDevice& device, int devIdx, bool isError)> DeviceParamsAnswer;
 };
 
 }  // namespace quorix
