@@ -1,9 +1,11 @@
 #pragma once
 
+#include "engine/LedState.h"
+
 namespace quorix {
 
-// What start-up and shut-down call in the device list window. The defaults
-// do nothing until the window itself is built in.
+// What start-up, shut-down and the main window's messages call in the device
+// list window. The defaults do nothing until the window itself is built in.
 class DeviceListWindow {
   public:
     virtual ~DeviceListWindow() = default;
@@ -11,12 +13,36 @@ class DeviceListWindow {
     // Enumerates the hardware and builds the device set and its rows.
     virtual void GetDevices() {}
     virtual void Show() {}
+    virtual bool IsVisible() const { return false; }
+    // Brings a visible window back from minimised.
+    virtual void Restore() {}
     virtual void SetDiagnoseMenuVisible(bool /*visible*/) {}
     // Connects (or disconnects) the selected ANT radio devices.
     virtual void RFsActivate(bool /*on*/, bool /*ask*/) {}
     // Stops the workers and frees the devices and their rows.
     virtual void ClearDevices(bool /*closing*/) {}
     virtual void SetHardwareWatch(bool /*on*/) {}
+
+    // A device row shows what a message reported.
+    virtual void RefreshMwStr(int /*device*/) {}
+    virtual void RefreshLblDest(int /*device*/) {}
+    virtual void RefreshErrorMsg(int /*device*/, int /*error*/) {}
+    virtual void RefreshLed(int /*device*/, tLedState /*state*/) {}
+    virtual void RefreshAnforderTime(int /*device*/) {}
+    virtual void RefreshTimerOnOff(int /*device*/, bool /*on*/) {}
+    virtual void RefreshFunkSym(int /*device*/, int /*state*/) {}
+    virtual void RefreshId(int /*device*/) {}
+    virtual void RefreshDeviceType(int /*device*/) {}
+    virtual void RefreshStateMsg(int /*device*/, int /*state*/) {}
+    virtual void HandleSteuteMessage(int /*event*/, int /*address*/) {}
+    virtual void HandleSteuteError(int /*state*/) {}
+
+    // Request timers and the measuring cycle.
+    virtual void TimerDeactivate(int /*device*/) {}
+    virtual void TimersActivate(bool /*on*/) {}
+    virtual void MItResetZyklusClick() {}
+    // The menu item that takes the last spreadsheet value back.
+    virtual void SetSchrittZurueckEnabled(bool /*enabled*/) {}
 };
 
 }  // namespace quorix

@@ -122,7 +122,8 @@ int main(int argc, char** argv) {
     }
     // The data folder is known now: COM numbers map to the ports its
     // PORTS.INI names before any device is looked for.
-    if (!LoadComPortMap()) FrmDiag().AddLog("PORTS.INI could not be read; the default COM ports are in force");
+    if (!LoadComPortMap())
+        FrmDiag().AddLog("PORTS.INI could not be read; the default COM ports are in force");
     // Told to end while the data folder was asked for: no window any more.
     if (!ended) mainWindow.show();
 

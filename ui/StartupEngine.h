@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ui/CommandLineSwitches.h"
+#include "ui/MainWindowEngine.h"
 
 namespace quorix {
 
@@ -52,6 +53,10 @@ class StartupEngine {
     virtual bool AllStopped() const { return false; }
     virtual int DeviceCount() const { return 0; }
     virtual std::uint64_t DeviceSetGeneration() const { return 0; }
+
+    // What the main window's message handlers call; none until the value
+    // dispatch is built in (the handlers then only log).
+    virtual MainWindowEngine* ForMainWindow() { return nullptr; }
 };
 
 }  // namespace quorix

@@ -1,41 +1,130 @@
 #include "ui/TFrmQuorixMain.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
-#include <QVBoxLayout>
+#include <QPainter>
+#include <QToolButton>
+#include <array>
+#include <filesystem>
 
+#include "engine/Device.h"
+#include "foundation/CodePage.h"
 #include "foundation/DiagLog.h"
 #include "foundation/MainLoop.h"
+#include "foundation/PathResolver.h"
 #include "foundation/WindowMessages.h"
+#include "ui/LedLamp.h"
+#include "ui/MainWindowEngine.h"
+#include "ui/QtSoundSink.h"
+#include "ui/QtTrayPlace.h"
 #include "ui/TFrmDiag.h"
 #include "ui/WindowMessageEvent.h"
 
 namespace quorix {
+namespace {
+
+// The window as designed, in client pixels. Everything below the value
+// follows the bottom edge; the lamp follows the right edge.
+constexpr int kDesignWidth = 262;
+constexpr int kDesignHeight = 149;
+constexpr int kBottomHeight = 40;
+constexpr int kMinWidth = 278;
+constexpr int kMinHeight = 138;
+constexpr int kMinHeightIncomeInspect = 178;
+constexpr PanelRect kValueStart{4, 26, 255, 82};
+constexpr PanelRect kValueOtherPos{4, 48, 255, 82};
+constexpr int kValueFontHeight = 21;
+constexpr int kLampSize = 20;
+
+constexpr std::uint32_t kHelpContextMain = 65792;
+constexpr int kBeepHz = 440;
+constexpr int kBeepMs = 200;
+constexpr std::uint64_t kEndSoundPauseMs = 1000;
+
+const QString kHint = QStringLiteral("Hier Doppelklicken");
+const std::string kMsgMeasEnd = "Messung abgeschlossen";
+
+// Button pictures: a rounded face in the state's colour with a glyph.
+QIcon symbolIcon(const QColor& face, const QString& glyph) {
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(80, 80, 80), 1.5));
+    p.setBrush(face);
+    p.drawRoundedRect(QRectF(1.5, 1.5, 29, 29), 5, 5);
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(glyph.size() > 2 ? 10 : 16);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, glyph);
+    return QIcon(pm);
+}
+
+// Radio symbol pictures by state: off, on with a device unreached,
+// connecting (blinks), on with every device reached.
+QIcon radioIcon(int state) {
+    static const std::array<QColor, 4> faces{QColor(200, 200, 200), QColor(255, 120, 120),
+                                             QColor(255, 230, 90), QColor(120, 230, 120)};
+    return symbolIcon(faces[static_cast<std::size_t>(std::clamp(state, 0, 3))], QStringLiteral("RF"));
+}
+
+QColor ledColor(tLedState state) {
+    return QColor::fromRgb(LedColorToRgb(LedStateColor[state]));
+}
+
+QRect toQRect(const PanelRect& r) {
+    return {r.left, r.top, r.width, r.height};
+}
+
+// The wave file as it lies on disk: settings written on another system may
+// spell the name in another case.
+std::optional<std::string> existingWave(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    const auto resolved = PathResolver::resolve(".", path);
+    if (!resolved) return std::nullopt;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(*resolved, ec)) return std::nullopt;
+    return resolved;
+}
+
+}  // namespace
 
 TFrmQuorixMain::TFrmQuorixMain(MainLoop& loop, DiagLog& diag, MainLifecycle::EngineFactory makeEngine,
-                               MainLifecycle::DeviceListFactory makeDeviceList)
+                               MainLifecycle::DeviceListFactory makeDeviceList, const Clock& clock)
     : QWidget(nullptr),
       PnlMw(new QLabel(QStringLiteral("--.-- "), this)),
-      LblDev(new QLabel(QStringLiteral("Hier Doppelklicken"), this)),
+      PnlMwOtherPos(new QWidget(this)),
+      LblDev(new QLabel(kHint, this)),
+      LedMw(new LedLamp(this)),
       PnlInit(new QLabel(QStringLiteral("INIT"), this)),
       PnlBottom(new QWidget(this)),
+      ImgIntfType(new QToolButton(PnlBottom)),
+      ImgTimer(new QToolButton(PnlBottom)),
+      ImgZurueck(new QToolButton(PnlBottom)),
+      ImgReset(new QToolButton(PnlBottom)),
+      ImgHelp(new QToolButton(PnlBottom)),
       loop_(loop),
       diag_(diag),
+      clock_(clock),
       poster_(this),
       lifecycle_(*this, diag, std::move(makeEngine), std::move(makeDeviceList)),
-      dispatcher_(*this, [this] { return lifecycle_.dispatchState(); }) {
+      dispatcher_(
+          *this, [this] { return lifecycle_.dispatchState(); }, diag),
+      keyGate_(clock) {
     // The class name the single-instance lookup of other platforms used.
     setObjectName(QStringLiteral("TfrmQuorixMain"));
     setWindowTitle(QStringLiteral(" Quorix"));
-    setToolTip(QStringLiteral("Hier Doppelklicken"));
+    setToolTip(kHint);
 
     PnlMw->setObjectName(QStringLiteral("PnlMw"));
     PnlMw->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont valueFont(QStringLiteral("Arial"));
     valueFont.setBold(true);
-    valueFont.setPixelSize(21);
+    valueFont.setPixelSize(kValueFontHeight);
     PnlMw->setFont(valueFont);
     PnlMw->setAutoFillBackground(true);
     QPalette pal = PnlMw->palette();
@@ -43,38 +132,100 @@ TFrmQuorixMain::TFrmQuorixMain(MainLoop& loop, DiagLog& diag, MainLifecycle::Eng
     PnlMw->setPalette(pal);
     PnlMw->setFrameShape(QFrame::Panel);
     PnlMw->setFrameShadow(QFrame::Sunken);
+    PnlMw->setToolTip(kHint);
+    PnlMw->setGeometry(toQRect(kValueStart));
+    PnlMwOtherPos->setGeometry(toQRect(kValueOtherPos));
+    PnlMwOtherPos->hide();
+    design_ = {kValueStart, kValueFontHeight, kValueOtherPos};
 
     LblDev->setObjectName(QStringLiteral("LblDev"));
     QFont devFont = LblDev->font();
     devFont.setBold(true);
     LblDev->setFont(devFont);
     LblDev->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LblDev->setGeometry(4, 4, kDesignWidth - kLampSize - 5 - 4 - 4, 20);
     LblDev->hide();
+
+    LedMw->setObjectName(QStringLiteral("LedMw"));
+    LedMw->setGeometry(kDesignWidth - kLampSize - 5, 4, kLampSize, kLampSize);
+    LedMw->setToolTip(kHint);
 
     PnlInit->setObjectName(QStringLiteral("PnlInit"));
     PnlInit->setAlignment(Qt::AlignCenter);
+    PnlInit->setGeometry(kDesignWidth - 64, kValueStart.top, 56, 30);
     PnlInit->hide();
 
     PnlBottom->setObjectName(QStringLiteral("PnlBottom"));
-    PnlBottom->setFixedHeight(40);
+    PnlBottom->setGeometry(0, kDesignHeight - kBottomHeight, kDesignWidth, kBottomHeight);
+    PnlBottom->setToolTip(kHint);
+    const std::array<std::pair<QToolButton*, const char*>, 5> buttons{{
+        {ImgIntfType, "Funk-Geräte verbinden"},
+        {ImgTimer, "Globaler Timer Start/Stop"},
+        {ImgZurueck, ""},
+        {ImgReset, "Reset Messzyklus"},
+        {ImgHelp, "Help"},
+    }};
+    int x = 4;
+    for (const auto& [button, hint] : buttons) {
+        button->setGeometry(x, 4, 34, 32);
+        button->setIconSize(QSize(28, 28));
+        button->setAutoRaise(true);
+        button->setToolTip(QString::fromUtf8(hint));
+        x += 38;
+    }
+    ImgIntfType->setObjectName(QStringLiteral("ImgIntfType"));
+    ImgTimer->setObjectName(QStringLiteral("ImgTimer"));
+    ImgZurueck->setObjectName(QStringLiteral("ImgZurueck"));
+    ImgReset->setObjectName(QStringLiteral("ImgReset"));
+    ImgHelp->setObjectName(QStringLiteral("ImgHelp"));
+    ImgIntfType->setIcon(radioIcon(0));
+    ImgTimer->setIcon(symbolIcon(QColor(200, 200, 200), QStringLiteral("T")));
+    ImgZurueck->setIcon(symbolIcon(QColor(200, 200, 200), QStringLiteral("<")));
+    ImgHelp->setIcon(symbolIcon(QColor(220, 230, 250), QStringLiteral("?")));
+    drawResetImage(false);
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(PnlMw, 1);
-    top->addWidget(PnlInit);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 0);
-    layout->addWidget(LblDev);
-    layout->addLayout(top, 1);
-    layout->addWidget(PnlBottom);
-    resize(262, 149);
+    QObject::connect(ImgIntfType, &QToolButton::clicked, this, [this] { radioClick(); });
+    QObject::connect(ImgTimer, &QToolButton::clicked, this, [this] { timerClick(); });
+    QObject::connect(ImgReset, &QToolButton::pressed, this, [this] {
+        if (lifecycle_.Closing) return;
+        drawResetImage(true);
+        deviceList().MItResetZyklusClick();
+    });
+    QObject::connect(ImgReset, &QToolButton::released, this, [this] {
+        if (!lifecycle_.Closing) drawResetImage(false);
+    });
+    QObject::connect(ImgHelp, &QToolButton::clicked, this, [this] {
+        if (MainWindowEngine* d = engine()) d->ShowHelp(kHelpContextMain);
+    });
+    QObject::connect(ImgZurueck, &QToolButton::pressed, this, [this] {
+        if (ImgZurueckTag == 1) ImgZurueck->setIcon(symbolIcon(QColor(150, 150, 150), QStringLiteral("<")));
+    });
+    QObject::connect(ImgZurueck, &QToolButton::released, this, [this] {
+        if (ImgZurueckTag != 1) return;
+        if (MainWindowEngine* d = engine()) d->DelLastExcelMw();
+        ImgZurueck->setIcon(symbolIcon(QColor(200, 200, 200), QStringLiteral("<")));
+        ImgZurueckTag = 0;
+    });
+
+    setMinimumSize(kMinWidth, kMinHeight);
+    resize(kDesignWidth, kDesignHeight);
 
     TimerStart.setInterval(1000);
     TimerCtrl.setInterval(1000);
+    TimerFirstMessage.setInterval(1000);
     QObject::connect(&TimerStart, &QTimer::timeout, this, [this] { lifecycle_.startTimerTick(); });
+    QObject::connect(&TimerCtrl, &QTimer::timeout, this, [this] { controlTimerTick(); });
+    // The "double-click here" hint blinks until the first value arrives or
+    // the device list window is opened.
+    QObject::connect(&TimerFirstMessage, &QTimer::timeout, this, [this] {
+        if (!lifecycle_.Closing && !lifecycle_.OnlyInit) LblDev->setVisible(!LblDev->isVisible());
+    });
+    TimerFirstMessage.start();
 }
 
 TFrmQuorixMain::~TFrmQuorixMain() {
     poster_.detach();
+    if (tray_) tray_->hideIcon();
 }
 
 void TFrmQuorixMain::formCreate(const CommandLineSwitches& switches, const DataFolderPaths& paths,
@@ -82,10 +233,14 @@ void TFrmQuorixMain::formCreate(const CommandLineSwitches& switches, const DataF
     lifecycle_.create(switches, paths, ask);
     if (lifecycle_.OnlyInit) {
         // Switch I: only the "INIT" mark shows until the program ends.
+        TimerFirstMessage.stop();
         PnlBottom->hide();
         LblDev->hide();
         PnlInit->show();
-        resize(width(), PnlMw->sizeHint().height() + 8);
+        setMinimumSize(0, 0);
+        resize(PnlBottom->x() + PnlBottom->width(), PnlBottom->y());
+    } else if (switches.IncomeInspect) {
+        setMinimumSize(kMinWidth, kMinHeightIncomeInspect);
     }
 }
 
@@ -110,7 +265,9 @@ void TFrmQuorixMain::closeEvent(QCloseEvent* e) {
         return;
     }
     e->accept();
+    TimerFirstMessage.stop();
     poster_.detach();
+    trayPlace().hideIcon();
     if (diagWindow_) diagWindow_->close();
     if (onClosed_) onClosed_();
 }
@@ -123,8 +280,88 @@ void TFrmQuorixMain::mouseDoubleClickEvent(QMouseEvent* e) {
     QWidget::mouseDoubleClickEvent(e);
 }
 
+void TFrmQuorixMain::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    applyResize();
+}
+
+void TFrmQuorixMain::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    applyResize();
+}
+
+void TFrmQuorixMain::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    // With switch AT every minimise goes on into the tray; after the state
+    // change has settled, so the window system is not fought mid-change.
+    if (e->type() == QEvent::WindowStateChange && isMinimized() && lifecycle_.AutoStartedMini &&
+        !lifecycle_.Closing && !inTray_)
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized() && !inTray_) toTray();
+        });
+}
+
+void TFrmQuorixMain::applyResize() {
+    if (lifecycle_.OnlyInit) return;
+    const int w = width();
+    const int h = height();
+    PnlBottom->setGeometry(0, h - kBottomHeight, w, kBottomHeight);
+    const int limitTop = PnlBottom->y();
+    const ValuePanelPlace place = FitValuePanel(
+        design_, {PnlMw->x(), PnlMw->y(), PnlMw->width(), PnlMw->height()}, w, h, kBottomHeight, limitTop);
+    PnlMw->setGeometry(toQRect(place.rect));
+    QFont f = PnlMw->font();
+    f.setPixelSize(place.fontHeight);
+    PnlMw->setFont(f);
+    LedMw->move(w - LedMw->width() - 5, LedMw->y());
+    LblDev->resize(std::max(LedMw->x() - LblDev->x() - 4, 1), LblDev->height());
+}
+
+// ---- Collaborators --------------------------------------------------------
+
+MainWindowEngine* TFrmQuorixMain::engine() const {
+    StartupEngine* d = lifecycle_.engine();
+    return d ? d->ForMainWindow() : nullptr;
+}
+
+DeviceListWindow& TFrmQuorixMain::deviceList() const {
+    static DeviceListWindow none;
+    DeviceListWindow* big = lifecycle_.deviceList();
+    return big ? *big : none;
+}
+
+SoundSink& TFrmQuorixMain::soundSink() {
+    // Made on first use, so a program that never sounds never talks to the
+    // sound server.
+    if (!sound_) {
+        ownSound_ = std::make_unique<QtSoundSink>();
+        sound_ = ownSound_.get();
+    }
+    return *sound_;
+}
+
+TrayPlace& TFrmQuorixMain::trayPlace() {
+    if (!tray_) {
+        ownTray_ = std::make_unique<QtTrayPlace>(ImgIntfType->icon(), QStringLiteral("Quorix professional"),
+                                                 [this] { poster_.post(WM_TRAYICON, 0, WM_LBUTTONDOWN); });
+        tray_ = ownTray_.get();
+    }
+    return *tray_;
+}
+
+MeasureEndNotice& TFrmQuorixMain::notice() const {
+    static MeasureEndNotice none;
+    return notice_ ? *notice_ : none;
+}
+
+// ---- LifecycleHost --------------------------------------------------------
+
 void TFrmQuorixMain::bringToFront() {
     if (lifecycle_.Closing) return;
+    if (inTray_) {
+        fromTray();
+        return;
+    }
     if (isMinimized() || !isVisible()) showNormal();
     raise();
     activateWindow();
@@ -152,9 +389,13 @@ void TFrmQuorixMain::appendCaption(const std::string& text) {
 }
 
 void TFrmQuorixMain::showMainBig() {
-    LblDev->setText(QStringLiteral("..."));
-    LblDev->show();
-    if (lifecycle_.deviceList()) lifecycle_.deviceList()->Show();
+    if (TimerFirstMessage.isActive()) {
+        TimerFirstMessage.stop();
+        LblDev->setText(QStringLiteral("..."));
+        LblDev->show();
+    }
+    deviceList().Show();
+    deviceList().Restore();
 }
 
 void TFrmQuorixMain::setValueText(const std::string& text) {
@@ -166,19 +407,19 @@ void TFrmQuorixMain::showDeviceLabel() {
 }
 
 void TFrmQuorixMain::clickRadioButton() {
-    diag_.AddDetail("Radio button: no radio devices yet");
+    ImgIntfTypeTag = 0;
+    radioClick();
 }
 
 void TFrmQuorixMain::setStayOnTop() {
-    const bool wasVisible = isVisible();
+    const bool wasVisible = isVisible() && !inTray_;
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     // Changing the flags hides the window.
     if (wasVisible) show();
 }
 
 void TFrmQuorixMain::minimiseToTray() {
-    // Without a tray icon the window is minimised the ordinary way.
-    showMinimized();
+    toTray();
 }
 
 void TFrmQuorixMain::pumpFor(std::chrono::milliseconds duration) {
@@ -210,68 +451,307 @@ void TFrmQuorixMain::requestClose() {
     QTimer::singleShot(0, this, [this] { close(); });
 }
 
+// ---- Tray -----------------------------------------------------------------
+
+void TFrmQuorixMain::toTray() {
+    // Without a notification area the window is minimised the ordinary way,
+    // so the operator can still reach it from the task bar.
+    if (!trayPlace().available()) {
+        if (!isMinimized()) showMinimized();
+        return;
+    }
+    hide();
+    trayPlace().showIcon();
+    inTray_ = true;
+}
+
+void TFrmQuorixMain::fromTray() {
+    trayPlace().hideIcon();
+    inTray_ = false;
+    showNormal();
+    raise();
+    activateWindow();
+    if (deviceList().IsVisible()) deviceList().Restore();
+}
+
+// ---- Buttons and the control timer ----------------------------------------
+
+void TFrmQuorixMain::BtnRf(bool on) {
+    if (lifecycle_.Closing) return;
+    ImgIntfTypeTag = on ? 1 : 0;
+    setRadioSymbol(on ? 2 : 0);
+    if (MainWindowEngine* d = engine()) d->SetRfOpenSelected(on);
+}
+
+void TFrmQuorixMain::BtnTimer(bool on) {
+    if (lifecycle_.Closing) return;
+    const int tag = on ? 1 : 0;
+    if (ImgTimerTag != tag)
+        ImgTimer->setIcon(
+            symbolIcon(on ? QColor(120, 230, 120) : QColor(200, 200, 200), QStringLiteral("T")));
+    ImgTimerTag = tag;
+}
+
+void TFrmQuorixMain::radioClick() {
+    if (lifecycle_.Closing) return;
+    const bool wasOff = ImgIntfTypeTag <= 0;
+    deviceList().RFsActivate(ImgIntfTypeTag == 0, false);
+    BtnRf(wasOff);
+}
+
+void TFrmQuorixMain::timerClick() {
+    diag_.AddDebug("ImgTimerClick");
+    if (lifecycle_.Closing) return;
+    BtnTimer(ImgTimerTag <= 0);
+    deviceList().TimersActivate(ImgTimerTag == 1);
+}
+
+void TFrmQuorixMain::setRadioSymbol(int state) {
+    if (state == radioSymbol_) return;
+    radioSymbol_ = state;
+    ImgIntfType->setIcon(radioIcon(state));
+}
+
+void TFrmQuorixMain::drawResetImage(bool down) {
+    // The caption follows the language, so it is drawn, not part of a picture.
+    ImgReset->setIcon(
+        symbolIcon(down ? QColor(150, 150, 150) : QColor(220, 220, 220), QStringLiteral("Reset")));
+}
+
+void TFrmQuorixMain::controlTimerTick() {
+    if (lifecycle_.Closing) return;
+    if (DoShowHinweis) {
+        DoShowHinweis = false;
+        notice().DoShow();
+    }
+    AntBlink = !AntBlink;
+    MainWindowEngine* d = engine();
+    const RadioOverview radio = d ? d->Radio() : RadioOverview{};
+    int state = 0;
+    if (radio.anyRadio) state = radio.allReached ? 3 : (AntBlink && radio.trying ? 2 : 1);
+    ImgIntfTypeTag = state;
+    setRadioSymbol(state);
+    if (!d || !d->CtrlOneButtonTimerActive()) BtnTimer(false);
+}
+
+// ---- Message handlers -----------------------------------------------------
+
 void TFrmQuorixMain::pending(const char* handler, const WindowMessage& m) {
     diag_.AddDetail(std::string(handler) + " " + std::to_string(m.wParam) + " " + std::to_string(m.lParam));
 }
 
 void TFrmQuorixMain::Msg_NewMw(const WindowMessage& m) {
-    pending("Msg_NewMw", m);
+    MainWindowEngine* d = engine();
+    if (!d) {
+        pending("Msg_NewMw", m);
+        return;
+    }
+    const int dev = m.lParam;
+    // During the start the answers are of no use yet; they are dropped so
+    // they are not delivered late.
+    if (TimerStart.isActive()) {
+        for (int i = 0; i < 5; ++i) d->ClearLastMw(dev);
+        return;
+    }
+    TimerFirstMessage.stop();
+    LblDev->show();
+
+    // One message takes what is queued now: each later answer brings its own
+    // message, and an engine that failed to take an answer off the queue
+    // cannot hold the main thread here for ever.
+    std::size_t budget = d->Devices().At(dev).LstAntworten.Size();
+    for (; budget > 0; --budget) {
+        // The set is looked up again each time: delivering may run nested
+        // message handling.
+        if (dev >= d->Devices().Count()) return;
+        tDevice& device = d->Devices().At(dev);
+        if (device.LstAntworten.Empty()) return;
+        d->ScanNewMwStr(dev);
+        if (device.ActMesswertStr.empty()) {
+            d->ClearLastMw(dev);
+            continue;
+        }
+        if (editedDevice_ == dev) {
+            d->ClearLastMw(dev);
+            device.MesswertReady = true;
+            diag_.AddDebug("MW verworfen wg. EditFenster: " + std::to_string(dev));
+            continue;
+        }
+        showMainValue(device);
+        deviceList().RefreshMwStr(dev);
+        d->ClearLastMw(dev);
+        diag_.AddDebug(std::to_string(dev) + ": MW SENDEN " + device.ActMesswertStr + " " +
+                       std::to_string(device.ActMesswertParam));
+        if (!device.CycleStopped) afterDelivery(dev, device, d->SendNewMw(dev));
+        deviceList().RefreshLblDest(dev);
+    }
 }
+
+void TFrmQuorixMain::afterDelivery(int dev, tDevice& device, int result) {
+    MainWindowEngine* d = engine();
+    if (result == kSendDelivered) {
+        diag_.AddDebug(std::to_string(dev) + ": MW GESENDET");
+        const SignalSounds sounds = d->Sounds();
+        if (sounds.onValue) playSignal(sounds.valueWav);
+        if (device.InterfaceType_ == itZorvUSB) device.AktAction.store(daNone);
+    } else if (result == kSendCycleFinished) {
+        deviceList().TimerDeactivate(dev);
+        device.SetErrorTxt(kMsgMeasEnd);
+        if (!inTray_) {
+            raise();
+            activateWindow();
+        }
+        const std::uint64_t generation = lifecycle_.dispatchState().generation;
+        poster_.post(WM_ERRORMSG, 101, dev, {}, generation);
+        poster_.post(WM_ANFORDERTIME, 0, dev, {}, generation);
+        const SignalSounds sounds = d->Sounds();
+        const std::uint64_t now = clock_.nowMs();
+        // Several gauges ending their cycle together sound once.
+        if (sounds.onCycleEnd && (!endSoundTick_ || now - *endSoundTick_ > kEndSoundPauseMs)) {
+            endSoundTick_ = now;
+            playSignal(sounds.cycleEndWav);
+        }
+    }
+}
+
+void TFrmQuorixMain::playSignal(const std::string& wavFile) {
+    SoundSink& sink = soundSink();
+    if (!sink.hasOutputDevice()) return;
+    if (const auto wave = existingWave(wavFile))
+        sink.playWave(*wave);
+    else
+        sink.beep(kBeepHz, kBeepMs);
+}
+
+void TFrmQuorixMain::showMainValue(const tDevice& device) {
+    const QString name = QString::fromStdString(device.DeviceName);
+    if (device.ActMesswertStr == "OFF") {
+        // A released switch shows only over a switch state; a gauge value
+        // on display stays.
+        if (PnlMw->text() == QStringLiteral("ON  ") || PnlMw->text() == QStringLiteral("OFF ")) {
+            PnlMw->setText(QStringLiteral("OFF "));
+            LblDev->setText(name);
+        }
+        return;
+    }
+    PnlMw->setText(QString::fromStdString(ansiToUtf8(device.ActMesswertStr)) + QLatin1Char(' '));
+    LblDev->setText(name);
+    if (device.ActMesswertStr != "no data") LedMw->setColor(QColor(0, 255, 0));
+    LedMw->setActive(true);
+    PnlMw->repaint();
+}
+
 void TFrmQuorixMain::Msg_ErrorMsg(const WindowMessage& m) {
-    pending("Msg_ErrorMsg", m);
+    if (m.wParam != 0) {
+        LedMw->setColor(QColor(255, 0, 0));
+        LedMw->setActive(true);
+    }
+    if (m.lParam < 0) {
+        MainWindowEngine* d = engine();
+        const std::string text = d ? d->GeneralErrorTxt() : std::string();
+        diag_.AddLog("Error: " + text);
+        QMessageBox::warning(nullptr, QStringLiteral("Quorix"), QString::fromStdString(text));
+        return;
+    }
+    deviceList().RefreshErrorMsg(m.lParam, m.wParam);
+    if (m.wParam == 101) {
+        notice().AddMsgDevice(m.lParam);
+        DoShowHinweis = true;
+    }
 }
+
 void TFrmQuorixMain::Msg_LedState(const WindowMessage& m) {
-    pending("Msg_LedState", m);
+    const int state = m.wParam & 0xFF;
+    if (state > lsYELLOW_Flash) return;
+    const auto led = static_cast<tLedState>(state);
+    deviceList().RefreshLed(m.lParam, led);
+    LedMw->show();
+    LedMw->setColor(ledColor(led));
+    LedMw->setActive(true);
 }
+
 void TFrmQuorixMain::RefreshAnforderTime(const WindowMessage& m) {
-    pending("RefreshAnforderTime", m);
+    deviceList().RefreshAnforderTime(m.lParam);
 }
+
 void TFrmQuorixMain::RefreshTimerOnOff(const WindowMessage& m) {
-    pending("RefreshTimerOnOff", m);
+    deviceList().RefreshTimerOnOff(m.lParam, m.wParam == 1);
 }
+
 void TFrmQuorixMain::RefreshFunkSym(const WindowMessage& m) {
-    pending("RefreshFunkSym", m);
+    deviceList().RefreshFunkSym(m.lParam, m.wParam & 0xFF);
+    if (MainWindowEngine* d = engine(); d && d->CtrlAllFunksOff()) BtnRf(false);
 }
+
 void TFrmQuorixMain::FunkConnected(const WindowMessage& m) {
-    pending("FunkConnected", m);
+    deviceList().RefreshFunkSym(m.lParam, m.wParam & 0xFF);
 }
+
 void TFrmQuorixMain::RefreshId(const WindowMessage& m) {
-    pending("RefreshId", m);
+    deviceList().RefreshId(m.lParam);
 }
+
 void TFrmQuorixMain::RefreshDeviceParams(const WindowMessage& m) {
+    // Only the device settings dialog shows parameter data.
     pending("RefreshDeviceParams", m);
 }
+
 void TFrmQuorixMain::Msg_SchrittZurueck(const WindowMessage& m) {
-    pending("Msg_SchrittZurueck", m);
+    const bool possible = m.lParam != 0;
+    ImgZurueckTag = possible ? 1 : 0;
+    ImgZurueck->setIcon(
+        symbolIcon(possible ? QColor(250, 200, 120) : QColor(200, 200, 200), QStringLiteral("<")));
+    deviceList().SetSchrittZurueckEnabled(possible);
 }
+
 void TFrmQuorixMain::RefreshDeviceType(const WindowMessage& m) {
-    pending("RefreshDeviceType", m);
+    deviceList().RefreshDeviceType(m.lParam);
 }
+
 void TFrmQuorixMain::RefreshStateMsg(const WindowMessage& m) {
-    pending("RefreshStateMsg", m);
+    deviceList().RefreshStateMsg(m.lParam, m.wParam);
 }
+
 void TFrmQuorixMain::HandleAntMessage(const WindowMessage& m) {
-    pending("HandleAntMessage", m);
+    if (MainWindowEngine* d = engine())
+        d->HandleAntMessage(m.lParam, m.wParam);
+    else
+        pending("HandleAntMessage", m);
 }
+
 void TFrmQuorixMain::HandleFM2Message(const WindowMessage& m) {
-    pending("HandleFM2Message", m);
+    if (MainWindowEngine* d = engine())
+        d->HandleFM2Message(m.lParam, m.wParam);
+    else
+        pending("HandleFM2Message", m);
 }
+
 void TFrmQuorixMain::HandleBlueDatMessage(const WindowMessage& m) {
     diag_.AddDebug("BD-Message: " + std::to_string(m.wParam));
-    pending("HandleBlueDatMessage", m);
+    if (MainWindowEngine* d = engine()) d->HandleBlueDatMessage(m.lParam, m.wParam);
 }
+
 void TFrmQuorixMain::HandleSteuteMessage(const WindowMessage& m) {
-    pending("HandleSteuteMessage", m);
+    deviceList().HandleSteuteMessage(m.wParam, m.lParam);
 }
+
 void TFrmQuorixMain::HandleSteuteError(const WindowMessage& m) {
-    pending("HandleSteuteError", m);
+    deviceList().HandleSteuteError(m.wParam);
 }
+
 void TFrmQuorixMain::Msg_WinKey(const WindowMessage& m) {
-    pending("Msg_WinKey", m);
+    const DispatchState s = lifecycle_.dispatchState();
+    const KeyVerdict verdict = keyGate_.onKey(s.closing || s.allStopped);
+    if (verdict == KeyVerdict::Ignored) return;
+    diag_.AddDebug("Msg_WINKEY " + std::to_string(m.wParam));
+    if (verdict != KeyVerdict::HandedOn) return;
+    if (MainWindowEngine* d = engine()) d->KeyboardAnforderung(static_cast<std::uint16_t>(m.wParam & 0xFFFF));
 }
+
 void TFrmQuorixMain::TrayIcon(const WindowMessage& m) {
     if (m.lParam == WM_LBUTTONDOWN) bringToFront();
 }
+
 void TFrmQuorixMain::TrayRestore(const WindowMessage&) {
     bringToFront();
 }

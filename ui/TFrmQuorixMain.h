@@ -4,25 +4,39 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "foundation/Clock.h"
 #include "ui/MainLifecycle.h"
 #include "ui/MainWindowHandlers.h"
+#include "ui/MeasureEndNotice.h"
 #include "ui/QtMessagePoster.h"
+#include "ui/RequestKeyGate.h"
+#include "ui/SoundSink.h"
+#include "ui/TrayPlace.h"
+#include "ui/ValuePanelFit.h"
 #include "ui/WindowMessageDispatcher.h"
 
 class QLabel;
+class QToolButton;
 
 namespace quorix {
 
+class LedLamp;
 class MainLoop;
+class MainWindowEngine;
 class TFrmDiag;
+class tDevice;
 
-// The small main window that stays on top while the operator measures. It
-// receives every posted window message and runs start-up and shut-down.
+// The small window that stays on top while the operator measures: the
+// latest value with its device name and a lamp, and the buttons for radio,
+// global timer, step back, cycle reset and help. It receives every posted
+// window message and runs start-up and shut-down.
 class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWindowHandlers {
   public:
     TFrmQuorixMain(MainLoop& loop, DiagLog& diag, MainLifecycle::EngineFactory makeEngine,
-                   MainLifecycle::DeviceListFactory makeDeviceList);
+                   MainLifecycle::DeviceListFactory makeDeviceList, const Clock& clock = systemClock());
     ~TFrmQuorixMain() override;
 
     // Made after this window, as at program start.
@@ -37,15 +51,50 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWi
     // The session ends or the process was told to end.
     void endSession();
 
+    // Replace the real sound output, tray icon and end-of-cycle notice
+    // (tests, and the notice window once it is built in). Not owned.
+    void setSoundSink(SoundSink& sink) { sound_ = &sink; }
+    void setTrayPlace(TrayPlace& tray) { tray_ = &tray; }
+    void setMeasureEndNotice(MeasureEndNotice& notice) { notice_ = &notice; }
+    // The device settings dialog publishes the device it edits (-1: none);
+    // that device's values are dropped while it is open.
+    void setEditedDevice(int device) { editedDevice_ = device; }
+
     MessagePoster& poster() { return poster_; }
     MainLifecycle& lifecycle() { return lifecycle_; }
 
+    // Radio button on or off (and the data module's radio selection with it).
+    void BtnRf(bool on);
+    // Global timer button on or off.
+    void BtnTimer(bool on);
+    // One tick of the 1 s control timer.
+    void controlTimerTick();
+    // The window sits in the tray.
+    bool inTray() const { return inTray_; }
+
     QLabel* PnlMw;
+    QWidget* PnlMwOtherPos;
     QLabel* LblDev;
+    LedLamp* LedMw;
     QLabel* PnlInit;
     QWidget* PnlBottom;
+    QToolButton* ImgIntfType;
+    QToolButton* ImgTimer;
+    QToolButton* ImgZurueck;
+    QToolButton* ImgReset;
+    QToolButton* ImgHelp;
     QTimer TimerStart;
     QTimer TimerCtrl;
+    QTimer TimerFirstMessage;
+
+    // Button states: the radio symbol (0 to 3; BtnRf sets 1 or 0), the
+    // global timer (-1 until first used, 0 off, 1 on), the step back (1
+    // while the last spreadsheet value can be taken back).
+    int ImgIntfTypeTag = 0;
+    int ImgTimerTag = -1;
+    int ImgZurueckTag = 0;
+    bool DoShowHinweis = false;
+    bool AntBlink = false;
 
     // LifecycleHost
     void startStartTimer() override { TimerStart.start(); }
@@ -97,17 +146,50 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWi
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
   private:
     void pending(const char* handler, const WindowMessage& m);
+    MainWindowEngine* engine() const;
+    DeviceListWindow& deviceList() const;
+    SoundSink& soundSink();
+    TrayPlace& trayPlace();
+    MeasureEndNotice& notice() const;
+
+    void showMainValue(const tDevice& device);
+    void afterDelivery(int device, tDevice& d, int result);
+    void playSignal(const std::string& wavFile);
+    void radioClick();
+    void timerClick();
+    void setRadioSymbol(int state);
+    void drawResetImage(bool down);
+    void toTray();
+    void fromTray();
+    void applyResize();
 
     MainLoop& loop_;
     DiagLog& diag_;
+    const Clock& clock_;
     TFrmDiag* diagWindow_ = nullptr;
     QtMessagePoster poster_;
     MainLifecycle lifecycle_;
     WindowMessageDispatcher dispatcher_;
     std::function<void()> onClosed_;
+
+    RequestKeyGate keyGate_;
+    std::optional<std::uint64_t> endSoundTick_;  // when the end-of-cycle sound last played
+    int editedDevice_ = -1;
+    bool inTray_ = false;
+    int radioSymbol_ = -1;  // the symbol drawn; -1 before the first
+    ValuePanelDesign design_;
+
+    std::unique_ptr<SoundSink> ownSound_;
+    std::unique_ptr<TrayPlace> ownTray_;
+    SoundSink* sound_ = nullptr;
+    TrayPlace* tray_ = nullptr;
+    MeasureEndNotice* notice_ = nullptr;
 };
 
 }  // namespace quorix

@@ -19,7 +19,6 @@ enum class Target {
 enum Guard : unsigned {
     kClosing = 1,
     kAllStopped = 2,
-    kDropExceptions = 4,  // the handler's own failures are dropped quietly
 };
 
 struct Route {
@@ -31,26 +30,25 @@ struct Route {
 
 using H = MainWindowHandlers;
 constexpr unsigned kStd = kClosing | kAllStopped;
-constexpr unsigned kStdDrop = kClosing | kAllStopped | kDropExceptions;
 
 constexpr std::array kRoutes{
-    Route{WM_NEWMW, kStdDrop, Target::Device, &H::Msg_NewMw},
+    Route{WM_NEWMW, kStd, Target::Device, &H::Msg_NewMw},
     Route{WM_ERRORMSG, kStd, Target::DeviceOrGeneral, &H::Msg_ErrorMsg},
     Route{WM_LEDSTATE, kClosing, Target::Device, &H::Msg_LedState},
     Route{WM_ANFORDERTIME, kStd, Target::Device, &H::RefreshAnforderTime},
     Route{WM_TIMERONOFF, kStd, Target::Device, &H::RefreshTimerOnOff},
     Route{WM_FUNKSYM, kStd, Target::Device, &H::RefreshFunkSym},
-    Route{WM_FUNKCONNECTED, kStdDrop, Target::Device, &H::FunkConnected},
-    Route{WM_REFRESHID, kStdDrop, Target::Device, &H::RefreshId},
-    Route{WM_DEVICEPARAMS, kStdDrop, Target::Device, &H::RefreshDeviceParams},
+    Route{WM_FUNKCONNECTED, kStd, Target::Device, &H::FunkConnected},
+    Route{WM_REFRESHID, kStd, Target::Device, &H::RefreshId},
+    Route{WM_DEVICEPARAMS, kStd, Target::Device, &H::RefreshDeviceParams},
     Route{WM_SCHRITTZURUECK, kStd, Target::None, &H::Msg_SchrittZurueck},
-    Route{WM_DEVICETYPE, kStdDrop, Target::Device, &H::RefreshDeviceType},
+    Route{WM_DEVICETYPE, kStd, Target::Device, &H::RefreshDeviceType},
     Route{WM_STATEMSG, kStd, Target::Device, &H::RefreshStateMsg},
-    Route{WM_ANTMESSAGE, kStdDrop, Target::Device, &H::HandleAntMessage},
-    Route{WM_FM2MESSAGE, kStdDrop, Target::Device, &H::HandleFM2Message},
-    Route{WM_BLUEDATMESSAGE, kStdDrop, Target::Device, &H::HandleBlueDatMessage},
-    Route{WM_STEUTEMESSAGE, kStdDrop, Target::None, &H::HandleSteuteMessage},
-    Route{WM_STEUTEERROR, kStdDrop, Target::None, &H::HandleSteuteError},
+    Route{WM_ANTMESSAGE, kStd, Target::Device, &H::HandleAntMessage},
+    Route{WM_FM2MESSAGE, kStd, Target::Device, &H::HandleFM2Message},
+    Route{WM_BLUEDATMESSAGE, kStd, Target::Device, &H::HandleBlueDatMessage},
+    Route{WM_STEUTEMESSAGE, kStd, Target::None, &H::HandleSteuteMessage},
+    Route{WM_STEUTEERROR, kStd, Target::None, &H::HandleSteuteError},
     Route{WM_WINKEY, 0, Target::None, &H::Msg_WinKey},
     Route{WM_TRAYICON, 0, Target::None, &H::TrayIcon},
     Route{WM_TRAYRESTORE, 0, Target::None, &H::TrayRestore},
@@ -89,14 +87,13 @@ bool WindowMessageDispatcher::dispatch(const WindowMessage& m) {
     try {
         (handlers_.*(route->handler))(m);
     } catch (const std::exception& e) {
-        // Qt's event dispatch does not survive an exception, so every handler
-        // failure ends here; those the handler is expected to drop stay quiet
-        // unless detail lines are on.
-        const std::string line = "Message " + hex(m.msg) + " failed: " + e.what();
-        (route->guards & kDropExceptions) ? FrmDiag().AddDetail(line) : FrmDiag().AddLog(line);
+        // Qt's event dispatch does not survive an exception, so every
+        // handler failure ends here, with a line that says where it came from.
+        diag_.AddLog("Message " + hex(m.msg) + " " + std::to_string(m.wParam) + " " +
+                     std::to_string(m.lParam) + " failed: " + e.what());
     } catch (...) {
-        const std::string line = "Message " + hex(m.msg) + " failed";
-        (route->guards & kDropExceptions) ? FrmDiag().AddDetail(line) : FrmDiag().AddLog(line);
+        diag_.AddLog("Message " + hex(m.msg) + " " + std::to_string(m.wParam) + " " +
+                     std::to_string(m.lParam) + " failed");
     }
     return true;
 }

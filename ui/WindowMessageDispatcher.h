@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "foundation/DiagLog.h"
 #include "foundation/MessagePoster.h"
 #include "ui/MainWindowHandlers.h"
 
@@ -19,11 +20,14 @@ struct DispatchState {
 // Routes a posted message to its handler after the guards: nothing once
 // closing (tray messages excepted), nothing while the device set is rebuilt
 // (lamp states, keys and tray excepted), no device number outside the set and
-// nothing from an earlier device set. Unknown numbers are ignored.
+// nothing from an earlier device set. Unknown numbers are ignored. A
+// handler's failure is logged to `diag` and ends there, so one bad message
+// never takes the window down.
 class WindowMessageDispatcher {
   public:
-    WindowMessageDispatcher(MainWindowHandlers& handlers, std::function<DispatchState()> state)
-        : handlers_(handlers), state_(std::move(state)) {}
+    WindowMessageDispatcher(MainWindowHandlers& handlers, std::function<DispatchState()> state,
+                            DiagLog& diag = FrmDiag())
+        : handlers_(handlers), state_(std::move(state)), diag_(diag) {}
 
     // True when a handler was called.
     bool dispatch(const WindowMessage& m);
@@ -31,6 +35,7 @@ class WindowMessageDispatcher {
   private:
     MainWindowHandlers& handlers_;
     std::function<DispatchState()> state_;
+    DiagLog& diag_;
 };
 
 }  // namespace quorix

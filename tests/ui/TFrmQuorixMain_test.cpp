@@ -104,17 +104,17 @@ TEST_F(MainWindowTest, MessagesFromWorkersReachTheHandlersOnTheGuiThread) {
     std::vector<std::thread> workers;
     for (int t = 0; t < 2; ++t)
         workers.emplace_back([&, t] {
-            for (int i = 0; i < 20; ++i) window.poster().post(WM_ANFORDERTIME, i, t);
+            for (int i = 0; i < 20; ++i) window.poster().post(WM_ANTMESSAGE, i, t);
         });
     for (auto& w : workers) w.join();
-    window.poster().post(WM_ANFORDERTIME, 99, 7);  // no such device: dropped
-    window.poster().post(WM_STEUTEERROR, 1, 0);    // last
-    ASSERT_TRUE(loop.pumpUntil([&] { return memo().last().endsWith("HandleSteuteError 1 0"); }, 20s));
+    window.poster().post(WM_ANTMESSAGE, 99, 7);  // no such device: dropped
+    window.poster().post(WM_FM2MESSAGE, 1, 0);   // last
+    ASSERT_TRUE(loop.pumpUntil([&] { return memo().last().endsWith("HandleFM2Message 1 0"); }, 20s));
     int handled = 0;
     for (const QString& line : memo())
-        if (line.contains("RefreshAnforderTime ")) ++handled;
+        if (line.contains("HandleAntMessage ")) ++handled;
     EXPECT_EQ(handled, 40);
-    EXPECT_FALSE(diag.Memo->toPlainText().contains("RefreshAnforderTime 99 7"));
+    EXPECT_FALSE(diag.Memo->toPlainText().contains("HandleAntMessage 99 7"));
 }
 
 TEST_F(MainWindowTest, TrayRestoreBringsTheMinimisedWindowBack) {

@@ -1,0 +1,166 @@
+#pragma once
+
+// Stand-ins for what the main window talks to: the data module with its
+// value dispatch, the device list window, the sound output, the tray and the
+// end-of-cycle notice. Each notes the calls it gets, in order, in one log.
+
+#include <deque>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/Device.h"
+#include "tests/engine/device/DeviceTestSupport.h"
+#include "ui/DeviceListWindow.h"
+#include "ui/MainWindowEngine.h"
+#include "ui/MeasureEndNotice.h"
+#include "ui/SoundSink.h"
+#include "ui/StartupEngine.h"
+#include "ui/TrayPlace.h"
+
+namespace quorix::test {
+
+using CallLog = std::vector<std::string>;
+
+// A data module with gauges whose answers are taken as they stand: the scan
+// makes the oldest answer the value text, the delivery returns what the test
+// scripted (default: delivered).
+class FakeMainEngine final : public StartupEngine, public MainWindowEngine, public tDeviceSet {
+  public:
+    FakeMainEngine(CallLog& log, int devices) : log_(log) {
+        for (int i = 0; i < devices; ++i) {
+            devices_.push_back(std::make_unique<tDevice>(itRS232, tLinkRef{}, i, i, context_));
+            devices_.back()->DeviceName = "Gauge " + std::to_string(i);
+        }
+    }
+
+    // StartupEngine
+    bool AllStopped() const override { return allStopped; }
+    int DeviceCount() const override { return Count(); }
+    std::uint64_t DeviceSetGeneration() const override { return generation; }
+    MainWindowEngine* ForMainWindow() override { return this; }
+
+    // tDeviceSet
+    int Count() const override { return static_cast<int>(devices_.size()); }
+    tDevice& At(int index) override { return *devices_.at(static_cast<std::size_t>(index)); }
+
+    // MainWindowEngine
+    tDeviceSet& Devices() override { return *this; }
+    bool ScanNewMwStr(int device) override {
+        log_.push_back("scan " + std::to_string(device));
+        tDevice& d = At(device);
+        const auto oldest = d.LstAntworten.Oldest();
+        d.ActMesswertStr = oldest ? oldest->Text : std::string();
+        d.ActMesswertParam = oldest ? oldest->Param : 0;
+        return false;
+    }
+    void ClearLastMw(int device) override {
+        log_.push_back("clear " + std::to_string(device));
+        if (!stuckQueue) At(device).LstAntworten.RemoveOldest();
+    }
+    int SendNewMw(int device) override {
+        log_.push_back("send " + std::to_string(device) + " " + At(device).ActMesswertStr);
+        if (throwInSend) throw std::runtime_error("target gone");
+        if (sendResults.empty()) return kSendDelivered;
+        const int r = sendResults.front();
+        sendResults.pop_front();
+        return r;
+    }
+    bool KeyboardAnforderung(std::uint16_t key) override {
+        log_.push_back("key " + std::to_string(key));
+        return true;
+    }
+    SignalSounds Sounds() const override { return sounds; }
+    std::string GeneralErrorTxt() const override { return generalError; }
+    RadioOverview Radio() const override { return radio; }
+    bool CtrlOneButtonTimerActive() const override { return buttonTimerActive; }
+    void SetRfOpenSelected(bool on) override { log_.push_back(std::string("rf ") + (on ? "on" : "off")); }
+
+    void queue(int device, const std::string& answer) { At(device).LstAntworten.Add(answer, true); }
+
+    bool allStopped = false;
+    std::uint64_t generation = 0;
+    bool stuckQueue = false;  // ClearLastMw takes nothing off
+    bool throwInSend = false;
+    std::deque<int> sendResults;
+    SignalSounds sounds{true, "", true, ""};
+    std::string generalError;
+    RadioOverview radio;
+    bool buttonTimerActive = false;
+
+  private:
+    CallLog& log_;
+    FakeDeviceContext context_;
+    std::vector<std::unique_ptr<tDevice>> devices_;
+};
+
+class RecordingDeviceList final : public DeviceListWindow {
+  public:
+    explicit RecordingDeviceList(CallLog& log) : log_(log) {}
+
+    void RefreshMwStr(int d) override { note("row value " + std::to_string(d)); }
+    void RefreshLblDest(int d) override { note("row target " + std::to_string(d)); }
+    void RefreshErrorMsg(int d, int e) override {
+        note("row error " + std::to_string(d) + " " + std::to_string(e));
+    }
+    void RefreshLed(int d, tLedState s) override {
+        note("row led " + std::to_string(d) + " " + std::to_string(s));
+    }
+    void RefreshAnforderTime(int d) override { note("row time " + std::to_string(d)); }
+    void RefreshTimerOnOff(int d, bool on) override {
+        note("row timer " + std::to_string(d) + (on ? " on" : " off"));
+    }
+    void RefreshFunkSym(int d, int s) override {
+        note("row radio " + std::to_string(d) + " " + std::to_string(s));
+    }
+    void HandleSteuteError(int s) override { note("steute error " + std::to_string(s)); }
+    void TimerDeactivate(int d) override { note("timer off " + std::to_string(d)); }
+    void TimersActivate(bool on) override { note(std::string("timers ") + (on ? "on" : "off")); }
+    void RFsActivate(bool on, bool) override { note(std::string("rfs ") + (on ? "on" : "off")); }
+
+    std::string throwIn;  // a note that begins with this throws
+
+  private:
+    void note(std::string line) {
+        log_.push_back(line);
+        if (!throwIn.empty() && line.rfind(throwIn, 0) == 0) throw std::runtime_error("row gone");
+    }
+    CallLog& log_;
+};
+
+class FakeSoundSink final : public SoundSink {
+  public:
+    explicit FakeSoundSink(CallLog& log) : log_(log) {}
+    bool hasOutputDevice() override { return hasOutput; }
+    void playWave(const std::string& path) override { log_.push_back("wave " + path); }
+    void beep(int hz, int ms) override {
+        log_.push_back("beep " + std::to_string(hz) + " " + std::to_string(ms));
+    }
+    bool hasOutput = true;
+
+  private:
+    CallLog& log_;
+};
+
+class FakeTray final : public TrayPlace {
+  public:
+    bool available() const override { return hasTray; }
+    void showIcon() override { visible = true; }
+    void hideIcon() override { visible = false; }
+    bool iconVisible() const override { return visible; }
+    bool hasTray = true;
+    bool visible = false;
+};
+
+class RecordingNotice final : public MeasureEndNotice {
+  public:
+    explicit RecordingNotice(CallLog& log) : log_(log) {}
+    void AddMsgDevice(int d) override { log_.push_back("notice add " + std::to_string(d)); }
+    void DoShow() override { log_.push_back("notice show"); }
+
+  private:
+    CallLog& log_;
+};
+
+}  // namespace quorix::test
