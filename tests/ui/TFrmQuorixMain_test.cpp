@@ -15,6 +15,7 @@
 #include "foundation/WindowMessages.h"
 #include "tests/foundation/TempDir.h"
 #include "ui/QtMainLoop.h"
+#include "ui/QtSoundSink.h"
 #include "ui/TFrmDiag.h"
 
 namespace quorix {
@@ -122,6 +123,24 @@ TEST_F(MainWindowTest, TrayRestoreBringsTheMinimisedWindowBack) {
     window.showMinimized();
     std::thread([&] { window.poster().post(WM_TRAYRESTORE, 0, 0); }).join();
     EXPECT_TRUE(loop.pumpUntil([&] { return !window.isMinimized(); }, 20s));
+}
+
+TEST_F(MainWindowTest, SwitchATWithoutANotificationAreaMinimisesTheWindow) {
+    // The offscreen platform has no tray: the real tray icon must not be
+    // the only way back to the window.
+    createAndStart({"AT"});
+    EXPECT_TRUE(window.isMinimized());
+    EXPECT_FALSE(window.inTray());
+    window.poster().post(WM_TRAYRESTORE, 0, 0);
+    EXPECT_TRUE(loop.pumpUntil([&] { return !window.isMinimized(); }, 20s));
+}
+
+TEST(QtSoundSinkTest, SilentWithoutAnOutputAndNeverFails) {
+    QtSoundSink sink;
+    if (sink.hasOutputDevice()) GTEST_SKIP() << "a sound output exists here";
+    // Asked anyway (the window never does), nothing may break.
+    sink.beep(440, 200);
+    sink.playWave("/nonexistent/Mw.Wav");
 }
 
 TEST_F(MainWindowTest, CloseAsksAndNoKeepsTheProgramRunning) {
