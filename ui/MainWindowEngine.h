@@ -70,6 +70,10 @@ class MainWindowEngine {
     virtual void HandleAntMessage(int /*device*/, int /*event*/) {}
     virtual void HandleFM2Message(int /*device*/, int /*event*/) {}
     virtual void HandleBlueDatMessage(int /*device*/, int /*event*/) {}
+    // The blue-DAT transmitter of the device was switched on or off.
+    virtual void SetBlueDatOn(int /*device*/, bool /*on*/) {}
+    // The translated "the device does not answer" text.
+    virtual std::string StrErrGeraetOff() const { return "Geraet antwortet nicht"; }
 };
 
 }  // namespace quorix

@@ -42,6 +42,7 @@ constexpr std::uint32_t kHelpContextMain = 65792;
 constexpr int kBeepHz = 440;
 constexpr int kBeepMs = 200;
 constexpr std::uint64_t kEndSoundPauseMs = 1000;
+constexpr std::uint64_t kBlueDatConfigWaitMs = 5000;
 
 const QString kHint = QStringLiteral("Hier Doppelklicken");
 const std::string kMsgMeasEnd = "Messung abgeschlossen";
@@ -354,6 +355,22 @@ MeasureEndNotice& TFrmQuorixMain::notice() const {
     return notice_ ? *notice_ : none;
 }
 
+RadioDialogs& TFrmQuorixMain::dialogs() const {
+    static RadioDialogs none;
+    return dialogs_ ? *dialogs_ : none;
+}
+
+bool TFrmQuorixMain::dialogEdits(int device) const {
+    return dialogs().EditDeviceOpen() && dialogs().EditedDevice() == device;
+}
+
+void TFrmQuorixMain::showTimeoutMessage() {
+    MainWindowEngine* d = engine();
+    const QString text =
+        QStringLiteral("Timeout\n\n") + QString::fromStdString(d ? d->StrErrGeraetOff() : "");
+    QMessageBox::information(nullptr, QStringLiteral("Quorix"), text);
+}
+
 // ---- LifecycleHost --------------------------------------------------------
 
 void TFrmQuorixMain::bringToFront() {
@@ -524,6 +541,12 @@ void TFrmQuorixMain::controlTimerTick() {
         DoShowHinweis = false;
         notice().DoShow();
     }
+    // A transmitter switched on for pairing whose configuration did not
+    // arrive within 5 s: the radio-connect window gives up waiting.
+    if (blueDatConnectStartTick_ && clock_.nowMs() - *blueDatConnectStartTick_ > kBlueDatConfigWaitMs) {
+        blueDatConnectStartTick_.reset();
+        if (dialogs().FunkConnectMode() == 3) dialogs().CtrlClose(blueDatConnectDeviceIdx_);
+    }
     AntBlink = !AntBlink;
     MainWindowEngine* d = engine();
     const RadioOverview radio = d ? d->Radio() : RadioOverview{};
@@ -571,7 +594,7 @@ void TFrmQuorixMain::Msg_NewMw(const WindowMessage& m) {
             d->ClearLastMw(dev);
             continue;
         }
-        if (editedDevice_ == dev) {
+        if (dialogEdits(dev)) {
             d->ClearLastMw(dev);
             device.MesswertReady = true;
             diag_.AddDebug("MW verworfen wg. EditFenster: " + std::to_string(dev));
@@ -685,15 +708,17 @@ void TFrmQuorixMain::RefreshFunkSym(const WindowMessage& m) {
 
 void TFrmQuorixMain::FunkConnected(const WindowMessage& m) {
     deviceList().RefreshFunkSym(m.lParam, m.wParam & 0xFF);
+    if (dialogs().FunkConnectMode() > 0) dialogs().CtrlClose(m.lParam);
 }
 
 void TFrmQuorixMain::RefreshId(const WindowMessage& m) {
     deviceList().RefreshId(m.lParam);
+    if (dialogs().EditDeviceOpen()) dialogs().RefreshId(m.lParam);
 }
 
 void TFrmQuorixMain::RefreshDeviceParams(const WindowMessage& m) {
     // Only the device settings dialog shows parameter data.
-    pending("RefreshDeviceParams", m);
+    if (dialogs().EditDeviceOpen()) dialogs().RefreshDeviceParams(m.lParam, m.wParam);
 }
 
 void TFrmQuorixMain::Msg_SchrittZurueck(const WindowMessage& m) {
@@ -720,15 +745,89 @@ void TFrmQuorixMain::HandleAntMessage(const WindowMessage& m) {
 }
 
 void TFrmQuorixMain::HandleFM2Message(const WindowMessage& m) {
+    const int dev = m.lParam;
     if (MainWindowEngine* d = engine())
-        d->HandleFM2Message(m.lParam, m.wParam);
+        d->HandleFM2Message(dev, m.wParam);
     else
         pending("HandleFM2Message", m);
+    // The pairing steps concern only a radio-connect window that waits.
+    RadioDialogs& w = dialogs();
+    if (w.FunkConnectMode() <= 0) return;
+    switch (m.wParam) {
+        case 5:  // new transmitter id read
+            w.CtrlClose(dev);
+            if (dialogEdits(dev)) w.ShowDeviceName();
+            break;
+        case 6:  // id occupied
+            w.CtrlClose(dev);
+            if (dialogEdits(dev)) w.MsgIdOccupied();
+            break;
+        case 7:  // id accepted
+        case 8:  // wrong id
+            if (w.EditDeviceOpen()) w.SetSendRequestResult(m.wParam == 7);
+            w.CtrlClose(dev);
+            break;
+        case 9:  // timeout
+            showTimeoutMessage();
+            w.CtrlClose(dev);
+            break;
+        default:
+            break;
+    }
 }
 
 void TFrmQuorixMain::HandleBlueDatMessage(const WindowMessage& m) {
+    const int dev = m.lParam;
     diag_.AddDebug("BD-Message: " + std::to_string(m.wParam));
-    if (MainWindowEngine* d = engine()) d->HandleBlueDatMessage(m.lParam, m.wParam);
+    MainWindowEngine* d = engine();
+    if (d) d->HandleBlueDatMessage(dev, m.wParam);
+    RadioDialogs& w = dialogs();
+    switch (m.wParam) {
+        case 3:  // paired
+        case 4:
+            if (w.FunkConnectMode() > 0) w.CtrlClose(dev);
+            if (w.EditDeviceOpen()) {
+                if (m.wParam == 4) w.InfoShow("Bitte warten.");
+                if (dialogEdits(dev)) {
+                    w.ShowDeviceName();
+                    w.ShowConnectSerNr();
+                }
+            }
+            break;
+        case 8:  // timeout
+            w.InfoRelease();
+            showTimeoutMessage();
+            if (w.FunkConnectMode() > 0) w.CtrlClose(dev);
+            break;
+        case 10:  // transmitter on
+            if (d) d->SetBlueDatOn(dev, true);
+            if (w.FunkConnectMode() == 3) {
+                blueDatConnectStartTick_ = clock_.nowMs();
+                blueDatConnectDeviceIdx_ = dev;
+            }
+            break;
+        case 11:  // transmitter off
+            if (d) d->SetBlueDatOn(dev, false);
+            if (w.FunkConnectMode() == 2) w.CtrlClose(dev);
+            break;
+        case 12:  // configuration read
+            blueDatConnectStartTick_.reset();
+            if (w.FunkConnectMode() == 3) w.CtrlClose(dev);
+            if (dialogEdits(dev)) {
+                w.ShowDeviceName();
+                w.ShowConnectSerNr();
+                w.ShowRequestTimeout();
+            }
+            break;
+        case 13:  // go to configuration
+            if (w.EditDeviceOpen()) {
+                w.InfoRelease();
+                if (dialogEdits(dev)) w.BlueDatCmdGotoConfig();
+            }
+            break;
+        default:
+            break;
+    }
 }
 
 void TFrmQuorixMain::HandleSteuteMessage(const WindowMessage& m) {

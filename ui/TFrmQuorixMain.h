@@ -12,6 +12,7 @@
 #include "ui/MainWindowHandlers.h"
 #include "ui/MeasureEndNotice.h"
 #include "ui/QtMessagePoster.h"
+#include "ui/RadioDialogs.h"
 #include "ui/RequestKeyGate.h"
 #include "ui/SoundSink.h"
 #include "ui/TrayPlace.h"
@@ -56,9 +57,10 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWi
     void setSoundSink(SoundSink& sink) { sound_ = &sink; }
     void setTrayPlace(TrayPlace& tray) { tray_ = &tray; }
     void setMeasureEndNotice(MeasureEndNotice& notice) { notice_ = &notice; }
-    // The device settings dialog publishes the device it edits (-1: none);
-    // that device's values are dropped while it is open.
-    void setEditedDevice(int device) { editedDevice_ = device; }
+    // The radio-connect window, the device settings dialog and the info
+    // window, once built in. While the dialog is open the values of the
+    // device it edits are dropped.
+    void setRadioDialogs(RadioDialogs& dialogs) { dialogs_ = &dialogs; }
 
     MessagePoster& poster() { return poster_; }
     MainLifecycle& lifecycle() { return lifecycle_; }
@@ -157,6 +159,9 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWi
     SoundSink& soundSink();
     TrayPlace& trayPlace();
     MeasureEndNotice& notice() const;
+    RadioDialogs& dialogs() const;
+    bool dialogEdits(int device) const;
+    void showTimeoutMessage();
 
     void showMainValue(const tDevice& device);
     void afterDelivery(int device, tDevice& d, int result);
@@ -180,7 +185,10 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWi
 
     RequestKeyGate keyGate_;
     std::optional<std::uint64_t> endSoundTick_;  // when the end-of-cycle sound last played
-    int editedDevice_ = -1;
+    // A blue-DAT transmitter switched on while the radio-connect window
+    // waits for its configuration.
+    std::optional<std::uint64_t> blueDatConnectStartTick_;
+    int blueDatConnectDeviceIdx_ = -1;
     bool inTray_ = false;
     int radioSymbol_ = -1;  // the symbol drawn; -1 before the first
     ValuePanelDesign design_;
@@ -190,6 +198,7 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWi
     SoundSink* sound_ = nullptr;
     TrayPlace* tray_ = nullptr;
     MeasureEndNotice* notice_ = nullptr;
+    RadioDialogs* dialogs_ = nullptr;
 };
 
 }  // namespace quorix

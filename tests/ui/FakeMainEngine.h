@@ -15,6 +15,7 @@
 #include "ui/DeviceListWindow.h"
 #include "ui/MainWindowEngine.h"
 #include "ui/MeasureEndNotice.h"
+#include "ui/RadioDialogs.h"
 #include "ui/SoundSink.h"
 #include "ui/StartupEngine.h"
 #include "ui/TrayPlace.h"
@@ -76,6 +77,15 @@ class FakeMainEngine final : public StartupEngine, public MainWindowEngine, publ
     RadioOverview Radio() const override { return radio; }
     bool CtrlOneButtonTimerActive() const override { return buttonTimerActive; }
     void SetRfOpenSelected(bool on) override { log_.push_back(std::string("rf ") + (on ? "on" : "off")); }
+    void HandleFM2Message(int d, int e) override {
+        log_.push_back("fm2 " + std::to_string(d) + " " + std::to_string(e));
+    }
+    void HandleBlueDatMessage(int d, int e) override {
+        log_.push_back("bd " + std::to_string(d) + " " + std::to_string(e));
+    }
+    void SetBlueDatOn(int d, bool on) override {
+        log_.push_back("bd " + std::string(on ? "on " : "off ") + std::to_string(d));
+    }
 
     void queue(int device, const std::string& answer) { At(device).LstAntworten.Add(answer, true); }
 
@@ -158,6 +168,37 @@ class RecordingNotice final : public MeasureEndNotice {
     explicit RecordingNotice(CallLog& log) : log_(log) {}
     void AddMsgDevice(int d) override { log_.push_back("notice add " + std::to_string(d)); }
     void DoShow() override { log_.push_back("notice show"); }
+
+  private:
+    CallLog& log_;
+};
+
+class RecordingDialogs final : public RadioDialogs {
+  public:
+    explicit RecordingDialogs(CallLog& log) : log_(log) {}
+
+    int FunkConnectMode() const override { return mode; }
+    void CtrlClose(int d) override { log_.push_back("close " + std::to_string(d)); }
+    bool EditDeviceOpen() const override { return open; }
+    int EditedDevice() const override { return open ? edited : -1; }
+    void ShowDeviceName() override { log_.push_back("dlg name"); }
+    void ShowConnectSerNr() override { log_.push_back("dlg sernr"); }
+    void ShowRequestTimeout() override { log_.push_back("dlg timeout"); }
+    void MsgIdOccupied() override { log_.push_back("dlg occupied"); }
+    void SetSendRequestResult(bool ok) override {
+        log_.push_back(ok ? "dlg result ok" : "dlg result not ok");
+    }
+    void BlueDatCmdGotoConfig() override { log_.push_back("dlg goto config"); }
+    void RefreshId(int d) override { log_.push_back("dlg id " + std::to_string(d)); }
+    void RefreshDeviceParams(int d, int r) override {
+        log_.push_back("dlg params " + std::to_string(d) + " " + std::to_string(r));
+    }
+    void InfoShow(const std::string& text) override { log_.push_back("info show " + text); }
+    void InfoRelease() override { log_.push_back("info release"); }
+
+    int mode = 0;
+    bool open = false;
+    int edited = -1;
 
   private:
     CallLog& log_;

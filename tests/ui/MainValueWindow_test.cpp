@@ -53,6 +53,7 @@ class MainValueWindowTest : public ::testing::Test {
         window.setSoundSink(sound);
         window.setTrayPlace(tray);
         window.setMeasureEndNotice(notice);
+        window.setRadioDialogs(dialogs);
         log.attachWindow(loop, diag);
     }
     ~MainValueWindowTest() override { log.detachWindow(); }
@@ -104,6 +105,7 @@ class MainValueWindowTest : public ::testing::Test {
     test::FakeSoundSink sound{calls};
     test::FakeTray tray;
     test::RecordingNotice notice{calls};
+    test::RecordingDialogs dialogs{calls};
     QtMainLoop loop;
     DiagLog log;
     TFrmDiag diag;
@@ -196,7 +198,8 @@ TEST_F(MainValueWindowTest, AnEmptyValueIsTakenOffWithoutShowOrDelivery) {
 
 TEST_F(MainValueWindowTest, TheValueOfTheEditedDeviceIsDropped) {
     createAndStart();
-    window.setEditedDevice(0);
+    dialogs.open = true;
+    dialogs.edited = 0;
     engine->At(0).MesswertReady = false;
     engine->queue(0, "4.00");
     engine->queue(1, "5.00");
@@ -395,6 +398,141 @@ TEST_F(MainValueWindowTest, RowMessagesReachTheDeviceList) {
     settle();
     EXPECT_EQ(calls,
               (CallLog{"row time 1", "row timer 2 on", "row timer 2 off", "row radio 0 2", "row radio 1 2"}));
+}
+
+// ---- radio pairing steps ------------------------------------------------------
+
+// Answers every message box that shows and counts them.
+class BoxAnswerer {
+  public:
+    BoxAnswerer() {
+        QObject::connect(&poll_, &QTimer::timeout, &poll_, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                texts.push_back(box->text());
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        poll_.start(10);
+    }
+    QStringList texts;
+
+  private:
+    QTimer poll_;
+};
+
+struct PairingCase {
+    const char* name;
+    std::uint32_t msg;
+    int event;
+    int mode;       // radio-connect window
+    int dialogFor;  // -2 no dialog, else the device it edits
+    CallLog expected;
+    bool timeoutBox;
+};
+
+class PairingSteps : public MainValueWindowTest, public ::testing::WithParamInterface<PairingCase> {};
+
+TEST_P(PairingSteps, FollowTheWindowsThatAreShown) {
+    const PairingCase& c = GetParam();
+    createAndStart();
+    dialogs.mode = c.mode;
+    dialogs.open = c.dialogFor != -2;
+    dialogs.edited = c.dialogFor;
+    BoxAnswerer boxes;
+    post(c.msg, c.event, 1);
+    settle();
+    EXPECT_EQ(calls, c.expected);
+    EXPECT_EQ(boxes.texts, c.timeoutBox ? QStringList{"Timeout\n\nGeraet antwortet nicht"} : QStringList{});
+}
+
+constexpr int kNoDialog = -2;
+
+INSTANTIATE_TEST_SUITE_P(
+    MainWindow, PairingSteps,
+    ::testing::Values(
+        PairingCase{"Fm2TimeoutWithoutConnectWindow", WM_FM2MESSAGE, 9, 0, kNoDialog, {"fm2 1 9"}, false},
+        PairingCase{
+            "Fm2TimeoutShowsTheMessage", WM_FM2MESSAGE, 9, 1, kNoDialog, {"fm2 1 9", "close 1"}, true},
+        PairingCase{"Fm2NewId", WM_FM2MESSAGE, 5, 1, 1, {"fm2 1 5", "close 1", "dlg name"}, false},
+        PairingCase{"Fm2IdOccupiedOtherDevice", WM_FM2MESSAGE, 6, 1, 0, {"fm2 1 6", "close 1"}, false},
+        PairingCase{"Fm2IdOccupied", WM_FM2MESSAGE, 6, 1, 1, {"fm2 1 6", "close 1", "dlg occupied"}, false},
+        PairingCase{"Fm2IdAccepted", WM_FM2MESSAGE, 7, 1, 0, {"fm2 1 7", "dlg result ok", "close 1"}, false},
+        PairingCase{"Fm2WrongIdNoDialog", WM_FM2MESSAGE, 8, 1, kNoDialog, {"fm2 1 8", "close 1"}, false},
+        PairingCase{"BlueDatPairedDialogOnly",
+                    WM_BLUEDATMESSAGE,
+                    3,
+                    0,
+                    1,
+                    {"bd 1 3", "dlg name", "dlg sernr"},
+                    false},
+        PairingCase{"BlueDatPairedWait",
+                    WM_BLUEDATMESSAGE,
+                    4,
+                    1,
+                    0,
+                    {"bd 1 4", "close 1", "info show Bitte warten."},
+                    false},
+        PairingCase{"BlueDatTimeout", WM_BLUEDATMESSAGE, 8, 0, kNoDialog, {"bd 1 8", "info release"}, true},
+        PairingCase{"BlueDatOffWhileShortPressAwaited",
+                    WM_BLUEDATMESSAGE,
+                    11,
+                    2,
+                    kNoDialog,
+                    {"bd 1 11", "bd off 1", "close 1"},
+                    false},
+        PairingCase{
+            "BlueDatOffOtherwise", WM_BLUEDATMESSAGE, 11, 3, kNoDialog, {"bd 1 11", "bd off 1"}, false},
+        PairingCase{"BlueDatConfigRead",
+                    WM_BLUEDATMESSAGE,
+                    12,
+                    3,
+                    1,
+                    {"bd 1 12", "close 1", "dlg name", "dlg sernr", "dlg timeout"},
+                    false},
+        PairingCase{"BlueDatGotoConfig",
+                    WM_BLUEDATMESSAGE,
+                    13,
+                    0,
+                    1,
+                    {"bd 1 13", "info release", "dlg goto config"},
+                    false},
+        PairingCase{"IdReachesTheOpenDialog", WM_REFRESHID, 1, 0, 0, {"dlg id 1"}, false},
+        PairingCase{"ParamsOnlyWithTheDialog", WM_DEVICEPARAMS, 1, 0, kNoDialog, {}, false},
+        PairingCase{"ParamsReachTheDialog", WM_DEVICEPARAMS, 3, 0, 0, {"dlg params 1 3"}, false},
+        PairingCase{"FirstConnectionClosesTheConnectWindow",
+                    WM_FUNKCONNECTED,
+                    2,
+                    1,
+                    kNoDialog,
+                    {"row radio 1 2", "close 1"},
+                    false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainValueWindowTest, ABlueDatConfigurationThatNeverComesClosesTheConnectWindowAfter5s) {
+    createAndStart();
+    dialogs.mode = 3;
+    post(WM_BLUEDATMESSAGE, 10, 2);
+    settle();
+    EXPECT_EQ(calls, (CallLog{"bd 2 10", "bd on 2"}));
+    calls.clear();
+    clock.advance(5000);
+    window.controlTimerTick();
+    EXPECT_TRUE(only("close").empty());
+    clock.advance(1);
+    window.controlTimerTick();
+    EXPECT_EQ(only("close"), CallLog{"close 2"});
+    clock.advance(10000);
+    window.controlTimerTick();
+    EXPECT_EQ(only("close"), CallLog{"close 2"});  // once
+
+    // The configuration in time: nothing to close later.
+    calls.clear();
+    post(WM_BLUEDATMESSAGE, 10, 2);
+    post(WM_BLUEDATMESSAGE, 12, 2);
+    settle();
+    clock.advance(6000);
+    window.controlTimerTick();
+    EXPECT_EQ(only("close"), CallLog{"close 2"});  // the one of event 12
 }
 
 // ---- failures stay inside one message ----------------------------------------
