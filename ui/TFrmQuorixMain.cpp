@@ -204,6 +204,8 @@ TFrmQuorixMain::TFrmQuorixMain(MainLoop& loop, DiagLog& diag, MainLifecycle::Eng
     QObject::connect(ImgZurueck, &QToolButton::released, this, [this] {
         if (ImgZurueckTag != 1) return;
         if (MainWindowEngine* d = engine()) d->DelLastExcelMw();
+        // What taking the value back reported shows before the button is redrawn.
+        loop_.pumpFor(std::chrono::milliseconds(0));
         ImgZurueck->setIcon(symbolIcon(QColor(200, 200, 200), QStringLiteral("<")));
         ImgZurueckTag = 0;
     });
@@ -603,7 +605,7 @@ void TFrmQuorixMain::Msg_NewMw(const WindowMessage& m) {
         showMainValue(device);
         deviceList().RefreshMwStr(dev);
         d->ClearLastMw(dev);
-        diag_.AddDebug(std::to_string(dev) + ": MW SENDEN " + device.ActMesswertStr + " " +
+        diag_.AddDebug(std::to_string(dev) + ": MW SENDEN " + ansiToUtf8(device.ActMesswertStr) + " " +
                        std::to_string(device.ActMesswertParam));
         if (!device.CycleStopped) afterDelivery(dev, device, d->SendNewMw(dev));
         deviceList().RefreshLblDest(dev);

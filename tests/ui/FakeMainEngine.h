@@ -77,6 +77,11 @@ class FakeMainEngine final : public StartupEngine, public MainWindowEngine, publ
     RadioOverview Radio() const override { return radio; }
     bool CtrlOneButtonTimerActive() const override { return buttonTimerActive; }
     void SetRfOpenSelected(bool on) override { log_.push_back(std::string("rf ") + (on ? "on" : "off")); }
+    void DelLastExcelMw() override { log_.push_back("take back"); }
+    bool ShowHelp(std::uint32_t context) override {
+        log_.push_back("help " + std::to_string(context));
+        return true;
+    }
     void HandleFM2Message(int d, int e) override {
         log_.push_back("fm2 " + std::to_string(d) + " " + std::to_string(e));
     }
@@ -127,6 +132,8 @@ class RecordingDeviceList final : public DeviceListWindow {
     void HandleSteuteError(int s) override { note("steute error " + std::to_string(s)); }
     void TimerDeactivate(int d) override { note("timer off " + std::to_string(d)); }
     void TimersActivate(bool on) override { note(std::string("timers ") + (on ? "on" : "off")); }
+    void MItResetZyklusClick() override { note("reset cycle"); }
+    void SetSchrittZurueckEnabled(bool on) override { note(std::string("step back ") + (on ? "on" : "off")); }
     void RFsActivate(bool on, bool) override { note(std::string("rfs ") + (on ? "on" : "off")); }
 
     std::string throwIn;  // a note that begins with this throws

@@ -377,14 +377,31 @@ TEST_F(MainValueWindowTest, AGeneralErrorIsShownInAMessageBoxAndTouchesNoRow) {
     EXPECT_EQ(window.LedMw->color(), kRed);
 }
 
-TEST_F(MainValueWindowTest, StepBackFollowsTheSpreadsheet) {
+TEST_F(MainValueWindowTest, StepBackFollowsTheSpreadsheetAndTakesTheValueBackOnce) {
     createAndStart();
+    window.ImgZurueck->click();  // nothing to take back yet
     post(WM_SCHRITTZURUECK, 0, 1);
     settle();
     EXPECT_EQ(window.ImgZurueckTag, 1);
+    window.ImgZurueck->click();
+    EXPECT_EQ(window.ImgZurueckTag, 0);
+    window.ImgZurueck->click();
+    EXPECT_EQ(calls, (CallLog{"step back on", "take back"}));
+
+    calls.clear();
+    post(WM_SCHRITTZURUECK, 0, 1);
     post(WM_SCHRITTZURUECK, 0, 0);
     settle();
     EXPECT_EQ(window.ImgZurueckTag, 0);
+    window.ImgZurueck->click();
+    EXPECT_EQ(calls, (CallLog{"step back on", "step back off"}));
+}
+
+TEST_F(MainValueWindowTest, ResetAndHelpButtons) {
+    createAndStart();
+    window.ImgReset->click();
+    window.ImgHelp->click();
+    EXPECT_EQ(calls, (CallLog{"reset cycle", "help 65792"}));
 }
 
 TEST_F(MainValueWindowTest, RowMessagesReachTheDeviceList) {
