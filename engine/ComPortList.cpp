@@ -49,7 +49,8 @@ int tComPortList::StateOf(int com) const {
 
 void tComPortList::FillListComPorts_3_256(const SystemInfo& info, const tSteuteProbe& probe) {
     Entries.assign(kComPortCount, {});
-    for (int n = 1; n <= kComPortCount; ++n) Entries[static_cast<std::size_t>(n - 1)] = {PortText(n), cpsFree};
+    for (int n = 1; n <= kComPortCount; ++n)
+        Entries[static_cast<std::size_t>(n - 1)] = {PortText(n), cpsFree};
 
     // A missing key leaves the previous text.
     info.GetRegValueStr(RegRoot::LocalMachine, kComNameArbiterKey, "ComDB", ComDBStr);
@@ -96,7 +97,8 @@ void tComPortList::FillListComPorts_3_256(const SystemInfo& info, const tSteuteP
         }
         if (silab) {
             silabPorts.push_back(n);
-            if (probe.Receiver != nullptr && probe.Create && !Working(probe) && (!probe.Fits || probe.Fits(n))) {
+            if (probe.Receiver != nullptr && probe.Create && !Working(probe) &&
+                (!probe.Fits || probe.Fits(n))) {
                 *probe.Receiver = probe.Create(n);
                 if (!Working(probe)) probe.Receiver->reset();
             }
@@ -107,11 +109,13 @@ void tComPortList::FillListComPorts_3_256(const SystemInfo& info, const tSteuteP
     // A receiver whose own port is no longer present has been pulled.
     if (Working(probe)) {
         const int port = (*probe.Receiver)->Port();
-        if (std::find(silabPorts.begin(), silabPorts.end(), port) == silabPorts.end()) probe.Receiver->reset();
+        if (std::find(silabPorts.begin(), silabPorts.end(), port) == silabPorts.end())
+            probe.Receiver->reset();
     }
 }
 
-std::vector<std::string> EnumComPorts_1_2(const ComPortMap& map, const std::function<bool(int com)>& canOpen) {
+std::vector<std::string> EnumComPorts_1_2(const ComPortMap& map,
+                                          const std::function<bool(int com)>& canOpen) {
     std::vector<std::string> ports;
     for (int com = 1; com <= 2; ++com) {
         const auto path = map.pathOf(com);

@@ -90,11 +90,13 @@ void tRadioEvents::Detach() {
     set_ = nullptr;
 }
 
-void tRadioEvents::Post(std::uint32_t msg, std::int32_t wParam, std::int32_t device, std::uint64_t generation) {
+void tRadioEvents::Post(std::uint32_t msg, std::int32_t wParam, std::int32_t device,
+                        std::uint64_t generation) {
     poster_.post(msg, wParam, device, {}, generation);
 }
 
-void tRadioEvents::HandToMain(std::int32_t index, std::uint64_t generation, std::function<void(tDevice&)> work) {
+void tRadioEvents::HandToMain(std::int32_t index, std::uint64_t generation,
+                              std::function<void(tDevice&)> work) {
     std::weak_ptr<tRadioEvents*> weak = self_;
     loop_.post([weak, index, generation, work = std::move(work)] {
         const auto self = weak.lock();
@@ -144,7 +146,8 @@ bool tRadioEvents::ExtANTProtocolEventProcess(std::uint8_t, std::uint8_t, std::u
 
 bool tRadioEvents::ExtANTChannelEventProcess(std::int32_t lstDeviceIndex, std::uint8_t eventCode,
                                              std::span<const std::uint8_t> rxBuffer) {
-    if (eventCode != kAntEventTxCompleted && eventCode != kAntEventTxFailed && eventCode != kAntEventRxAcknowledged)
+    if (eventCode != kAntEventTxCompleted && eventCode != kAntEventTxFailed &&
+        eventCode != kAntEventRxAcknowledged)
         return true;
     try {
         std::shared_lock lock(setMutex_);
@@ -163,7 +166,8 @@ bool tRadioEvents::ExtANTChannelEventProcess(std::int32_t lstDeviceIndex, std::u
             default: {
                 // Any data answers these commands.
                 tDeviceAction akt = d.AktAction.load();
-                if (In(akt, {daNullen, daNullenAnalog, daPreset, daAbsolut, daSetTeileNr, daSetSerNr, daTest}))
+                if (In(akt,
+                       {daNullen, daNullenAnalog, daPreset, daAbsolut, daSetTeileNr, daSetSerNr, daTest}))
                     d.AktAction.compare_exchange_strong(akt, daNone);
                 ANT_HandleAktAntwort(t, AntPayloadOf(rxBuffer));
                 break;
@@ -299,7 +303,8 @@ void tRadioEvents::OnIdAnswer(const Target& t, const tAntPayload& p) {
     std::array<std::uint8_t, 10> bc{};
     std::copy(p.begin(), p.end(), bc.begin());
     t.link.SetBroadCastBuf(bc);
-    FrmDiag().Add(LinePrefix(d) + "ANT-Id : " + std::to_string(d.IdTeileNr) + " " + std::to_string(d.IdSerienNr));
+    FrmDiag().Add(LinePrefix(d) + "ANT-Id : " + std::to_string(d.IdTeileNr) + " " +
+                  std::to_string(d.IdSerienNr));
     FrmDiag().Add(LinePrefix(d) + "BC-Data: " + AntHexBytes(p));
     if (d.CanDeviceType())
         d.NextAction = daGetDeviceType;
@@ -344,8 +349,8 @@ void tRadioEvents::OnValue(const Target& t, const tAntPayload& p, tDeviceAction 
     const bool late = now > lastValTick + d.AntwortWaitTicks(true) || now < lastValTick;
     const bool asked = final ? link.GetNewVal.exchange(false) : link.GetNewVal.load();
     const std::string flags = std::string(toggle ? "1" : "0") + " (GetNewVal=" + Bool(asked) +
-                              " or NeuesFlagOderFlagEgal=" + Bool(changed) + " or LangeGenugVorbei=" + Bool(late) +
-                              ")";
+                              " or NeuesFlagOderFlagEgal=" + Bool(changed) +
+                              " or LangeGenugVorbei=" + Bool(late) + ")";
 
     if (asked || changed || late) {
         if (final) link.LastNewValFlag = toggle;

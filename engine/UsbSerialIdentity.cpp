@@ -21,13 +21,15 @@ std::optional<std::uint16_t> ReadHexId(const fs::path& file) {
     while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
     unsigned value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    if (text.empty() || text.size() > 4 || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (text.empty() || text.size() > 4 || ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
     return static_cast<std::uint16_t>(value);
 }
 
 }  // namespace
 
-std::optional<tUsbIdentity> UsbIdentityOfSerialDevice(const std::string& sysfsRoot, const std::string& devicePath) {
+std::optional<tUsbIdentity> UsbIdentityOfSerialDevice(const std::string& sysfsRoot,
+                                                      const std::string& devicePath) {
     std::error_code ec;
     const fs::path device = fs::canonical(devicePath, ec);
     if (ec) return std::nullopt;
@@ -36,7 +38,8 @@ std::optional<tUsbIdentity> UsbIdentityOfSerialDevice(const std::string& sysfsRo
     fs::path dir = fs::canonical(root / "class" / "tty" / device.filename() / "device", ec);
     if (ec) return std::nullopt;
     // Up from the port to the USB device, never out of the sysfs tree.
-    for (int depth = 0; depth < 16 && dir != root && dir.has_relative_path(); ++depth, dir = dir.parent_path()) {
+    for (int depth = 0; depth < 16 && dir != root && dir.has_relative_path();
+         ++depth, dir = dir.parent_path()) {
         const auto rel = dir.lexically_relative(root);
         if (rel.empty() || *rel.begin() == "..") return std::nullopt;
         if (fs::exists(dir / "idVendor", ec) && fs::exists(dir / "idProduct", ec)) {
@@ -51,8 +54,8 @@ std::optional<tUsbIdentity> UsbIdentityOfSerialDevice(const std::string& sysfsRo
 
 std::function<bool(int com)> UsbIdentityFits(const ComPortMap& map, std::string sysfsRoot,
                                              std::span<const tUsbIdentity> identities) {
-    return [&map, root = std::move(sysfsRoot), ids = std::vector<tUsbIdentity>(identities.begin(), identities.end())](
-               int com) {
+    return [&map, root = std::move(sysfsRoot),
+            ids = std::vector<tUsbIdentity>(identities.begin(), identities.end())](int com) {
         const auto path = map.pathOf(com);
         if (!path) return false;
         const auto id = UsbIdentityOfSerialDevice(root, *path);

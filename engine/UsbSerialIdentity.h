@@ -28,7 +28,8 @@ inline constexpr tUsbIdentity kSteuteReceiverUsbIdentity{0x10C4, 0xEA60};
 // /dev/serial/by-id link) belongs to: the tty's sysfs device, walked up to
 // the first folder with idVendor and idProduct. None for a port that is not
 // on USB, a path that does not exist, or unreadable ids.
-std::optional<tUsbIdentity> UsbIdentityOfSerialDevice(const std::string& sysfsRoot, const std::string& devicePath);
+std::optional<tUsbIdentity> UsbIdentityOfSerialDevice(const std::string& sysfsRoot,
+                                                      const std::string& devicePath);
 
 // A test "the adapter of COM n has one of these identities", through the map.
 std::function<bool(int com)> UsbIdentityFits(const ComPortMap& map, std::string sysfsRoot,

@@ -12,7 +12,8 @@
 namespace quorix::test {
 namespace {
 
-tAntPayload Frame(std::uint8_t kind, std::uint8_t status, std::array<std::uint8_t, 4> m, std::uint8_t p1 = 0) {
+tAntPayload Frame(std::uint8_t kind, std::uint8_t status, std::array<std::uint8_t, 4> m,
+                  std::uint8_t p1 = 0) {
     return {0, p1, kind, status, m[0], m[1], m[2], m[3]};
 }
 
@@ -28,9 +29,13 @@ TEST(AntPayload, ValueDecodersTable) {
         {"bcd positive mm", Frame(kAntValueBcd, 0x20, {0x67, 0x45, 0x00, 0x00}), {"45.67", 2, vuMm}},
         {"bcd all four bytes", Frame(kAntValueBcd, 0x30, {0x78, 0x56, 0x34, 0x12}), {"12345.678", 3, vuMm}},
         {"bcd no decimals", Frame(kAntValueBcd, 0x00, {0x05, 0x00, 0x00, 0x00}), {"5", 0, vuMm}},
-        {"bcd seven decimals pad", Frame(kAntValueBcd, 0x70, {0x05, 0x00, 0x00, 0x00}), {"0.0000005", 7, vuMm}},
+        {"bcd seven decimals pad",
+         Frame(kAntValueBcd, 0x70, {0x05, 0x00, 0x00, 0x00}),
+         {"0.0000005", 7, vuMm}},
         {"bcd fraction below one", Frame(kAntValueBcd, 0x40, {0x12, 0x00, 0x00, 0x00}), {"0.0012", 4, vuMm}},
-        {"bcd nibbles above 9 count as 9", Frame(kAntValueBcd, 0x00, {0xAF, 0xFF, 0x00, 0x00}), {"9999", 0, vuMm}},
+        {"bcd nibbles above 9 count as 9",
+         Frame(kAntValueBcd, 0x00, {0xAF, 0xFF, 0x00, 0x00}),
+         {"9999", 0, vuMm}},
         {"bcd largest", Frame(kAntValueBcd, 0x00, {0x99, 0x99, 0x99, 0x99}), {"99999999", 0, vuMm}},
         {"bcd negative zero keeps its sign", Frame(kAntValueBcd, 0xA0, {0, 0, 0, 0}), {"-0.00", 2, vuMm}},
         {"int lsb first", Frame(kAntValueInt, 0x20, {0xD7, 0x11, 0x00, 0x00}), {"45.67", 2, vuMm}},
@@ -71,7 +76,8 @@ TEST(AntPayload, FramesFlagsAndBytes) {
     // buffer leaves the rest 0 instead of reading past it.
     const std::vector<std::uint8_t> rx{3, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     EXPECT_EQ(AntPayloadOf(rx), (tAntPayload{1, 2, 3, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(AntPayloadOf(std::vector<std::uint8_t>{3, 0xDB, 0xDD}), (tAntPayload{0xDB, 0xDD, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(AntPayloadOf(std::vector<std::uint8_t>{3, 0xDB, 0xDD}),
+              (tAntPayload{0xDB, 0xDD, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(AntPayloadOf({}), tAntPayload{});
 }
 

@@ -40,9 +40,13 @@ TEST_F(MainThreadRadio, FM2PairingNamesTheDeviceWithTheCleanedId) {
     Attach();
     d.DeviceName = d.PortName();
     d.FM2_Pairing = true;
-    events.HandleFM2Message(d, fmeNewId, "AB\x01" "CD\r\x7F");
+    events.HandleFM2Message(d, fmeNewId,
+                            "AB\x01"
+                            "CD\r\x7F");
     EXPECT_EQ(d.DeviceName, "ABCD");
-    EXPECT_EQ(d.FM2Device->Id, "AB\x01" "CD\r\x7F");
+    EXPECT_EQ(d.FM2Device->Id,
+              "AB\x01"
+              "CD\r\x7F");
     EXPECT_TRUE(d.FM2Device->WasConnected);
     EXPECT_FALSE(d.FM2_Pairing);
     ASSERT_EQ(MessagesFor(0, WM_ERRORMSG).size(), 1u);
@@ -52,7 +56,9 @@ TEST_F(MainThreadRadio, FM2PairingNamesTheDeviceWithTheCleanedId) {
     d.DeviceName = "Bench 1";
     events.HandleFM2Message(d, fmeNewId, "ZZZZZZZZ");
     EXPECT_EQ(d.DeviceName, "Bench 1");
-    EXPECT_EQ(d.FM2Device->Id, "AB\x01" "CD\r\x7F");
+    EXPECT_EQ(d.FM2Device->Id,
+              "AB\x01"
+              "CD\r\x7F");
 
     d.FM2_Pairing = true;
     events.HandleFM2Message(d, fmeTimeout, "");

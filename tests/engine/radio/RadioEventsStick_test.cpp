@@ -64,13 +64,16 @@ TEST_F(RadioOnStick, RequestedValueReachesTheAnswerQueueFromTheLibraryThread) {
     Attach();
     tAntDevice& link = *d.AntDevice_;
     link.StartOpenChannel(kGauge, 5, 1, false, 39, 4.0);
-    ASSERT_TRUE(poster.waitFor([](const WindowMessage& m) { return m.msg == WM_ANTMESSAGE && m.wParam == aeChannelOpened; },
-                               8000ms));
+    ASSERT_TRUE(poster.waitFor(
+        [](const WindowMessage& m) { return m.msg == WM_ANTMESSAGE && m.wParam == aeChannelOpened; },
+        8000ms));
 
     link.GetNewVal = true;
     link.SendAnforder(1);
-    ASSERT_TRUE(poster.waitFor([](const WindowMessage& m) { return m.msg == WM_NEWMW && m.lParam == 0; }, 8000ms));
-    ASSERT_TRUE(poster.waitFor([](const WindowMessage& m) { return m.msg == WM_FUNKSYM && m.wParam == 2; }, 8000ms));
+    ASSERT_TRUE(
+        poster.waitFor([](const WindowMessage& m) { return m.msg == WM_NEWMW && m.lParam == 0; }, 8000ms));
+    ASSERT_TRUE(
+        poster.waitFor([](const WindowMessage& m) { return m.msg == WM_FUNKSYM && m.wParam == 2; }, 8000ms));
     // Type 4 inch gauges show up to 99.99.
     EXPECT_EQ(Queue(d), (std::vector<tAntwort>{{"-45.67", kAntwortLastPart}}));
     EXPECT_TRUE(link.IsConnected);
@@ -102,7 +105,8 @@ TEST_F(RadioOnStick, CallbacksDuringRebuildsNeverReachAFreedDevice) {
             if (calls.load() % 11 == 0) p = {0, 0, kAntGoesOff, 0, 0, 0, 0, 0};
             const auto rx = Rx(p);
             events.ExtANTChannelEventProcess(device, kAntEventRxAcknowledged, rx);
-            events.ExtANTChannelEventProcess(device, calls.load() % 2 ? kAntEventTxCompleted : kAntEventTxFailed, rx);
+            events.ExtANTChannelEventProcess(device,
+                                             calls.load() % 2 ? kAntEventTxCompleted : kAntEventTxFailed, rx);
             calls.fetch_add(1);
         }
     });

@@ -62,7 +62,8 @@ class FakeRadioHost final : public tRadioEventHost {
 };
 
 inline bool AnyLineContains(const std::vector<std::string>& lines, const std::string& text) {
-    return std::any_of(lines.begin(), lines.end(), [&](const auto& l) { return l.find(text) != std::string::npos; });
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const auto& l) { return l.find(text) != std::string::npos; });
 }
 
 // The radio events over a device set; devices are made by the helpers.
@@ -121,7 +122,8 @@ class RadioRig : public ::testing::Test {
 
     tDevice& AddSteuteDevice(std::int32_t adr) {
         const int index = set.Count();
-        steuteLinks.push_back(std::make_unique<tSteuteDevice>(static_cast<int>(steuteLinks.size()), index, adr));
+        steuteLinks.push_back(
+            std::make_unique<tSteuteDevice>(static_cast<int>(steuteLinks.size()), index, adr));
         set.devices.push_back(
             std::make_unique<tDevice>(itSteute, LinkRefOf(steuteLinks.back().get()), index, index, context));
         return *set.devices.back();
@@ -169,10 +171,12 @@ class RadioRig : public ::testing::Test {
 };
 
 // Value frames: P1 flags, P2 kind, P3 status, P4..P7 magnitude.
-inline tAntPayload BcdFrame(bool toggle, std::uint8_t status = 0x20, std::array<std::uint8_t, 4> bcd = {0x67, 0x45, 0, 0},
-                            bool wrongId = false) {
-    return {0x00, static_cast<std::uint8_t>((toggle ? 0x01 : 0) | (wrongId ? 0x10 : 0)), kAntValueBcd, status,
-            bcd[0], bcd[1], bcd[2], bcd[3]};
+inline tAntPayload BcdFrame(bool toggle, std::uint8_t status = 0x20,
+                            std::array<std::uint8_t, 4> bcd = {0x67, 0x45, 0, 0}, bool wrongId = false) {
+    return {0x00,         static_cast<std::uint8_t>((toggle ? 0x01 : 0) | (wrongId ? 0x10 : 0)),
+            kAntValueBcd, status,
+            bcd[0],       bcd[1],
+            bcd[2],       bcd[3]};
 }
 
 }  // namespace quorix::test
