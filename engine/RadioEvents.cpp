@@ -129,6 +129,7 @@ std::string tRadioEvents::AntValueText(const tDevice& device, const tAntDecodedV
     tParamDevice p;
     p.Kind = device.InterfaceType_;
     p.TypeID = device.TypeID;
+    p.DeviceType = device.DeviceType;
     p.Is34843485 = Is34843485(device.DeviceType);
     p.Format.ValUnit = value.Unit;
     p.Format.Decimals = value.Decimals;

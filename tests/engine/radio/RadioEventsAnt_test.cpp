@@ -3,6 +3,8 @@
 // commands, and which value frames are taken.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "tests/engine/radio/RadioTestSupport.h"
 
 namespace quorix::test {
@@ -500,6 +502,39 @@ TEST_F(AntEvents, EventsOutsideTheSetOrWithoutAStickAreIgnored) {
     EXPECT_TRUE(poster.messages().empty());
     EXPECT_FALSE(d.AntDevice_->IsConnected);
     EXPECT_TRUE(events.ExtANTProtocolEventProcess(0, 0, 0x40));
+}
+
+// Whatever a gauge or a damaged buffer delivers, in whatever state the
+// device is: only number texts are queued, and only for that device.
+TEST_F(AntEvents, RandomEventsAndBuffersKeepTheDeviceConsistent) {
+    constexpr std::array<std::uint8_t, 3> kCodes{kAntEventTxCompleted, kAntEventTxFailed,
+                                                 kAntEventRxAcknowledged};
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        events.Detach();
+        set.devices.clear();
+        antLinks.clear();
+        poster.clear();
+        tDevice& d = AddAntDevice(static_cast<std::uint8_t>(rng() % 16));
+        Attach();
+        for (int i = 0; i < 20; ++i) {
+            d.AktAction = static_cast<tDeviceAction>(rng() % (daSkip + 1));
+            d.MaxMinAnforder = rng() % 2;
+            d.Ant_I_Sended = rng() % 2;
+            std::vector<std::uint8_t> rx(rng() % 21);
+            for (auto& b : rx) b = static_cast<std::uint8_t>(rng() % 4 == 0 ? 0xDB : rng());
+            context.clock.advance(rng() % 3000);
+            ASSERT_TRUE(events.ExtANTChannelEventProcess(0, kCodes[rng() % kCodes.size()], rx));
+        }
+        loop.runPending();
+        for (const tAntwort& a : Queue(d))
+            EXPECT_EQ(a.Text.find_first_not_of("+-0123456789."), std::string::npos) << a.Text;
+        for (const auto& m : poster.messages()) {
+            EXPECT_EQ(m.lParam, 0);
+            EXPECT_EQ(m.generation, kGeneration);
+        }
+    }
 }
 
 }  // namespace
