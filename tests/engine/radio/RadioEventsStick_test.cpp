@@ -28,8 +28,8 @@ class RadioOnStick : public RadioRig {
         ::setenv("QUORIX_ANT_DEVICES", simulator.devicePath().c_str(), 1);
     }
     void TearDown() override {
-        // The library's thread ends with the stick, before the devices go.
-        sticks.FreeAll();
+        // Detached first: the library's thread no longer reaches the devices
+        // and links, which go before the stick they use.
         RadioRig::TearDown();
         ::unsetenv("QUORIX_ANT_DEVICES");
     }
