@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/UsbSerialIdentity.h"
 #include "foundation/ByteCodes.h"
 #include "foundation/DiagLog.h"
 #include "foundation/NumberText.h"
@@ -112,6 +113,19 @@ void tComPortList::FillListComPorts_3_256(const SystemInfo& info, const tSteuteP
         if (std::find(silabPorts.begin(), silabPorts.end(), port) == silabPorts.end())
             probe.Receiver->reset();
     }
+}
+
+tSteuteProbe DefaultSteuteProbe(std::unique_ptr<tSteuteReceiver>& slot, MessagePoster& poster,
+                                const Clock& clock, MainLoop* loop, const ComPortMap& map,
+                                std::string sysfsRoot) {
+    tSteuteProbe probe;
+    probe.Receiver = &slot;
+    probe.Create = [&poster, &clock, loop, &map](int com) {
+        return std::make_unique<tSteuteReceiver>(
+            com, poster, clock, loop, std::make_unique<TComm>(std::make_unique<TermiosSerialPort>(), map));
+    };
+    probe.Fits = UsbIdentityFits(map, std::move(sysfsRoot), std::array{kSteuteReceiverUsbIdentity});
+    return probe;
 }
 
 std::vector<std::string> EnumComPorts_1_2(const ComPortMap& map,

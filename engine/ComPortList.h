@@ -13,7 +13,10 @@
 
 namespace quorix {
 
+class Clock;
 class ComPortMap;
+class MainLoop;
+class MessagePoster;
 class SystemInfo;
 class tSteuteReceiver;
 
@@ -51,6 +54,13 @@ struct tSteuteProbe {
     // have; only such ports are probed. Empty: every bridge port fits.
     std::function<bool(int com)> Fits;
 };
+
+// The probe the program uses: receivers on the serial component over `map`,
+// made only on adapters with a steute receiver's USB identity (read from the
+// sysfs tree at `sysfsRoot`). All arguments must outlive the probe.
+tSteuteProbe DefaultSteuteProbe(std::unique_ptr<tSteuteReceiver>& slot, MessagePoster& poster,
+                                const Clock& clock, MainLoop* loop, const ComPortMap& map,
+                                std::string sysfsRoot = "/sys");
 
 struct tComPortList {
     // Entry i stands for COM i + 1 (LstComPorts); empty until filled.

@@ -249,6 +249,15 @@ TEST_F(SteuteProbe, ReceiverIsFreedWhenItsOwnPortIsGone) {
     EXPECT_EQ(receiver, nullptr);
 }
 
+TEST_F(SteuteProbe, ProgramProbeLeavesAPortWithoutTheReceiversUsbIdentityAlone) {
+    SteuteReceiverSimulator steute;  // a pty: no USB adapter behind it
+    ASSERT_TRUE(map.set(4, steute.devicePath()));
+    Lines({"\\Device\\Silabser1|COM4"});
+    list.FillListComPorts_3_256(machine, DefaultSteuteProbe(receiver, poster, clock, &loop, map));
+    EXPECT_EQ(receiver, nullptr);
+    EXPECT_EQ(steute.versionRequests(), 0u);
+}
+
 TEST(EnumComPorts12OnPty, APtyMappedToCom1IsListedAMissingPathIsNot) {
     int master = -1, slave = -1;
     char name[256] = {};
