@@ -1,0 +1,711 @@
+#include "engine/ExcelOutput.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "engine/Device.h"
+#include "engine/ExcelBookId.h"
+#include "engine/ExcelWalk.h"
+#include "engine/MwStrFormat.h"
+#include "foundation/DiagLog.h"
+#include "foundation/FormatSettings.h"
+#include "foundation/PathResolver.h"
+#include "foundation/WindowMessages.h"
+#include "platform/spreadsheet/SpreadsheetError.h"
+
+namespace quorix {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The degree format of an angle cell: [h]"°"mm"'"ss"''".
+constexpr std::string_view kAngleFormat = "[h]\"\xC2\xB0\"mm\"'\"ss\"''\"";
+// A time value without the angle setting still reads as a time.
+constexpr std::string_view kTimeFormat = "[h]:mm:ss";
+constexpr std::string_view kNoData = "no data";
+constexpr int kItemValue = 0;
+constexpr int kItemCount = 6;
+
+std::string Quoted(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
+// The value dispatch hands a negative angle over as the formula that
+// negates the quoted time (=-"1:02:03"). The cell gets the number that
+// formula gives, so no text from a gauge is ever evaluated as a formula.
+std::string CellInputOf(std::string_view value) {
+    constexpr std::string_view kHead = "=-\"";
+    if (value.size() > kHead.size() + 1 && value.substr(0, kHead.size()) == kHead && value.back() == '"') {
+        const std::string_view time = value.substr(kHead.size(), value.size() - kHead.size() - 1);
+        const bool plain = time.find_first_not_of("0123456789:.") == std::string_view::npos;
+        if (plain && time.find(':') != std::string_view::npos) return "-" + std::string(time);
+    }
+    return std::string(value);
+}
+
+bool IsTemplateExtension(const fs::path& file) {
+    const std::string ext = file.extension().string();
+    for (std::string_view t : {".xlt", ".xltx", ".xltm", ".ots"}) {
+        if (PathResolver::sameNameIgnoringCase(ext, t)) return true;
+    }
+    return false;
+}
+
+bool BarcodeAcceptable(std::string_view barcode) {
+    if (barcode.empty() || barcode.find("..") != std::string_view::npos) return false;
+    for (char c : barcode) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                        c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::string PaddedNumber(std::uint32_t n, std::size_t digits) {
+    std::string s = std::to_string(n);
+    if (s.size() < digits) s.insert(0, digits - s.size(), '0');
+    return s;
+}
+
+std::string TrimmedName(std::string_view name) {
+    const auto first = name.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = name.find_last_not_of(" \t");
+    return std::string(name.substr(first, last - first + 1));
+}
+
+}  // namespace
+
+tExcelOutput::tExcelOutput(SpreadsheetHost& spreadsheet, tDeviceSet& devices, MessagePoster& poster,
+                           const Clock& clock, tExcelOutputHost& host)
+    : spreadsheet_(spreadsheet), devices_(devices), poster_(poster), clock_(clock), host_(host), ticks_(clock) {}
+
+tExcelOutput::~tExcelOutput() = default;
+
+// ---- Messages and log ---------------------------------------------------
+
+void tExcelOutput::Log(int devIdx, const std::string& text) const {
+    FrmDiag().AddDebug(devIdx >= 0 ? std::to_string(devIdx) + ": " + text : text);
+}
+
+void tExcelOutput::Post(std::uint32_t msg, std::int32_t wParam, std::int32_t lParam, std::string payload) {
+    poster_.post(msg, wParam, lParam, std::move(payload), settings_.Generation);
+}
+
+void tExcelOutput::PostDeviceError(tDevice& device, int devIdx, const std::string& text) {
+    device.SetErrorTxt(text);
+    Post(WM_ERRORMSG, kErrExcel, devIdx, text);
+}
+
+void tExcelOutput::PostGeneralError(const std::string& text) {
+    host_.SetGeneralErrorTxt(text);
+    Post(WM_ERRORMSG, kErrExcel, -1, text);
+}
+
+// ---- Connection ---------------------------------------------------------
+
+bool tExcelOutput::ConnectExcel(int devIdx) {
+    std::string reason;
+    try {
+        SpreadsheetConnection c = spreadsheet_.connect();
+        // Asking proves that the application answers; the value written
+        // does not depend on it.
+        (void)c.app->decimalSeparator();
+        excelAppl_ = std::move(c.app);
+        Log(devIdx, c.reach == SpreadsheetReach::Attached ? "GetActiveOleObject Ok" : "CreateOleObject Ok");
+        return true;
+    } catch (const std::exception& e) {
+        reason = e.what();
+    }
+    excelAppl_.reset();
+    Log(devIdx, "CreateOleObject FAILS: " + reason);
+    if (devIdx < 0 || devIdx >= devices_.Count()) {
+        PostGeneralError("Error Connecting to Excel: " + reason);
+    } else {
+        PostDeviceError(devices_.At(devIdx), devIdx, settings_.StrErrXls + " " + reason);
+    }
+    return false;
+}
+
+void tExcelOutput::UnConnectExcel() {
+    actWorksheet_.reset();
+    actWorkbook_.reset();
+    excelAppl_.reset();
+}
+
+std::optional<std::string> tExcelOutput::ResolvePath(const std::string& path) const {
+    if (path.empty()) return std::nullopt;
+    const std::string base = settings_.DataFolder.empty() ? std::string("/") : settings_.DataFolder;
+    return PathResolver::resolve(base, path);
+}
+
+// ---- Workbook and sheet -------------------------------------------------
+
+tExcelOutput::BookSearch tExcelOutput::FindBookById(const std::string& id, int* index) {
+    int count = 0;
+    try {
+        count = excelAppl_->workbookCount();
+    } catch (const SpreadsheetError&) {
+        return BookSearch::ListFailed;
+    }
+    for (int i = 1; i <= count; ++i) {
+        // A workbook that cannot be read (closed meanwhile, no sheets) is
+        // simply not the one.
+        try {
+            auto book = excelAppl_->workbook(i);
+            if (book->sheetCount() < 1) continue;
+            if (book->sheet(1)->comment(kExcelBookIdCell) == id) {
+                actWorkbook_ = std::move(book);
+                workBookFound_ = bookIdSFound_ = true;
+                if (index) *index = i;
+                return BookSearch::Found;
+            }
+        } catch (const SpreadsheetError&) {
+        }
+    }
+    return BookSearch::NotFound;
+}
+
+bool tExcelOutput::OpenFileWorkbook(tDevice& device, int devIdx, const std::string& file) {
+    const auto path = ResolvePath(file);
+    std::error_code ec;
+    if (!path || !fs::is_regular_file(*path, ec)) {
+        PostDeviceError(device, devIdx, settings_.StrErrXlsDatei + " " + file);
+        return false;
+    }
+    try {
+        // The workbook of that file when it is open already, else loaded.
+        const fs::path want = fs::path(*path).lexically_normal();
+        const int count = excelAppl_->workbookCount();
+        bool wasOpen = false;
+        for (int i = 1; i <= count && !actWorkbook_; ++i) {
+            auto book = excelAppl_->workbook(i);
+            if (book->path().lexically_normal() == want) {
+                actWorkbook_ = std::move(book);
+                wasOpen = true;
+            }
+        }
+        if (!actWorkbook_) {
+            actWorkbook_ = excelAppl_->open(want);
+            Log(devIdx, "Load Workbook " + Quoted(want.string()));
+        }
+        workBookFound_ = true;
+        std::optional<std::string> id;
+        if (actWorkbook_->sheetCount() > 0) {
+            try {
+                id = actWorkbook_->sheet(1)->comment(kExcelBookIdCell);
+            } catch (const SpreadsheetError&) {
+            }
+        }
+        if (UsableExcelBookId(id)) {
+            bookIdSFound_ = true;
+            if (!wasOpen) Log(devIdx, "BookIds readed in Sheet 1: " + Quoted(*id));
+            if (*id != device.ExcelBookIdS) {
+                device.ExcelBookIdS = *id;
+                if (!wasOpen) RestartXlsWalk(device);
+            }
+        } else if (!wasOpen) {
+            device.ExcelBookIdS = NewExcelBookId(ticks_.NowTicks());
+            RestartXlsWalk(device);
+            Log(devIdx, "New BookIds set: " + device.ExcelBookIdS);
+        }
+        return true;
+    } catch (const SpreadsheetError& e) {
+        actWorkbook_.reset();
+        workBookFound_ = false;
+        device.ExcelBookIdS.clear();
+        PostDeviceError(device, devIdx, settings_.StrErrXlsDatei + " " + e.what());
+        return false;
+    }
+}
+
+bool tExcelOutput::ActivateExcelWorkBookAndSheet(tDevice& device, int devIdx) {
+    workBookFound_ = workSheetFound_ = bookIdSFound_ = false;
+    actWorkbook_.reset();
+    actWorksheet_.reset();
+    const bool glob = settings_.XlsGlobSlct;
+    xlsVorlageSlct_ = glob ? settings_.XlsGlobVorlageSlct : device.MwXlsZielVorlageSlct;
+    xlsVorlage_ = glob ? settings_.XlsGlobVorlage : device.MwXlsZielVorlage;
+    xlsFile_ = glob ? settings_.XlsGlobFile : device.MwXlsZielFile;
+
+    const bool changed = (!xlsVorlageSlct_ && xlsFile_ != device.LastXlsFile) ||
+                         xlsVorlageSlct_ != device.LastXlsVorlageSlct ||
+                         (xlsVorlageSlct_ && xlsVorlage_ != device.LastXlsVorlage);
+    if (changed) {
+        device.ExcelBookIdS.clear();
+        device.LastXlsVorlageSlct = xlsVorlageSlct_;
+        device.LastXlsFile = xlsFile_;
+        device.LastXlsVorlage = xlsVorlage_;
+        RestartXlsWalk(device);
+    }
+    device.LastWorkSheetName = CurrentXlsCycle(device).Table;
+
+    bool listFailed = false;
+    auto searchById = [&](bool logIndex) {
+        int index = 0;
+        const BookSearch s = FindBookById(device.ExcelBookIdS, &index);
+        if (s == BookSearch::ListFailed) listFailed = true;
+        if (s == BookSearch::Found && logIndex) {
+            Log(devIdx, "BookIds readed in Workbook " + std::to_string(index) + ": " + Quoted(device.ExcelBookIdS));
+        }
+    };
+
+    if (xlsVorlageSlct_) {
+        if (!device.ExcelBookIdS.empty()) searchById(false);
+        if (!workBookFound_ && !listFailed) {
+            ResetExcelCycle(device);
+            Log(devIdx, "Zyklus reset");
+        }
+        if (!device.MwXlsTableDefined && !listFailed) {
+            // Join the newest workbook another gauge made from the same
+            // template since this gauge's previous one.
+            const tDevice* newest = nullptr;
+            for (int i = 0; i < devices_.Count(); ++i) {
+                const tDevice& g = devices_.At(i);
+                if (&g == &device || !g.IsGauge() || g.MwZielAppl != zaExcel) continue;
+                const bool gTemplateMode = glob ? settings_.XlsGlobVorlageSlct : g.MwXlsZielVorlageSlct;
+                const std::string& gTemplate = glob ? settings_.XlsGlobVorlage : g.MwXlsZielVorlage;
+                if (!gTemplateMode || g.ExcelBookIdS.empty() || g.ExcelBookIdS == device.ExcelBookIdS ||
+                    !PathResolver::sameNameIgnoringCase(gTemplate, xlsVorlage_)) {
+                    continue;
+                }
+                Log(devIdx, "Tbl Comp " + Quoted(g.ExcelBookIdS) + " " + Quoted(device.ExcelBookIdS));
+                if (g.ExcelBookIdS != device.ExcelBookIdSAlt &&
+                    ExcelBookIdNewer(g.ExcelBookIdS, device.ExcelBookIdSAlt) &&
+                    (!newest || ExcelBookIdNewer(g.ExcelBookIdS, newest->ExcelBookIdS))) {
+                    newest = &g;
+                }
+            }
+            if (newest) {
+                device.ExcelBookIdS = newest->ExcelBookIdS;
+                device.LastXlsVorlage = newest->LastXlsVorlage;
+                Log(devIdx, "Tbl Found " + device.ExcelBookIdS);
+            } else {
+                device.ExcelBookIdS = NewExcelBookId(ticks_.NowTicks());
+                Log(devIdx, "Tbl New " + device.ExcelBookIdS);
+            }
+            device.MwXlsTableDefined = true;
+        }
+    }
+
+    if (!listFailed && !workBookFound_ && !device.ExcelBookIdS.empty()) searchById(true);
+
+    if (!listFailed && !workBookFound_ && xlsVorlageSlct_) {
+        // Nobody has this id open any more: it must not tie other gauges
+        // to a workbook that is gone.
+        const std::string gone = device.ExcelBookIdS;
+        for (int i = 0; i < devices_.Count(); ++i) {
+            tDevice& g = devices_.At(i);
+            if (&g != &device && !gone.empty() && g.ExcelBookIdS == gone) g.ExcelBookIdS.clear();
+        }
+        device.ExcelBookIdS = NewExcelBookId(ticks_.NowTicks());
+    }
+
+    if (listFailed) {
+        device.ExcelBookIdS.clear();
+        PostDeviceError(device, devIdx, settings_.StrErrXls + " the list of open workbooks cannot be read");
+        return false;
+    }
+
+    if (!workBookFound_) {
+        if (xlsVorlageSlct_) {
+            RestartXlsWalk(device);
+            const auto path = ResolvePath(xlsVorlage_);
+            std::error_code ec;
+            if (!path || !fs::is_regular_file(*path, ec)) {
+                PostDeviceError(device, devIdx, settings_.StrErrXlsVorlage + " " + xlsVorlage_);
+                return false;
+            }
+            try {
+                actWorkbook_ = excelAppl_->openFromTemplate(*path);
+                workBookFound_ = true;
+            } catch (const SpreadsheetError& e) {
+                PostDeviceError(device, devIdx, settings_.StrErrXlsVorlage + " " + e.what());
+                return false;
+            }
+        } else if (!OpenFileWorkbook(device, devIdx, xlsFile_)) {
+            return false;
+        }
+    }
+
+    try {
+        const std::string& table = CurrentXlsCycle(device).Table;
+        actWorksheet_ = actWorkbook_->findSheet(table);
+        if (actWorksheet_) {
+            workSheetFound_ = true;
+            Log(devIdx, "Worksheet " + table + " found");
+        }
+    } catch (const SpreadsheetError& e) {
+        PostDeviceError(device, devIdx, settings_.StrErrXls + " " + e.what());
+        return false;
+    }
+    return true;
+}
+
+// ---- Writing a value ----------------------------------------------------
+
+int tExcelOutput::CntZusatzDaten() const {
+    return int(settings_.ZusatzBeschreibung) + int(settings_.ZusatzSerNr) + int(settings_.ZusatzTeileNr) +
+           int(settings_.ZusatzDatum) + int(settings_.ZusatzZeit);
+}
+
+bool tExcelOutput::ZusatzEnabled(int item) const {
+    switch (item) {
+        case 0: return true;
+        case 1: return settings_.ZusatzBeschreibung;
+        case 2: return settings_.ZusatzSerNr;
+        case 3: return settings_.ZusatzTeileNr;
+        case 4: return settings_.ZusatzDatum;
+        case 5: return settings_.ZusatzZeit;
+        default: return false;
+    }
+}
+
+std::string tExcelOutput::ItemText(const tDevice& device, int item) const {
+    switch (item) {
+        case 1: {
+            std::string name = TrimmedName(device.DeviceName);
+            if (name.empty() && device.InterfaceType_ == itFTD2USB && device.Link) {
+                name = device.Link->SerialNumber();
+            }
+            return name;
+        }
+        case 2: return PaddedNumber(device.IdSerienNr, 8);
+        case 3: return PaddedNumber(device.IdTeileNr, 7);
+        case 4: return formatSettings().formatShortDate(clock_.localNow());
+        case 5: return formatSettings().formatLongTime(clock_.localNow());
+        default: return {};
+    }
+}
+
+int tExcelOutput::SendMwToExcel(tDevice& device, int devIdx) {
+    settings_ = host_.ExcelSettings();
+    Log(devIdx, "SendMwTo BEGIN");
+    int result = kXlsDelivered;
+    if (device.CycleStopped) {
+        device.LstAntworten.Clear();
+    } else if (!ConnectExcel(devIdx)) {
+        Log(devIdx, "Error Connect Excel");
+        result = kXlsConnectFailed;
+    } else if (!ActivateExcelWorkBookAndSheet(device, devIdx)) {
+        Log(devIdx, "Error Activate Workbook and Sheet");
+        result = kXlsWorkbookFailed;
+    } else {
+        result = WriteValue(device, devIdx);
+    }
+    UnConnectExcel();
+    Log(devIdx, "SendMwTo END");
+    return result;
+}
+
+int tExcelOutput::WriteValue(tDevice& device, int devIdx) {
+    if (!workBookFound_ || !actWorkbook_) {
+        PostDeviceError(device, devIdx, settings_.StrErrXls + " no workbook");
+        return kXlsWorkbookFailed;
+    }
+    const rMwXlsZielCycle& cycle = CurrentXlsCycle(device);
+    std::string step = "Error activating Workbook";
+    try {
+        if (!workSheetFound_) {
+            step = "Error adding Worksheet";
+            RestartXlsCycleCells(device);
+            actWorksheet_ = actWorkbook_->addSheet();
+            actWorksheet_->rename(cycle.Table);
+            bookIdSFound_ = false;
+        }
+        ClampXlsWalk(device);
+        step = "Error activating Workbook";
+        actWorkbook_->activate();
+    } catch (const SpreadsheetError& e) {
+        Log(devIdx, step);
+        PostDeviceError(device, devIdx, settings_.StrErrXls + " " + e.what());
+        return kXlsWorkbookFailed;
+    }
+
+    if (!bookIdSFound_) {
+        bool written = false;
+        std::string reason;
+        try {
+            auto first = actWorkbook_->sheet(1);
+            first->activate();
+            first->activateCell(kExcelBookIdCell);
+            try {
+                first->addComment(kExcelBookIdCell, device.ExcelBookIdS);
+            } catch (const SpreadsheetError&) {
+                // A comment is there already (from the template or an older
+                // id): replace it.
+                first->activateCell(kExcelBookIdCell);
+                first->deleteComment(kExcelBookIdCell);
+                first->addComment(kExcelBookIdCell, device.ExcelBookIdS);
+            }
+            written = true;
+        } catch (const SpreadsheetError& e) {
+            reason = e.what();
+        }
+        if (!written) {
+            Log(devIdx, "Error writing ExcelBookIdS");
+            PostDeviceError(device, devIdx, settings_.StrErrXls + " " + reason);
+            return kXlsBookIdFailed;
+        }
+    }
+
+    try {
+        actWorksheet_->activate();
+    } catch (const SpreadsheetError& e) {
+        Log(devIdx, "Error activating Worksheet");
+        PostDeviceError(device, devIdx, settings_.StrErrXls + " " + e.what());
+        return kXlsWorkbookFailed;
+    }
+
+    Worksheet& sheet = *actWorksheet_;
+    const bool templateMode = xlsVorlageSlct_;
+    int result = kXlsDelivered;
+    CellPos cell = XlsWalkCell(device);
+    bool cycleEnded = false;
+    const std::string value =
+        device.ActMesswertStr.empty() ? std::string() : MakeMwStr(device.ActMesswertStr, settings_.ExcelDecSep);
+
+    try {
+        if (templateMode) {
+            // Cells someone filled meanwhile are left alone.
+            while (!isEmpty(sheet.value(cell))) {
+                if (!NextXlsCell(device)) {
+                    cycleEnded = true;
+                    break;
+                }
+                cell = XlsWalkCell(device);
+            }
+        }
+
+        if (!cycleEnded) {
+            device.LastExcelStep = rLastExcelStep{true, device.ExcelBookIdS, cell.row, cell.column};
+            LastWrite& last = lastWrites_[devIdx];
+            last = LastWrite{device.ExcelBookIdS, device.MwXlsZielActCycle, cell, {}};
+            Post(WM_SCHRITTZURUECK, 0, 1);
+
+            const int k = CntZusatzDaten();
+            const bool inLine = device.MwXlsZielColRowSlct == device.MwXlsZielZusatzColRowSlct;
+            const bool withItems =
+                k > 0 && (!inLine || device.ActMesswertParam == 0 || device.ActMesswertParamOld == 0);
+            bool firstItem = true;
+            bool walkEnded = false;
+
+            // Items after the first go to the next cell of the walk when they
+            // are in line with the values, else beside the value.
+            auto nextItemCell = [&]() -> bool {
+                if (firstItem || k == 0) {
+                    firstItem = false;
+                    return true;
+                }
+                if (inLine) {
+                    if (!NextXlsCell(device)) return false;
+                    cell = XlsWalkCell(device);
+                } else if (device.MwXlsZielColRowSlct) {
+                    ++cell.column;
+                } else {
+                    ++cell.row;
+                }
+                return true;
+            };
+            auto writeValueCell = [&] {
+                if (!nextItemCell()) {
+                    walkEnded = true;
+                    return;
+                }
+                sheet.activateCell(cell);
+                last.cells.push_back(cell);
+                sheet.setValue(cell, CellInputOf(value));
+                if (value.find(':') != std::string::npos) {
+                    sheet.setNumberFormat(cell, settings_.ExcelFormatNegativAngels ? kAngleFormat : kTimeFormat);
+                }
+            };
+            auto writeItemCell = [&](const std::string& text) {
+                if (!nextItemCell()) {
+                    walkEnded = true;
+                    return;
+                }
+                sheet.activateCell(cell);
+                last.cells.push_back(cell);
+                // Items stay texts: a serial number keeps its leading zeros
+                // and a date its form.
+                sheet.setText(cell, text);
+                sheet.activateCell(cell);
+            };
+
+            if (!withItems) {
+                writeValueCell();
+            } else if (!value.empty()) {
+                const auto& order = settings_.ZusatzSortIdx;
+                const int valuePos = order[kItemValue];
+                for (int p = 0; p < kItemCount && !walkEnded; ++p) {
+                    for (int item = 0; item < kItemCount && !walkEnded; ++item) {
+                        if (order[item] != p || !ZusatzEnabled(item)) continue;
+                        if (item == kItemValue) {
+                            writeValueCell();
+                            continue;
+                        }
+                        // In line, the items of a multi-part answer come once:
+                        // those before the value with its first part, those
+                        // after it with its last.
+                        if (inLine && p <= valuePos && device.ActMesswertParamOld != 0) continue;
+                        if (inLine && p >= valuePos && device.ActMesswertParam != 0) continue;
+                        writeItemCell(ItemText(device, item));
+                    }
+                }
+            }
+            if (!NextXlsCell(device)) cycleEnded = true;
+            if (!cycleEnded) cell = XlsWalkCell(device);
+        }
+
+        if (cycleEnded) {
+            ResetExcelCycle(device);
+            Log(devIdx, "Zykus reset (Ende 1)");
+            if (device.InterfaceType_ == itZorvUSB) device.CycleStopped = true;
+            device.LstAntworten.Clear();
+            result = kXlsCycleEnded;
+            ++cell.row;
+        }
+
+        sheet.activateCell(cell);
+        if (!host_.QuorixHasFocus()) excelAppl_->setVisible(true);
+        if (value != kNoData) {
+            Post(WM_ERRORMSG, kErrNone, devIdx);
+        }
+    } catch (const SpreadsheetError& e) {
+        Log(devIdx, std::string("Error sendig To Excel: ") + e.what());
+        PostDeviceError(device, devIdx, settings_.StrErrXls + " " + e.what());
+        return kXlsWriteFailed;
+    }
+    return result;
+}
+
+// ---- Incoming inspection ------------------------------------------------
+
+int tExcelOutput::SendMwToExcelIncomeInspect(tDevice& device, int devIdx) {
+    settings_ = host_.ExcelSettings();
+    if (!ConnectExcel(-1)) return kXlsConnectFailed;
+    Log(devIdx, "SendMwTo BEGIN");
+    const std::string value =
+        device.ActMesswertStr.empty() ? std::string() : MakeMwStr(device.ActMesswertStr, settings_.ExcelDecSep);
+    int result = kXlsDelivered;
+    try {
+        auto active = excelAppl_->activeCell();
+        if (!active) throw SpreadsheetError("no workbook is active");
+        active->sheet->activateCell(active->pos);
+        active->sheet->setValue(active->pos, CellInputOf(value));
+        active->sheet->activateCell(CellPos{active->pos.row, active->pos.column + 1});
+    } catch (const SpreadsheetError& e) {
+        Log(devIdx, std::string("No Excel-Table Loaded: ") + e.what());
+        PostGeneralError("No Excel-Table Loaded");
+        result = kXlsWriteFailed;
+    }
+    UnConnectExcel();
+    return result;
+}
+
+void tExcelOutput::LoadExcelTable(const std::string& barcode) {
+    settings_ = host_.ExcelSettings();
+    if (!BarcodeAcceptable(barcode)) {
+        Log(-1, "Barcode refused: " + DiagLog::escapeControlChars(barcode));
+        host_.ShowMessage("The barcode cannot name a workbook (letters, digits, \"_\" and \"-\" only).");
+        return;
+    }
+    const auto folder = settings_.IncomeInspectPath.empty()
+                            ? std::nullopt
+                            : ResolvePath(withTrailingSlash(settings_.IncomeInspectPath));
+    std::optional<std::string> file;
+    if (folder) file = PathResolver::resolveInside(*folder, barcode + "." + settings_.IncomeInspectExt);
+    std::error_code ec;
+    // The file must lie in the folder also after links are followed.
+    bool inside = false;
+    if (file && fs::is_regular_file(*file, ec)) {
+        const fs::path realFolder = fs::weakly_canonical(*folder, ec);
+        const fs::path realFile = fs::weakly_canonical(*file, ec);
+        const auto rel = realFile.lexically_relative(realFolder);
+        inside = !ec && !rel.empty() && *rel.begin() != "..";
+    }
+    if (!inside) {
+        const std::string shown = file ? *file : settings_.IncomeInspectPath + barcode + "." + settings_.IncomeInspectExt;
+        host_.ShowMessage("Template does not exists:\n\r" + shown);
+        return;
+    }
+    if (!ConnectExcel(-1)) return;
+    try {
+        actWorkbook_ = IsTemplateExtension(*file) ? excelAppl_->openFromTemplate(*file) : excelAppl_->open(*file);
+        actWorksheet_ = actWorkbook_->sheet(settings_.IncomeInspectSheet);
+        excelAppl_->setVisible(true);
+        actWorkbook_->activate();
+        actWorksheet_->activate();
+    } catch (const SpreadsheetError& e) {
+        Log(-1, std::string("Error loading ") + Quoted(*file) + ": " + e.what());
+        PostGeneralError(settings_.StrErrXlsDatei + " " + *file);
+    }
+    UnConnectExcel();
+}
+
+// ---- Step back ----------------------------------------------------------
+
+bool tExcelOutput::StepBackDevice(tDevice& device, int devIdx) {
+    const rLastExcelStep step = device.LastExcelStep;
+    const CellPos first{step.Row, step.Col};
+    // The cells the write recorded, when the record is of this very write.
+    std::vector<CellPos> cells{first};
+    auto it = lastWrites_.find(devIdx);
+    const bool recorded = it != lastWrites_.end() && it->second.bookId == step.ExcelBookIdS &&
+                          it->second.first == first;
+    if (recorded) {
+        cells = it->second.cells;
+        device.MwXlsZielActCycle = it->second.cycle;
+    } else if (device.MwXlsZielColRowSlct != device.MwXlsZielZusatzColRowSlct) {
+        // Items beside the value: one cell per enabled item.
+        const int k = CntZusatzDaten();
+        for (int i = 1; i <= k; ++i) {
+            cells.push_back(device.MwXlsZielColRowSlct ? CellPos{first.row, first.column + i}
+                                                       : CellPos{first.row + i, first.column});
+        }
+    }
+
+    if (!ConnectExcel(devIdx)) return false;
+    device.ExcelBookIdS = step.ExcelBookIdS;
+    device.MwXlsTableDefined = true;
+    if (!ActivateExcelWorkBookAndSheet(device, devIdx)) {
+        UnConnectExcel();
+        return false;
+    }
+    try {
+        if (!workSheetFound_ || !actWorksheet_) throw SpreadsheetError("the sheet of the last value is gone");
+        SetXlsWalkCell(device, first);
+        for (const CellPos& c : cells) {
+            actWorksheet_->activateCell(c);
+            actWorksheet_->setText(c, "");
+            actWorksheet_->activateCell(c);
+        }
+        actWorksheet_->activateCell(first);
+        device.LastExcelStep.Defined = false;
+        lastWrites_.erase(devIdx);
+        excelAppl_->setVisible(true);
+    } catch (const SpreadsheetError& e) {
+        Log(devIdx, std::string("Error stepping back: ") + e.what());
+        PostDeviceError(device, devIdx, settings_.StrErrXls + " " + e.what());
+        UnConnectExcel();
+        return false;
+    }
+    UnConnectExcel();
+    return true;
+}
+
+int tExcelOutput::DelLastExcelMw(std::span<const int> lastExcelDevices) {
+    settings_ = host_.ExcelSettings();
+    for (int devIdx : lastExcelDevices) {
+        if (devIdx < 0 || devIdx >= devices_.Count()) continue;
+        tDevice& device = devices_.At(devIdx);
+        // A gauge of the group that wrote nothing has nothing to take back.
+        if (!device.LastExcelStep.Defined) continue;
+        if (!StepBackDevice(device, devIdx)) return 0;
+    }
+    Post(WM_SCHRITTZURUECK, 0, 0);
+    return 0;
+}
+
+}  // namespace quorix

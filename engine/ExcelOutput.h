@@ -1,0 +1,188 @@
+#pragma once
+
+// The spreadsheet target of a gauge: each value goes into the next cell of
+// the gauge's walk through its cycles, in a fixed workbook or in a new one
+// made from a template and recognised later by its book id, so that several
+// gauges fill the same new workbook. The last values can be taken back, and
+// in incoming inspection a scanned barcode chooses the workbook and values
+// go to its active cell.
+//
+// The output connects to the spreadsheet application for every value and
+// drops its objects afterwards; the application and its workbooks stay.
+// Every failure of the application is caught where it happens, logged,
+// shown on the device (WM_ERRORMSG 100) and returned as a failure result,
+// so a value that did not arrive is never taken for a delivered one.
+//
+// Main thread only.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/DeviceSet.h"
+#include "engine/DeviceVocabulary.h"
+#include "foundation/Clock.h"
+#include "foundation/MessagePoster.h"
+#include "foundation/Ticks.h"
+#include "platform/spreadsheet/Spreadsheet.h"
+
+namespace quorix {
+
+class tDevice;
+
+// Results of SendMwToExcel and SendMwToExcelIncomeInspect.
+inline constexpr int kXlsDelivered = 0;          // written (or nothing to write)
+inline constexpr int kXlsCycleEnded = 1;         // the measuring cycle has ended
+inline constexpr int kXlsBookIdFailed = -1;      // writing the book id failed
+inline constexpr int kXlsConnectFailed = -2;     // the application could not be reached
+inline constexpr int kXlsWorkbookFailed = -3;    // no workbook or sheet to write to
+inline constexpr int kXlsWriteFailed = -4;       // writing the cells failed
+
+// WM_ERRORMSG numbers of the output.
+inline constexpr std::int32_t kErrExcel = 100;
+inline constexpr std::int32_t kErrNone = 0;
+
+// The settings the output works with, as they are when a value is written.
+struct tExcelSettings {
+    // Global override: every gauge uses these instead of its own.
+    bool XlsGlobSlct = false;
+    bool XlsGlobVorlageSlct = true;
+    std::string XlsGlobVorlage;
+    std::string XlsGlobFile;
+
+    // Angles (h:mm:ss) get the degree format, negative ones too.
+    bool ExcelFormatNegativAngels = true;
+    // The decimal separator values are written with.
+    char ExcelDecSep = '.';
+
+    // Additional items beside or after the value, and their order
+    // (entry k: position of item k; 0 value, 1 description, 2 serial
+    // number, 3 part number, 4 date, 5 time).
+    bool ZusatzBeschreibung = false;
+    bool ZusatzSerNr = false;
+    bool ZusatzTeileNr = false;
+    bool ZusatzDatum = false;
+    bool ZusatzZeit = false;
+    tSortIdx ZusatzSortIdx{0, 1, 2, 3, 4, 5};
+
+    // Incoming inspection: folder, extension and sheet (1-based) of the
+    // workbooks a barcode names.
+    std::string IncomeInspectPath;
+    std::string IncomeInspectExt = "XLT";
+    int IncomeInspectSheet = 1;
+
+    // Relative and Windows-style paths in the settings are taken from here.
+    std::string DataFolder;
+
+    // Translated texts shown on the device row.
+    std::string StrErrXls = "Excel?";
+    std::string StrErrXlsVorlage = "Excel-Vorlage?";
+    std::string StrErrXlsDatei = "Excel-Datei?";
+
+    // Stamped on every posted message.
+    std::uint64_t Generation = 0;
+};
+
+// What the output needs of the program around it; the data module
+// implements it.
+class tExcelOutputHost {
+  public:
+    virtual ~tExcelOutputHost() = default;
+    virtual tExcelSettings ExcelSettings() const = 0;
+    // True while a window of the program has the focus: the spreadsheet is
+    // then not brought to the front.
+    virtual bool QuorixHasFocus() const = 0;
+    // The text of a general error (WM_ERRORMSG 100 with LParam -1).
+    virtual void SetGeneralErrorTxt(std::string text) = 0;
+    // A message box for the operator.
+    virtual void ShowMessage(const std::string& text) = 0;
+};
+
+class tExcelOutput {
+  public:
+    tExcelOutput(SpreadsheetHost& spreadsheet, tDeviceSet& devices, MessagePoster& poster, const Clock& clock,
+                 tExcelOutputHost& host);
+    ~tExcelOutput();
+    tExcelOutput(const tExcelOutput&) = delete;
+    tExcelOutput& operator=(const tExcelOutput&) = delete;
+
+    // Writes the device's current value (ActMesswertStr) at its next cell.
+    int SendMwToExcel(tDevice& device, int devIdx);
+    // Incoming inspection: writes the value at the active cell of the
+    // application and moves to the cell on its right.
+    int SendMwToExcelIncomeInspect(tDevice& device, int devIdx);
+
+    // Step back: clears the cells the last value of each listed device
+    // wrote and sets its walk back to that cell. Posts WM_SCHRITTZURUECK 0
+    // when every listed device is done; after a failure (shown on the
+    // device) the step back can be tried again. Always 0.
+    int DelLastExcelMw(std::span<const int> lastExcelDevices);
+
+    // Incoming inspection: opens the workbook a scanned barcode names in
+    // the incoming-inspection folder. A barcode may hold letters, digits,
+    // "_" and "-" only; anything else is refused with a message.
+    void LoadExcelTable(const std::string& barcode);
+
+    // The settings in effect for the value being written (for the device
+    // list's target text and for tests).
+    bool XlsVorlageSlct() const { return xlsVorlageSlct_; }
+    const std::string& XlsVorlage() const { return xlsVorlage_; }
+    const std::string& XlsFile() const { return xlsFile_; }
+
+  private:
+    struct LastWrite {
+        std::string bookId;
+        int cycle = 0;
+        CellPos first;
+        std::vector<CellPos> cells;
+    };
+    enum class BookSearch { Found, NotFound, ListFailed };
+
+    bool ConnectExcel(int devIdx);
+    void UnConnectExcel();
+    bool ActivateExcelWorkBookAndSheet(tDevice& device, int devIdx);
+    BookSearch FindBookById(const std::string& id, int* index);
+    bool OpenFileWorkbook(tDevice& device, int devIdx, const std::string& file);
+    int WriteValue(tDevice& device, int devIdx);
+    bool StepBackDevice(tDevice& device, int devIdx);
+
+    std::optional<std::string> ResolvePath(const std::string& path) const;
+    std::string ItemText(const tDevice& device, int item) const;
+    int CntZusatzDaten() const;
+    bool ZusatzEnabled(int item) const;
+
+    void Log(int devIdx, const std::string& text) const;
+    void PostDeviceError(tDevice& device, int devIdx, const std::string& text);
+    void PostGeneralError(const std::string& text);
+    void Post(std::uint32_t msg, std::int32_t wParam, std::int32_t lParam, std::string payload = {});
+
+    SpreadsheetHost& spreadsheet_;
+    tDeviceSet& devices_;
+    MessagePoster& poster_;
+    const Clock& clock_;
+    tExcelOutputHost& host_;
+    NowTicksSource ticks_;
+
+    // Valid from ExcelSettings() at the start of each public call.
+    tExcelSettings settings_;
+
+    // The objects of the current connection (empty between values).
+    std::unique_ptr<Spreadsheet> excelAppl_;
+    std::unique_ptr<Workbook> actWorkbook_;
+    std::unique_ptr<Worksheet> actWorksheet_;
+    bool workBookFound_ = false;
+    bool workSheetFound_ = false;
+    bool bookIdSFound_ = false;
+    bool xlsVorlageSlct_ = false;
+    std::string xlsVorlage_;
+    std::string xlsFile_;
+
+    // The cells the last value of each device wrote, for the step back.
+    std::map<int, LastWrite> lastWrites_;
+};
+
+}  // namespace quorix
