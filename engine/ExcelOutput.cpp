@@ -55,8 +55,8 @@ bool IsTemplateExtension(const fs::path& file) {
 bool BarcodeAcceptable(std::string_view barcode) {
     if (barcode.empty() || barcode.find("..") != std::string_view::npos) return false;
     for (char c : barcode) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-                        c == '-';
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                        c == '_' || c == '-';
         if (!ok) return false;
     }
     return true;
@@ -79,7 +79,12 @@ std::string TrimmedName(std::string_view name) {
 
 tExcelOutput::tExcelOutput(SpreadsheetHost& spreadsheet, tDeviceSet& devices, MessagePoster& poster,
                            const Clock& clock, tExcelOutputHost& host)
-    : spreadsheet_(spreadsheet), devices_(devices), poster_(poster), clock_(clock), host_(host), ticks_(clock) {}
+    : spreadsheet_(spreadsheet),
+      devices_(devices),
+      poster_(poster),
+      clock_(clock),
+      host_(host),
+      ticks_(clock) {}
 
 tExcelOutput::~tExcelOutput() = default;
 
@@ -105,7 +110,7 @@ void tExcelOutput::PostGeneralError(const std::string& text) {
 
 // ---- Connection ---------------------------------------------------------
 
-bool tExcelOutput::ConnectExcel(int devIdx) {
+bool tExcelOutput::ConnectExcel(tDevice* device, int devIdx) {
     std::string reason;
     try {
         SpreadsheetConnection c = spreadsheet_.connect();
@@ -120,10 +125,10 @@ bool tExcelOutput::ConnectExcel(int devIdx) {
     }
     excelAppl_.reset();
     Log(devIdx, "CreateOleObject FAILS: " + reason);
-    if (devIdx < 0 || devIdx >= devices_.Count()) {
-        PostGeneralError("Error Connecting to Excel: " + reason);
+    if (device) {
+        PostDeviceError(*device, devIdx, settings_.StrErrXls + " " + reason);
     } else {
-        PostDeviceError(devices_.At(devIdx), devIdx, settings_.StrErrXls + " " + reason);
+        PostGeneralError("Error Connecting to Excel: " + reason);
     }
     return false;
 }
@@ -247,7 +252,8 @@ bool tExcelOutput::ActivateExcelWorkBookAndSheet(tDevice& device, int devIdx) {
         const BookSearch s = FindBookById(device.ExcelBookIdS, &index);
         if (s == BookSearch::ListFailed) listFailed = true;
         if (s == BookSearch::Found && logIndex) {
-            Log(devIdx, "BookIds readed in Workbook " + std::to_string(index) + ": " + Quoted(device.ExcelBookIdS));
+            Log(devIdx,
+                "BookIds readed in Workbook " + std::to_string(index) + ": " + Quoted(device.ExcelBookIdS));
         }
     };
 
@@ -257,7 +263,9 @@ bool tExcelOutput::ActivateExcelWorkBookAndSheet(tDevice& device, int devIdx) {
             ResetExcelCycle(device);
             Log(devIdx, "Zyklus reset");
         }
-        if (!device.MwXlsTableDefined && !listFailed) {
+        if (workBookFound_) {
+            device.MwXlsTableDefined = true;
+        } else if (!device.MwXlsTableDefined && !listFailed) {
             // Join the newest workbook another gauge made from the same
             // template since this gauge's previous one.
             const tDevice* newest = nullptr;
@@ -352,13 +360,20 @@ int tExcelOutput::CntZusatzDaten() const {
 
 bool tExcelOutput::ZusatzEnabled(int item) const {
     switch (item) {
-        case 0: return true;
-        case 1: return settings_.ZusatzBeschreibung;
-        case 2: return settings_.ZusatzSerNr;
-        case 3: return settings_.ZusatzTeileNr;
-        case 4: return settings_.ZusatzDatum;
-        case 5: return settings_.ZusatzZeit;
-        default: return false;
+        case 0:
+            return true;
+        case 1:
+            return settings_.ZusatzBeschreibung;
+        case 2:
+            return settings_.ZusatzSerNr;
+        case 3:
+            return settings_.ZusatzTeileNr;
+        case 4:
+            return settings_.ZusatzDatum;
+        case 5:
+            return settings_.ZusatzZeit;
+        default:
+            return false;
     }
 }
 
@@ -371,11 +386,16 @@ std::string tExcelOutput::ItemText(const tDevice& device, int item) const {
             }
             return name;
         }
-        case 2: return PaddedNumber(device.IdSerienNr, 8);
-        case 3: return PaddedNumber(device.IdTeileNr, 7);
-        case 4: return formatSettings().formatShortDate(clock_.localNow());
-        case 5: return formatSettings().formatLongTime(clock_.localNow());
-        default: return {};
+        case 2:
+            return PaddedNumber(device.IdSerienNr, 8);
+        case 3:
+            return PaddedNumber(device.IdTeileNr, 7);
+        case 4:
+            return formatSettings().formatShortDate(clock_.localNow());
+        case 5:
+            return formatSettings().formatLongTime(clock_.localNow());
+        default:
+            return {};
     }
 }
 
@@ -385,7 +405,7 @@ int tExcelOutput::SendMwToExcel(tDevice& device, int devIdx) {
     int result = kXlsDelivered;
     if (device.CycleStopped) {
         device.LstAntworten.Clear();
-    } else if (!ConnectExcel(devIdx)) {
+    } else if (!ConnectExcel(&device, devIdx)) {
         Log(devIdx, "Error Connect Excel");
         result = kXlsConnectFailed;
     } else if (!ActivateExcelWorkBookAndSheet(device, devIdx)) {
@@ -463,8 +483,9 @@ int tExcelOutput::WriteValue(tDevice& device, int devIdx) {
     int result = kXlsDelivered;
     CellPos cell = XlsWalkCell(device);
     bool cycleEnded = false;
-    const std::string value =
-        device.ActMesswertStr.empty() ? std::string() : MakeMwStr(device.ActMesswertStr, settings_.ExcelDecSep);
+    const std::string value = device.ActMesswertStr.empty()
+                                  ? std::string()
+                                  : MakeMwStr(device.ActMesswertStr, settings_.ExcelDecSep);
 
     try {
         if (templateMode) {
@@ -517,7 +538,8 @@ int tExcelOutput::WriteValue(tDevice& device, int devIdx) {
                 last.cells.push_back(cell);
                 sheet.setValue(cell, CellInputOf(value));
                 if (value.find(':') != std::string::npos) {
-                    sheet.setNumberFormat(cell, settings_.ExcelFormatNegativAngels ? kAngleFormat : kTimeFormat);
+                    sheet.setNumberFormat(cell,
+                                          settings_.ExcelFormatNegativAngels ? kAngleFormat : kTimeFormat);
                 }
             };
             auto writeItemCell = [&](const std::string& text) {
@@ -584,10 +606,11 @@ int tExcelOutput::WriteValue(tDevice& device, int devIdx) {
 
 int tExcelOutput::SendMwToExcelIncomeInspect(tDevice& device, int devIdx) {
     settings_ = host_.ExcelSettings();
-    if (!ConnectExcel(-1)) return kXlsConnectFailed;
+    if (!ConnectExcel(nullptr, -1)) return kXlsConnectFailed;
     Log(devIdx, "SendMwTo BEGIN");
-    const std::string value =
-        device.ActMesswertStr.empty() ? std::string() : MakeMwStr(device.ActMesswertStr, settings_.ExcelDecSep);
+    const std::string value = device.ActMesswertStr.empty()
+                                  ? std::string()
+                                  : MakeMwStr(device.ActMesswertStr, settings_.ExcelDecSep);
     int result = kXlsDelivered;
     try {
         auto active = excelAppl_->activeCell();
@@ -626,13 +649,15 @@ void tExcelOutput::LoadExcelTable(const std::string& barcode) {
         inside = !ec && !rel.empty() && *rel.begin() != "..";
     }
     if (!inside) {
-        const std::string shown = file ? *file : settings_.IncomeInspectPath + barcode + "." + settings_.IncomeInspectExt;
+        const std::string shown =
+            file ? *file : settings_.IncomeInspectPath + barcode + "." + settings_.IncomeInspectExt;
         host_.ShowMessage("Template does not exists:\n\r" + shown);
         return;
     }
-    if (!ConnectExcel(-1)) return;
+    if (!ConnectExcel(nullptr, -1)) return;
     try {
-        actWorkbook_ = IsTemplateExtension(*file) ? excelAppl_->openFromTemplate(*file) : excelAppl_->open(*file);
+        actWorkbook_ =
+            IsTemplateExtension(*file) ? excelAppl_->openFromTemplate(*file) : excelAppl_->open(*file);
         actWorksheet_ = actWorkbook_->sheet(settings_.IncomeInspectSheet);
         excelAppl_->setVisible(true);
         actWorkbook_->activate();
@@ -652,8 +677,8 @@ bool tExcelOutput::StepBackDevice(tDevice& device, int devIdx) {
     // The cells the write recorded, when the record is of this very write.
     std::vector<CellPos> cells{first};
     auto it = lastWrites_.find(devIdx);
-    const bool recorded = it != lastWrites_.end() && it->second.bookId == step.ExcelBookIdS &&
-                          it->second.first == first;
+    const bool recorded =
+        it != lastWrites_.end() && it->second.bookId == step.ExcelBookIdS && it->second.first == first;
     if (recorded) {
         cells = it->second.cells;
         device.MwXlsZielActCycle = it->second.cycle;
@@ -666,7 +691,28 @@ bool tExcelOutput::StepBackDevice(tDevice& device, int devIdx) {
         }
     }
 
-    if (!ConnectExcel(devIdx)) return false;
+    if (!ConnectExcel(&device, devIdx)) return false;
+    const bool templateMode =
+        settings_.XlsGlobSlct ? settings_.XlsGlobVorlageSlct : device.MwXlsZielVorlageSlct;
+    if (templateMode) {
+        // A workbook made from a template that was closed meanwhile is gone
+        // with its values; making a new one just to clear a cell in it would
+        // only confuse the operator.
+        const BookSearch s = FindBookById(step.ExcelBookIdS, nullptr);
+        if (s == BookSearch::ListFailed) {
+            PostDeviceError(device, devIdx,
+                            settings_.StrErrXls + " the list of open workbooks cannot be read");
+            UnConnectExcel();
+            return false;
+        }
+        if (s == BookSearch::NotFound) {
+            Log(devIdx, "Step back: the workbook " + Quoted(step.ExcelBookIdS) + " is closed");
+            device.LastExcelStep.Defined = false;
+            lastWrites_.erase(devIdx);
+            UnConnectExcel();
+            return true;
+        }
+    }
     device.ExcelBookIdS = step.ExcelBookIdS;
     device.MwXlsTableDefined = true;
     if (!ActivateExcelWorkBookAndSheet(device, devIdx)) {

@@ -35,12 +35,12 @@ namespace quorix {
 class tDevice;
 
 // Results of SendMwToExcel and SendMwToExcelIncomeInspect.
-inline constexpr int kXlsDelivered = 0;          // written (or nothing to write)
-inline constexpr int kXlsCycleEnded = 1;         // the measuring cycle has ended
-inline constexpr int kXlsBookIdFailed = -1;      // writing the book id failed
-inline constexpr int kXlsConnectFailed = -2;     // the application could not be reached
-inline constexpr int kXlsWorkbookFailed = -3;    // no workbook or sheet to write to
-inline constexpr int kXlsWriteFailed = -4;       // writing the cells failed
+inline constexpr int kXlsDelivered = 0;        // written (or nothing to write)
+inline constexpr int kXlsCycleEnded = 1;       // the measuring cycle has ended
+inline constexpr int kXlsBookIdFailed = -1;    // writing the book id failed
+inline constexpr int kXlsConnectFailed = -2;   // the application could not be reached
+inline constexpr int kXlsWorkbookFailed = -3;  // no workbook or sheet to write to
+inline constexpr int kXlsWriteFailed = -4;     // writing the cells failed
 
 // WM_ERRORMSG numbers of the output.
 inline constexpr std::int32_t kErrExcel = 100;
@@ -142,7 +142,8 @@ class tExcelOutput {
     };
     enum class BookSearch { Found, NotFound, ListFailed };
 
-    bool ConnectExcel(int devIdx);
+    // Without a device (nullptr) a failure is a general error.
+    bool ConnectExcel(tDevice* device, int devIdx);
     void UnConnectExcel();
     bool ActivateExcelWorkBookAndSheet(tDevice& device, int devIdx);
     BookSearch FindBookById(const std::string& id, int* index);

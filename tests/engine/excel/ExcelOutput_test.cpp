@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "engine/ExcelBookId.h"
 #include "engine/ExcelWalk.h"
+#include "foundation/PathResolver.h"
 #include "sim/spreadsheet/FakeSpreadsheet.h"
 #include "tests/engine/excel/ExcelTestSupport.h"
 
@@ -228,17 +230,16 @@ const std::string kAngle = "[h]\"\xC2\xB0\"mm\"'\"ss\"''\"";
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ExcelValueTest,
-    ::testing::Values(ValueCase{"CommaBecomesPoint", "12,345", true, CellValue{12.345}, ""},
-                      ValueCase{"SignAndZerosAreTidied", "+0012.5-", true, CellValue{-12.5}, ""},
-                      ValueCase{"NoDataStaysText", "no data", true, CellValue{std::string("no data")}, ""},
-                      ValueCase{"AFormulaFromAGaugeIsText", "=1+1", true, CellValue{std::string("=1+1")}, ""},
-                      ValueCase{"AngleGetsTheDegreeFormat", "1:02:03", true, CellValue{3723 * kSecond}, kAngle},
-                      ValueCase{"NegativeAngleFormulaGivesItsNumber", "=-\"1:02:03\"", true,
-                                CellValue{-3723 * kSecond}, kAngle},
-                      ValueCase{"AQuotedTextIsNoAngle", "=-\"A1\"", true, CellValue{std::string("=-\"A1\"")},
-                                ""},
-                      ValueCase{"TimeWithoutTheAngleSetting", "1:02:03", false, CellValue{3723 * kSecond},
-                                "[h]:mm:ss"}),
+    ::testing::Values(
+        ValueCase{"CommaBecomesPoint", "12,345", true, CellValue{12.345}, ""},
+        ValueCase{"SignAndZerosAreTidied", "+0012.5-", true, CellValue{-12.5}, ""},
+        ValueCase{"NoDataStaysText", "no data", true, CellValue{std::string("no data")}, ""},
+        ValueCase{"AFormulaFromAGaugeIsText", "=1+1", true, CellValue{std::string("=1+1")}, ""},
+        ValueCase{"AngleGetsTheDegreeFormat", "1:02:03", true, CellValue{3723 * kSecond}, kAngle},
+        ValueCase{"NegativeAngleFormulaGivesItsNumber", "=-\"1:02:03\"", true, CellValue{-3723 * kSecond},
+                  kAngle},
+        ValueCase{"AQuotedTextIsNoAngle", "=-\"A1\"", true, CellValue{std::string("=-\"A1\"")}, ""},
+        ValueCase{"TimeWithoutTheAngleSetting", "1:02:03", false, CellValue{3723 * kSecond}, "[h]:mm:ss"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ExcelOutputTest, ADeliveredValueIsReportedAndCanBeTakenBack) {
@@ -557,6 +558,17 @@ TEST_F(ExcelOutputTest, StepBackTakesBackEveryGaugeOfTheGroup) {
     EXPECT_EQ(poster.messagesOf(WM_SCHRITTZURUECK).back().lParam, 0);
 }
 
+TEST_F(ExcelOutputTest, StepBackIntoAClosedWorkbookMakesNoNewOne) {
+    tDevice& d = AddGauge();
+    ASSERT_EQ(Send(d, "1"), kXlsDelivered);
+    Look()->workbook(1)->close();
+    const std::vector<int> last{0};
+    out.DelLastExcelMw(last);
+    EXPECT_EQ(Look()->workbookCount(), 0);
+    EXPECT_FALSE(d.LastExcelStep.Defined);
+    EXPECT_EQ(poster.messagesOf(WM_SCHRITTZURUECK).back().lParam, 0);
+}
+
 TEST_F(ExcelOutputTest, AFailedStepBackIsReportedAndCanBeRepeated) {
     tDevice& d = AddGauge();
     ASSERT_EQ(Send(d, "1"), kXlsDelivered);
@@ -615,6 +627,27 @@ TEST_F(IncomingInspectionTest, BarcodesThatCouldLeaveTheFolderAreRefused) {
         out.LoadExcelTable(code);
         EXPECT_EQ(host.messages.size(), 1u) << code;
         EXPECT_EQ(Look()->workbookCount(), 0) << code;
+    }
+}
+
+TEST_F(IncomingInspectionTest, RandomBarcodesOpenNothingButTheirOwnWorkbook) {
+    dir.touch("x.xlt");
+    const std::string alphabet = std::string("aP-_./\\ 0x\r\n\x01\xC3\xA4:*?~$") + '\0';
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        std::mt19937 rng(seed);
+        std::string code;
+        const int length = static_cast<int>(rng() % 10);
+        for (int i = 0; i < length; ++i) code.push_back(alphabet[rng() % alphabet.size()]);
+        if (seed % 7 == 0) code = "../" + code;
+        host.messages.clear();
+        out.LoadExcelTable(code);
+        auto look = Look();
+        const int open = look->workbookCount();
+        EXPECT_EQ(open + static_cast<int>(host.messages.size()), 1) << "seed " << seed;
+        if (open > 0) {
+            EXPECT_TRUE(PathResolver::sameNameIgnoringCase(code, "P-100_a")) << code;
+            look->workbook(1)->close();
+        }
     }
 }
 

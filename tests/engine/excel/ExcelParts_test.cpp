@@ -21,11 +21,11 @@ TEST(ExcelBookId, ComparesInWholeSeconds) {
         {"Quorix46005123457000", "Quorix46005123456999", true},   // the next second
         {"Quorix46005123456999", "Quorix46005123456000", false},  // the same second
         {"Quorix46005123456000", "Quorix46005123457000", false},
-        {"Quorix46005123456000", "", true},                       // no previous id
-        {"Quorix46005123456000", "somebody's note", true},        // unreadable counts as oldest
-        {"somebody's note", "", false},                           // never newer
+        {"Quorix46005123456000", "", true},                 // no previous id
+        {"Quorix46005123456000", "somebody's note", true},  // unreadable counts as oldest
+        {"somebody's note", "", false},                     // never newer
         {"Quorix", "", false},
-        {"Quorix99999999999999999999999", "", false},             // beyond 64 bits
+        {"Quorix99999999999999999999999", "", false},  // beyond 64 bits
         {"Quorix-1000", "", false},
         {"Quorix18446744073709551615", "Quorix18446744073709550615", true},
     };
@@ -40,9 +40,9 @@ TEST(ExcelBookId, UsableComments) {
 }
 
 TEST(ExcelColumns, LettersAndNumbers) {
-    const std::pair<const char*, const char*> both[] = {
-        {"1", "A"}, {"26", "Z"}, {"27", "AA"}, {"52", "AZ"}, {"53", "BA"}, {"256", "IV"}, {"702", "ZZ"},
-        {"703", "AAA"}, {"1024", "AMJ"}};
+    const std::pair<const char*, const char*> both[] = {{"1", "A"},    {"26", "Z"},    {"27", "AA"},
+                                                        {"52", "AZ"},  {"53", "BA"},   {"256", "IV"},
+                                                        {"702", "ZZ"}, {"703", "AAA"}, {"1024", "AMJ"}};
     for (const auto& [number, letters] : both) {
         EXPECT_EQ(XlsNumToAB(number), letters);
         EXPECT_EQ(XlsABToNum(letters), number);
@@ -50,7 +50,8 @@ TEST(ExcelColumns, LettersAndNumbers) {
 }
 
 TEST(ExcelColumns, NumbersBeyondTheSheetAreRefused) {
-    for (const char* n : {"0", "-1", "1025", "99999999999", "", "12a", "A"}) EXPECT_EQ(XlsNumToAB(n), "") << n;
+    for (const char* n : {"0", "-1", "1025", "99999999999", "", "12a", "A"})
+        EXPECT_EQ(XlsNumToAB(n), "") << n;
     EXPECT_EQ(XlsABToNum("AMK"), "0");
     EXPECT_EQ(XlsABToNum("ZZZZZZZZZZZZZZZZ"), "0");
     EXPECT_EQ(XlsABToNum("a1B"), "2");  // other characters add nothing

@@ -35,7 +35,9 @@ class Office : public ::testing::Environment {
         (void)host->connect();
     }
     void TearDown() override {
-        if (host) EXPECT_TRUE(host->terminateOffice(std::chrono::seconds(30)));
+        if (host) {
+            EXPECT_TRUE(host->terminateOffice(std::chrono::seconds(30)));
+        }
         host.reset();
         delete dir;
         dir = nullptr;
@@ -62,8 +64,8 @@ class ExcelOutputUno : public ::testing::Test {
     }
 
     tDevice& AddGauge(int column) {
-        devices.devices.push_back(MakeExcelGauge(ctx, link, devices.Count(), Office::dir->folder() + "Default.xlt",
-                                                 column, 5, 20));
+        devices.devices.push_back(
+            MakeExcelGauge(ctx, link, devices.Count(), Office::dir->folder() + "Default.xlt", column, 5, 20));
         return *devices.devices.back();
     }
     int Send(tDevice& d, const std::string& value) {
