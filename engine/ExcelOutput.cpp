@@ -31,6 +31,19 @@ std::string Quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
+// A time or angle text ("1:02:03", "-1:02:03,5") with "." before its
+// fraction, as the cell input reads it; nothing for any other text.
+std::optional<std::string> TimeInput(std::string_view text) {
+    std::string out(text);
+    const std::size_t start = !out.empty() && out.front() == '-' ? 1 : 0;
+    if (out.find(':') == std::string::npos || out.size() == start) return std::nullopt;
+    for (std::size_t i = start; i < out.size(); ++i) {
+        if (out[i] == ',') out[i] = '.';
+        if (!((out[i] >= '0' && out[i] <= '9') || out[i] == ':' || out[i] == '.')) return std::nullopt;
+    }
+    return out;
+}
+
 // The value dispatch hands a negative angle over as the formula that
 // negates the quoted time (=-"1:02:03"). The cell gets the number that
 // formula gives, so no text from a gauge is ever evaluated as a formula.
@@ -38,9 +51,12 @@ std::string CellInputOf(std::string_view value) {
     constexpr std::string_view kHead = "=-\"";
     if (value.size() > kHead.size() + 1 && value.substr(0, kHead.size()) == kHead && value.back() == '"') {
         const std::string_view time = value.substr(kHead.size(), value.size() - kHead.size() - 1);
-        const bool plain = time.find_first_not_of("0123456789:.") == std::string_view::npos;
-        if (plain && time.find(':') != std::string_view::npos) return "-" + std::string(time);
+        if (time.front() != '-') {
+            if (auto t = TimeInput(time)) return "-" + *t;
+        }
+        return std::string(value);
     }
+    if (auto t = TimeInput(value)) return *t;
     return std::string(value);
 }
 

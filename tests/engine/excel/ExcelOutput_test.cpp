@@ -238,6 +238,10 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"AngleGetsTheDegreeFormat", "1:02:03", true, CellValue{3723 * kSecond}, kAngle},
         ValueCase{"NegativeAngleFormulaGivesItsNumber", "=-\"1:02:03\"", true, CellValue{-3723 * kSecond},
                   kAngle},
+        ValueCase{"NegativeAngleWithACommaFraction", "=-\"1:02:03,5\"", true, CellValue{-3723.5 * kSecond},
+                  kAngle},
+        ValueCase{"AngleWithACommaFraction", "-1:02:03,5", true, CellValue{-3723.5 * kSecond}, kAngle},
+        ValueCase{"ATextWithAColonStaysText", "ERR:5", true, CellValue{std::string("ERR:5")}, kAngle},
         ValueCase{"AQuotedTextIsNoAngle", "=-\"A1\"", true, CellValue{std::string("=-\"A1\"")}, ""},
         ValueCase{"TimeWithoutTheAngleSetting", "1:02:03", false, CellValue{3723 * kSecond}, "[h]:mm:ss"}),
     [](const auto& info) { return info.param.name; });
