@@ -230,6 +230,9 @@ bool tExcelOutput::OpenFileWorkbook(tDevice& device, int devIdx, const std::stri
             device.ExcelBookIdS = NewExcelBookId(ticks_.NowTicks());
             RestartXlsWalk(device);
             Log(devIdx, "New BookIds set: " + device.ExcelBookIdS);
+        } else if (device.ExcelBookIdS.empty()) {
+            // Open already but without an id: it gets one with this value.
+            device.ExcelBookIdS = NewExcelBookId(ticks_.NowTicks());
         }
         return true;
     } catch (const SpreadsheetError& e) {

@@ -446,6 +446,20 @@ TEST_F(ExcelOutputTest, AWorkbookWithoutIdGetsOne) {
     EXPECT_EQ(Look()->workbook(1)->sheet(1)->comment(kExcelBookIdCell), d.ExcelBookIdS);
 }
 
+TEST_F(ExcelOutputTest, AnOpenWorkbookWithoutIdGetsOne) {
+    const std::string file = dir.touch("dat/Quorix.xls").string();
+    app.addFile(file, kOneSheet);
+    Look()->open(file);
+    tDevice& d = AddGauge();
+    d.MwXlsZielVorlageSlct = false;
+    d.MwXlsZielFile = file;
+    ASSERT_EQ(Send(d, "1"), kXlsDelivered);
+    EXPECT_EQ(Look()->workbookCount(), 1);
+    EXPECT_TRUE(ExcelBookIdSeconds(d.ExcelBookIdS).has_value());
+    EXPECT_EQ(Look()->workbook(1)->sheet(1)->comment(kExcelBookIdCell), d.ExcelBookIdS);
+    EXPECT_EQ(Cell(d, {5, 2}), CellValue{1.0});
+}
+
 TEST_F(ExcelOutputTest, TheGlobalSettingsOverrideTheGauge) {
     const std::string file = dir.touch("dat/Global.xls").string();
     app.addFile(file, kOneSheet);
