@@ -245,10 +245,12 @@ class tDevice {
     bool MaxMinAnforder = false;
     bool MaxMinFirstVal = true;
     tDeviceAction LastMaxMinAction = daNor;
-    std::uint64_t NextAnforderTick = 0;
-    bool TimerAnforderActive = false;
+    // The request timer is switched by the main thread and run by the
+    // worker; the lock-step fields are also set by the control timer.
+    std::atomic<std::uint64_t> NextAnforderTick{0};
+    std::atomic<bool> TimerAnforderActive{false};
     std::uint64_t LastAnforderTick = 0;
-    int TimerTicksNullState = 0;
+    std::atomic<int> TimerTicksNullState{0};
     bool CycleStopped = false;
     std::uint32_t RepeatWaitTicks = 500;
 
@@ -306,7 +308,7 @@ class tDevice {
     double ActMesswert = 0.0;
     int ActMesswertParam = 0;
     int ActMesswertParamOld = 0;
-    bool MesswertReady = true;
+    std::atomic<bool> MesswertReady{true};
     std::atomic<bool> IsOpen{false};
     int AktFTDIError = -1;
     int NeuError = 0;

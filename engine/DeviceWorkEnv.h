@@ -15,6 +15,9 @@
 
 namespace quorix {
 
+class tDevice;
+class tFairnessGate;
+
 struct tDeviceWorkEnv {
     tDeviceLinkEnv& Link;
     const tDeviceContext& Context;
@@ -38,6 +41,13 @@ struct tDeviceWorkEnv {
     // The device-parameter exchange's handling of an answer while it runs
     // (`isError`: the gauge answered with an error); none: not handled.
     std::function<void(tDevice& device, int devIdx, bool isError)> DeviceParamsAnswer;
+    // The fairness cycle's lock, held while a continuous timer request tests
+    // and sets the lock-step; none: the pass runs without other workers.
+    tFairnessGate* Gate = nullptr;
+    // Sends the current step of a device-parameter exchange (its start and
+    // its repeats); none: gauges have no parameter exchange and such a
+    // command ends at once.
+    std::function<void(tDevice& device, int devIdx, tDeviceWorkEnv& env)> SendDeviceParamsStep;
 };
 
 }  // namespace quorix

@@ -1,0 +1,53 @@
+#include "engine/DeviceAnswerOps.h"
+
+#include "engine/Device.h"
+
+namespace quorix {
+
+void AddAntwort(tDevice& device, std::string text, bool isEndChars) {
+    device.LstAntworten.WithLock([&](std::deque<tAntwort>& entries) {
+        device.MsgAnforderung = device.WasAnforderung;
+        device.WasAnforderung = false;
+        device.MsgAntwort = text;
+        entries.push_back({std::move(text), isEndChars ? kAntwortLastPart : kAntwortMoreParts});
+    });
+}
+
+std::string GetLastAntwort(tDevice& device, int& param) {
+    const auto oldest = device.LstAntworten.Oldest();
+    param = oldest ? oldest->Param : 0;
+    return oldest ? oldest->Text : std::string();
+}
+
+void ClearLastAntwort(tDevice& device) {
+    device.LstAntworten.RemoveOldest();
+}
+
+void SetWasAnforderung(tDevice& device, bool value) {
+    device.LstAntworten.WithLock([&](std::deque<tAntwort>&) { device.WasAnforderung = value; });
+}
+
+bool WasAnforderung(tDevice& device) {
+    return device.LstAntworten.WithLock([&](std::deque<tAntwort>&) { return device.WasAnforderung; });
+}
+
+std::string MsgAntwort(tDevice& device, bool* msgAnforderung) {
+    return device.LstAntworten.WithLock([&](std::deque<tAntwort>&) {
+        if (msgAnforderung != nullptr) *msgAnforderung = device.MsgAnforderung;
+        return device.MsgAntwort;
+    });
+}
+
+void StartTimer(tDevice& device, std::uint64_t nowMs) {
+    device.LstAntworten.Clear();
+    device.CycleStopped = false;
+    device.NextAnforderTick = nowMs;
+    device.TimerAnforderActive = true;
+}
+
+void StopTimer(tDevice& device) {
+    device.NextAnforderTick = 0;
+    device.TimerAnforderActive = false;
+}
+
+}  // namespace quorix

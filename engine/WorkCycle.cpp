@@ -1,0 +1,739 @@
+#include "engine/WorkCycle.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <string>
+#include <thread>
+
+#include "engine/AnswerReading.h"
+#include "engine/Device.h"
+#include "engine/DeviceAnswerOps.h"
+#include "engine/DeviceCommands.h"
+#include "engine/DeviceLinkOps.h"
+#include "engine/DeviceOutput.h"
+#include "engine/DeviceWorkEnv.h"
+#include "engine/FairnessGate.h"
+#include "engine/RequestSender.h"
+#include "engine/WorkerReports.h"
+#include "foundation/Clock.h"
+#include "foundation/WindowMessages.h"
+#include "links/AntDevice.h"
+#include "links/AntUSBStick.h"
+#include "links/FM2Device.h"
+#include "links/FtDevice.h"
+#include "links/TComm.h"
+
+namespace quorix {
+
+namespace {
+
+constexpr std::int32_t kErrGeraetOff = 108;
+constexpr std::int32_t kErrSenderOff = 105;
+constexpr std::uint64_t kFm2SilentMinMs = 500;
+
+// The state of one pass.
+class tPass {
+  public:
+    tPass(tDevice& device, int devIdx, tDeviceWorkEnv& env)
+        : dev_(device), idx_(devIdx), env_(env), descr_(device.DeviceDescr->Data) {}
+
+    bool Run();
+
+  private:
+    std::uint64_t Now() const { return env_.Link.DeviceClock.nowMs(); }
+    void Sleep(std::uint64_t ms) const {
+        const std::chrono::milliseconds d(ms);
+        if (env_.Link.Sleep)
+            env_.Link.Sleep(d);
+        else
+            std::this_thread::sleep_for(d);
+    }
+    void Line(std::string_view text) const { WorkerLine(idx_, text); }
+    void Led(tLedState s) const { PostLedState(idx_, env_, s); }
+    void Post(std::uint32_t msg, std::int32_t wParam) const { PostDeviceMessage(idx_, env_, msg, wParam); }
+    void ErrorGeraetOff() const { PostDeviceError(dev_, idx_, env_, kErrGeraetOff, env_.StrErrGeraetOff); }
+    bool IsAnt() const { return dev_.InterfaceType_ == itANT_ && dev_.AntDevice_ != nullptr; }
+    bool IsWired() const {
+        return dev_.InterfaceType_ == itRS232 || dev_.InterfaceType_ == itFTD2USB ||
+               dev_.InterfaceType_ == itBThCom;
+    }
+    std::uint32_t Awt(bool anforder) const { return dev_.AntwortWaitTicks(anforder); }
+
+    void AntUpkeep();
+    void FtdiComWatch();
+    void StartReset();
+    void TakeOverAndStart();
+    bool TimerRequest(bool takenOver);
+    void Dispatch();
+    void TwoSecondRefresh();
+    void ModemLineRequests();
+    void Timeouts();
+    void RequestTimeout(tDeviceAction a);
+    void AntCommandTimeout(tDeviceAction a);
+    void LampBack();
+    void LinkStatus();
+
+    // "no data" for a request that was not answered, with the red lamp.
+    void QueueNoData(std::string_view line);
+    // A request ended without a value for the main thread to deliver: the
+    // lock-step of continuous requests must not wait for one.
+    void RequestEndedWithoutValue() { dev_.MesswertReady = true; }
+
+    tDevice& dev_;
+    const int idx_;
+    tDeviceWorkEnv& env_;
+    const rDeviceDescr& descr_;
+    bool timerActive_ = false;
+    bool worked_ = false;
+};
+
+bool tPass::Run() {
+    const tDeviceAction atEntry = dev_.AktAction.load();
+    const std::size_t textBefore = dev_.sKomplettAntwort.size();
+    const int bytesBefore = dev_.bKomplettAntwortLen;
+    const std::size_t queuedBefore = dev_.LstAntworten.Size();
+
+    if (IsAnt()) AntUpkeep();
+    if (dev_.InterfaceType_ == itFTD2USB && dev_.FTDevice_ != nullptr) {
+        FtdiComWatch();
+        if (!dev_.IsOpen.load()) return false;
+    }
+    timerActive_ = dev_.TimerAnforderActive.load();
+    StartReset();
+    TakeOverAndStart();
+    TwoSecondRefresh();
+    ModemLineRequests();
+    if (IsWired()) ReadDeviceAnswer(dev_, idx_, env_);
+    Timeouts();
+    LampBack();
+    LinkStatus();
+
+    const bool read = dev_.sKomplettAntwort.size() != textBefore || dev_.bKomplettAntwortLen != bytesBefore ||
+                      dev_.LstAntworten.Size() > queuedBefore;
+    return !worked_ && !read && atEntry == daNone && dev_.AktAction.load() == daNone &&
+           dev_.NextAction.load() == daNone;
+}
+
+void tPass::AntUpkeep() {
+    tAntDevice& ant = *dev_.AntDevice_;
+    const bool connected = ant.IsConnected.load();
+    if (connected) {
+        if (!ant.WasPaired()) {
+            ant.SetWasPaired(true);
+            dev_.ANT_SavedMessplatz = env_.Context.Messplatz();
+        }
+        if (!ant.WasConnected.exchange(true)) Post(WM_FUNKCONNECTED, 2);
+        if (dev_.ANT_Pairing) {
+            dev_.ANT_Pairing = false;
+            // The channel as it was opened, with pairing off.
+            const auto deviceNo =
+                static_cast<std::uint16_t>(env_.Context.Messplatz() * 1000 + dev_.ANT_DeviceNo_);
+            ant.SetChannelId(deviceNo, ant.TypeID, 1, false, ant.RfFreq, ant.MsgFreq);
+        }
+    }
+
+    const std::uint64_t now = Now();
+    if (now < dev_.LastFunkConnectTick) dev_.LastFunkConnectTick = now;
+    if (now <= dev_.LastFunkConnectTick + kLinkCheckMs) return;
+    // A check that fell far behind (a long pause) takes one step, not a burst
+    // of steps each sending a null message.
+    if (now > dev_.LastFunkConnectTick + 2 * kLinkCheckMs) dev_.LastFunkConnectTick = now - kLinkCheckMs;
+    dev_.LastFunkConnectTick += kLinkCheckMs;
+    dev_.FunkConnectionCtrl = dev_.FunkConnectionCtrl >= 3 ? 0 : dev_.FunkConnectionCtrl + 1;
+    switch (dev_.FunkConnectionCtrl) {
+        case 0:
+            if (!ant.WasAnforderung.load()) {
+                ant.SendNullBytes();
+                Post(WM_FUNKSYM, 2);
+            }
+            ant.WasAnforderung = false;
+            break;
+        case 1:
+        case 3:
+            if (!connected) {
+                Post(WM_FUNKSYM, 0);
+                if (ant.WasConnected.load()) ant.SendNullBytes();
+            }
+            break;
+        case 2:
+            if (!connected) {
+                Post(WM_FUNKSYM, 2);
+                ant.SendNullBytes();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void tPass::FtdiComWatch() {
+    if (dev_.FTDIConnectCtrlCnt >= kComWatchChecks) return;
+    const std::uint64_t now = Now();
+    if (now <= dev_.FTDIConnectCtrlLastTick + kComWatchMs) return;
+    dev_.FTDIConnectCtrlLastTick = now;
+    ++dev_.FTDIConnectCtrlCnt;
+    std::int32_t port = 0;
+    // A failing query is no change of the number.
+    if (dev_.FTDevice_->GetComPortNumber(port) != FT_OK) return;
+    if (port == dev_.FTDIConnectCtrlComPort) return;
+    Line(": COM " + std::to_string(dev_.FTDIConnectCtrlComPort) + " -> " + std::to_string(port));
+    worked_ = true;
+    DeviceClose(dev_, false, env_.Link);
+    DeviceOpen(dev_, env_.Context.Messplatz(), true, env_.Link);
+}
+
+void tPass::StartReset() {
+    if (!dev_.NewCreated || Now() <= dev_.CreateStartTick + kNewDeviceQuietMs) return;
+    dev_.NewCreated = false;
+    if (!descr_.DoReset) return;
+    dev_.AktAction = daStartReset;
+    SendReset(dev_, idx_, env_);
+    dev_.AnforderStartTick = Now();
+    dev_.AktBitStateCnt = 0;
+    worked_ = true;
+}
+
+void tPass::TakeOverAndStart() {
+    const tDeviceAction current = dev_.AktAction.load();
+    bool takeOver = false;
+    tDeviceAction next = daNone;
+    if (current == daNone) {
+        // One exchange: a command written meanwhile is never lost.
+        next = dev_.TakeNextAction();
+        takeOver = true;
+    } else {
+        // Only an abort may replace a running command.
+        tDeviceAction expected = daAbbruch;
+        if (dev_.NextAction.compare_exchange_strong(expected, daNone)) {
+            next = daAbbruch;
+            takeOver = true;
+        }
+    }
+    bool takenOver = false;
+    if (next != daNone) {
+        const bool antOff = IsAnt() && !dev_.AntDevice_->IsConnected.load();
+        const bool fm2Off =
+            dev_.InterfaceType_ == itFM2 && dev_.FM2Device != nullptr && !dev_.FM2Device->IsConnected;
+        if (antOff || fm2Off) Line(": NC");
+        dev_.AktAction = next;
+        takenOver = true;
+        worked_ = true;
+    }
+    const bool timerStarted = TimerRequest(takenOver);
+    if (takeOver || timerStarted) Dispatch();
+}
+
+bool tPass::TimerRequest(bool takenOver) {
+    if (dev_.Binding(dfAnforder).Fkt != affTimerOrButton || !timerActive_) return false;
+    const std::uint32_t interval = dev_.AnforderTicksTimer;
+    const std::uint64_t now = Now();
+    if (interval != 0 && now < dev_.NextAnforderTick.load()) return false;
+
+    auto advance = [&] {
+        dev_.NextAnforderTick += interval;
+        // Ticks missed while the gauge was busy are dropped, not made up in a
+        // burst of requests.
+        if (interval != 0 && dev_.NextAnforderTick.load() <= now) dev_.NextAnforderTick = now + interval;
+    };
+
+    const bool lockStep = interval == 0 && (dev_.MwZielAppl == zaExcel || dev_.MwZielAppl == zaKeybd ||
+                                            dev_.MwZielAppl == zaBox);
+    if (lockStep) {
+        if (dev_.AktAction.load() != daNone) return false;
+        bool started = false;
+        auto start = [&] {
+            if (dev_.TimerTicksNullState.load() != 0) return;
+            dev_.MesswertReady = false;
+            dev_.TimerTicksNullState = 1;
+            dev_.AktAction = daAnforder1;
+            advance();
+            started = true;
+        };
+        if (env_.Gate != nullptr)
+            env_.Gate->Locked(start);
+        else
+            start();
+        if (started) worked_ = true;
+        return started;
+    }
+
+    const tDeviceAction current = dev_.AktAction.load();
+    if (current == daNone) {
+        dev_.AktAction = daAnforder1;
+        advance();
+        worked_ = true;
+        return true;
+    }
+    if (takenOver) {
+        // A request taken over in this pass goes out anyway: the timer tick
+        // joins it. Any other command taken over is not overwritten; the
+        // timer request follows once the device is idle.
+        if (current == daAnforder1) advance();
+        return false;
+    }
+    if (interval != 0 && IsRequestState(current)) {
+        // The previous interval request has not been answered.
+        QueueNoData(": NO DATA 1");
+        dev_.AktAction = daAnforder1;
+        advance();
+        worked_ = true;
+        return true;
+    }
+    return false;
+}
+
+void tPass::Dispatch() {
+    const tDeviceAction a = dev_.AktAction.load();
+    const bool ant = IsAnt();
+    const std::string name(ActionName(a));
+    switch (a) {
+        case daAnforder1:
+            if (descr_.AnforderMode == afNone) {
+                dev_.AktAction = daNone;
+                break;
+            }
+            dev_.MesswertReady = false;
+            Line(":" + std::string(28, ' ') + "Anforderung 1");
+            // 255 at creation, so the first request carries 0; then 1, 2, 3, 1, ...
+            dev_.SendCheckByte =
+                static_cast<std::int8_t>(dev_.SendCheckByte >= 3 ? 1 : dev_.SendCheckByte + 1);
+            dev_.AnforderStartTick = Now();
+            SetWasAnforderung(dev_, true);
+            SendAnforderung(dev_, idx_, env_, false);
+            dev_.AktBitStateCnt = 0;
+            break;
+        case daGetVersion:
+            if (ant) {
+                Line(": AntGetVersion " + std::to_string(dev_.ANT_TryCount));
+                SendGetVersion(dev_, idx_, env_);
+                dev_.ANT_TryCount = 0;
+            } else {
+                SendGetVersion(dev_, idx_, env_);
+            }
+            break;
+        case daGetId:
+        case daGetSerNr:
+            if (dev_.CanId() == ciNone) break;
+            if (a == daGetId)
+                SendGetId(dev_, idx_, env_);
+            else
+                SendGetSerNr(dev_, idx_, env_);
+            if (ant) dev_.ANT_TryCount = 0;
+            break;
+        case daGetDeviceType:
+            if (!dev_.CanDeviceType()) break;
+            SendGetDeviceType(dev_, idx_, env_);
+            if (ant) dev_.ANT_TryCount = 0;
+            break;
+        case daNullen:
+            SendNullen(dev_, idx_, env_);
+            Line(": DoNullen 0");
+            if (ant) dev_.ANT_TryCount = 0;
+            break;
+        case daNullenAnalog:
+            SendNullenAnalog(dev_, idx_, env_);
+            Line(": DoNullenAnalog 0");
+            if (ant) dev_.ANT_TryCount = 0;
+            break;
+        case daPreset:
+            SendPreset(dev_, idx_, env_);
+            Line(": DoPreset 0");
+            if (ant) dev_.ANT_TryCount = 0;
+            break;
+        case daAbsolut:
+            SendAbsolut(dev_, idx_, env_);
+            Line(": DoAbsolut 0");
+            if (ant) dev_.ANT_TryCount = 0;
+            break;
+        case daMeister:
+        case daResetExtrem:
+        case daStart:
+        case daStop:
+        case daPause:
+        case daMax:
+        case daMin:
+        case daDif:
+        case daNor:
+            Line(": do" + name + " 0");
+            if (ant) {
+                dev_.ANT_TryCount = 0;
+                AntSendFunctionCmd(dev_, idx_, env_, a);
+            } else {
+                SendFunctionCmd(dev_, idx_, env_, a);
+            }
+            break;
+        case daAbbruch:
+            SendAnforderung(dev_, idx_, env_, false);
+            dev_.AktAction = daNone;
+            // An aborted request delivers nothing.
+            if (WasAnforderung(dev_)) RequestEndedWithoutValue();
+            Led(lsLIME);
+            break;
+        case daSetTeileNr:
+            if (dev_.CanId() != ciBoth) {
+                dev_.AktAction = daNone;
+                break;
+            }
+            SendSetTeileNr(dev_, idx_, env_);
+            if (ant) dev_.ANT_TryCount = 0;
+            break;
+        case daSetSerNr:
+            if (dev_.CanId() == ciNone) break;
+            SendSetSerNr(dev_, idx_, env_);
+            if (ant) dev_.ANT_TryCount = 0;
+            break;
+        case daGetDeviceParams:
+        case daGetChangedDeviceParams:
+        case daSetDeviceParams:
+            if (dev_.DeviceParamsType() == adtNone) break;
+            if (!env_.SendDeviceParamsStep) {
+                Line(": " + name + " not available");
+                dev_.AktAction = daNone;
+                break;
+            }
+            dev_.AnforderStartTick = Now();
+            if (ant) dev_.ANT_WaitStartTick = Now();
+            env_.SendDeviceParamsStep(dev_, idx_, env_);
+            if (ant) dev_.ANT_TryCount = 0;
+            break;
+        case daTest:
+            SendTest(dev_, idx_, env_);
+            Line(": DoTest 0");
+            if (ant) dev_.ANT_TryCount = 0;
+            break;
+        default:
+            // Idle (or a state that is not started here): a byte-frame gauge
+            // goes back to continuous sending.
+            if (descr_.DeviceId == kByteFrameGaugeId) {
+                dev_.AktAction = daDauerAnforder1;
+                dev_.CycleStopped = false;
+                SendAnforderung(dev_, idx_, env_, true);
+                dev_.AnforderStartTick = Now();
+                worked_ = true;
+            }
+            break;
+    }
+}
+
+void tPass::TwoSecondRefresh() {
+    const std::uint64_t slot = Now() / kRefreshSlotMs;
+    if (slot == dev_.OldSek) return;
+    dev_.OldSek = slot;
+    if (dev_.Binding(dfAnforder).Fkt == affTimerOrButton && timerActive_) Post(WM_ANFORDERTIME, 0);
+    const tDeviceAction a = dev_.AktAction.load();
+    // With identity reading switched off the identity is never asked for,
+    // so no missing identity is reported every two seconds.
+    if (!env_.NoId && descr_.DeviceId != 10 && (a == daNone || a == daGetId) && dev_.CanId() != ciNone &&
+        dev_.InterfaceType_ != itANT_ && !dev_.IdReaded) {
+        dev_.AktAction = daGetId;
+        SendGetId(dev_, idx_, env_);
+        worked_ = true;
+    }
+}
+
+void tPass::ModemLineRequests() {
+    if (!descr_.AnforderCTS && !descr_.AnforderDSR) return;
+    bool cts = false;
+    bool dsr = false;
+    if (TComm* comm = DeviceSerialPort(dev_)) {
+        std::uint32_t mask = 0;
+        if (!comm->ReadCommModemStat(mask)) return;
+        cts = (mask & MS_CTS_ON) != 0;
+        dsr = (mask & MS_DSR_ON) != 0;
+    } else if (ReadModemLines(dev_, cts, dsr)) {
+        return;
+    }
+    dev_.CTS_New = cts;
+    dev_.DSR_New = dsr;
+    if (descr_.AnforderCTS && !dev_.CTS && dev_.CTS_New) dev_.NextAction = daAnforder1;
+    if (descr_.AnforderDSR && !dev_.DSR && dev_.DSR_New) dev_.NextAction = daAnforder1;
+    dev_.CTS = dev_.CTS_New;
+    dev_.DSR = dev_.DSR_New;
+}
+
+void tPass::QueueNoData(std::string_view line) {
+    Line(line);
+    dev_.VerwerfenStartTick = Now();
+    QueueAntwort(dev_, idx_, env_, std::string(kNoDataAntwort), true);
+    Led(lsRED);
+    Sleep(kNoDataPauseMs);
+}
+
+void tPass::Timeouts() {
+    const tDeviceAction a = dev_.AktAction.load();
+    if (dev_.AnforderStartTick == 0) {
+        // Ended by its answer; a request that ended on an error answer has
+        // queued nothing.
+        if (IsRequestState(a) && WasAnforderung(dev_)) RequestEndedWithoutValue();
+        dev_.AktAction = daNone;
+        return;
+    }
+    if (a == daNone) return;
+    if (IsRequestState(a) || a == daStartReset) {
+        RequestTimeout(a);
+        return;
+    }
+    const std::uint64_t now = Now();
+    const bool ant = IsAnt();
+    if (ant) {
+        AntCommandTimeout(a);
+        return;
+    }
+    if (now <= dev_.AnforderStartTick + Awt(false)) return;
+    dev_.AnforderStartTick = 0;
+    switch (a) {
+        case daGetId:
+            dev_.AktAction = daNone;
+            if (descr_.DeviceId != 10) {
+                Post(WM_REFRESHID, 1);
+                Led(lsRED);
+                ErrorGeraetOff();
+            }
+            break;
+        case daGetDeviceParams:
+        case daSetDeviceParams:
+        case daGetChangedDeviceParams:
+            if (a != daSetDeviceParams) Post(WM_DEVICEPARAMS, 1);
+            dev_.AktAction = daNone;
+            Led(lsRED);
+            ErrorGeraetOff();
+            break;
+        default:
+            Led(lsRED);
+            dev_.SetErrorTxt(env_.StrErrGeraetOff);
+            Line(": FTDI-" + std::string(ActionName(a)) + " ERROR");
+            PostDeviceMessage(idx_, env_, WM_ERRORMSG, kErrGeraetOff, env_.StrErrGeraetOff);
+            dev_.AktAction = daNone;
+            break;
+    }
+    worked_ = true;
+}
+
+void tPass::RequestTimeout(tDeviceAction a) {
+    const std::uint64_t now = Now();
+    const bool resetState = a == daReset || a == daDauerAnforderReset || a == daStartReset;
+    const std::uint64_t wait = resetState ? descr_.ResetWaitTicks : Awt(true);
+    if (now <= dev_.AnforderStartTick + wait) return;
+    worked_ = true;
+    const bool continuous = a >= daDauerAnforder1 && a <= daDauerAnforderReset;
+    switch (a) {
+        case daAnforder1:
+        case daDauerAnforder1:
+            if (Awt(true) > kLongAnswerWaitMs) {
+                // A long answer wait has no repeats.
+                dev_.AnforderStartTick = 0;
+                dev_.AktAction = daNone;
+                QueueNoData(": NO DATA 2");
+            } else if (descr_.DoReset) {
+                dev_.AktAction = continuous ? daDauerAnforderReset : daReset;
+                SendReset(dev_, idx_, env_);
+                dev_.AnforderStartTick = Now();
+                dev_.AktBitStateCnt = 0;
+            } else {
+                Line(": Anforderung 2");
+                dev_.AktAction = continuous ? daDauerAnforder2 : daAnforder2;
+                SendAnforderung(dev_, idx_, env_, false);
+                dev_.AnforderStartTick = Now();
+                Led(lsRED);
+            }
+            break;
+        case daAnforder2:
+        case daDauerAnforder2:
+            Line(": Anforderung 3");
+            dev_.AktAction = continuous ? daDauerAnforder3 : daAnforder3;
+            SendAnforderung(dev_, idx_, env_, continuous);
+            dev_.AnforderStartTick = Now();
+            Led(lsRED);
+            break;
+        case daAnforder3:
+        case daDauerAnforder3: {
+            dev_.AnforderStartTick = 0;
+            dev_.AktAction = daNone;
+            bool queue = WasAnforderung(dev_);
+            // Radio links repeat no "no data" within a short time.
+            const std::uint64_t since = now - dev_.VerwerfenStartTick;
+            if (dev_.InterfaceType_ == itANT_ && since <= kAntNoDataQuietMs) queue = false;
+            if ((dev_.InterfaceType_ == itFM2 || dev_.InterfaceType_ == itBlueDat) &&
+                since <= kRadioNoDataQuietMs)
+                queue = false;
+            if (queue)
+                QueueNoData(": NO DATA 2");
+            else
+                RequestEndedWithoutValue();
+            break;
+        }
+        case daReset:
+        case daDauerAnforderReset:
+            dev_.AnforderStartTick = 0;
+            if (!descr_.ResetAntwortTeil.empty()) {
+                // The expected reset answer did not come.
+                dev_.AktAction = daNone;
+                Led(lsRED);
+                RequestEndedWithoutValue();
+            } else {
+                Led(lsGREY);
+                if (descr_.AnforderMode != afNone) {
+                    dev_.AktAction = continuous ? daDauerAnforder2 : daAnforder2;
+                    SendAnforderung(dev_, idx_, env_, continuous);
+                    dev_.AnforderStartTick = Now();
+                    dev_.AktBitStateCnt = 0;
+                } else {
+                    dev_.AktAction = daNone;
+                    RequestEndedWithoutValue();
+                }
+            }
+            break;
+        case daStartReset:
+            dev_.AnforderStartTick = 0;
+            dev_.AktAction = daNone;
+            Led(descr_.ResetAntwortTeil.empty() ? lsGREY : lsRED);
+            break;
+        default:
+            break;
+    }
+}
+
+void tPass::AntCommandTimeout(tDeviceAction a) {
+    const std::uint64_t now = Now();
+    const std::string name(ActionName(a));
+    auto bothTicks = [&] {
+        dev_.AnforderStartTick = Now();
+        dev_.ANT_WaitStartTick = Now();
+    };
+    switch (a) {
+        case daGetVersion: {
+            std::uint64_t sendTick = 0;
+            if (tAntUSBStick* stick = dev_.AntDevice_->AntUsbStick())
+                sendTick = stick->ChannelPars(dev_.AntDevice_->ChannelIdx()).SendTick;
+            if (now <= sendTick + kAntQuietMs || now <= dev_.ANT_WaitStartTick + Awt(false)) return;
+            ++dev_.ANT_TryCount;
+            if (dev_.ANT_TryCount < kAntVersionSends) {
+                Line(": AntGetVersion " + std::to_string(dev_.ANT_TryCount));
+                dev_.AntDevice_->SendCmd('V', 0, 0);
+                bothTicks();
+            } else {
+                dev_.ANT_TryCount = 0;
+                dev_.DoReadFirmware = false;
+                dev_.AktAction = daNone;
+                Line(": ANT-Version : TIMEOUT");
+                Led(lsRED);
+            }
+            break;
+        }
+        case daGetId:
+            if (now <= dev_.ANT_WaitStartTick + Awt(false)) return;
+            ++dev_.ANT_TryCount;
+            if (dev_.ANT_TryCount < kAntIdSends) {
+                dev_.AntDevice_->SendCmd('I', 0, 0);
+                Line(": AntGetId " + std::to_string(dev_.ANT_TryCount));
+                bothTicks();
+            } else {
+                dev_.ANT_TryCount = 0;
+                dev_.IdReaded = false;
+                dev_.IdTeileNr = 0;
+                dev_.IdSerienNr = 0;
+                Post(WM_REFRESHID, 0);
+                dev_.ANT_DoPostMwMem = false;
+                dev_.AktAction = daNone;
+                Line(": ANT-Id : TIMEOUT");
+                Led(lsRED);
+            }
+            break;
+        case daGetDeviceParams:
+        case daSetDeviceParams:
+        case daGetChangedDeviceParams:
+            if (now <= dev_.ANT_WaitStartTick + 2ull * Awt(false)) return;
+            ++dev_.ANT_TryCount;
+            if (dev_.ANT_TryCount < kAntCommandSends && env_.SendDeviceParamsStep) {
+                env_.SendDeviceParamsStep(dev_, idx_, env_);
+                Line(": AntDeviceParams Repeat:" + std::to_string(dev_.ANT_TryCount));
+                bothTicks();
+            } else {
+                Line(": ANT-D.DeviceParams : TIMEOUT");
+                dev_.ANT_TryCount = 0;
+                std::int32_t w = 1;
+                if (a == daSetDeviceParams)
+                    w = dev_.SetDeviceParamsFirstParam ? 1 : 3;
+                else
+                    w = dev_.AktParamsStep > 0 ? 3 : 1;
+                Post(WM_DEVICEPARAMS, w);
+                dev_.AktAction = daNone;
+                Led(lsRED);
+            }
+            break;
+        default:
+            if (now <= dev_.ANT_WaitStartTick + Awt(false)) return;
+            ++dev_.ANT_TryCount;
+            if (dev_.ANT_TryCount < kAntCommandSends) {
+                switch (a) {
+                    case daNullen:
+                        SendNullen(dev_, idx_, env_);
+                        break;
+                    case daNullenAnalog:
+                        SendNullenAnalog(dev_, idx_, env_);
+                        break;
+                    case daPreset:
+                        SendPreset(dev_, idx_, env_);
+                        break;
+                    case daAbsolut:
+                        SendAbsolut(dev_, idx_, env_);
+                        break;
+                    case daTest:
+                        SendTest(dev_, idx_, env_);
+                        break;
+                    default:
+                        AntSendFunctionCmd(dev_, idx_, env_, a);
+                        break;
+                }
+                Line(": ANT-" + name + " " + std::to_string(dev_.ANT_TryCount));
+                bothTicks();
+            } else {
+                Line(": ANT-" + name + ": TIMEOUT");
+                dev_.AktAction = daNone;
+                Led(lsRED);
+                ErrorGeraetOff();
+            }
+            break;
+    }
+    worked_ = true;
+}
+
+void tPass::LampBack() {
+    if (dev_.LedStartTick == 0 || Now() <= dev_.LedStartTick + kLampLimeMs) return;
+    dev_.LedStartTick = 0;
+    Led(lsLIME);
+}
+
+void tPass::LinkStatus() {
+    if (dev_.InterfaceType_ == itFTD2USB && dev_.FTDevice_ != nullptr) {
+        dev_.NeuError = dev_.FTDevice_->FT_IO_Status;
+        if (dev_.NeuError != dev_.AktFTDIError) {
+            PostDeviceError(dev_, idx_, env_, dev_.NeuError, dev_.FTDevice_->FT_ERROR_TEXT);
+            dev_.AktFTDIError = dev_.NeuError;
+        }
+    } else if (dev_.InterfaceType_ == itFM2 && dev_.FM2Device != nullptr && dev_.SenderOn) {
+        const std::uint64_t now = Now();
+        const std::uint64_t last = dev_.FM2Device->LastValTick;
+        const std::uint64_t timeout = static_cast<std::uint64_t>(std::max(dev_.RequestTimeout, 0)) * 1000u;
+        if (now > last + kFm2SilentMinMs && now > last + timeout) {
+            dev_.SenderOn = false;
+            Post(WM_FUNKSYM, 1);
+            PostDeviceError(dev_, idx_, env_, kErrSenderOff, env_.Link.StrErrSenderOff);
+        }
+    }
+}
+
+}  // namespace
+
+bool DeviceThreadExecute(tDevice& device, int devIdx, tDeviceWorkEnv& env) {
+    if (device.Closing.load() || !device.IsOpen.load() || device.DeviceDescr == nullptr) return true;
+    try {
+        return tPass(device, devIdx, env).Run();
+    } catch (const std::exception& e) {
+        WorkerLine(devIdx, std::string(": pass ended: ") + e.what());
+        return false;
+    }
+}
+
+}  // namespace quorix
