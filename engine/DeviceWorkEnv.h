@@ -27,7 +27,7 @@ struct tDeviceWorkEnv {
     bool NoId = false;
     // The installation's master code word, for the gauges' write commands.
     // Never written to a log line unmasked.
-    std::string MasterCodeWord;
+    std::string MasterCodeWord{};
     // The row text of a gauge that did not answer a command.
     std::string StrErrGeraetOff = "Geraet antwortet nicht";
     // The row text of a max/min request the gauge refused.
@@ -37,17 +37,17 @@ struct tDeviceWorkEnv {
     const tDevicePars* DevicePars = nullptr;
     // Sends the description's request once more after a reset answer; none:
     // the request goes out again on the running request's timeout.
-    std::function<void(tDevice& device, int devIdx)> SendSingleRequest;
+    std::function<void(tDevice& device, int devIdx)> SendSingleRequest{};
     // The device-parameter exchange's handling of an answer while it runs
     // (`isError`: the gauge answered with an error); none: not handled.
-    std::function<void(tDevice& device, int devIdx, bool isError)> DeviceParamsAnswer;
+    std::function<void(tDevice& device, int devIdx, bool isError)> DeviceParamsAnswer{};
     // The fairness cycle's lock, held while a continuous timer request tests
     // and sets the lock-step; none: the pass runs without other workers.
     tFairnessGate* Gate = nullptr;
     // Sends the current step of a device-parameter exchange (its start and
     // its repeats); none: gauges have no parameter exchange and such a
     // command ends at once.
-    std::function<void(tDevice& device, int devIdx, tDeviceWorkEnv& env)> SendDeviceParamsStep;
+    std::function<void(tDevice& device, int devIdx, tDeviceWorkEnv& env)> SendDeviceParamsStep{};
 };
 
 }  // namespace quorix
