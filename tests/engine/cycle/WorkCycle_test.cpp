@@ -354,10 +354,11 @@ TEST_F(WorkCycleTest, TheIdentityIsAskedForEveryTwoSecondsUntilReadUnlessSwitche
         RunFor(6100);
         const std::string written = cable->written();
         EXPECT_EQ(Count(written, "ID?\r"), noId ? 0u : 4u);
-        EXPECT_EQ(Msgs(WM_REFRESHID).size(), noId ? 0u : 4u);
+        // Each but the last has timed out after its answer wait.
+        EXPECT_EQ(Msgs(WM_REFRESHID).size(), noId ? 0u : 3u);
         std::size_t errors = 0;
         for (const auto& m : Msgs(WM_ERRORMSG)) errors += m.wParam == 108;
-        EXPECT_EQ(errors, noId ? 0u : 4u);
+        EXPECT_EQ(errors, noId ? 0u : 3u);
         EXPECT_EQ(d.AktAction.load() == daNone || d.AktAction.load() == daGetId, true);
     }
 }
