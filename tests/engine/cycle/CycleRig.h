@@ -91,7 +91,8 @@ class CycleRig : public ::testing::Test {
 
     tDevice& Serial(rDeviceDescr descr) {
         device.reset();
-        rs232 = std::make_unique<tRS232_Device>(0, 1, std::make_unique<TComm>(std::make_unique<FakeSerialPort>(line), map));
+        rs232 = std::make_unique<tRS232_Device>(
+            0, 1, std::make_unique<TComm>(std::make_unique<FakeSerialPort>(line), map));
         tDevice& d = Make(itRS232, LinkRefOf(rs232.get()), std::move(descr));
         d.RS232Device = rs232.get();
         EXPECT_TRUE(DeviceOpen(d, 1, true, link));
@@ -161,12 +162,16 @@ class CycleRig : public ::testing::Test {
     FakeDeviceContext context;
     RecordingPoster poster;
     std::vector<std::chrono::milliseconds> sleeps;
-    tDeviceLinkEnv link{poster, context.clock, nullptr,
+    tDeviceLinkEnv link{poster,
+                        context.clock,
+                        nullptr,
                         [this](std::chrono::milliseconds ms) {
                             sleeps.push_back(ms);
                             context.clock.advance(static_cast<std::uint64_t>(ms.count()));
                         },
-                        "Port not open", "Transmitter off", 7};
+                        "Port not open",
+                        "Transmitter off",
+                        7};
     tDeviceWorkEnv env{.Link = link, .Context = context};
 
     ComPortMap map;

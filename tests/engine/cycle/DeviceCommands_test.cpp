@@ -205,8 +205,11 @@ TEST_F(DeviceCommandsTest, DescriptionCommandsByRequestMode) {
 
     tDevice& a = Ant(TextGauge());
     a.TypeID = 13;
-    const std::vector<std::pair<void (*)(tDevice&, int, tDeviceWorkEnv&), std::array<std::uint8_t, 2>>> antCmds{
-        {SendNullen, {'0', 0}}, {SendNullenAnalog, {'0', 1}}, {SendPreset, {'P', 1}}, {SendAbsolut, {'A', 0}}};
+    const std::vector<std::pair<void (*)(tDevice&, int, tDeviceWorkEnv&), std::array<std::uint8_t, 2>>>
+        antCmds{{SendNullen, {'0', 0}},
+                {SendNullenAnalog, {'0', 1}},
+                {SendPreset, {'P', 1}},
+                {SendAbsolut, {'A', 0}}};
     for (const auto& [send, cmd] : antCmds) {
         send(a, 0, env);
         EXPECT_EQ(ant->SendedBytes()[2], cmd[0]);

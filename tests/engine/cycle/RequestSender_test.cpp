@@ -52,7 +52,8 @@ TEST_F(RequestSenderTest, WritesWhatTheDescriptionPrescribesOnEachWiredLink) {
         {"text on RS-232", itRS232, TextGauge(), false, "", false, "?\r"},
         {"text without CR", itRS232, noCr, false, "", false, "V_"},
         {"text on FTDI", itFTD2USB, TextGauge(), false, "", false, "?\r"},
-        {"max/min chosen on a max/min FTDI gauge", itFTD2USB, maxMinGauge, false, "Dornatrix 5301W", true, "MD?\r"},
+        {"max/min chosen on a max/min FTDI gauge", itFTD2USB, maxMinGauge, false, "Dornatrix 5301W", true,
+         "MD?\r"},
         {"max/min not chosen", itFTD2USB, maxMinGauge, false, "Dornatrix 5301W", false, "M\r"},
         {"max/min chosen, gauge cannot", itFTD2USB, maxMinGauge, false, "Dornatrix 5300W", true, "M\r"},
         {"max/min chosen on RS-232", itRS232, maxMinGauge, false, "Dornatrix 5301W", true, "M\r"},
@@ -121,7 +122,8 @@ TEST_F(RequestSenderTest, ResetsSendTheResetTextTheRequestBytesOrTheResetFrame) 
         SendReset(d, 0, env);
         EXPECT_EQ(line->written(), c.written);
         EXPECT_EQ(line->lineEvents().size(), eventsBefore);
-        EXPECT_EQ(WParams(WM_LEDSTATE), c.lamp ? std::vector<std::int32_t>{lsWHITE} : std::vector<std::int32_t>{});
+        EXPECT_EQ(WParams(WM_LEDSTATE),
+                  c.lamp ? std::vector<std::int32_t>{lsWHITE} : std::vector<std::int32_t>{});
     }
 }
 

@@ -84,14 +84,31 @@ TEST_F(WorkCycleTest, ASilentGaugeIsAskedAgainAndThenGivesNoData) {
     };
     const std::string q = "?\r";
     const std::vector<Case> cases{
-        {"500 ms: three requests, no data after about 1.5 s", 500, false, "",
-         {{0, q}, {510, q}, {1020, q}, {1530, "<no data>"}}, true},
-        {"5000 ms still repeats", 5000, false, "", {{0, q}, {5010, q}, {10020, q}, {15030, "<no data>"}}, true},
+        {"500 ms: three requests, no data after about 1.5 s",
+         500,
+         false,
+         "",
+         {{0, q}, {510, q}, {1020, q}, {1530, "<no data>"}},
+         true},
+        {"5000 ms still repeats",
+         5000,
+         false,
+         "",
+         {{0, q}, {5010, q}, {10020, q}, {15030, "<no data>"}},
+         true},
         {"6000 ms: no repeats", 6000, false, "", {{0, q}, {6010, "<no data>"}}, true},
-        {"reset first, second request after the reset wait", 500, true, "",
-         {{0, q}, {510, "R\r"}, {820, q}, {1330, q}, {1840, "<no data>"}}, true},
-        {"an expected reset answer that does not come ends the request", 500, true, "OK",
-         {{0, q}, {510, "R\r"}}, false},
+        {"reset first, second request after the reset wait",
+         500,
+         true,
+         "",
+         {{0, q}, {510, "R\r"}, {820, q}, {1330, q}, {1840, "<no data>"}},
+         true},
+        {"an expected reset answer that does not come ends the request",
+         500,
+         true,
+         "OK",
+         {{0, q}, {510, "R\r"}},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,8 +125,11 @@ TEST_F(WorkCycleTest, ASilentGaugeIsAskedAgainAndThenGivesNoData) {
         EXPECT_EQ(Trace(c.events.back().at + 2000), c.events);
         EXPECT_EQ(d.AktAction.load(), daNone);
         EXPECT_EQ(Msgs(WM_NEWMW).size(), c.noData ? 1u : 0u);
-        if (c.noData) { EXPECT_EQ(Queued(), std::vector<std::string>{"no data"}); }
-        EXPECT_TRUE(d.MesswertReady.load() || c.noData) << "a request that ends without a value frees the lock-step";
+        if (c.noData) {
+            EXPECT_EQ(Queued(), std::vector<std::string>{"no data"});
+        }
+        EXPECT_TRUE(d.MesswertReady.load() || c.noData)
+            << "a request that ends without a value frees the lock-step";
         const auto lamps = WParams(WM_LEDSTATE);
         EXPECT_EQ(lamps.back(), lsRED);
         EXPECT_EQ(std::count(lamps.begin(), lamps.end(), lsYELLOW_Flash), c.wait > 5000 ? 1 : 0);
@@ -163,8 +183,8 @@ TEST_F(WorkCycleTest, ACommandTakenOverWhenTheTimerFiresIsNotLost) {
     descr.DeviceId = 15;
     descr.NullenString = "Z\r";
     const std::string q = "?\r";
-    for (const Case& c : {Case{daNullen, {{0, "Z\r"}, {520, q}, {1000, q}}}, Case{daAnforder1, {{0, q}, {1000, q}}},
-                          Case{daNone, {{0, q}, {1000, q}}}}) {
+    for (const Case& c : {Case{daNullen, {{0, "Z\r"}, {520, q}, {1000, q}}},
+                          Case{daAnforder1, {{0, q}, {1000, q}}}, Case{daNone, {{0, q}, {1000, q}}}}) {
         SCOPED_TRACE(ActionName(c.next));
         poster.clear();
         tDevice& d = Ftdi(descr, "Brakenol 3485R (Touch)");
@@ -312,10 +332,11 @@ TEST_F(WorkCycleTest, UnansweredCommandsAreReportedOnWiredLinks) {
         std::string type;
         std::vector<std::uint32_t> msgs;
     };
-    for (const Case& c : {Case{daNullen, 15, "Brakenol 3485R (Touch)", {WM_LEDSTATE, WM_ERRORMSG}},
-                          Case{daMax, 15, "Brakenol 3485R (Touch)", {WM_LEDSTATE, WM_ERRORMSG}},
-                          Case{daGetId, 15, "Brakenol 3485R (Touch)", {WM_REFRESHID, WM_LEDSTATE, WM_ERRORMSG}},
-                          Case{daGetId, 10, "Bolvane 730HKR", {}}}) {
+    for (const Case& c :
+         {Case{daNullen, 15, "Brakenol 3485R (Touch)", {WM_LEDSTATE, WM_ERRORMSG}},
+          Case{daMax, 15, "Brakenol 3485R (Touch)", {WM_LEDSTATE, WM_ERRORMSG}},
+          Case{daGetId, 15, "Brakenol 3485R (Touch)", {WM_REFRESHID, WM_LEDSTATE, WM_ERRORMSG}},
+          Case{daGetId, 10, "Bolvane 730HKR", {}}}) {
         SCOPED_TRACE(ActionName(c.action));
         rDeviceDescr descr = TextGauge();
         descr.DeviceId = c.id;
@@ -420,7 +441,8 @@ TEST_F(WorkCycleTest, ARequestEndingWithoutAValueReleasesTheLockStep) {
     };
     const std::vector<Case> cases{
         {"an error answer", [](tDevice& d) { d.AnforderStartTick = 0; }, true},
-        {"a value answer", [](tDevice& d) {
+        {"a value answer",
+         [](tDevice& d) {
              AddAntwort(d, "1.0", true);
              d.AnforderStartTick = 0;
          },
@@ -513,15 +535,21 @@ TEST_F(WorkCycleTest, AntCommandsAreRepeatedBeforeTheyAreReported) {
         d.NextAction = c.action;
         RunFor(12 * 600);
         const auto lines = Lines();
-        if (c.sendLine != nullptr) { EXPECT_EQ(CountLines(lines, c.sendLine), c.sends); }
+        if (c.sendLine != nullptr) {
+            EXPECT_EQ(CountLines(lines, c.sendLine), c.sends);
+        }
         EXPECT_EQ(CountLines(lines, c.timeoutLine), 1u);
         EXPECT_EQ(d.AktAction.load(), daNone);
         std::vector<std::uint32_t> msgs;
         for (const auto& m : poster.messages())
             if (m.msg != WM_FUNKSYM && m.msg != WM_FUNKCONNECTED) msgs.push_back(m.msg);
         EXPECT_EQ(msgs, c.msgs);
-        if (c.action == daGetVersion) { EXPECT_FALSE(d.DoReadFirmware); }
-        if (c.action == daGetId) { EXPECT_EQ(Msgs(WM_REFRESHID)[0].wParam, 0); }
+        if (c.action == daGetVersion) {
+            EXPECT_FALSE(d.DoReadFirmware);
+        }
+        if (c.action == daGetId) {
+            EXPECT_EQ(Msgs(WM_REFRESHID)[0].wParam, 0);
+        }
     }
 }
 

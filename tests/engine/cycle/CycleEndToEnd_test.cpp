@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "engine/DeviceLinkOps.h"
+#include "engine/DeviceWorkEnv.h"
+#include "engine/DeviceWorkers.h"
+#include "engine/FairnessGate.h"
+#include "engine/RS232Device.h"
+#include "engine/WorkCycle.h"
+#include "foundation/Clock.h"
+#include "foundation/HeadlessMainLoop.h"
+#include "foundation/RecordingPoster.h"
+#include "foundation/WindowMessages.h"
+#include "platform/serial/ComPortMap.h"
+#include "platform/serial/TermiosSerialPort.h"
+#include "sim/gaugesim/GaugeSimulator.h"
+#include "tests/engine/workers/WorkerTestSupport.h"
+
+namespace quorix {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Whether the answers of the gauges are read and interpreted in this build;
+// until then the tests that need an interpreted answer are skipped.
+constexpr bool kAnswersInterpreted = false;
+constexpr const char* kNoInterpreter = "answer interpretation not built yet";
+
+template <typename F>
+bool WaitUntil(F done, std::chrono::milliseconds bound = 10s) {
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// A gauge of the simulator at COM1, its device run by a real worker on the
+// real clock.
+class CycleEndToEndTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        gauge = sim.addGauge(*GaugeProfile::byName("Opto Duplex"));
+        map.set(1, sim.slavePath(gauge));
+    }
+
+    tDevice& OptoDuplex(const std::function<void(rDeviceDescr&)>& change = {}) {
+        port = std::make_unique<tRS232_Device>(
+            0, 1, std::make_unique<TComm>(std::make_unique<TermiosSerialPort>(), map));
+        tDevice& d = set.Add(itRS232, LinkRefOf(port.get()), context);
+        d.RS232Device = port.get();
+        d.SetDescription(test::Catalogue(), test::DescrIndex(itRS232, "Opto Duplex"));
+        if (change) {
+            descr = std::make_unique<tDeviceDescr>(*d.DeviceDescr);
+            change(descr->Data);
+            d.DeviceDescr = descr.get();
+        }
+        d.NewCreated = false;
+        EXPECT_TRUE(DeviceOpen(d, 1, false, link));
+        return d;
+    }
+
+    // Runs the device's worker until `done` or the bound.
+    template <typename F>
+    bool RunUntil(F done, std::chrono::milliseconds bound = 10s) {
+        tDeviceWorkers workers(set, gate, loop, [this](tDevice& d, int idx) {
+            if (DeviceThreadExecute(d, idx, env)) std::this_thread::sleep_for(1ms);
+        });
+        workers.StartAllThreads();
+        const bool ok = WaitUntil(done, bound);
+        EXPECT_TRUE(workers.StopAllThreads());
+        return ok;
+    }
+
+    GaugeSimulator sim;
+    std::size_t gauge = 0;
+    ComPortMap map;
+    test::FakeDeviceContext context;
+    test::VectorDeviceSet set;
+    std::atomic<bool> sema{false};
+    tFairnessGate gate{set, sema};
+    HeadlessMainLoop loop;
+    RecordingPoster poster;
+    tDeviceLinkEnv link{poster, systemClock(), nullptr, {}, "Port not open", "Transmitter off", 3};
+    tDeviceWorkEnv env{.Link = link, .Context = context, .Gate = &gate};
+    std::unique_ptr<tRS232_Device> port;
+    std::unique_ptr<tDeviceDescr> descr;
+};
+
+TEST_F(CycleEndToEndTest, ASilentGaugeGivesNoDataAfterItsRepeats) {
+    sim.setSilent(gauge, true);
+    tDevice& d = OptoDuplex();
+    const auto start = std::chrono::steady_clock::now();
+    d.NextAction = daAnforder1;
+    ASSERT_TRUE(RunUntil([&] { return !d.LstAntworten.Empty(); }));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(d.LstAntworten.Oldest()->Text, "no data");
+    EXPECT_EQ(sim.requestCount(gauge), 3u);
+    EXPECT_GE(elapsed, 1500ms);
+    EXPECT_TRUE(poster.waitForMsg(WM_NEWMW, 1s));
+    EXPECT_EQ(poster.messagesOf(WM_NEWMW)[0].generation, 3u);
+    EXPECT_EQ(d.AktAction.load(), daNone);
+}
+
+// The control timer releases continuous requests only once every gauge has
+// its value; a request that ends without one must release it as well.
+TEST_F(CycleEndToEndTest, ContinuousRequestsGoOnWhenARequestEndsWithoutAValue) {
+    sim.setSilent(gauge, true);
+    tDevice& d = OptoDuplex([](rDeviceDescr& r) {
+        r.AntwortWaitTicksDefault = 20;
+        r.DoReset = true;
+        r.ResetString = "RST\r";
+        r.ResetAntwortTeil = "RST";
+        r.ResetWaitTicks = 20;
+    });
+    d.Binding(dfAnforder).Fkt = affTimerOrButton;
+    d.AnforderTicksTimer = 0;
+    d.MwZielAppl = zaExcel;
+    d.NextAnforderTick = systemClock().nowMs();
+    d.TimerAnforderActive = true;
+
+    std::atomic<bool> stop{false};
+    std::thread control([&] {
+        while (!stop.load()) {
+            gate.Locked([&] {
+                if (d.MesswertReady.load()) {
+                    d.TimerTicksNullState = 0;
+                    d.MesswertReady = false;
+                }
+            });
+            std::this_thread::sleep_for(10ms);
+        }
+    });
+    const bool going = RunUntil([&] { return sim.requestCount(gauge) >= 3; });
+    stop = true;
+    control.join();
+    EXPECT_TRUE(going) << "requests: " << sim.requestCount(gauge);
+}
+
+TEST_F(CycleEndToEndTest, ARequestKeyQueuesTheValue) {
+    if (!kAnswersInterpreted) GTEST_SKIP() << kNoInterpreter;
+    tDevice& d = OptoDuplex();
+    d.NextAction = daAnforder1;
+    ASSERT_TRUE(RunUntil([&] { return !d.LstAntworten.Empty(); }));
+    EXPECT_NE(d.LstAntworten.Oldest()->Text.find("12.5"), std::string::npos);
+    EXPECT_EQ(sim.requestCount(gauge), 1u);
+}
+
+TEST_F(CycleEndToEndTest, AnErrorAnswerIsReported) {
+    if (!kAnswersInterpreted) GTEST_SKIP() << kNoInterpreter;
+    sim.setValue(gauge, "ERR3");
+    tDevice& d = OptoDuplex();
+    d.NextAction = daAnforder1;
+    auto reported = [&] {
+        for (const auto& m : poster.messagesOf(WM_ERRORMSG))
+            if (m.payload.find("ERR3") != std::string::npos) return true;
+        const auto oldest = d.LstAntworten.Oldest();
+        return oldest && oldest->Text.find("ERR3") != std::string::npos;
+    };
+    ASSERT_TRUE(RunUntil(reported));
+    EXPECT_EQ(sim.requestCount(gauge), 1u) << "an error answer is not asked for again";
+}
+
+TEST_F(CycleEndToEndTest, TheIdentityIsRead) {
+    if (!kAnswersInterpreted) GTEST_SKIP() << kNoInterpreter;
+    tDevice& d = OptoDuplex([](rDeviceDescr& r) { r.DeviceId = 5; });  // a gauge with a serial number
+    d.NextAction = daGetId;
+    ASSERT_TRUE(RunUntil([&] { return d.IdReaded; }));
+    EXPECT_EQ(d.IdSerienNr, 12345678u);
+}
+
+}  // namespace
+}  // namespace quorix
