@@ -133,4 +133,10 @@ void SendReset(tDevice& device, int devIdx, tDeviceWorkEnv& env) {
     }
 }
 
+void BindRequestSender(tDeviceWorkEnv& env) {
+    env.SendSingleRequest = [&env](tDevice& device, int devIdx) {
+        SendAnforderung(device, devIdx, env, false);
+    };
+}
+
 }  // namespace quorix

@@ -29,4 +29,8 @@ void SendAnforderung(tDevice& device, int devIdx, tDeviceWorkEnv& env, bool cont
 // Sends the description's reset, when it has one.
 void SendReset(tDevice& device, int devIdx, tDeviceWorkEnv& env);
 
+// Lets the answer interpretation send its single requests (after a reset
+// answer) through this sender with `env`, which must outlive its use.
+void BindRequestSender(tDeviceWorkEnv& env);
+
 }  // namespace quorix

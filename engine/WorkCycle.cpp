@@ -51,7 +51,7 @@ class tPass {
     }
     void Line(std::string_view text) const { WorkerLine(idx_, text); }
     void Led(tLedState s) const { PostLedState(idx_, env_, s); }
-    void Post(std::uint32_t msg, std::int32_t wParam) const { PostDeviceMessage(idx_, env_, msg, wParam); }
+    void Post(std::uint32_t msg, std::int32_t wParam) const { PostWorkerMessage(idx_, env_, msg, wParam); }
     void ErrorGeraetOff() const { PostDeviceError(dev_, idx_, env_, kErrGeraetOff, env_.StrErrGeraetOff); }
     bool IsAnt() const { return dev_.InterfaceType_ == itANT_ && dev_.AntDevice_ != nullptr; }
     bool IsWired() const {
@@ -104,7 +104,14 @@ bool tPass::Run() {
     TakeOverAndStart();
     TwoSecondRefresh();
     ModemLineRequests();
-    if (IsWired()) ReadDeviceAnswer(dev_, idx_, env_);
+    if (IsWired()) {
+        const tDeviceAction beforeReading = dev_.AktAction.load();
+        ReadDeviceAnswer(dev_, idx_, env_);
+        // A request that its answer ended without queuing a value (an error
+        // answer) delivers nothing.
+        if (IsRequestState(beforeReading) && !IsRequestState(dev_.AktAction.load()) && WasAnforderung(dev_))
+            RequestEndedWithoutValue();
+    }
     Timeouts();
     LampBack();
     LinkStatus();
@@ -503,7 +510,7 @@ void tPass::Timeouts() {
             Led(lsRED);
             dev_.SetErrorTxt(env_.StrErrGeraetOff);
             Line(": FTDI-" + std::string(ActionName(a)) + " ERROR");
-            PostDeviceMessage(idx_, env_, WM_ERRORMSG, kErrGeraetOff, env_.StrErrGeraetOff);
+            PostWorkerMessage(idx_, env_, WM_ERRORMSG, kErrGeraetOff, env_.StrErrGeraetOff);
             dev_.AktAction = daNone;
             break;
     }

@@ -11,19 +11,19 @@
 
 namespace quorix {
 
-void PostDeviceMessage(int devIdx, tDeviceWorkEnv& env, std::uint32_t msg, std::int32_t wParam,
+void PostWorkerMessage(int devIdx, tDeviceWorkEnv& env, std::uint32_t msg, std::int32_t wParam,
                        std::string payload) {
     env.Link.Poster.post(msg, wParam, devIdx, std::move(payload), env.Link.Generation);
 }
 
 void PostLedState(int devIdx, tDeviceWorkEnv& env, tLedState state) {
-    PostDeviceMessage(devIdx, env, WM_LEDSTATE, state);
+    PostWorkerMessage(devIdx, env, WM_LEDSTATE, state);
 }
 
 void PostDeviceError(tDevice& device, int devIdx, tDeviceWorkEnv& env, std::int32_t number,
                      std::string text) {
     device.SetErrorTxt(text);
-    PostDeviceMessage(devIdx, env, WM_ERRORMSG, number, std::move(text));
+    PostWorkerMessage(devIdx, env, WM_ERRORMSG, number, std::move(text));
 }
 
 void WorkerLine(int devIdx, std::string_view text) {
@@ -34,7 +34,7 @@ void WorkerLine(int devIdx, std::string_view text) {
 
 void QueueAntwort(tDevice& device, int devIdx, tDeviceWorkEnv& env, std::string text, bool isEndChars) {
     AddAntwort(device, std::move(text), isEndChars);
-    PostDeviceMessage(devIdx, env, WM_NEWMW, 0);
+    PostWorkerMessage(devIdx, env, WM_NEWMW, 0);
 }
 
 }  // namespace quorix

@@ -18,7 +18,7 @@ struct tDeviceWorkEnv;
 // The text every "no data" answer carries in the queue.
 inline constexpr std::string_view kNoDataAntwort = "no data";
 
-void PostDeviceMessage(int devIdx, tDeviceWorkEnv& env, std::uint32_t msg, std::int32_t wParam,
+void PostWorkerMessage(int devIdx, tDeviceWorkEnv& env, std::uint32_t msg, std::int32_t wParam,
                        std::string payload = {});
 void PostLedState(int devIdx, tDeviceWorkEnv& env, tLedState state);
 // Sets the device's error text first (the main thread reads it on the

@@ -9,6 +9,7 @@
 #include "engine/DeviceWorkers.h"
 #include "engine/FairnessGate.h"
 #include "engine/RS232Device.h"
+#include "engine/RequestSender.h"
 #include "engine/WorkCycle.h"
 #include "foundation/Clock.h"
 #include "foundation/HeadlessMainLoop.h"
@@ -23,11 +24,6 @@ namespace quorix {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Whether the answers of the gauges are read and interpreted in this build;
-// until then the tests that need an interpreted answer are skipped.
-constexpr bool kAnswersInterpreted = false;
-constexpr const char* kNoInterpreter = "answer interpretation not built yet";
 
 template <typename F>
 bool WaitUntil(F done, std::chrono::milliseconds bound = 10s) {
@@ -44,6 +40,7 @@ bool WaitUntil(F done, std::chrono::milliseconds bound = 10s) {
 class CycleEndToEndTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        BindRequestSender(env);
         gauge = sim.addGauge(*GaugeProfile::byName("Opto Duplex"));
         map.set(1, sim.slavePath(gauge));
     }
@@ -109,40 +106,53 @@ TEST_F(CycleEndToEndTest, ASilentGaugeGivesNoDataAfterItsRepeats) {
 // The control timer releases continuous requests only once every gauge has
 // its value; a request that ends without one must release it as well.
 TEST_F(CycleEndToEndTest, ContinuousRequestsGoOnWhenARequestEndsWithoutAValue) {
-    sim.setSilent(gauge, true);
-    tDevice& d = OptoDuplex([](rDeviceDescr& r) {
-        r.AntwortWaitTicksDefault = 20;
-        r.DoReset = true;
-        r.ResetString = "RST\r";
-        r.ResetAntwortTeil = "RST";
-        r.ResetWaitTicks = 20;
-    });
-    d.Binding(dfAnforder).Fkt = affTimerOrButton;
-    d.AnforderTicksTimer = 0;
-    d.MwZielAppl = zaExcel;
-    d.NextAnforderTick = systemClock().nowMs();
-    d.TimerAnforderActive = true;
+    struct Case {
+        const char* name;
+        bool silent;
+        std::string value;
+    };
+    for (const Case& c : {Case{"the expected reset answer does not come", true, "12.5"},
+                          Case{"the gauge answers with an error", false, "ERR3"}}) {
+        SCOPED_TRACE(c.name);
+        const std::size_t g = sim.addGauge(*GaugeProfile::byName("Opto Duplex"));
+        map.set(1, sim.slavePath(g));
+        sim.setSilent(g, c.silent);
+        sim.setValue(g, c.value);
+        tDevice& d = OptoDuplex([](rDeviceDescr& r) {
+            r.AntwortWaitTicksDefault = 50;
+            r.DoReset = true;
+            r.ResetString = "RST\r";
+            r.ResetAntwortTeil = "RST";
+            r.ResetWaitTicks = 50;
+        });
+        d.Binding(dfAnforder).Fkt = affTimerOrButton;
+        d.AnforderTicksTimer = 0;
+        d.MwZielAppl = zaExcel;
+        d.NextAnforderTick = systemClock().nowMs();
+        d.TimerAnforderActive = true;
 
-    std::atomic<bool> stop{false};
-    std::thread control([&] {
-        while (!stop.load()) {
-            gate.Locked([&] {
-                if (d.MesswertReady.load()) {
-                    d.TimerTicksNullState = 0;
-                    d.MesswertReady = false;
-                }
-            });
-            std::this_thread::sleep_for(10ms);
-        }
-    });
-    const bool going = RunUntil([&] { return sim.requestCount(gauge) >= 3; });
-    stop = true;
-    control.join();
-    EXPECT_TRUE(going) << "requests: " << sim.requestCount(gauge);
+        std::atomic<bool> stop{false};
+        std::thread control([&] {
+            while (!stop.load()) {
+                gate.Locked([&] {
+                    if (d.MesswertReady.load()) {
+                        d.TimerTicksNullState = 0;
+                        d.MesswertReady = false;
+                    }
+                });
+                std::this_thread::sleep_for(10ms);
+            }
+        });
+        const bool going = RunUntil([&] { return sim.requestCount(g) >= 3; });
+        stop = true;
+        control.join();
+        EXPECT_TRUE(going) << "requests: " << sim.requestCount(g);
+        DeviceClose(d, false, link);
+        set.devices.clear();
+    }
 }
 
 TEST_F(CycleEndToEndTest, ARequestKeyQueuesTheValue) {
-    if (!kAnswersInterpreted) GTEST_SKIP() << kNoInterpreter;
     tDevice& d = OptoDuplex();
     d.NextAction = daAnforder1;
     ASSERT_TRUE(RunUntil([&] { return !d.LstAntworten.Empty(); }));
@@ -151,7 +161,6 @@ TEST_F(CycleEndToEndTest, ARequestKeyQueuesTheValue) {
 }
 
 TEST_F(CycleEndToEndTest, AnErrorAnswerIsReported) {
-    if (!kAnswersInterpreted) GTEST_SKIP() << kNoInterpreter;
     sim.setValue(gauge, "ERR3");
     tDevice& d = OptoDuplex();
     d.NextAction = daAnforder1;
@@ -166,7 +175,6 @@ TEST_F(CycleEndToEndTest, AnErrorAnswerIsReported) {
 }
 
 TEST_F(CycleEndToEndTest, TheIdentityIsRead) {
-    if (!kAnswersInterpreted) GTEST_SKIP() << kNoInterpreter;
     tDevice& d = OptoDuplex([](rDeviceDescr& r) { r.DeviceId = 5; });  // a gauge with a serial number
     d.NextAction = daGetId;
     ASSERT_TRUE(RunUntil([&] { return d.IdReaded; }));

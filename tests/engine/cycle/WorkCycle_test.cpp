@@ -316,13 +316,19 @@ TEST_F(WorkCycleTest, TheFtdiStatusIsPostedWhenItChanges) {
     tDevice& d = Ftdi(TextGauge());
     Pass();
     EXPECT_EQ(WParams(WM_ERRORMSG), std::vector<std::int32_t>{0}) << "the first pass clears the row";
-    ft->FT_IO_Status = FT_IO_ERROR;
-    ft->FT_ERROR_TEXT = "FT_Read IO error";
+    Pass();
+    EXPECT_EQ(WParams(WM_ERRORMSG), std::vector<std::int32_t>{0})
+        << "an unchanged status is not posted again";
+    // A failing read: the cable's status reaches the row, and the device does
+    // no further work until it is opened again.
+    cable->failNext(SimFtCall::QueueStatus, FT_IO_ERROR);
     Pass();
     Pass();
     ASSERT_EQ(WParams(WM_ERRORMSG), (std::vector<std::int32_t>{0, FT_IO_ERROR}));
-    EXPECT_EQ(Msgs(WM_ERRORMSG)[1].payload, "FT_Read IO error");
-    EXPECT_EQ(d.GetErrorTxt(), "FT_Read IO error");
+    EXPECT_EQ(Msgs(WM_ERRORMSG)[1].payload, ft->FT_ERROR_TEXT);
+    EXPECT_FALSE(Msgs(WM_ERRORMSG)[1].payload.empty());
+    EXPECT_EQ(d.GetErrorTxt(), ft->FT_ERROR_TEXT);
+    EXPECT_FALSE(d.IsOpen.load());
 }
 
 TEST_F(WorkCycleTest, UnansweredCommandsAreReportedOnWiredLinks) {
@@ -436,31 +442,35 @@ TEST_F(WorkCycleTest, AContinuousRequestWaitsForTheLockStep) {
 TEST_F(WorkCycleTest, ARequestEndingWithoutAValueReleasesTheLockStep) {
     struct Case {
         const char* name;
-        std::function<void(tDevice&)> end;
+        std::string type;
+        std::string answer;  // what the gauge sends; empty: the request is aborted
         bool ready;
+        std::vector<std::string> queued;
     };
     const std::vector<Case> cases{
-        {"an error answer", [](tDevice& d) { d.AnforderStartTick = 0; }, true},
-        {"a value answer",
-         [](tDevice& d) {
-             AddAntwort(d, "1.0", true);
-             d.AnforderStartTick = 0;
-         },
-         false},
-        {"an abort", [](tDevice& d) { d.NextAction = daAbbruch; }, true},
+        {"an error answer", "", "ERR3\r", true, {}},
+        {"a value answer", "", "12.5\r", false, {"12.5"}},
+        {"an amplifier without a value yet", "Vastigon K7305", "ERR6\r", true, {}},
+        {"an abort", "", "", true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         line = std::make_shared<FakeSerialLine>();
         tDevice& d = Serial(TextGauge());
+        d.DeviceType = c.type;
         d.NextAction = daAnforder1;
         Pass();
         ASSERT_EQ(d.AktAction.load(), daAnforder1);
         ASSERT_FALSE(d.MesswertReady.load());
-        c.end(d);
+        if (c.answer.empty())
+            d.NextAction = daAbbruch;
+        else
+            line->feed(c.answer);
+        Pass();
         Pass();
         EXPECT_EQ(d.AktAction.load(), daNone);
         EXPECT_EQ(d.MesswertReady.load(), c.ready);
+        EXPECT_EQ(Queued(), c.queued);
     }
 }
 
