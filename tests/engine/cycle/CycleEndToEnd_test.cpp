@@ -177,7 +177,10 @@ TEST_F(CycleEndToEndTest, AnErrorAnswerIsReported) {
 TEST_F(CycleEndToEndTest, TheIdentityIsRead) {
     tDevice& d = OptoDuplex([](rDeviceDescr& r) { r.DeviceId = 5; });  // a gauge with a serial number
     d.NextAction = daGetId;
-    ASSERT_TRUE(RunUntil([&] { return d.IdReaded; }));
+    // The worker owns the identity fields while it runs: wait for its message.
+    ASSERT_TRUE(RunUntil([&] { return !poster.messagesOf(WM_REFRESHID).empty(); }));
+    EXPECT_EQ(poster.messagesOf(WM_REFRESHID)[0].wParam, 0);
+    EXPECT_TRUE(d.IdReaded);
     EXPECT_EQ(d.IdSerienNr, 12345678u);
 }
 
