@@ -1,0 +1,79 @@
+#pragma once
+
+// The data module's binding of the keyboard hook library: loaded by its full
+// path from the program folder at run time, installed with the main window's
+// poster, and told which request keys are bound to a gauge function, so that
+// only those keys are reported. Without the library (or without a display)
+// the program runs on and request keys reach it only through its own
+// windows. Main thread only.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quorix {
+
+class MessagePoster;
+class tDeviceSet;
+
+// The five entry points of the hook library, and its switch for the keys the
+// program types itself.
+class tHookLibraryApi {
+  public:
+    virtual ~tHookLibraryApi() = default;
+    virtual void* GetHookRecPointer() = 0;
+    // False when the hook cannot run (no X display).
+    virtual bool InstallHook(MessagePoster& poster) = 0;
+    virtual bool UninstallHook() = 0;
+    virtual void HookTastenDeactivate() = 0;
+    virtual void HookTasteActivate(int index) = 0;
+    // False when the library lacks the switch.
+    virtual bool HookIgnoreInjectedKeys(bool ignore) = 0;
+};
+
+// Loads the library at a full path; nullptr with the reason in `error`.
+using tHookLoader =
+    std::function<std::unique_ptr<tHookLibraryApi>(const std::filesystem::path& path, std::string& error)>;
+
+// The loader of the real library (platform/keyhook).
+std::unique_ptr<tHookLibraryApi> LoadHookLibrary(const std::filesystem::path& path, std::string& error);
+
+// Request-key indexes (1 to 16) a gauge's bindings need reported: the
+// request key, the timer key of a timer-bound gauge, the keys of the
+// functions the gauge can perform and the skip key. A key may appear twice.
+std::vector<int> HookKeysOfDevices(tDeviceSet& devices);
+
+class tHookBinding {
+  public:
+    // `programFolder` holds the library; with `noHook` (command-line switch
+    // NOHOOK) nothing is ever loaded. The poster must outlive the binding.
+    tHookBinding(std::filesystem::path programFolder, MessagePoster& poster, bool noHook,
+                 tHookLoader loader = LoadHookLibrary);
+    ~tHookBinding();
+    tHookBinding(const tHookBinding&) = delete;
+    tHookBinding& operator=(const tHookBinding&) = delete;
+
+    // Loads and installs the hook; any failure leaves it off (logged).
+    void InstallZorvHook();
+    // Uninstalls the hook and frees the library.
+    void UnInstallZorvHook();
+    // Deactivates every key, then activates the keys the gauges need.
+    void ActivateZorvHookTasten(tDeviceSet& devices);
+
+    bool ZorvFxHookOk() const { return library_ != nullptr; }
+    bool NoHook() const { return noHook_; }
+    // What GetHookRecPointer gave; kept, not used.
+    void* HookRec() const { return hookRec_; }
+
+  private:
+    std::filesystem::path programFolder_;
+    MessagePoster& poster_;
+    bool noHook_;
+    tHookLoader loader_;
+    std::unique_ptr<tHookLibraryApi> library_;  // set while the hook is installed
+    void* hookRec_ = nullptr;
+};
+
+}  // namespace quorix

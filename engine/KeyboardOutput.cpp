@@ -1,0 +1,197 @@
+#include "engine/KeyboardOutput.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "engine/Device.h"
+#include "engine/DeviceSet.h"
+#include "engine/MwStrFormat.h"
+#include "engine/ProgramSettings.h"
+#include "engine/ValueDispatchNames.h"
+#include "foundation/Clock.h"
+#include "foundation/CodePage.h"
+#include "foundation/DiagLog.h"
+#include "foundation/FormatSettings.h"
+#include "foundation/KeyboardEmulation.h"
+#include "foundation/TextFunctions.h"
+
+namespace quorix {
+
+namespace {
+
+// An order number at or above this takes no part in the order.
+constexpr int kNoOrderNumber = 99999;
+constexpr std::uint16_t kVkReturn = 13;
+constexpr std::uint16_t kVkTab = 9;
+
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The value laid out with the gauge's decimal separator. The separator is a
+// character of the ANSI code page; typing takes UTF-8.
+std::string KeyboardValueText(std::string_view mwStr, char decSep) {
+    std::string text = MakeMwStr(mwStr, decSep);
+    if (static_cast<unsigned char>(decSep) >= 0x80 && IsAscii(mwStr)) text = ansiToUtf8(text);
+    return text;
+}
+
+bool InFixedOrder(const tDevice& device) {
+    return device.MwZielAppl == zaKeybd && device.MwKeybdInOrder;
+}
+
+void LogLine(int index, std::string_view what, std::string_view text) {
+    FrmDiag().AddLog(std::to_string(index) + std::string(what) + std::string(text));
+}
+
+}  // namespace
+
+tKeyboardOutput::tKeyboardOutput(tDeviceSet& devices, tKeyboardOutputEnv env)
+    : devices_(devices), env_(env) {}
+
+bool tKeyboardOutput::SendMwToKeybd(int deviceIndex) {
+    if (deviceIndex < 0 || deviceIndex >= devices_.Count()) return true;
+    tDevice& gauge = devices_.At(deviceIndex);
+    if (!gauge.MwKeybdInOrder)
+        return SendDeviceKeybdEvents(gauge, gauge.ActMesswertStr, gauge.ActMesswertParam);
+
+    // The previous delivery completed its answer, so this one starts a new
+    // answer: whatever still waits of the answer it replaces goes, so that
+    // parts of two answers are never typed as one.
+    if (gauge.ActMesswertParamOld == kAntwortLastPart) {
+        gauge.LstMwToSendMem.clear();
+        gauge.MwKeybdSaved = false;
+    }
+    if (gauge.ActMesswertParam == kAntwortMoreParts) {
+        LogLine(deviceIndex, ": SendToKeyb Only Save: ", gauge.ActMesswertStr);
+        gauge.LstMwToSendMem.push_back(gauge.ActMesswertStr);
+    } else {
+        gauge.MwKeybdSaved = true;
+    }
+    return typeRound();
+}
+
+bool tKeyboardOutput::typeRound() {
+    // A round is typed once every ordered gauge has delivered. A closed
+    // gauge cannot deliver; waiting for it would hold the others forever.
+    for (int i = 0; i < devices_.Count(); ++i) {
+        const tDevice& d = devices_.At(i);
+        if (InFixedOrder(d) && !d.MwKeybdSaved && d.IsOpen.load()) return true;
+    }
+    bool ok = true;
+    for (;;) {
+        int chosen = -1;
+        for (int i = 0; i < devices_.Count(); ++i) {
+            const tDevice& d = devices_.At(i);
+            if (!InFixedOrder(d) || !d.MwKeybdSaved || d.MwKeybdOrderNumber >= kNoOrderNumber) continue;
+            if (chosen < 0 || d.MwKeybdOrderNumber < devices_.At(chosen).MwKeybdOrderNumber) chosen = i;
+        }
+        if (chosen < 0) break;
+        tDevice& d = devices_.At(chosen);
+        if (d.ActMesswertParam != kAntwortLastPart) break;
+        for (const std::string& part : d.LstMwToSendMem) {
+            LogLine(chosen, ": SendToKeyb 1: ", part);
+            ok = SendDeviceKeybdEvents(d, part, kAntwortMoreParts) && ok;
+        }
+        d.LstMwToSendMem.clear();
+        d.MwKeybdSaved = false;
+        LogLine(chosen, ": SendToKeyb 2: ", d.ActMesswertStr);
+        ok = SendDeviceKeybdEvents(d, d.ActMesswertStr, d.ActMesswertParam) && ok;
+    }
+    return ok;
+}
+
+bool tKeyboardOutput::SendDeviceKeybdEvents(tDevice& device, std::string_view mwStr, int mwParam) {
+    const tProgramSettings& s = env_.Settings;
+    bool ok = true;
+    if (!mwStr.empty()) {
+        const FormatSettings format = env_.Format != nullptr ? *env_.Format : formatSettings();
+        const LocalTime now = env_.DeviceClock.localNow();
+        const auto item = [&](int k) -> std::optional<std::string> {
+            switch (k) {
+                case 0:
+                    return KeyboardValueText(mwStr, device.MwKeybdDecSep);
+                case 1:
+                    if (s.ZusatzBeschreibung) return DeviceShownName(device);
+                    break;
+                case 2:
+                    if (s.ZusatzSerNr) return PadLeft(8, std::to_string(device.IdSerienNr), U'0');
+                    break;
+                case 3:
+                    if (s.ZusatzTeileNr) return PadLeft(7, std::to_string(device.IdTeileNr), U'0');
+                    break;
+                case 4:
+                    if (s.ZusatzDatum) return format.formatShortDate(now);
+                    break;
+                case 5:
+                    if (s.ZusatzZeit) return format.formatLongTime(now);
+                    break;
+                default:
+                    break;
+            }
+            return std::nullopt;
+        };
+        bool first = true;
+        for (int p = 0; p < static_cast<int>(s.ZusatzSortIdx.size()); ++p) {
+            for (int k = 0; k < static_cast<int>(s.ZusatzSortIdx.size()); ++k) {
+                if (s.ZusatzSortIdx[static_cast<std::size_t>(k)] != p) continue;
+                const auto text = item(k);
+                if (!text) continue;
+                if (!first) ok = typeSequence(device, 0) && ok;
+                first = false;
+                ok = typeText(*text) && ok;
+            }
+        }
+    }
+    if (device.KeybdColRow(env_.Context) && device.MwKeybdColRowSelect && mwParam == kAntwortMoreParts) {
+        if (!env_.Keyboard.SendVirtualKey(device.MwKeybdColSelect ? kVkReturn : kVkTab)) {
+            FrmDiag().Add("Error SendKeybd");
+            ok = false;
+        }
+    } else {
+        ok = typeSequence(device, 1) && ok;
+        ok = typeSequence(device, 2) && ok;
+    }
+    return ok;
+}
+
+bool tKeyboardOutput::typeText(std::string_view utf8) {
+    if (env_.Keyboard.SendKeybdString(utf8)) return true;
+    FrmDiag().Add("Error SendKeybd");
+    return false;
+}
+
+bool tKeyboardOutput::typeKeyCode(int code) {
+    if (code > 499) {
+        const int vk = code - 500;
+        if (vk > 0xFF) return true;  // no virtual key; nothing to press
+        if (env_.Keyboard.SendVirtualKey(static_cast<std::uint16_t>(vk))) return true;
+        FrmDiag().Add("Error SendKeybd");
+        return false;
+    }
+    if (code >= 1 && code <= 255) return typeText(ansiToUtf8(std::string(1, static_cast<char>(code))));
+    return true;
+}
+
+bool tKeyboardOutput::typeSequence(const tDevice& device, int k) {
+    const auto i = static_cast<std::size_t>(k);
+    const int count = std::clamp(device.MwKeybdEndCnt[i], 0, kMaxEndKeyRepeats);
+    bool ok = true;
+    for (int r = 0; r < count; ++r)
+        for (const std::int16_t code : device.MwKeybdEnd[i]) ok = typeKeyCode(code) && ok;
+    return ok;
+}
+
+void tKeyboardOutput::CleanKeybdOrder() {
+    std::vector<int> ordered;
+    for (int i = 0; i < devices_.Count(); ++i)
+        if (devices_.At(i).MwKeybdInOrder) ordered.push_back(i);
+    std::stable_sort(ordered.begin(), ordered.end(), [&](int a, int b) {
+        return devices_.At(a).MwKeybdOrderNumber < devices_.At(b).MwKeybdOrderNumber;
+    });
+    int number = 1;
+    for (const int i : ordered) devices_.At(i).MwKeybdOrderNumber = number++;
+}
+
+}  // namespace quorix

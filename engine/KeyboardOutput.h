@@ -1,0 +1,65 @@
+#pragma once
+
+// Keyboard output of measured values: a gauge with the keyboard target types
+// its value, its additional items and the keys that move the cursor on into
+// whatever application has the focus. Gauges put in a fixed order have their
+// values typed in that order, once every one of them has delivered. Main
+// thread only; typing blocks for the key delays.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quorix {
+
+class Clock;
+class KeyboardEmulation;
+class tDevice;
+class tDeviceContext;
+class tDeviceSet;
+struct FormatSettings;
+struct tProgramSettings;
+
+// Repeats of one end-key sequence are bounded: a damaged station file must
+// not keep the program typing for hours.
+inline constexpr int kMaxEndKeyRepeats = 99;
+
+struct tKeyboardOutputEnv {
+    KeyboardEmulation& Keyboard;
+    const tProgramSettings& Settings;        // additional items and their order
+    const tDeviceContext& Context;           // gauges that type parts down a column or along a row
+    const Clock& DeviceClock;                // date and time items
+    const FormatSettings* Format = nullptr;  // nullptr: the program's format settings
+};
+
+class tKeyboardOutput {
+  public:
+    // Everything referred to must outlive the output.
+    tKeyboardOutput(tDeviceSet& devices, tKeyboardOutputEnv env);
+
+    // Delivers the current value of gauge `deviceIndex`: typed at once, or
+    // kept until the gauges of the fixed order have all delivered. False when
+    // a character or key could not be typed (logged "Error SendKeybd"; the
+    // rest was typed).
+    bool SendMwToKeybd(int deviceIndex);
+
+    // Types one value of a device (`mwParam` 1: more parts of the answer
+    // follow) with its items and end keys. An empty text types only the end
+    // keys.
+    bool SendDeviceKeybdEvents(tDevice& device, std::string_view mwStr, int mwParam);
+
+    // Gives the gauges of the fixed order the numbers 1 to n, keeping their
+    // order (numbers compared as numbers; equal numbers keep the list order).
+    void CleanKeybdOrder();
+
+  private:
+    bool typeText(std::string_view utf8);
+    bool typeKeyCode(int code);
+    bool typeSequence(const tDevice& device, int k);
+    bool typeRound();
+
+    tDeviceSet& devices_;
+    tKeyboardOutputEnv env_;
+};
+
+}  // namespace quorix

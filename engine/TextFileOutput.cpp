@@ -1,0 +1,215 @@
+#include "engine/TextFileOutput.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "engine/Device.h"
+#include "engine/DeviceSet.h"
+#include "engine/ProgramSettings.h"
+#include "engine/ValueDispatchNames.h"
+#include "foundation/Clock.h"
+#include "foundation/CodePage.h"
+#include "foundation/DiagLog.h"
+#include "foundation/FormatSettings.h"
+#include "foundation/MessagePoster.h"
+#include "foundation/PathResolver.h"
+#include "foundation/TextFunctions.h"
+#include "foundation/WindowMessages.h"
+
+namespace quorix {
+
+namespace {
+
+// A field must not end the line or open another field: control characters
+// (TAB, CR, LF above all) become blanks.
+std::string FieldText(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return out;
+}
+
+bool NamesOriginalPlatformPath(std::string_view path) {
+    return (path.size() >= 2 && path[1] == ':') || (path.size() >= 2 && path[0] == '\\' && path[1] == '\\');
+}
+
+bool IsAbsolute(std::string_view path) {
+    return !path.empty() && (path[0] == '/' || path[0] == '\\');
+}
+
+std::string LastName(std::string_view path) {
+    const std::size_t sep = path.find_last_of("/\\:");
+    return std::string(sep == std::string_view::npos ? path : path.substr(sep + 1));
+}
+
+std::string Normalised(const std::string& folder) {
+    const auto resolved = PathResolver::resolve("/", folder);
+    return withTrailingSlash(resolved ? *resolved : folder);
+}
+
+std::string ErrnoText(const char* step) {
+    return std::string(step) + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+tTextFileOutput::tTextFileOutput(tDeviceSet& devices, tTextFileOutputEnv env)
+    : devices_(devices), env_(std::move(env)) {}
+
+void tTextFileOutput::AllowFolder(const std::string& folder) {
+    if (IsAbsolute(folder)) allowedFolders_.push_back(Normalised(folder));
+}
+
+bool tTextFileOutput::insideAllowed(const std::string& resolved) const {
+    std::vector<std::string> roots{Normalised(env_.DataFolder)};
+    if (IsAbsolute(env_.Settings.TxtZielFileDir)) roots.push_back(Normalised(env_.Settings.TxtZielFileDir));
+    roots.insert(roots.end(), allowedFolders_.begin(), allowedFolders_.end());
+    return std::any_of(roots.begin(), roots.end(), [&](const std::string& root) {
+        return resolved.size() > root.size() && resolved.compare(0, root.size(), root) == 0;
+    });
+}
+
+std::optional<std::string> tTextFileOutput::ResolveTarget(std::string_view path, std::string& error) const {
+    if (path.empty()) {
+        error = "no text file chosen";
+        return std::nullopt;
+    }
+    if (NamesOriginalPlatformPath(path)) {
+        // A station file written on the original platform: its folders do
+        // not exist here; the file goes to the text-target folder.
+        const std::string name = LastName(path);
+        const std::string folder =
+            IsAbsolute(env_.Settings.TxtZielFileDir) ? env_.Settings.TxtZielFileDir : env_.DataFolder;
+        if (name.empty() || name == "." || name == "..") {
+            error = "not a file: " + std::string(path);
+            return std::nullopt;
+        }
+        return PathResolver::resolve(folder, name);
+    }
+    const auto resolved = IsAbsolute(path) ? PathResolver::resolve("/", path)
+                                           : PathResolver::resolveInside(env_.DataFolder, path);
+    if (!resolved || !insideAllowed(*resolved)) {
+        error = "outside the data folder and the chosen folders: " + std::string(path);
+        return std::nullopt;
+    }
+    return resolved;
+}
+
+std::string tTextFileOutput::MwTextLine(const tDevice& device) const {
+    if (device.ActMesswertStr.empty()) return {};
+    const tProgramSettings& s = env_.Settings;
+    const FormatSettings format = env_.Format != nullptr ? *env_.Format : formatSettings();
+    const LocalTime now = env_.DeviceClock.localNow();
+    const auto item = [&](int k) -> std::optional<std::string> {
+        switch (k) {
+            case 0:
+                return device.ActMesswertStr;
+            case 1:
+                if (s.ZusatzBeschreibung) return DeviceShownName(device);
+                break;
+            case 2:
+                if (s.ZusatzSerNr) return PadLeft(8, std::to_string(device.IdSerienNr), U'0');
+                break;
+            case 3:
+                if (s.ZusatzTeileNr) return PadLeft(7, std::to_string(device.IdTeileNr), U'0');
+                break;
+            case 4:
+                if (s.ZusatzDatum) return format.formatShortDate(now);
+                break;
+            case 5:
+                if (s.ZusatzZeit) return format.formatLongTime(now);
+                break;
+            default:
+                break;
+        }
+        return std::nullopt;
+    };
+    std::string line;
+    bool first = true;
+    for (int p = 0; p < static_cast<int>(s.ZusatzSortIdx.size()); ++p) {
+        for (int k = 0; k < static_cast<int>(s.ZusatzSortIdx.size()); ++k) {
+            if (s.ZusatzSortIdx[static_cast<std::size_t>(k)] != p) continue;
+            const auto text = item(k);
+            if (!text) continue;
+            if (!first) line += '\t';
+            first = false;
+            line += FieldText(*text);
+        }
+    }
+    return ansiCodePage().fromUtf8(line);
+}
+
+bool tTextFileOutput::SaveMwInTextFile(int deviceIndex) {
+    if (deviceIndex < 0 || deviceIndex >= devices_.Count()) return true;
+    tDevice& device = devices_.At(deviceIndex);
+    std::string error;
+    const auto path = ResolveTarget(device.MwTxtZielFile, error);
+    if (!path) {
+        report(device, deviceIndex, error);
+        return false;
+    }
+    if (!appendLine(*path, MwTextLine(device) + "\r\n", error)) {
+        report(device, deviceIndex, *path + ": " + error);
+        return false;
+    }
+    if (const auto it = std::find(failed_.begin(), failed_.end(), deviceIndex); it != failed_.end()) {
+        failed_.erase(it);
+        env_.Poster.post(WM_ERRORMSG, 0, deviceIndex, {}, env_.Generation ? env_.Generation() : 0);
+    }
+    return true;
+}
+
+bool tTextFileOutput::appendLine(const std::string& path, std::string_view bytes, std::string& error) const {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = ErrnoText("open");
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = ErrnoText("stat");
+        ::close(fd);
+        return false;
+    }
+    bool ok = true;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            error = ErrnoText("write");
+            ok = false;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (ok && ::fdatasync(fd) != 0) {
+        error = ErrnoText("sync");
+        ok = false;
+    }
+    // A line that did not get whole into the file is taken out again, so the
+    // file never holds half a value that readers would take for a whole one.
+    if (!ok && done > 0 && ::ftruncate(fd, st.st_size) != 0) error += "; part of the line stays in the file";
+    if (::close(fd) != 0 && ok) {
+        error = ErrnoText("close");
+        ok = false;
+    }
+    return ok;
+}
+
+void tTextFileOutput::report(tDevice& device, int deviceIndex, const std::string& text) {
+    const std::string message = env_.StrErrTextFile + ": " + text;
+    FrmDiag().AddLog(std::to_string(deviceIndex) + ": " + message);
+    device.SetErrorTxt(message);
+    if (std::find(failed_.begin(), failed_.end(), deviceIndex) == failed_.end())
+        failed_.push_back(deviceIndex);
+    env_.Poster.post(WM_ERRORMSG, kErrTextFile, deviceIndex, {}, env_.Generation ? env_.Generation() : 0);
+}
+
+}  // namespace quorix

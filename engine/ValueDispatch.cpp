@@ -1,0 +1,164 @@
+#include "engine/ValueDispatch.h"
+
+#include "engine/CommandLineFlags.h"
+#include "engine/Device.h"
+#include "engine/DeviceSet.h"
+#include "engine/ProgramSettings.h"
+#include "engine/ValueTargets.h"
+
+namespace quorix {
+
+namespace {
+
+constexpr std::string_view kDegree = "\xC2\xB0";  // the value texts are UTF-8
+constexpr std::string_view kSwitchOff = "OFF";
+
+bool IsBlank(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) > ' ') return false;
+    return true;
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Digits from `pos` on; at least `min` and at most `max` of them.
+bool Digits(std::string_view text, std::size_t& pos, std::size_t min, std::size_t max) {
+    const std::size_t start = pos;
+    while (pos < text.size() && IsDigit(text[pos]) && pos - start < max) ++pos;
+    return pos - start >= min;
+}
+
+}  // namespace
+
+tValueDispatch::tValueDispatch(tDeviceSet& devices, const tProgramSettings& settings,
+                               const tCommandLineFlags& flags, tValueTargets& targets)
+    : devices_(devices), settings_(settings), flags_(flags), targets_(targets) {}
+
+int tValueDispatch::SendNewMw(int deviceIndex) {
+    if (deviceIndex < 0 || deviceIndex >= devices_.Count()) return kSendDelivered;
+    tDevice& device = devices_.At(deviceIndex);
+    int result = kSendDelivered;
+    const tDeviceClass deviceClass =
+        device.DeviceDescr != nullptr ? device.DeviceDescr->Data.DeviceClass : dcNone;
+    if (deviceClass == dcMessgeraet) {
+        device.ActMesswertStr = AngleToTimeText(device.ActMesswertStr);
+        switch (device.MwZielAppl) {
+            case zaExcel:
+                if (settings_.ExcelFormatNegativAngels) {
+                    if (auto formula = NegativeTimeFormula(device.ActMesswertStr))
+                        device.ActMesswertStr = std::move(*formula);
+                }
+                result = flags_.IncomeInspect ? targets_.SendMwToExcelIncomeInspect(device, deviceIndex)
+                                              : targets_.SendMwToExcel(device, deviceIndex);
+                break;
+            case zaText:
+                if (!targets_.SaveMwInTextFile(device, deviceIndex)) result = kSendNotDelivered;
+                break;
+            case zaKeybd:
+                if (!targets_.SendMwToKeybd(device, deviceIndex)) result = kSendNotDelivered;
+                break;
+            case zaBox:
+                targets_.SendMwToBox(device, deviceIndex);
+                break;
+            default:
+                break;
+        }
+    } else if (deviceClass == dcSchalter) {
+        if (device.ActMesswertStr == kSwitchOff) result = kSendSwitchOff;
+    }
+    device.MesswertReady = true;
+    device.ActMesswertParamOld = device.ActMesswertParam;
+    return result;
+}
+
+void tValueDispatch::ClearLastMw(int deviceIndex) {
+    if (deviceIndex < 0 || deviceIndex >= devices_.Count()) return;
+    devices_.At(deviceIndex).LstAntworten.RemoveOldest();
+}
+
+void tValueDispatch::ClearLastExcelDevices() {
+    lastExcelDevices_.clear();
+    for (int i = 0; i < devices_.Count(); ++i) devices_.At(i).LastExcelStep.Defined = false;
+}
+
+void tValueDispatch::AddLastExcelDevice(int deviceIndex) {
+    lastExcelDevices_.push_back(deviceIndex);
+}
+
+int tValueDispatch::CntZusatzDaten() const {
+    return quorix::CntZusatzDaten(settings_);
+}
+
+std::string tValueDispatch::GetNameToSerNr(std::string_view srchSerNr) const {
+    for (int i = 0; i < devices_.Count(); ++i) {
+        const tDevice& device = devices_.At(i);
+        if (device.Link == nullptr) continue;
+        bool match = false;
+        if (device.InterfaceType_ == itFTD2USB)
+            match = device.Link->SerialNumber() == srchSerNr;
+        else if (device.InterfaceType_ == itSteute)
+            match = std::to_string(device.Link->SwitchAddress()) == srchSerNr;
+        if (!match) continue;
+        return IsBlank(device.DeviceName) ? std::string(srchSerNr) : device.DeviceName;
+    }
+    return "---";
+}
+
+int CntZusatzDaten(const tProgramSettings& settings) {
+    return int{settings.ZusatzBeschreibung} + int{settings.ZusatzSerNr} + int{settings.ZusatzTeileNr} +
+           int{settings.ZusatzDatum} + int{settings.ZusatzZeit};
+}
+
+void ResetZyklus(tDevice& device) {
+    if (!device.ExcelBookIdS.empty()) device.ExcelBookIdSAlt = device.ExcelBookIdS;
+    device.ExcelBookIdS.clear();
+    device.SchalterCycleIdx = 0;
+    device.MwXlsTableDefined = false;
+    device.MwXlsZielActCycle = 0;
+    device.MwXlsZielActColRow = device.MwXlsZielCycle[0].ColRow;
+    device.MwXlsZielActRowCol = device.MwXlsZielCycle[0].StartRowCol;
+    device.MwKeybdSaved = false;
+}
+
+std::string AngleToTimeText(std::string_view text) {
+    if (text.find(kDegree) == std::string_view::npos || text.find('\'') == std::string_view::npos ||
+        text.find('"') == std::string_view::npos)
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (text.substr(i, kDegree.size()) == kDegree) {
+            out += ':';
+            i += kDegree.size();
+        } else if (text[i] == '\'') {
+            out += ':';
+            ++i;
+        } else if (text[i] == '"') {
+            ++i;
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> NegativeTimeFormula(std::string_view text) {
+    if (text.empty() || text.front() != '-') return std::nullopt;
+    std::size_t pos = 1;
+    if (!Digits(text, pos, 1, 9)) return std::nullopt;
+    for (int field = 0; field < 2; ++field) {
+        if (pos >= text.size() || text[pos] != ':') return std::nullopt;
+        ++pos;
+        if (!Digits(text, pos, 1, 2)) return std::nullopt;
+    }
+    if (pos < text.size() && (text[pos] == '.' || text[pos] == ',')) {
+        ++pos;
+        if (!Digits(text, pos, 1, 9)) return std::nullopt;
+    }
+    if (pos != text.size()) return std::nullopt;
+    return "=-\"" + std::string(text.substr(1)) + "\"";
+}
+
+}  // namespace quorix

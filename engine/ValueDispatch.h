@@ -1,0 +1,87 @@
+#pragma once
+
+// The target side of the data module's switchboard: a gauge's scanned value
+// is handed to its output (spreadsheet, text file, keyboard, emulated box)
+// and the caller learns how the delivery ended. Also the small services
+// around the measuring cycle: dropping the oldest answer, the gauges whose
+// last spreadsheet value can be taken back, the count of additional items,
+// the name of a switch. Main thread only.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorix {
+
+class tDevice;
+class tDeviceSet;
+class tValueTargets;
+struct tCommandLineFlags;
+struct tProgramSettings;
+
+// Results of SendNewMw.
+inline constexpr int kSendDelivered = 0;      // delivered, or nothing to deliver
+inline constexpr int kSendCycleEnded = 1;     // the spreadsheet measuring cycle has ended
+inline constexpr int kSendBookIdFailed = -1;  // the spreadsheet's book id could not be written
+inline constexpr int kSendSwitchOff = 2;      // a switch answered "OFF"
+// The target could not take the value (text file not written, typing
+// failed); it has reported why. Not a delivery: no "sent" sound.
+inline constexpr int kSendNotDelivered = 3;
+
+class tValueDispatch {
+  public:
+    // Everything referred to must outlive the dispatch; the settings and
+    // flags are read at every call.
+    tValueDispatch(tDeviceSet& devices, const tProgramSettings& settings, const tCommandLineFlags& flags,
+                   tValueTargets& targets);
+
+    // Delivers the current value (ActMesswertStr) of a device to its target.
+    int SendNewMw(int deviceIndex);
+
+    // Drops the oldest queued answer of a device; an index out of range does
+    // nothing.
+    void ClearLastMw(int deviceIndex);
+
+    // The gauges with a spreadsheet target that the last key or switch
+    // triggered together, so that their last cells can be taken back.
+    const std::vector<int>& LstLastExcelDevices() const { return lastExcelDevices_; }
+    // Empties that list and forgets every device's last spreadsheet step.
+    void ClearLastExcelDevices();
+    void AddLastExcelDevice(int deviceIndex);
+
+    // Number of enabled additional items (0 to 5).
+    int CntZusatzDaten() const;
+
+    // Display name of the switch with identity `srchSerNr` (FTDI serial
+    // number or steute address): its DeviceName when not blank, else the
+    // identity itself; "---" when no switch has it.
+    std::string GetNameToSerNr(std::string_view srchSerNr) const;
+
+  private:
+    tDeviceSet& devices_;
+    const tProgramSettings& settings_;
+    const tCommandLineFlags& flags_;
+    tValueTargets& targets_;
+    std::vector<int> lastExcelDevices_;
+};
+
+int CntZusatzDaten(const tProgramSettings& settings);
+
+// Starts the measuring cycle of a device again: the book id moves to the
+// older one, the switch position, the spreadsheet walk and the keyboard
+// order's waiting value restart.
+void ResetZyklus(tDevice& device);
+
+// An angle text (12°34'56" with its degree sign, apostrophe and double
+// quote) in hours-minutes-seconds notation, "12:34:56"; other texts
+// unchanged.
+std::string AngleToTimeText(std::string_view text);
+
+// The spreadsheet formula that shows a negative time: for "-1:02:03" the
+// text =-"1:02:03". Only a signed h:mm:ss text (seconds may carry a
+// fraction) becomes a formula, so no other text can put a formula of its
+// own into a cell.
+std::optional<std::string> NegativeTimeFormula(std::string_view text);
+
+}  // namespace quorix

@@ -1,0 +1,32 @@
+#include "engine/BoxProtocol.h"
+#include "engine/Device.h"
+#include "engine/ProgramSettings.h"
+#include "engine/ValueDispatchNames.h"
+#include "engine/ValueDispatchTargets.h"
+#include "foundation/CodePage.h"
+
+namespace quorix {
+
+int BoxIndexOf(const tDevice& device) {
+    return device.MwBoxZielTypeIdx;
+}
+
+BoxValue BoxValueOf(const tDevice& device) {
+    BoxValue value;
+    const int box = device.MwBoxZielTypeIdx;
+    // The box index comes from a station file unchecked.
+    value.channel = box >= 0 && box < kBoxCount ? device.MwBoxChannel[static_cast<std::size_t>(box)] : 0;
+    value.valueText = utf8ToAnsi(device.ActMesswertStr);
+    value.inch = device.ValueFormat.ValUnit == vuInch;
+    value.description = utf8ToAnsi(DeviceShownName(device));
+    value.serialNumber = device.IdSerienNr;
+    value.partNumber = device.IdTeileNr;
+    return value;
+}
+
+BoxAdditionalItems BoxItemsOf(const tProgramSettings& settings) {
+    return BoxAdditionalItems{settings.ZusatzBeschreibung, settings.ZusatzSerNr, settings.ZusatzTeileNr,
+                              settings.ZusatzDatum, settings.ZusatzZeit};
+}
+
+}  // namespace quorix

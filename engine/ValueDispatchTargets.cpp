@@ -1,0 +1,40 @@
+#include "engine/ValueDispatchTargets.h"
+
+#include "engine/BoxSet.h"
+#include "engine/KeyboardOutput.h"
+#include "engine/ProgramSettings.h"
+#include "engine/TextFileOutput.h"
+
+namespace quorix {
+
+tOutputTargets::tOutputTargets(tExcelTarget& excel, tTextFileOutput& text, tKeyboardOutput& keyboard,
+                               TBoxSet* boxes, const tProgramSettings& settings)
+    : excel_(excel), text_(text), keyboard_(keyboard), boxes_(boxes), settings_(settings) {}
+
+int tOutputTargets::SendMwToExcel(tDevice& device, int deviceIndex) {
+    return excel_.SendMwToExcel(device, deviceIndex);
+}
+
+int tOutputTargets::SendMwToExcelIncomeInspect(tDevice& device, int deviceIndex) {
+    return excel_.SendMwToExcelIncomeInspect(device, deviceIndex);
+}
+
+bool tOutputTargets::SaveMwInTextFile(tDevice&, int deviceIndex) {
+    return text_.SaveMwInTextFile(deviceIndex);
+}
+
+bool tOutputTargets::SendMwToKeybd(tDevice&, int deviceIndex) {
+    return keyboard_.SendMwToKeybd(deviceIndex);
+}
+
+void tOutputTargets::SendMwToBox(tDevice& device, int) {
+    const int box = BoxIndexOf(device);
+    if (boxes_ == nullptr || box < 0 || box >= kBoxCount) return;
+    boxes_->SendMwToBox(box, BoxValueOf(device), BoxItemsOf(settings_));
+}
+
+void tOutputTargets::BoxSwitchAnforderung(std::string_view switchId) {
+    if (boxes_ != nullptr) boxes_->SwitchAnforderung(switchId);
+}
+
+}  // namespace quorix

@@ -1,0 +1,47 @@
+#pragma once
+
+// The targets of the value dispatch as the data module has them: the
+// spreadsheet output, the text-file and keyboard outputs and the emulated
+// boxes, behind the one interface the dispatch calls.
+
+#include "engine/ValueTargets.h"
+
+namespace quorix {
+
+class TBoxSet;
+class tKeyboardOutput;
+class tTextFileOutput;
+struct BoxValue;
+struct BoxAdditionalItems;
+struct tProgramSettings;
+
+// What a box line of the device's current value carries: the gauge's
+// channel on its box, the value and identity in the ANSI code page, the
+// unit the gauge measures in.
+BoxValue BoxValueOf(const tDevice& device);
+// The device's box (MwBoxZielTypeIdx), as stored: unchecked.
+int BoxIndexOf(const tDevice& device);
+BoxAdditionalItems BoxItemsOf(const tProgramSettings& settings);
+
+class tOutputTargets final : public tValueTargets {
+  public:
+    // All must outlive the targets; `boxes` may be null (no boxes).
+    tOutputTargets(tExcelTarget& excel, tTextFileOutput& text, tKeyboardOutput& keyboard, TBoxSet* boxes,
+                   const tProgramSettings& settings);
+
+    int SendMwToExcel(tDevice& device, int deviceIndex) override;
+    int SendMwToExcelIncomeInspect(tDevice& device, int deviceIndex) override;
+    bool SaveMwInTextFile(tDevice& device, int deviceIndex) override;
+    bool SendMwToKeybd(tDevice& device, int deviceIndex) override;
+    void SendMwToBox(tDevice& device, int deviceIndex) override;
+    void BoxSwitchAnforderung(std::string_view switchId) override;
+
+  private:
+    tExcelTarget& excel_;
+    tTextFileOutput& text_;
+    tKeyboardOutput& keyboard_;
+    TBoxSet* boxes_;
+    const tProgramSettings& settings_;
+};
+
+}  // namespace quorix
