@@ -62,11 +62,12 @@ std::vector<int> HookKeysOfDevices(tDeviceSet& devices) {
 }
 
 tHookBinding::tHookBinding(std::filesystem::path programFolder, MessagePoster& poster, bool noHook,
-                           tHookLoader loader)
+                           tHookLoader loader, bool ignoreInjected)
     : programFolder_(std::move(programFolder)),
       poster_(poster),
       noHook_(noHook),
-      loader_(std::move(loader)) {}
+      loader_(std::move(loader)),
+      ignoreInjected_(ignoreInjected) {}
 
 tHookBinding::~tHookBinding() {
     UnInstallZorvHook();
@@ -85,7 +86,7 @@ void tHookBinding::InstallZorvHook() {
         hookRec_ = library->GetHookRecPointer();
         // Keys the program types (values, end keys) must never count as a
         // request key pressed by the operator.
-        if (!library->HookIgnoreInjectedKeys(true))
+        if (!library->HookIgnoreInjectedKeys(ignoreInjected_) && ignoreInjected_)
             FrmDiag().AddLog("Keyboard hook cannot ignore the program's own keys");
         if (!library->InstallHook(poster_)) {
             FrmDiag().AddLog("Keyboard hook not installed (no display)");

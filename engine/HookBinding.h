@@ -49,8 +49,10 @@ class tHookBinding {
   public:
     // `programFolder` holds the library; with `noHook` (command-line switch
     // NOHOOK) nothing is ever loaded. The poster must outlive the binding.
+    // With `ignoreInjected` keys injected through XTest (the program's own
+    // typing, but also a test tool such as xdotool) are not reported.
     tHookBinding(std::filesystem::path programFolder, MessagePoster& poster, bool noHook,
-                 tHookLoader loader = LoadHookLibrary);
+                 tHookLoader loader = LoadHookLibrary, bool ignoreInjected = true);
     ~tHookBinding();
     tHookBinding(const tHookBinding&) = delete;
     tHookBinding& operator=(const tHookBinding&) = delete;
@@ -72,6 +74,7 @@ class tHookBinding {
     MessagePoster& poster_;
     bool noHook_;
     tHookLoader loader_;
+    bool ignoreInjected_;
     std::unique_ptr<tHookLibraryApi> library_;  // set while the hook is installed
     void* hookRec_ = nullptr;
 };
