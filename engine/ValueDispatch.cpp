@@ -37,9 +37,9 @@ tValueDispatch::tValueDispatch(tDeviceSet& devices, const tProgramSettings& sett
     : devices_(devices), settings_(settings), flags_(flags), targets_(targets) {}
 
 int tValueDispatch::SendNewMw(int deviceIndex) {
-    if (deviceIndex < 0 || deviceIndex >= devices_.Count()) return kSendDelivered;
+    if (deviceIndex < 0 || deviceIndex >= devices_.Count()) return kMwDelivered;
     tDevice& device = devices_.At(deviceIndex);
-    int result = kSendDelivered;
+    int result = kMwDelivered;
     const tDeviceClass deviceClass =
         device.DeviceDescr != nullptr ? device.DeviceDescr->Data.DeviceClass : dcNone;
     if (deviceClass == dcMessgeraet) {
@@ -54,10 +54,10 @@ int tValueDispatch::SendNewMw(int deviceIndex) {
                                               : targets_.SendMwToExcel(device, deviceIndex);
                 break;
             case zaText:
-                if (!targets_.SaveMwInTextFile(device, deviceIndex)) result = kSendNotDelivered;
+                if (!targets_.SaveMwInTextFile(device, deviceIndex)) result = kMwNotDelivered;
                 break;
             case zaKeybd:
-                if (!targets_.SendMwToKeybd(device, deviceIndex)) result = kSendNotDelivered;
+                if (!targets_.SendMwToKeybd(device, deviceIndex)) result = kMwNotDelivered;
                 break;
             case zaBox:
                 targets_.SendMwToBox(device, deviceIndex);
@@ -66,7 +66,7 @@ int tValueDispatch::SendNewMw(int deviceIndex) {
                 break;
         }
     } else if (deviceClass == dcSchalter) {
-        if (device.ActMesswertStr == kSwitchOff) result = kSendSwitchOff;
+        if (device.ActMesswertStr == kSwitchOff) result = kMwSwitchOff;
     }
     device.MesswertReady = true;
     device.ActMesswertParamOld = device.ActMesswertParam;

@@ -21,13 +21,13 @@ struct tCommandLineFlags;
 struct tProgramSettings;
 
 // Results of SendNewMw.
-inline constexpr int kSendDelivered = 0;      // delivered, or nothing to deliver
-inline constexpr int kSendCycleEnded = 1;     // the spreadsheet measuring cycle has ended
-inline constexpr int kSendBookIdFailed = -1;  // the spreadsheet's book id could not be written
-inline constexpr int kSendSwitchOff = 2;      // a switch answered "OFF"
+inline constexpr int kMwDelivered = 0;      // delivered, or nothing to deliver
+inline constexpr int kMwCycleEnded = 1;     // the spreadsheet measuring cycle has ended
+inline constexpr int kMwBookIdFailed = -1;  // the spreadsheet's book id could not be written
+inline constexpr int kMwSwitchOff = 2;      // a switch answered "OFF"
 // The target could not take the value (text file not written, typing
 // failed); it has reported why. Not a delivery: no "sent" sound.
-inline constexpr int kSendNotDelivered = 3;
+inline constexpr int kMwNotDelivered = 3;
 
 class tValueDispatch {
   public:

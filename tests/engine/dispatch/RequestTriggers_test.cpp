@@ -295,7 +295,7 @@ TEST_F(Triggers, SwitchOffTriggersNothingAndDeliversTwo) {
     EXPECT_FALSE(triggers.ScanNewMwStr(0));
     EXPECT_EQ(g.NextAction.load(), daNone);
     EXPECT_TRUE(targets.boxSwitches.empty());
-    EXPECT_EQ(dispatch.SendNewMw(0), kSendSwitchOff);
+    EXPECT_EQ(dispatch.SendNewMw(0), kMwSwitchOff);
 }
 
 TEST_F(Triggers, SteuteSwitchIsBoundByItsAddress) {

@@ -61,29 +61,29 @@ TEST_P(DispatchTargets, ValueGoesToItsTargetWithItsResult) {
 
 INSTANTIATE_TEST_SUITE_P(
     Targets, DispatchTargets,
-    ::testing::Values(TargetCase{zaExcel, false, 0, true, true, "excel", kSendDelivered},
-                      TargetCase{zaExcel, false, 1, true, true, "excel", kSendCycleEnded},
-                      TargetCase{zaExcel, false, -1, true, true, "excel", kSendBookIdFailed},
-                      TargetCase{zaExcel, true, 0, true, true, "inspect", kSendDelivered},
-                      TargetCase{zaText, false, 0, true, true, "text", kSendDelivered},
-                      TargetCase{zaText, false, 0, false, true, "text", kSendNotDelivered},
-                      TargetCase{zaKeybd, false, 0, true, true, "keybd", kSendDelivered},
-                      TargetCase{zaKeybd, false, 0, true, false, "keybd", kSendNotDelivered},
-                      TargetCase{zaBox, false, 0, true, true, "box", kSendDelivered},
-                      TargetCase{zaNone, false, 0, true, true, "", kSendDelivered}));
+    ::testing::Values(TargetCase{zaExcel, false, 0, true, true, "excel", kMwDelivered},
+                      TargetCase{zaExcel, false, 1, true, true, "excel", kMwCycleEnded},
+                      TargetCase{zaExcel, false, -1, true, true, "excel", kMwBookIdFailed},
+                      TargetCase{zaExcel, true, 0, true, true, "inspect", kMwDelivered},
+                      TargetCase{zaText, false, 0, true, true, "text", kMwDelivered},
+                      TargetCase{zaText, false, 0, false, true, "text", kMwNotDelivered},
+                      TargetCase{zaKeybd, false, 0, true, true, "keybd", kMwDelivered},
+                      TargetCase{zaKeybd, false, 0, true, false, "keybd", kMwNotDelivered},
+                      TargetCase{zaBox, false, 0, true, true, "box", kMwDelivered},
+                      TargetCase{zaNone, false, 0, true, true, "", kMwDelivered}));
 
 TEST_F(Dispatch, OutOfRangeDeliversNothing) {
-    EXPECT_EQ(dispatch.SendNewMw(0), kSendDelivered);
-    EXPECT_EQ(dispatch.SendNewMw(-1), kSendDelivered);
+    EXPECT_EQ(dispatch.SendNewMw(0), kMwDelivered);
+    EXPECT_EQ(dispatch.SendNewMw(-1), kMwDelivered);
     dispatch.ClearLastMw(3);  // nothing to clear, nothing breaks
 }
 
 TEST_F(Dispatch, SwitchAnswersGiveTwoOnlyForOff) {
     tDevice& sw = set.AddFtdiSwitch("FT1");
     sw.ActMesswertStr = "OFF";
-    EXPECT_EQ(dispatch.SendNewMw(0), kSendSwitchOff);
+    EXPECT_EQ(dispatch.SendNewMw(0), kMwSwitchOff);
     sw.ActMesswertStr = "ON ";
-    EXPECT_EQ(dispatch.SendNewMw(0), kSendDelivered);
+    EXPECT_EQ(dispatch.SendNewMw(0), kMwDelivered);
     EXPECT_TRUE(targets.calls.empty());
 }
 
