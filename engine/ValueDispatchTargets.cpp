@@ -1,11 +1,20 @@
 #include "engine/ValueDispatchTargets.h"
 
 #include "engine/BoxSet.h"
+#include "engine/ExcelOutput.h"
 #include "engine/KeyboardOutput.h"
 #include "engine/ProgramSettings.h"
 #include "engine/TextFileOutput.h"
 
 namespace quorix {
+
+int tExcelOutputTarget::SendMwToExcel(tDevice& device, int deviceIndex) {
+    return excel_.SendMwToExcel(device, deviceIndex);
+}
+
+int tExcelOutputTarget::SendMwToExcelIncomeInspect(tDevice& device, int deviceIndex) {
+    return excel_.SendMwToExcelIncomeInspect(device, deviceIndex);
+}
 
 tOutputTargets::tOutputTargets(tExcelTarget& excel, tTextFileOutput& text, tKeyboardOutput& keyboard,
                                TBoxSet* boxes, const tProgramSettings& settings)

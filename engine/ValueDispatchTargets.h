@@ -9,6 +9,7 @@
 namespace quorix {
 
 class TBoxSet;
+class tExcelOutput;
 class tKeyboardOutput;
 class tTextFileOutput;
 struct BoxValue;
@@ -22,6 +23,17 @@ BoxValue BoxValueOf(const tDevice& device);
 // The device's box (MwBoxZielTypeIdx), as stored: unchecked.
 int BoxIndexOf(const tDevice& device);
 BoxAdditionalItems BoxItemsOf(const tProgramSettings& settings);
+
+// The spreadsheet output as the dispatch's spreadsheet target.
+class tExcelOutputTarget final : public tExcelTarget {
+  public:
+    explicit tExcelOutputTarget(tExcelOutput& excel) : excel_(excel) {}
+    int SendMwToExcel(tDevice& device, int deviceIndex) override;
+    int SendMwToExcelIncomeInspect(tDevice& device, int deviceIndex) override;
+
+  private:
+    tExcelOutput& excel_;
+};
 
 class tOutputTargets final : public tValueTargets {
   public:
