@@ -2,15 +2,13 @@
 
 #include <array>
 #include <string>
+#include "engine/BoxCount.h"
 
 #include "engine/DeviceVocabulary.h"
 
 namespace quorix {
 
 class TNewIniFile;
-
-// Number of emulated interface boxes.
-inline constexpr int kBoxCount = 8;
 
 // The settings of one emulated box, kept in the program INI and in the
 // station file ([DEFAULT] VirtualCom<b>, VirtualComActive<b>,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/AnswerQueue.h"
+#include "engine/BoxCount.h"
 #include "engine/DeviceActions.h"
 #include "engine/DeviceContext.h"
 #include "engine/DeviceDescr.h"
@@ -29,8 +30,6 @@ class tDeviceTimerThread;
 
 // Number of spreadsheet cycles a device keeps; the last index is 98.
 inline constexpr int kMaxXlsCycles = 99;
-// Emulated interface boxes a device can deliver to.
-inline constexpr int kBoxCount = 8;
 // Keyboard end-key groups.
 inline constexpr int kEndKeyGroups = 3;
 // Request-timer positions a gauge can answer a switch at.
