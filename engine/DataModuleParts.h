@@ -1,10 +1,10 @@
 #pragma once
 
 // What the data module hands to units that are built on their own: the
-// device set (clearing it stops the device workers and frees devices and
-// links), the radio receivers that run threads of their own and the
-// emulated interface boxes. The defaults do nothing, so the data module
-// works before those units are built in.
+// radio receivers that run threads of their own and the emulated interface
+// boxes. The defaults do nothing, so the data module works before those
+// units are built in. (The device set is the data module's own: TD::
+// ClearDevices runs before these.)
 
 namespace quorix {
 
@@ -12,9 +12,6 @@ class tDataModuleParts {
   public:
     virtual ~tDataModuleParts() = default;
 
-    // Stops every device worker (bounded), saves the station to its
-    // temporary file, closes the links and frees devices and link objects.
-    virtual void ClearDevices() {}
     // Ends the threads of the foot-switch receiver and of the blue-DAT
     // library and frees them. Called before the link lists go, because
     // those threads hand their events to the links.

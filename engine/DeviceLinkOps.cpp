@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "engine/AntRadioTables.h"
 #include "engine/BThComDevice.h"
 #include "engine/Device.h"
 #include "engine/RS232Device.h"
@@ -11,6 +12,9 @@
 #include "foundation/MainLoop.h"
 #include "foundation/MessagePoster.h"
 #include "foundation/WindowMessages.h"
+#include "links/AntDevice.h"
+#include "links/AntUSBStick.h"
+#include "links/FM2Device.h"
 #include "links/FtDevice.h"
 
 namespace quorix {
@@ -98,9 +102,109 @@ bool OpenFtdi(tDevice& device, tFT_Device& ft, bool threadCall, const tDeviceLin
     return false;
 }
 
+void PostFunkSym(tDevice& device, std::int32_t state, const tDeviceLinkEnv& env) {
+    env.Poster.post(WM_FUNKSYM, state, device.LstDeviceIndex, {}, env.Generation);
+}
+
+// The radio link checks its gauge at once after an open.
+void StartRadioWatch(tDevice& device, int connectionCtrl, const tDeviceLinkEnv& env) {
+    device.FunkConnectionCtrl = connectionCtrl;
+    device.FunkConnectionTry = 3;
+    const std::uint64_t now = env.DeviceClock.nowMs();
+    device.LastFunkConnectTick = now >= 1000 ? now - 1000 : 0;
+}
+
+bool OpenAnt(tDevice& device, int messplatz, const tDeviceLinkEnv& env) {
+    tAntDevice* link = device.AntDevice_;
+    if (link == nullptr) return false;
+    tAntUSBStick* stick = link->AntUsbStick();
+    if (stick == nullptr || !stick->IsOpen() || messplatz <= 0 || device.ANT_DeviceNo_ == 0 || device.TypeID == 0)
+        return false;
+    const auto number = RadioDeviceNumber(messplatz, device.ANT_DeviceNo_);
+    if (!number) {
+        FrmDiag().AddLog("ANT device " + std::to_string(device.LstDeviceIndex) + ": device number " +
+                         std::to_string(messplatz) + "/" + std::to_string(device.ANT_DeviceNo_) +
+                         " does not fit 16 bits, not opened");
+        return false;
+    }
+    device.IsOpen.store(true);
+    link->OpenSelected = true;
+    link->WasConnected.store(false);
+    FrmDiag().AddToMemo(std::to_string(*number) + ": OPEN");
+    StartRadioWatch(device, -1, env);
+    // A channel always opens in pairing mode; the worker switches pairing off
+    // at the first connection.
+    device.ANT_PairingMem = device.ANT_Pairing;
+    device.ANT_Pairing = true;
+    PostFunkSym(device, 0, env);
+    const std::uint8_t typeId = (env.Hk61 && device.TypeID == 10) ? 5 : device.TypeID;
+    const int freqIdx = env.AntGlobSlct ? env.AntGlobFreqChannelIdx : device.ANT_FreqChannelIdx;
+    const std::uint8_t rf = AntRfChannel(freqIdx).value_or(AntRfChannels[0]);
+    link->StartOpenChannel(*number, typeId, 1, true, rf, AntMsgRate(device.ANT_ECO));
+    return true;
+}
+
+bool OpenFm2(tDevice& device, int messplatz, const tDeviceLinkEnv& env) {
+    tFM2Device* link = device.FM2Device;
+    if (link == nullptr) return false;
+    const auto transceiver = link->FM2Transceiver();
+    if (!transceiver || !transceiver->IsOpen()) return false;
+    const auto number = RadioDeviceNumber(messplatz, device.FM2DeviceNo);
+    if (!number) {
+        FrmDiag().AddLog("FM2 device " + std::to_string(device.LstDeviceIndex) + ": device number " +
+                         std::to_string(messplatz) + "/" + std::to_string(device.FM2DeviceNo) +
+                         " does not fit 16 bits, not opened");
+        return false;
+    }
+    device.IsOpen.store(true);
+    link->OpenSelected = true;
+    FrmDiag().AddToMemo(std::to_string(link->LstFM2DeviceIndex) + ": OPEN");
+    StartRadioWatch(device, 0, env);
+    if (!link->Id.empty()) PostFunkSym(device, 1, env);
+    link->StartOpenChannel(*number, link->Id, device.FM2_Pairing, device.RequestTimeout);
+    // The transmitter counts as off until its first value or state message.
+    PostError(device, kErrSenderOff, env.StrErrSenderOff, env);
+    return true;
+}
+
+void CloseAnt(tDevice& device, bool selection, const tDeviceLinkEnv& env) {
+    tAntDevice* link = device.AntDevice_;
+    if (link == nullptr) return;
+    if (selection) link->OpenSelected = false;
+    PostFunkSym(device, 0, env);
+    link->StartCloseChannel();
+    link->IsConnected.store(false);
+    link->WasAnforderung.store(false);
+    if (env.StopTimer) env.StopTimer(device);
+    // The identity is read again, and the firmware with it, at the next
+    // connection.
+    device.IdTeileNr = 0;
+    device.IdSerienNr = 0;
+    device.FirmwareOk = false;
+    device.DoReadFirmware = true;
+    env.Poster.post(WM_REFRESHID, 0, device.LstDeviceIndex, {}, env.Generation);
+}
+
+void CloseFm2(tDevice& device, bool selection, const tDeviceLinkEnv& env) {
+    tFM2Device* link = device.FM2Device;
+    if (link == nullptr) return;
+    if (selection) link->OpenSelected = false;
+    PostFunkSym(device, 0, env);
+    link->StartCloseChannel();
+    link->IsConnected = false;
+    link->WasAnforderung = false;
+    if (env.StopTimer) env.StopTimer(device);
+}
+
 }  // namespace
 
-bool DeviceOpen(tDevice& device, int /*messplatz*/, bool threadCall, const tDeviceLinkEnv& env) {
+std::optional<std::uint16_t> RadioDeviceNumber(int messplatz, int deviceNo) {
+    const long long n = static_cast<long long>(messplatz) * 1000 + deviceNo;
+    if (messplatz < 0 || deviceNo < 0 || n > 0xFFFF) return std::nullopt;
+    return static_cast<std::uint16_t>(n);
+}
+
+bool DeviceOpen(tDevice& device, int messplatz, bool threadCall, const tDeviceLinkEnv& env) {
     if (device.IsOpen.load()) return false;
     switch (device.InterfaceType_) {
         case itRS232:
@@ -117,20 +221,44 @@ bool DeviceOpen(tDevice& device, int /*messplatz*/, bool threadCall, const tDevi
         case itFTD2USB:
             if (device.DeviceDescr == nullptr || device.FTDevice_ == nullptr) return false;
             return OpenFtdi(device, *device.FTDevice_, threadCall, env);
+        case itANT_:
+            return OpenAnt(device, messplatz, env);
+        case itFM2:
+            return OpenFm2(device, messplatz, env);
+        case itBlueDat:
+            // BLUE-DAT: the channel opens through the blue-DAT receiver link,
+            // which is not built in yet; until then the device stays closed.
+            return false;
         default:
-            // Radio channels open through their receivers' links; steute
-            // switches are never opened.
+            // Steute switches are never opened: their telegrams reach the
+            // device through the receiver.
             return false;
     }
 }
 
-void DeviceClose(tDevice& device, bool /*selection*/, const tDeviceLinkEnv& /*env*/) {
+void DeviceClose(tDevice& device, bool selection, const tDeviceLinkEnv& env) {
     device.IdReaded = false;
     if (!device.IsOpen.exchange(false)) return;
     if (TComm* comm = SerialPortOf(device)) {
         comm->Close();
-    } else if (device.InterfaceType_ == itFTD2USB && device.FTDevice_ != nullptr) {
-        device.FTDevice_->Close_USB_Device();
+        return;
+    }
+    switch (device.InterfaceType_) {
+        case itFTD2USB:
+            if (device.FTDevice_ != nullptr) device.FTDevice_->Close_USB_Device();
+            break;
+        case itANT_:
+            CloseAnt(device, selection, env);
+            break;
+        case itFM2:
+            CloseFm2(device, selection, env);
+            break;
+        case itBlueDat:
+            // BLUE-DAT: closing the channel belongs to the blue-DAT receiver
+            // link, which is not built in yet.
+            break;
+        default:
+            break;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -31,6 +32,14 @@ struct tDeviceLinkEnv {
     std::string StrErrSenderOff = "Transmitter off";
     // Generation of the device set, stamped on every message.
     std::uint64_t Generation = 0;
+    // Radio settings read when an ANT channel opens: switch HK61 (type id 10
+    // goes out as 5) and one frequency for every ANT gauge.
+    bool Hk61 = false;
+    bool AntGlobSlct = false;
+    int AntGlobFreqChannelIdx = 0;
+    // Ends a radio gauge's request timer when its channel closes (the work
+    // cycle's StopTimer); nothing when unset.
+    std::function<void(tDevice&)> StopTimer = {};
 };
 
 // Error numbers of WM_ERRORMSG posted here.
@@ -47,6 +56,12 @@ inline constexpr std::chrono::milliseconds kFtdiRetryPause{1000};
 // streams without a pause cannot keep its worker (and with the fairness
 // cycle every other worker) from going on.
 inline constexpr std::size_t kMaxSerialReadPerPass = 4096;
+
+// The device number a radio channel is opened with: station number x 1000 +
+// the gauge's number within its kind (station 2, gauge 37: 2037). None when
+// it does not fit 16 bits: a wrapped number would bind another station's
+// gauge.
+std::optional<std::uint16_t> RadioDeviceNumber(int messplatz, int deviceNo);
 
 // Opens the device's link; false when it was already open, the link kind is
 // not opened here, or it failed (a serial port posts WM_ERRORMSG 109 with the

@@ -36,8 +36,15 @@ void tDeviceStartStop::StartAllDevices(int messplatz, bool withThread, bool rfOp
 
 void tDeviceStartStop::StopAllDevices(bool withThread) {
     if (withThread) workers_.StopAllThreads();
-    for (int i = 0; i < devices_.Count(); ++i) DeviceClose(devices_.At(i), false, env_);
-    loop_.pumpFor(kAfterClose);
+    bool closedOne = false;
+    for (int i = 0; i < devices_.Count(); ++i) {
+        tDevice& device = devices_.At(i);
+        closedOne = closedOne || device.IsOpen.load();
+        DeviceClose(device, false, env_);
+    }
+    // The main window handles what the closes posted; with nothing closed
+    // there is nothing to wait for (a program without devices ends at once).
+    if (closedOne) loop_.pumpFor(kAfterClose);
 }
 
 void tDeviceStartStop::ResetAllDevices(int messplatz, std::uint32_t resetWaitSeconds, bool rfOpenSelected) {

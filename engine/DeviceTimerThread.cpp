@@ -1,5 +1,7 @@
 #include "engine/DeviceTimerThread.h"
 
+#include <poll.h>
+
 #include <exception>
 #include <string>
 
@@ -50,6 +52,37 @@ void tDeviceTimerThread::run() {
         pause(ThreadsSuspended.load() ? kSuspendedPause : delay_);
     }
     ended_.store(true);
+}
+
+void tDeviceTimerThread::Wake() {
+    {
+        std::lock_guard lock(mutex_);
+        woken_ = true;
+    }
+    wake_.notify_all();
+}
+
+void tDeviceTimerThread::IdleWait(std::chrono::milliseconds bound, int fd) {
+    if (bound.count() <= 0 || terminated_.load()) return;
+    if (fd >= 0) {
+        // Input ends the wait at once; a Wake() meanwhile is seen at the
+        // latest when the bound has run out.
+        {
+            std::lock_guard lock(mutex_);
+            if (woken_) {
+                woken_ = false;
+                return;
+            }
+        }
+        pollfd p{fd, POLLIN, 0};
+        ::poll(&p, 1, static_cast<int>(bound.count()));
+        std::lock_guard lock(mutex_);
+        woken_ = false;
+        return;
+    }
+    std::unique_lock lock(mutex_);
+    wake_.wait_for(lock, bound, [this] { return woken_ || terminated_.load(); });
+    woken_ = false;
 }
 
 void tDeviceTimerThread::pause(std::chrono::milliseconds ms) {

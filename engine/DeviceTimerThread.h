@@ -38,6 +38,13 @@ class tDeviceTimerThread {
     // owner that is about to free what the work method touches.
     void Join();
 
+    // For the work method of a pass that found nothing to do: waits at most
+    // `bound` for input on `fd` (when >= 0), for Wake() or for Terminate(),
+    // whichever comes first, instead of going round again at once.
+    void IdleWait(std::chrono::milliseconds bound, int fd = -1);
+    // Ends an IdleWait early (a new command for the device). Any thread.
+    void Wake();
+
     // Calls of the work method, and the exceptions dropped among them.
     std::uint64_t Passes() const { return passes_.load(); }
     std::uint64_t DroppedExceptions() const { return dropped_.load(); }
@@ -50,6 +57,7 @@ class tDeviceTimerThread {
     tOnThreadExecute execute_;
     const std::chrono::milliseconds delay_;
     std::atomic<bool> terminated_{false};
+    bool woken_ = false;  // under mutex_
     std::atomic<bool> ended_{false};
     std::atomic<std::uint64_t> passes_{0};
     std::atomic<std::uint64_t> dropped_{0};

@@ -1,6 +1,7 @@
 #include "engine/DeviceWorkers.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -11,29 +12,38 @@
 
 namespace quorix {
 
-namespace {
-// The sleep of a turn that does no work, so an idle worker does not spin.
-constexpr std::chrono::milliseconds kIdleTurn{1};
-}  // namespace
-
 tDeviceWorkers::tDeviceWorkers(tDeviceSet& devices, tFairnessGate& gate, MainLoop& loop, tPassHook pass,
-                               tAntSelected antSelected)
+                               tAntSelected antSelected, tInputFd inputFd)
     : devices_(devices),
       gate_(gate),
       loop_(loop),
       pass_(std::move(pass)),
-      antSelected_(std::move(antSelected)) {}
+      antSelected_(std::move(antSelected)),
+      inputFd_(std::move(inputFd)) {}
 
 tDeviceWorkers::~tDeviceWorkers() {
     JoinAll();
 }
 
-void tDeviceWorkers::WorkerTurn(tDevice& device, int devIdx) {
-    if (device.Closing.load() || !gate_.Synchronize(devIdx)) {
-        std::this_thread::sleep_for(kIdleTurn);
+void tDeviceWorkers::WorkerTurn(tDevice& device, int devIdx, tDeviceTimerThread& thread) {
+    if (device.Closing.load()) {
+        thread.IdleWait(kIdleBound);
         return;
     }
-    if (pass_) pass_(device, devIdx);
+    const std::uint64_t mark = gate_.CycleMark();
+    if (!gate_.Synchronize(devIdx)) {
+        gate_.WaitForCycle(mark, kIdleBound);
+        return;
+    }
+    const bool idle = pass_ ? pass_(device, devIdx) : true;
+    if (idle) thread.IdleWait(kIdleBound, inputFd_ ? inputFd_(device) : -1);
+}
+
+void tDeviceWorkers::Wake(int deviceIndex) {
+    if (deviceIndex < 0 || deviceIndex >= devices_.Count()) return;
+    tDevice& device = devices_.At(deviceIndex);
+    for (auto& w : workers_)
+        if (w.device == &device) w.thread->Wake();
 }
 
 void tDeviceWorkers::StartThread(int deviceIndex) {
@@ -51,7 +61,7 @@ void tDeviceWorkers::StartThread(int deviceIndex) {
     }
     device.ThreadRunning.store(true);
     auto thread = std::make_unique<tDeviceTimerThread>(
-        [this, &device, deviceIndex](tDeviceTimerThread&) { WorkerTurn(device, deviceIndex); },
+        [this, &device, deviceIndex](tDeviceTimerThread& self) { WorkerTurn(device, deviceIndex, self); },
         std::chrono::milliseconds(0));
     device.Thread_ = thread.get();
     workers_.push_back({&device, std::move(thread)});

@@ -25,15 +25,26 @@ class tDeviceTimerThread;
 // JoinAll) before it frees its devices.
 class tDeviceWorkers {
   public:
-    // One pass of a device's work cycle: the device and its index.
-    using tPassHook = std::function<void(tDevice& device, int devIdx)>;
+    // One pass of a device's work cycle: the device and its index. Returns
+    // true when the pass had nothing to do: the worker then waits a short
+    // bound for input, a new command or a stop instead of going round at
+    // once, so an idle device costs next to nothing.
+    using tPassHook = std::function<bool(tDevice& device, int devIdx)>;
+    // The file descriptor an idle worker polls for input; -1: none (the
+    // worker then waits for Wake() or the bound).
+    using tInputFd = std::function<int(const tDevice& device)>;
     // Whether an ANT device is selected to be open (its link's OpenSelected).
     using tAntSelected = std::function<bool(const tDevice& device)>;
 
     static constexpr std::chrono::milliseconds kStopBound{2000};
+    // The longest an idle worker, or one refused by the fairness gate,
+    // waits before it looks again. Everything the user sees (a key press
+    // becoming a request, a closed device no longer holding the cycle)
+    // happens at most this much later than with a worker that spins.
+    static constexpr std::chrono::milliseconds kIdleBound{10};
 
     tDeviceWorkers(tDeviceSet& devices, tFairnessGate& gate, MainLoop& loop, tPassHook pass,
-                   tAntSelected antSelected = {});
+                   tAntSelected antSelected = {}, tInputFd inputFd = {});
     ~tDeviceWorkers();
     tDeviceWorkers(const tDeviceWorkers&) = delete;
     tDeviceWorkers& operator=(const tDeviceWorkers&) = delete;
@@ -46,15 +57,18 @@ class tDeviceWorkers {
     // Asks every worker to end and waits for each without a bound: for the
     // owner that is about to free the devices.
     void JoinAll();
+    // Ends the idle wait of a device's worker (a new NextAction). Main
+    // thread, like every other call here.
+    void Wake(int deviceIndex);
 
     bool ThreadsRunning() const { return threadsRunning_; }
     // Workers started whose end has not been seen yet.
     int ThreadsRunningCnt() const { return threadsRunningCnt_; }
 
     // What a worker does on each turn: skips a closing device, waits for
-    // its turn in the fairness cycle, then runs the pass hook. Public so
-    // that tests can drive a pass without a thread.
-    void WorkerTurn(tDevice& device, int devIdx);
+    // its turn in the fairness cycle, then runs the pass hook and waits when
+    // the pass was idle. `thread` is the worker's own.
+    void WorkerTurn(tDevice& device, int devIdx, tDeviceTimerThread& thread);
 
   private:
     struct Worker {
@@ -71,6 +85,7 @@ class tDeviceWorkers {
     MainLoop& loop_;
     tPassHook pass_;
     tAntSelected antSelected_;
+    tInputFd inputFd_;
     std::vector<Worker> workers_;
     bool threadsRunning_ = false;
     int threadsRunningCnt_ = 0;

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <utility>
 
 #include "engine/DeviceSet.h"
@@ -25,6 +29,14 @@ class tFairnessGate {
     // pass. False: the caller sleeps 1 ms and asks again.
     bool Synchronize(int devIdx);
 
+    // A worker refused by Synchronize waits here instead of sleeping blind:
+    // read the mark before Synchronize, then wait until the cycle it belongs
+    // to is complete (every counted device had its pass) or `bound` has
+    // passed. The bound covers what changes without a signal (a device that
+    // closes, a worker that stops).
+    std::uint64_t CycleMark() const { return cycleMark_.load(std::memory_order_acquire); }
+    void WaitForCycle(std::uint64_t seen, std::chrono::milliseconds bound);
+
     // Runs `f` under the gate's lock: for changes of the device list, and
     // for the lock-step of continuous timer requests.
     template <typename F>
@@ -45,8 +57,16 @@ class tFairnessGate {
         std::atomic<bool>& sema_;
     };
 
+    // Whether every open device with a running worker had its pass (under
+    // the lock).
+    bool cycleComplete();
+    void signalCycle();
+
     tDeviceSet& devices_;
     std::atomic<bool>& sema_;
+    std::atomic<std::uint64_t> cycleMark_{0};
+    std::mutex cycleMutex_;
+    std::condition_variable cycleDone_;
 };
 
 }  // namespace quorix

@@ -10,6 +10,7 @@
 #include "engine/TimeText.h"
 #include "foundation/DiagLog.h"
 #include "foundation/FormatSettings.h"
+#include "foundation/HeadlessMainLoop.h"
 #include "foundation/MoveFile.h"
 #include "foundation/PgIniFile.h"
 #include "foundation/ProgramFolders.h"
@@ -20,6 +21,20 @@ namespace quorix {
 namespace {
 
 std::atomic<TD*> gInstance{nullptr};
+
+// Messages of a data module made without a window go nowhere.
+class DroppingPoster final : public MessagePoster {
+  public:
+    void post(WindowMessage) override {}
+};
+
+tDataModuleEnv WithDefaults(tDataModuleEnv env) {
+    if (!env.clock) env.clock = &systemClock();
+    if (!env.keyboard) env.keyboard = &keyboardEmulation();
+    if (!env.antSticks) env.antSticks = &AntUSBSticks;
+    if (!env.pass) env.pass = [](tDevice&, int, tDeviceWorkEnv&) { return true; };
+    return env;
+}
 
 }  // namespace
 
@@ -36,9 +51,12 @@ tDataModuleEnv tDataModuleEnv::FromProcess() {
     return env;
 }
 
-TD::TD(tDataModuleEnv env) : env_(std::move(env)) {
-    if (!env_.clock) env_.clock = &systemClock();
-    if (!env_.keyboard) env_.keyboard = &keyboardEmulation();
+TD::TD(tDataModuleEnv env)
+    : env_(WithDefaults(std::move(env))),
+      ownPoster_(env_.poster ? nullptr : std::make_unique<DroppingPoster>()),
+      ownLoop_(env_.loop ? nullptr : std::make_unique<HeadlessMainLoop>(*env_.clock)),
+      linkEnv_{env_.poster ? *env_.poster : *ownPoster_, *env_.clock, env_.loop ? env_.loop : ownLoop_.get(), {}},
+      ctrlTimer_(LstDevices, gate_, *linkEnv_.Loop, *env_.clock) {
     if (env_.translator) {
         translator_ = env_.translator;
     } else {
@@ -73,6 +91,7 @@ TD::TD(tDataModuleEnv env) : env_(std::move(env)) {
         VirtualComCreated.fill(false);
         ExeVersion = env_.version;
         ExeVersionStr = MakeExeVersionStr(ExeVersion);
+        setUpDeviceEngine();
     } catch (...) {
         // No destructor runs for a half-made object: D() must not point to it.
         gInstance.store(nullptr);
@@ -92,7 +111,8 @@ void TD::destroy() noexcept {
     // feed the links, then the boxes.
     int step = 0;
     try {
-        parts_->ClearDevices();
+        ClearDevices();
+        workers_.reset();
         step = 1;
         parts_->FreeReceivers();
         step = 2;
@@ -100,6 +120,47 @@ void TD::destroy() noexcept {
     } catch (...) {
         FrmDiag().AddLog("Err " + std::to_string(step));
     }
+}
+
+void TD::setUpDeviceEngine() {
+    LstDevices.SetGate(gate_);
+    linkEnv_.StrErrPortNotOpen = Texts.StrErrPortNotOpen;
+    linkEnv_.StrErrSenderOff = Texts.StrErrSenderOff;
+    linkEnv_.Hk61 = Flags.Hk61;
+    linkEnv_.AntGlobSlct = Settings.ANT_GlobSlct;
+    linkEnv_.AntGlobFreqChannelIdx = Settings.ANT_GlobFreqChannelIdx;
+    workEnv_ = std::make_unique<tDeviceWorkEnv>(tDeviceWorkEnv{linkEnv_, *this, false, Flags.NoId,
+                                                               Install.MasterCodeWord});
+    const auto antSelected = [](const tDevice& d) { return d.AntDevice_ != nullptr && d.AntDevice_->OpenSelected; };
+    workers_ = std::make_unique<tDeviceWorkers>(
+        LstDevices, gate_, *linkEnv_.Loop,
+        [this](tDevice& device, int devIdx) { return env_.pass(device, devIdx, *workEnv_); }, antSelected);
+    startStop_ = std::make_unique<tDeviceStartStop>(LstDevices, *workers_, linkEnv_, *linkEnv_.Loop, antSelected);
+}
+
+void TD::StartAllDevices(bool withThread, bool /*rfAutoStart*/) {
+    // The flags are set by the program entry after creation, the radio
+    // settings by the dialogs: the links read them as they are now.
+    linkEnv_.Hk61 = Flags.Hk61;
+    linkEnv_.AntGlobSlct = Settings.ANT_GlobSlct;
+    linkEnv_.AntGlobFreqChannelIdx = Settings.ANT_GlobFreqChannelIdx;
+    workEnv_->NoId = Flags.NoId;
+    startStop_->StartAllDevices(Messplatz(), withThread, RfOpenSelected);
+}
+
+void TD::StopAllDevices(bool withThread) {
+    startStop_->StopAllDevices(withThread);
+}
+
+void TD::ResetAllDevices() {
+    startStop_->ResetAllDevices(Messplatz(), Settings.ResetWait, RfOpenSelected);
+}
+
+bool TD::OneAntOpenSelected() const {
+    if (!RfOpenSelected) return false;
+    for (const auto& link : LstANTDevices_)
+        if (link->OpenSelected) return true;
+    return false;
 }
 
 tSettingsPlace TD::settingsPlace() const {

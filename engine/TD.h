@@ -14,25 +14,44 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "engine/BThComDevice.h"
 #include "engine/CommandLineFlags.h"
+#include "engine/ControlTimer.h"
 #include "engine/DataModuleParts.h"
 #include "engine/DeviceCatalogue.h"
 #include "engine/DeviceContext.h"
+#include "engine/DeviceLinkOps.h"
+#include "engine/DeviceList.h"
 #include "engine/DeviceParsIni.h"
+#include "engine/DeviceStartStop.h"
+#include "engine/DeviceWorkEnv.h"
+#include "engine/DeviceWorkers.h"
+#include "engine/FairnessGate.h"
 #include "engine/HelpOpener.h"
 #include "engine/InstallSettings.h"
 #include "engine/ProgramSettings.h"
+#include "engine/RS232Device.h"
 #include "engine/TranslatedTexts.h"
 #include "engine/Translator.h"
 #include "foundation/Clock.h"
 #include "foundation/ExeVersion.h"
 #include "foundation/KeyboardEmulation.h"
+#include "foundation/MainLoop.h"
+#include "foundation/MessagePoster.h"
 #include "foundation/SystemInfo.h"
+#include "links/AntDevice.h"
+#include "links/AntUSBSticks.h"
+#include "links/FM2Device.h"
+#include "links/FM2Transceiver.h"
+#include "links/FtDeviceList.h"
+#include "links/SteuteDevice.h"
 
 namespace quorix {
 
@@ -56,6 +75,24 @@ struct tDataModuleEnv {
     const SystemInfo* systemInfo = nullptr;
     tDataModuleParts* parts = nullptr;
     KeyboardEmulation* keyboard = nullptr;  // gets the key pause and method
+    // Where the device links post their messages, and the main thread's
+    // loop (pumped while workers stop, timers of the lock-step). Defaults:
+    // a poster that drops, a headless loop of the data module's own.
+    MessagePoster* poster = nullptr;
+    MainLoop* loop = nullptr;
+    // One pass of a device's work cycle on its worker; true: the pass had
+    // nothing to do. Default: a pass that is always idle.
+    std::function<bool(tDevice&, int devIdx, tDeviceWorkEnv&)> pass;
+    // The FTDI bus the device set is built from; none: no FTDI devices.
+    FtBus* ftBus = nullptr;
+    // The COM numbers 1 and 2 where a port opens, and the Bluetooth serial
+    // ports. Default: the COM map (PORTS.INI) and a trial open of each port.
+    std::function<std::vector<int>()> openableCom12;
+    std::function<std::vector<int>()> bluetoothPorts;
+    // The ANT sticks: the slots and what a new stick is made with. Without a
+    // setup no stick is made (the ANT part of a rebuild is skipped).
+    tAntUSBSticks* antSticks = nullptr;  // default: the program's slots
+    std::function<tAntUSBStick::Setup()> antStickSetup;
 
     // The folders, version and time separator of the running program.
     static tDataModuleEnv FromProcess();
@@ -120,6 +157,58 @@ class TD final : public tDeviceContext {
     // The operator locks with a new code word.
     bool SetCodeWord(std::string_view plain) { return Settings.CodeWord.Set(plain); }
 
+    // ---- The device set -------------------------------------------------
+
+    // Rebuilds the device set from the hardware of the kinds asked for, the
+    // station file and, after a clear, the temporary station file; switches
+    // the lock-step timer on. Main thread.
+    void GetDevices(bool com, bool ftd2, bool ant, bool qzv, bool fm2, bool blueDat, bool bthCom);
+    // Stops the workers, saves the running configuration to the temporary
+    // station file, closes and frees every device and link. Main thread.
+    void ClearDevices();
+    // Makes one new radio device, Bluetooth device or steute switch; false
+    // (with the reason in LastCreateError) when the hardware is missing.
+    bool CreateNewAntDevice();
+    bool CreateNewFM2Device();
+    bool CreateNewBThComDevice();
+    bool CreateNewSteuteDevice(std::int32_t adr);
+    bool SteuteDeviceExists(std::int32_t adr) const;
+    std::string LastCreateError;
+    // Frees the sticks or the transceivers (program end, suspend).
+    void FreeAllAntUsbSticks_();
+    void FreeAllFM2Transceivers();
+
+    // Workers and links of every device (see tDeviceStartStop).
+    void StartAllDevices(bool withThread, bool rfAutoStart);
+    void StopAllDevices(bool withThread);
+    void ResetAllDevices();
+    void StartThread(int deviceIndex) { Workers().StartThread(deviceIndex); }
+    bool StopThread(int deviceIndex) { return Workers().StopThread(deviceIndex); }
+    bool OneAntOpenSelected() const;
+    tDeviceWorkers& Workers() { return *workers_; }
+    tFairnessGate& Gate() { return gate_; }
+    tControlTimer& TimerCtrlTimer() { return ctrlTimer_; }
+    tDeviceLinkEnv& LinkEnv() { return linkEnv_; }
+    tDeviceWorkEnv& WorkEnv() { return *workEnv_; }
+    // Rises at every clear; stamped on the links' messages, so a message of
+    // an earlier set is told apart.
+    std::uint64_t Generation() const { return linkEnv_.Generation; }
+
+    // ---- The station file ------------------------------------------------
+
+    std::string TmpQzcFileName() const;
+    // Writes [DEFAULT], every device section and the link sections; with
+    // `tmp` the temporary station file, made anew. False when it could not
+    // be written (logged).
+    bool SaveQzcToIni(bool tmp);
+    // Reads [DEFAULT] and every device section. A device section that does
+    // not read is logged and the next device is read.
+    void LoadQzcFromIni(bool tmp);
+    void LoadAntDevicesFromIni(bool tmp);
+    void LoadFM2DevicesFromIni(bool tmp);
+    void LoadSteuteDevicesFromIni(bool tmp);
+    void LoadBThComDevicesFromIni(bool tmp);
+
     // What a device needs of the data module (tDeviceContext).
     int Messplatz() const override { return messplatz_.load(std::memory_order_relaxed); }
     // Changes the station number (clamped to 1 to 64).
@@ -159,6 +248,25 @@ class TD final : public tDeviceContext {
     int Akt_BlueDatReceiverCount = 0;
     bool BoxInfoVisible = false;
     std::array<bool, kVirtualBoxCount> VirtualComCreated{};
+    int KnownFTDeviceCount = 0;
+    // Global spreadsheet settings of the station file.
+    bool XlsGlobSlct = true;
+    bool XlsGlobVorlageSlct = true;
+    std::string XlsGlobVorlage;
+    std::string XlsGlobFile;
+
+    // The devices and the link objects they talk through. The lists are
+    // changed on the main thread only, and only while no worker runs on
+    // what is taken out.
+    tDeviceList LstDevices;
+    std::vector<std::unique_ptr<tRS232_Device>> LstRS232Devices;
+    tFT_DeviceList LstFTD2Devices_;
+    std::vector<std::shared_ptr<tFM2Transceiver>> LstFM2Transceivers;
+    std::vector<std::unique_ptr<tAntDevice>> LstANTDevices_;
+    std::vector<std::unique_ptr<tFM2Device>> LstFM2Devices;
+    // BLUE-DAT: the blue-DAT link list joins here with the blue-DAT links.
+    std::vector<std::unique_ptr<tSteuteDevice>> LstSteuteDevices;
+    std::vector<std::unique_ptr<tBThCom_Device>> LstBThComDevices;
     bool MdmServiceRunning = false;
     std::string ErrorTxt;
 
@@ -167,6 +275,16 @@ class TD final : public tDeviceContext {
 
   private:
     tSettingsPlace settingsPlace() const;
+    void setUpDeviceEngine();
+    tDevice& appendDevice(tInterfaceType_ kind, tLinkRef link, int descrIndex);
+    void buildAntSticks();
+    void addRs232Devices();
+    void addFtdiDevices();
+    void addRadioDevices(bool ant, bool fm2, bool bthCom);
+    void freeLinks();
+    int smallestFreeNumber(tInterfaceType_ kind) const;
+    std::vector<int> openableCom12() const;
+    tAntUSBSticks& antSticks() const { return *env_.antSticks; }
     void applyKeyboardSettings();
     void destroy() noexcept;
 
@@ -181,6 +299,20 @@ class TD final : public tDeviceContext {
     std::string dataDatDir_;
     std::atomic<int> messplatz_{1};
     std::atomic<int> maxColRow_{0};
+
+    // The device engine. The workers are made last and go first: they are
+    // joined before the devices, the gate or the environment go.
+    std::unique_ptr<MessagePoster> ownPoster_;
+    std::unique_ptr<MainLoop> ownLoop_;
+    tFairnessGate gate_{LstDevices, ThreadSema};
+    tDeviceLinkEnv linkEnv_;
+    std::unique_ptr<tDeviceWorkEnv> workEnv_;
+    tControlTimer ctrlTimer_;
+    // Serial numbers of the FTDI cables that were devices at the last build:
+    // such a cable stays a device even when its description is unknown.
+    std::vector<std::string> knownFtdiSerials_;
+    std::unique_ptr<tDeviceWorkers> workers_;
+    std::unique_ptr<tDeviceStartStop> startStop_;
 };
 
 // The one data module; only while it exists.

@@ -26,7 +26,6 @@ class RecordingHelpOpener final : public tHelpOpener {
 // Records the calls of the data module's destruction in their order.
 class RecordingParts final : public tDataModuleParts {
   public:
-    void ClearDevices() override { calls.push_back("ClearDevices"); }
     void FreeReceivers() override {
         calls.push_back("FreeReceivers");
         if (throwInFreeReceivers) throw std::runtime_error("receiver");

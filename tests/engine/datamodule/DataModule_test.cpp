@@ -126,7 +126,7 @@ TEST_F(DataModule, StationNumberIsClampedWhenChanged) {
 
 TEST_F(DataModule, DestroysInOrderAndLogsTheStepThatFailed) {
     make().reset();
-    EXPECT_EQ(parts.calls, (std::vector<std::string>{"ClearDevices", "FreeReceivers", "DestroyBoxes(0)"}));
+    EXPECT_EQ(parts.calls, (std::vector<std::string>{"FreeReceivers", "DestroyBoxes(0)"}));
 
     parts.calls.clear();
     parts.throwInFreeReceivers = true;
@@ -134,7 +134,7 @@ TEST_F(DataModule, DestroysInOrderAndLogsTheStepThatFailed) {
     FrmDiag().takeWindowLines();
     make().reset();
     FrmDiag().Diagnose = false;
-    EXPECT_EQ(parts.calls, (std::vector<std::string>{"ClearDevices", "FreeReceivers"}));
+    EXPECT_EQ(parts.calls, (std::vector<std::string>{"FreeReceivers"}));
     const auto lines = FrmDiag().takeWindowLines();
     EXPECT_TRUE(
         std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.ends_with(" Err 1"); }));

@@ -82,6 +82,7 @@ class DeviceLinksTest : public ::testing::Test {
     std::optional<tAntwort> firstAnswer(tDevice& device) {
         tDeviceWorkers workers(set, gate, loop, [](tDevice& d, int) {
             if (d.IsOpen.load() && CollectPortInput(d)) d.IsOpen = false;
+            return true;
         });
         workers.StartAllThreads();
         WaitUntil([&] { return !device.LstAntworten.Empty(); });
@@ -249,6 +250,7 @@ TEST_F(FtdiLinkTest, ACableOpensWithItsLineSettingsAndItsInputReachesTheQueue) {
     cable->receive("12.5\r");
     tDeviceWorkers workers(set, gate, loop, [](tDevice& dev, int) {
         if (dev.IsOpen.load() && CollectPortInput(dev)) dev.IsOpen = false;
+        return true;
     });
     workers.StartAllThreads();
     WaitUntil([&] { return !d.LstAntworten.Empty(); });

@@ -53,7 +53,10 @@ class DeviceStartStopTest : public ::testing::Test {
     RecordingPoster poster;
     tDeviceLinkEnv env{poster, systemClock(), &loop, {}};
     std::atomic<int> passes{0};
-    tDeviceWorkers workers{set, gate, loop, [this](tDevice&, int) { passes.fetch_add(1); }};
+    tDeviceWorkers workers{set, gate, loop, [this](tDevice&, int) {
+                                 passes.fetch_add(1);
+                                 return true;
+                             }};
     tDeviceStartStop startStop{set, workers, env, loop};
 };
 

@@ -130,16 +130,17 @@ TEST_F(DeviceWorkersTest, EveryOpenDeviceHasOnePassPerCycle) {
     int widest = 0;
     std::atomic<bool> stopping{false};
     makeWorkers([&](tDevice&, int i) {
-        if (stopping) return;
+        if (stopping) return true;
         std::lock_guard lock(mutex);
         ++passes[static_cast<std::size_t>(i)];
-        if (!measuring) return;
+        if (!measuring) return false;
         int lo = passes[0] - base[0], hi = lo;
         for (std::size_t k = 0; k < passes.size(); ++k) {
             lo = std::min(lo, passes[k] - base[k]);
             hi = std::max(hi, passes[k] - base[k]);
         }
         widest = std::max(widest, hi - lo);
+        return false;
     });
     workers->StartAllThreads();
     EXPECT_EQ(workers->ThreadsRunningCnt(), kDevices);
@@ -173,6 +174,7 @@ TEST_F(DeviceWorkersTest, AClosedDeviceOrOneWithoutWorkerDoesNotStallTheOthers) 
     set.Add(itRS232, {}, context).IsOpen = true;  // open, its worker never started
     makeWorkers([&](tDevice&, int i) {
         if (i == 0) passesOfFirst.fetch_add(1);
+        return false;
     });
     for (int i = 0; i < 3; ++i) workers->StartThread(i);
     EXPECT_TRUE(WaitUntil([&] { return passesOfFirst.load() >= 50; }));
@@ -219,6 +221,7 @@ TEST_F(DeviceWorkersTest, AStuckPassMakesTheStopGiveUpAfterItsBoundAndKeepsTheDe
         WaitUntil([&] { return release.load(); }, 20s);
         // The device is still there after the stop gave up.
         d.ActMesswertParam = touched.fetch_add(1);
+        return true;
     });
     workers->StartThread(0);
     ASSERT_TRUE(WaitUntil([&] { return inPass.load(); }));
@@ -240,7 +243,7 @@ TEST_F(DeviceWorkersTest, AStuckPassMakesTheStopGiveUpAfterItsBoundAndKeepsTheDe
 
 TEST_F(DeviceWorkersTest, ExceptionsOfAPassAreDroppedAndTheWorkerGoesOn) {
     addOpen(1);
-    makeWorkers([&](tDevice&, int) {
+    makeWorkers([&](tDevice&, int) -> bool {
         if (calls.fetch_add(1) % 2 == 0) throw std::runtime_error("garbled answer");
         throw 42;
     });
@@ -252,7 +255,10 @@ TEST_F(DeviceWorkersTest, ExceptionsOfAPassAreDroppedAndTheWorkerGoesOn) {
 
 TEST_F(DeviceWorkersTest, WhileSuspendedNoWorkIsDoneAndAStopStillReturnsPromptly) {
     addOpen(1);
-    makeWorkers([&](tDevice&, int) { calls.fetch_add(1); });
+    makeWorkers([&](tDevice&, int) {
+        calls.fetch_add(1);
+        return true;
+    });
     ThreadsSuspended = true;
     workers->StartThread(0);
     std::this_thread::sleep_for(300ms);
@@ -270,7 +276,10 @@ TEST_F(DeviceWorkersTest, WhileSuspendedNoWorkIsDoneAndAStopStillReturnsPromptly
 TEST_F(DeviceWorkersTest, AClosingDeviceDoesNoWork) {
     addOpen(1);
     set.At(0).Closing = true;
-    makeWorkers([&](tDevice&, int) { calls.fetch_add(1); });
+    makeWorkers([&](tDevice&, int) {
+        calls.fetch_add(1);
+        return true;
+    });
     workers->StartThread(0);
     ASSERT_TRUE(WaitUntil([&] { return set.At(0).Thread_->Passes() >= 20; }));
     EXPECT_EQ(calls.load(), 0);

@@ -1,0 +1,28 @@
+#include "engine/DeviceList.h"
+
+#include "engine/FairnessGate.h"
+
+namespace quorix {
+
+template <typename F>
+void tDeviceList::locked(F&& f) {
+    if (gate_ != nullptr)
+        gate_->Locked(std::forward<F>(f));
+    else
+        f();
+}
+
+tDevice& tDeviceList::Append(std::unique_ptr<tDevice> device) {
+    tDevice& d = *device;
+    d.LstDeviceIndex = Count();
+    locked([&] { devices_.push_back(std::move(device)); });
+    return d;
+}
+
+void tDeviceList::Clear() {
+    std::vector<std::unique_ptr<tDevice>> gone;
+    locked([&] { gone.swap(devices_); });
+    while (!gone.empty()) gone.pop_back();
+}
+
+}  // namespace quorix

@@ -1,0 +1,334 @@
+// Building and clearing the data module's device set: the devices of the
+// hardware found (serial ports COM1 and COM2, FTDI cables) and of the link
+// objects the station file keeps (radio channels, steute switches, Bluetooth
+// ports), and the tear-down that keeps every thread away from what it frees.
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <string>
+
+#include "engine/TD.h"
+#include "foundation/DiagLog.h"
+#include "links/TComm.h"
+#include "platform/serial/ComPortMap.h"
+
+namespace quorix {
+
+namespace {
+
+constexpr std::chrono::milliseconds kStickOpenBound{2000};
+
+std::string Trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+void Step(const char* step) {
+    FrmDiag().Add(std::string("D.GetDevices ") + step);
+}
+
+}  // namespace
+
+std::vector<int> TD::openableCom12() const {
+    if (env_.openableCom12) return env_.openableCom12();
+    // COM1 and COM2 through the COM map: a port counts when it opens now.
+    std::vector<int> ports;
+    for (const int port : {1, 2}) {
+        if (!ComPortMap::global().pathOf(port)) continue;
+        TComm probe;
+        probe.SetPort(static_cast<std::uint16_t>(port));
+        if (probe.Open()) {
+            probe.Close();
+            ports.push_back(port);
+        }
+    }
+    return ports;
+}
+
+tDevice& TD::appendDevice(tInterfaceType_ kind, tLinkRef link, int descrIndex) {
+    const int index = LstDevices.Count();
+    tDevice& device = LstDevices.Append(std::make_unique<tDevice>(kind, link, index, index, *this));
+    device.SetDescription(Catalogue(), descrIndex);
+    // The link learns its device's number now that it is known for sure.
+    if (link.Link != nullptr) link.Link->SetGlobalLstDeviceIndex(index);
+    return device;
+}
+
+void TD::GetDevices(bool com, bool ftd2, bool ant, bool /*qzv*/, bool fm2, bool blueDat, bool bthCom) {
+    AllStopped.store(true);
+    Step("1");
+    if (ant) {
+        try {
+            buildAntSticks();
+        } catch (const std::exception& e) {
+            FrmDiag().AddLog(std::string("D.GetDevices: ANT sticks: ") + e.what());
+        }
+    }
+    try {
+        Step("2");
+        if (com) addRs232Devices();
+        Step("3");
+        if (ftd2) addFtdiDevices();
+        Step("4");
+        Step("5");
+        // BLUE-DAT: the blue-DAT library is re-initialised here once the
+        // blue-DAT links are built in.
+        (void)blueDat;
+        Step("6");
+        addRadioDevices(ant, fm2, bthCom);
+        Step("15");
+        LoadQzcFromIni(false);
+        if (TmpSaved) {
+            LoadQzcFromIni(true);
+            Step("16");
+        }
+    } catch (const std::exception& e) {
+        // The devices made so far stay; the set is usable as it is.
+        FrmDiag().AddLog(std::string("D.GetDevices: ") + e.what());
+    }
+    AllStopped.store(false);
+    ctrlTimer_.Start();
+}
+
+void TD::buildAntSticks() {
+    if (!env_.antStickSetup) return;
+    const tAntUSBStick::Setup setup = env_.antStickSetup();
+    const int n = static_cast<int>(std::min<unsigned>(antSticks().GetNumDevices(setup.libraryFolder),
+                                                      tAntUSBSticks::kSlots));
+    // Sticks are re-made only when their number changed: re-making them
+    // drops every open channel.
+    if (n == AntUsbStickCount) return;
+    AntUsbStickCount = n;
+    for (auto& link : LstANTDevices_) link->ForgetStick();
+    for (int i = 0; i < tAntUSBSticks::kSlots; ++i)
+        if (antSticks().Get(i) != nullptr) antSticks().Free(i);
+    std::vector<tAntUSBStick*> made;
+    for (int i = 0; i < n; ++i)
+        if (tAntUSBStick* stick = antSticks().Create(i, setup)) made.push_back(stick);
+    for (tAntUSBStick* stick : made) stick->Init();
+    linkEnv_.Loop->pumpUntil(
+        [&] { return std::all_of(made.begin(), made.end(), [](tAntUSBStick* s) { return s->IsOpen(); }); },
+        kStickOpenBound);
+    CreatedAntUsbStickCount = n;
+}
+
+void TD::addRs232Devices() {
+    const std::vector<int> ports = openableCom12();
+    for (std::size_t k = 0; k < ports.size(); ++k) {
+        const int port = ports[k];
+        if (port < 1 || port > 2 || !Settings.ShowCom[static_cast<std::size_t>(port - 1)]) continue;
+        auto link = std::make_unique<tRS232_Device>(static_cast<int>(LstRS232Devices.size()), port);
+        tRS232_Device* raw = link.get();
+        LstRS232Devices.push_back(std::move(link));
+        appendDevice(itRS232, LinkRefOf(raw), 0);
+    }
+}
+
+void TD::addFtdiDevices() {
+    if (env_.ftBus == nullptr) return;
+    FtDeviceList builder(*env_.ftBus, *linkEnv_.Loop,
+                         [](const std::string& text) { FrmDiag().AddLog("FTDI: " + text); });
+    builder.CreateFTDeviceList(LstFTD2Devices_);
+    Step("3a");
+    KnownFTDeviceCount = 0;
+    std::vector<std::string> known;
+    for (auto& ft : LstFTD2Devices_) {
+        const std::string serial = ft->FT_DeviceSerialNo;
+        if (serial.empty()) continue;
+        const std::string reported = Trimmed(ft->FT_DeviceDescription);
+        const bool wasDevice =
+            std::find(knownFtdiSerials_.begin(), knownFtdiSerials_.end(), serial) != knownFtdiSerials_.end();
+        if (!wasDevice && tFM2Transceiver::IsTransceiverDescription(reported)) {
+            Step("3b");
+            const auto index = static_cast<std::int32_t>(LstFM2Transceivers.size());
+            LstFM2Transceivers.push_back(
+                std::make_shared<tFM2Transceiver>(index, *ft, linkEnv_.Poster, *env_.clock, linkEnv_.Loop));
+            LstFM2Transceivers.back()->SetMessageGeneration(Generation());
+            Step("3d");
+            continue;
+        }
+        const int entry = Catalogue().FindIndex(itFTD2USB, reported);
+        if (!wasDevice && entry < 1) continue;  // neither known nor a cable of the catalogue
+        ++KnownFTDeviceCount;
+        tDevice& device = appendDevice(itFTD2USB, LinkRefOf(ft.get()), 0);
+        if (entry >= 1) {
+            device.SetDescription(Catalogue(), entry);
+            device.DeviceDescription = reported;
+        }
+        known.push_back(serial);
+    }
+    knownFtdiSerials_ = std::move(known);
+}
+
+void TD::addRadioDevices(bool ant, bool fm2, bool bthCom) {
+    const auto guarded = [](const char* kind, auto&& f) {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            // One kind that fails to load ends only that kind.
+            FrmDiag().AddLog(std::string("D.GetDevices: ") + kind + ": " + e.what());
+        }
+    };
+    if (ant) {
+        guarded("ANT", [&] {
+            LoadAntDevicesFromIni(TmpSaved);
+            for (auto& link : LstANTDevices_) appendDevice(itANT_, LinkRefOf(link.get()), 1);
+        });
+    }
+    Step("7");
+    if (fm2) {
+        guarded("FM2", [&] {
+            LoadFM2DevicesFromIni(TmpSaved);
+            for (auto& link : LstFM2Devices) {
+                tDevice& d = appendDevice(itFM2, tLinkRef{nullptr, tTypedLink{link.get()}}, 1);
+                link->Global_LstDeviceIndex = d.LstDeviceIndex;
+            }
+        });
+    }
+    Step("8");
+    // BLUE-DAT: LoadBlueDatDevicesFromIni and its devices join here.
+    Step("10");
+    guarded("steute", [&] {
+        LoadSteuteDevicesFromIni(TmpSaved);
+        for (auto& link : LstSteuteDevices) appendDevice(itSteute, LinkRefOf(link.get()), 1);
+    });
+    Step("12");
+    if (bthCom) {
+        guarded("Bluetooth", [&] {
+            LoadBThComDevicesFromIni(TmpSaved);
+            for (auto& link : LstBThComDevices) appendDevice(itBThCom, LinkRefOf(link.get()), 1);
+        });
+    }
+    Step("14");
+}
+
+void TD::ClearDevices() {
+    try {
+        for (int i = 0; i < LstDevices.Count(); ++i) LstDevices.At(i).Closing.store(true);
+        ctrlTimer_.Stop();
+        FrmDiag().AddToMemo("ANTS2: " + std::to_string(LstANTDevices_.size()));
+        // Workers first, then the save: a worker may still change what is
+        // saved. The stop waits its bound; the join below waits for a worker
+        // stuck in a long pass, since nothing it uses may go while it runs.
+        StopAllDevices(true);
+        workers_->JoinAll();
+        SaveQzcToIni(true);
+        for (int i = 0; i < tAntUSBSticks::kSlots; ++i)
+            if (tAntUSBStick* stick = antSticks().Get(i)) stick->ClearAllAssigments();
+        freeLinks();
+        TmpSaved = true;
+        while (!LstFTD2Devices_.empty()) LstFTD2Devices_.pop_back();
+        LstDevices.Clear();
+        ++linkEnv_.Generation;
+    } catch (const std::exception& e) {
+        FrmDiag().AddLog(std::string("D.ClearDevices: ") + e.what());
+    }
+}
+
+void TD::freeLinks() {
+    const auto freeBackwards = [](auto& list) {
+        while (!list.empty()) list.pop_back();
+    };
+    freeBackwards(LstRS232Devices);
+    freeBackwards(LstBThComDevices);
+    freeBackwards(LstANTDevices_);
+    freeBackwards(LstFM2Devices);
+    // A transceiver's worker ends in its destructor, before its cable goes.
+    freeBackwards(LstFM2Transceivers);
+    freeBackwards(LstSteuteDevices);
+}
+
+void TD::FreeAllAntUsbSticks_() {
+    for (auto& link : LstANTDevices_) link->ForgetStick();
+    antSticks().FreeAll();
+    AntUsbStickCount = 0;
+    CreatedAntUsbStickCount = 0;
+}
+
+void TD::FreeAllFM2Transceivers() {
+    LstFM2Transceivers.clear();
+}
+
+int TD::smallestFreeNumber(tInterfaceType_ kind) const {
+    std::set<int> used;
+    for (int i = 0; i < LstDevices.Count(); ++i) {
+        const tDevice& d = LstDevices.At(i);
+        if (d.InterfaceType_ != kind) continue;
+        used.insert(kind == itANT_ ? d.ANT_DeviceNo_ : kind == itFM2 ? d.FM2DeviceNo : d.BThComDeviceNo);
+    }
+    int n = 1;
+    while (used.count(n) != 0) ++n;
+    return n;
+}
+
+bool TD::CreateNewAntDevice() {
+    tAntUSBStick* first = antSticks().Get(0);
+    if (first == nullptr) {
+        LastCreateError = translator_->Translate("~Kein Tarvoplug gefunden!", "_");
+        return false;
+    }
+    // A link's index names its channel (index div 8: the stick), so the
+    // next link takes the next channel; there is one while a stick serves it.
+    const auto next = static_cast<int>(LstANTDevices_.size());
+    const int stick = next / tAntUSBStick::kChannels;
+    if (stick >= tAntUSBSticks::kSlots || antSticks().Get(stick) == nullptr) {
+        LastCreateError = translator_->Translate("~Alle Kanäle belegt!", "_");
+        return false;
+    }
+    const int number = smallestFreeNumber(itANT_);
+    const auto index = static_cast<std::int32_t>(LstANTDevices_.size());
+    LstANTDevices_.push_back(std::make_unique<tAntDevice>(index, LstDevices.Count(), antSticks()));
+    tDevice& d = appendDevice(itANT_, LinkRefOf(LstANTDevices_.back().get()), 1);
+    d.ANT_DeviceNo_ = static_cast<std::uint16_t>(number);
+    d.SetDefaults(*this);
+    return true;
+}
+
+bool TD::CreateNewFM2Device() {
+    if (LstFM2Transceivers.empty()) {
+        LastCreateError = translator_->Translate("~Kein FM2 gefunden!", "_");
+        return false;
+    }
+    if (LstFM2Devices.size() >= LstFM2Transceivers.size() * tFM2Transceiver::kChannels) {
+        LastCreateError = translator_->Translate("~Alle Kanäle belegt!", "_");
+        return false;
+    }
+    const int number = smallestFreeNumber(itFM2);
+    const auto index = static_cast<std::int32_t>(LstFM2Devices.size());
+    LstFM2Devices.push_back(std::make_unique<tFM2Device>(index, LstDevices.Count(), LstFM2Transceivers));
+    tFM2Device* link = LstFM2Devices.back().get();
+    tDevice& d = appendDevice(itFM2, tLinkRef{nullptr, tTypedLink{link}}, 1);
+    link->Global_LstDeviceIndex = d.LstDeviceIndex;
+    d.FM2DeviceNo = static_cast<std::uint16_t>(number);
+    d.SetDefaults(*this);
+    return true;
+}
+
+bool TD::CreateNewBThComDevice() {
+    const int number = smallestFreeNumber(itBThCom);
+    const auto index = static_cast<int>(LstBThComDevices.size());
+    LstBThComDevices.push_back(std::make_unique<tBThCom_Device>(index, number));
+    tDevice& d = appendDevice(itBThCom, LinkRefOf(LstBThComDevices.back().get()), 0);
+    d.BThComDeviceNo = static_cast<std::uint16_t>(number);
+    d.RequestTimeout = 30;
+    d.SetDefaults(*this);
+    return true;
+}
+
+bool TD::CreateNewSteuteDevice(std::int32_t adr) {
+    const auto index = static_cast<int>(LstSteuteDevices.size());
+    LstSteuteDevices.push_back(std::make_unique<tSteuteDevice>(index, LstDevices.Count(), adr));
+    tDevice& d = appendDevice(itSteute, LinkRefOf(LstSteuteDevices.back().get()), 1);
+    d.SetDefaults(*this);
+    return true;
+}
+
+bool TD::SteuteDeviceExists(std::int32_t adr) const {
+    return std::any_of(LstSteuteDevices.begin(), LstSteuteDevices.end(),
+                       [adr](const auto& link) { return link->Adr == adr; });
+}
+
+}  // namespace quorix

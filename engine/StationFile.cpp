@@ -1,0 +1,182 @@
+// The station file of the data module: [DEFAULT] (COM search switches, the
+// emulated boxes, the global spreadsheet settings, the counts of the link
+// kinds), one section per link object and one per device. A tear-down of
+// the device set writes the running configuration to QZC.TMP in the data
+// folder; the next build reads it over the station file.
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "engine/StationBoxKeys.h"
+#include "engine/TD.h"
+#include "foundation/DiagLog.h"
+#include "foundation/NewIniFile.h"
+#include "foundation/PgIniFile.h"
+
+namespace quorix {
+
+namespace {
+
+constexpr std::string_view kDefault = "DEFAULT";
+// A count from the file is outside input: more links than any receiver can
+// serve would only make empty devices.
+constexpr int kMaxLinksOfAKind = 256;
+
+int LinkCount(const TNewIniFile& ini, std::string_view key) {
+    const int n = ini.ReadInteger(kDefault, key, 0);
+    if (n < 0 || n > kMaxLinksOfAKind) {
+        FrmDiag().AddLog("Station file: " + std::string(key) + " " + std::to_string(n) + " out of range, " +
+                         std::to_string(std::clamp(n, 0, kMaxLinksOfAKind)) + " used");
+    }
+    return std::clamp(n, 0, kMaxLinksOfAKind);
+}
+
+bool HasKey(TNewIniFile& ini, std::string_view section, std::string_view key) {
+    const auto* list = ini.GetSectionList(section);
+    std::size_t index = 0;
+    return list != nullptr && TNewIniFile::Find(*list, key, index);
+}
+
+// Opens a station file; a file that exists but cannot be read gives nothing
+// (logged), and the caller goes on with what it has.
+std::unique_ptr<tPgIniFile> OpenStation(const std::string& path) {
+    try {
+        return std::make_unique<tPgIniFile>(path);
+    } catch (const IniReadError& e) {
+        FrmDiag().AddLog("Station file not readable: " + path + ": " + e.what());
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+std::string TD::TmpQzcFileName() const {
+    return env_.dataDir + "QZC.TMP";
+}
+
+bool TD::SaveQzcToIni(bool tmp) {
+    const std::string path = tmp ? TmpQzcFileName() : Settings.QzcFileName;
+    if (tmp) {
+        // The temporary file holds exactly the running configuration.
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+    }
+    auto ini = OpenStation(path);
+    if (!ini) return false;
+    ini->WriteBool(kDefault, "ShowCom1", Settings.ShowCom[0]);
+    ini->WriteBool(kDefault, "ShowCom2", Settings.ShowCom[1]);
+    WriteStationBoxes(*ini, Settings);
+    ini->WriteBool(kDefault, "XlsGlobSlct", XlsGlobSlct);
+    ini->WriteBool(kDefault, "XlsGlobVorlageSlct", XlsGlobVorlageSlct);
+    ini->WriteString(kDefault, "XlsGlobVorlage", XlsGlobVorlage);
+    ini->WriteString(kDefault, "XlsGlobFile", XlsGlobFile);
+    for (int i = 0; i < LstDevices.Count(); ++i) LstDevices.At(i).SaveToOpenIni(*ini);
+
+    ini->WriteInteger(kDefault, "AntDeviceCount", static_cast<std::int32_t>(LstANTDevices_.size()));
+    for (const auto& link : LstANTDevices_) link->SaveToIni(*ini);
+    ini->WriteInteger(kDefault, "FM2DeviceCount", static_cast<std::int32_t>(LstFM2Devices.size()));
+    for (const auto& link : LstFM2Devices) link->SaveToIni(*ini);
+    // BLUE-DAT: "BlueDatDeviceCount" and the blue-DAT link sections go here.
+    ini->WriteInteger(kDefault, "SteuteDeviceCount", static_cast<std::int32_t>(LstSteuteDevices.size()));
+    for (const auto& link : LstSteuteDevices) link->SaveToIni(*ini);
+    ini->WriteInteger(kDefault, "BThComDeviceCount", static_cast<std::int32_t>(LstBThComDevices.size()));
+    for (const auto& link : LstBThComDevices) link->SaveToIni(*ini);
+
+    if (!ini->FlushBuffer()) {
+        FrmDiag().AddLog("Station file not written: " + path);
+        return false;
+    }
+    return true;
+}
+
+void TD::LoadQzcFromIni(bool tmp) {
+    const std::string path = tmp ? TmpQzcFileName() : Settings.QzcFileName;
+    auto ini = OpenStation(path);
+    if (!ini) return;
+    Settings.ShowCom[0] = ini->ReadBool(kDefault, "ShowCom1", Settings.ShowCom[0]);
+    Settings.ShowCom[1] = ini->ReadBool(kDefault, "ShowCom2", Settings.ShowCom[1]);
+    // Older station files kept the global spreadsheet settings in the
+    // program INI; a file that has the key keeps its value, even empty.
+    const bool hasXls = HasKey(*ini, kDefault, "XlsGlobVorlage");
+    XlsGlobSlct = ini->ReadBool(kDefault, "XlsGlobSlct", true);
+    XlsGlobVorlageSlct = ini->ReadBool(kDefault, "XlsGlobVorlageSlct", true);
+    XlsGlobVorlage = ini->ReadString(kDefault, "XlsGlobVorlage", "");
+    XlsGlobFile = ini->ReadString(kDefault, "XlsGlobFile", env_.dataDir + "dat/" + env_.productName + ".xls");
+    ReadStationBoxes(*ini, Settings);
+
+    SetMaxColRow(0);
+    for (int i = 0; i < LstDevices.Count(); ++i) {
+        tDevice& device = LstDevices.At(i);
+        try {
+            const tDeviceLoadResult r = device.LoadFromOpenIni(*ini, tmp, *this);
+            if (r.status == tDeviceLoadResult::ConversionError || r.status == tDeviceLoadResult::FileError)
+                FrmDiag().AddLog("Station file " + path + ": section " + device.IniBlockName() + ": " + r.Error);
+        } catch (const std::exception& e) {
+            // One bad section must not cost the devices after it their
+            // settings.
+            FrmDiag().AddLog("Station file " + path + ": section " + device.IniBlockName() +
+                             " not read: " + e.what());
+        }
+    }
+    for (int i = 0; i < LstDevices.Count(); ++i) LstDevices.At(i).CtrlColRow(*this);
+    ini.reset();
+
+    if (!hasXls && !tmp) {
+        auto program = OpenStation(env_.iniName);
+        if (!program) return;
+        XlsGlobSlct = program->ReadBool(kDefault, "XlsGlobSlct", true);
+        XlsGlobVorlageSlct = program->ReadBool(kDefault, "XlsGlobVorlageSlct", true);
+        XlsGlobVorlage = program->ReadString(kDefault, "XlsGlobVorlage", env_.dataDir + "Default.xlt");
+        XlsGlobFile =
+            program->ReadString(kDefault, "XlsGlobFile", env_.dataDir + "dat/" + env_.productName + ".xls");
+    }
+}
+
+void TD::LoadAntDevicesFromIni(bool tmp) {
+    auto ini = OpenStation(tmp ? TmpQzcFileName() : Settings.QzcFileName);
+    if (!ini) return;
+    for (int i = 0; i < tAntUSBSticks::kSlots; ++i)
+        if (tAntUSBStick* stick = antSticks().Get(i)) stick->ClearAllAssigments();
+    const int n = LinkCount(*ini, "AntDeviceCount");
+    for (int i = 0; i < n; ++i) {
+        LstANTDevices_.push_back(std::make_unique<tAntDevice>(i, i + LstDevices.Count(), antSticks()));
+        LstANTDevices_.back()->LoadFromIni(*ini);
+    }
+}
+
+void TD::LoadFM2DevicesFromIni(bool tmp) {
+    auto ini = OpenStation(tmp ? TmpQzcFileName() : Settings.QzcFileName);
+    if (!ini) return;
+    for (auto& t : LstFM2Transceivers) t->ClearAllAssigments();
+    const int n = LinkCount(*ini, "FM2DeviceCount");
+    for (int i = 0; i < n; ++i) {
+        LstFM2Devices.push_back(std::make_unique<tFM2Device>(i, i + LstDevices.Count(), LstFM2Transceivers));
+        LstFM2Devices.back()->LoadFromIni(*ini);
+        // From the station file a radio gauge waits for the operator to
+        // select it; the temporary file keeps what the operator chose.
+        if (!tmp) LstFM2Devices.back()->OpenSelected = false;
+    }
+}
+
+void TD::LoadSteuteDevicesFromIni(bool tmp) {
+    auto ini = OpenStation(tmp ? TmpQzcFileName() : Settings.QzcFileName);
+    if (!ini) return;
+    const int n = LinkCount(*ini, "SteuteDeviceCount");
+    for (int i = 0; i < n; ++i) {
+        LstSteuteDevices.push_back(std::make_unique<tSteuteDevice>(i, i + LstDevices.Count(), 0));
+        LstSteuteDevices.back()->LoadFromIni(*ini);
+    }
+}
+
+void TD::LoadBThComDevicesFromIni(bool tmp) {
+    auto ini = OpenStation(tmp ? TmpQzcFileName() : Settings.QzcFileName);
+    if (!ini) return;
+    const int n = LinkCount(*ini, "BThComDeviceCount");
+    for (int i = 0; i < n; ++i) {
+        LstBThComDevices.push_back(std::make_unique<tBThCom_Device>(i, i + LstDevices.Count()));
+        LstBThComDevices.back()->LoadFromIni(*ini);
+    }
+}
+
+}  // namespace quorix

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "engine/ControlTimer.h"
+#include "engine/FairnessGate.h"
+#include "foundation/FakeClock.h"
+#include "foundation/HeadlessMainLoop.h"
+#include "tests/engine/workers/WorkerTestSupport.h"
+
+namespace quorix {
+namespace {
+
+// Gauges that request continuously on a timer, stepped by hand against a
+// fake clock: each 10 ms every gauge does what its worker would (start the
+// next request when released, deliver when its answer time has passed),
+// then the control timer ticks through the main loop.
+class LockStepTest : public ::testing::Test {
+  protected:
+    struct Gauge {
+        tDevice* device;
+        std::uint64_t answerMs;
+        bool delivers = true;  // false: the answer is an error, no value
+        bool requesting = false;
+        std::uint64_t dueMs = 0;
+        std::vector<std::uint64_t> starts;
+    };
+
+    Gauge& add(std::uint64_t answerMs, tMwZielAppl target = zaExcel, bool workerRuns = true) {
+        tDevice& d = set.Add(itRS232, {}, context);
+        d.Binding(dfAnforder).Fkt = affTimerOrButton;
+        d.TimerAnforderActive = true;
+        d.AnforderTicksTimer = 0;
+        d.MwZielAppl = target;
+        d.MesswertReady = false;
+        d.ThreadRunning = workerRuns;
+        gauges.push_back(Gauge{&d, answerMs, true, false, 0, {}});
+        return gauges.back();
+    }
+
+    // What the work cycle does for a continuous timer request; the worker
+    // of a text-file gauge does not wait for the release.
+    void workerStep(Gauge& g) {
+        const std::uint64_t now = clock.nowMs();
+        gate.Locked([&] {
+            tDevice& d = *g.device;
+            if (!d.ThreadRunning.load()) return;
+            if (g.requesting) {
+                if (now < g.dueMs) return;
+                g.requesting = false;
+                if (g.delivers) d.MesswertReady = true;
+                return;
+            }
+            const bool lockStep = tControlTimer::TakesPart(d);
+            if (lockStep && d.TimerTicksNullState != 0) return;
+            d.TimerTicksNullState = 1;
+            g.requesting = true;
+            g.dueMs = now + g.answerMs;
+            g.starts.push_back(now);
+        });
+    }
+
+    void run(std::uint64_t ms) {
+        for (std::uint64_t t = 0; t < ms; t += 10) {
+            for (auto& g : gauges) workerStep(g);
+            clock.advance(10);
+            loop.runPending();
+        }
+    }
+
+    static std::vector<std::uint64_t> intervals(const Gauge& g) {
+        std::vector<std::uint64_t> out;
+        for (std::size_t i = 1; i < g.starts.size(); ++i) out.push_back(g.starts[i] - g.starts[i - 1]);
+        return out;
+    }
+
+    FakeClock clock;
+    test::FakeDeviceContext context;
+    test::VectorDeviceSet set;
+    std::atomic<bool> sema{false};
+    tFairnessGate gate{set, sema};
+    HeadlessMainLoop loop{clock};
+    std::vector<Gauge> gauges;  // reserved below, so pointers stay
+    tControlTimer timer{set, gate, loop, clock};
+
+    void SetUp() override {
+        gauges.reserve(8);
+        timer.Start();
+    }
+};
+
+TEST_F(LockStepTest, TwoGaugesRequestTogetherAtThePaceOfTheSlowerOne) {
+    Gauge& fast = add(100);
+    Gauge& slow = add(900);
+    Gauge& text = add(50, zaText);  // runs at its own speed
+    run(10'000);
+    ASSERT_GE(fast.starts.size(), 8u);
+    EXPECT_EQ(fast.starts.size(), slow.starts.size());
+    for (std::size_t i = 0; i < fast.starts.size() && i < slow.starts.size(); ++i)
+        EXPECT_EQ(fast.starts[i], slow.starts[i]) << i;
+    for (const auto step : intervals(fast)) {
+        EXPECT_GE(step, 900u);
+        EXPECT_LE(step, 930u);
+    }
+    for (const auto step : intervals(text)) EXPECT_LE(step, 70u);
+    EXPECT_EQ(timer.TimedOutReleases(), 0u);
+}
+
+TEST_F(LockStepTest, ARequestEndingWithoutValueDoesNotStallTheStep) {
+    Gauge& good = add(100);
+    Gauge& failing = add(300);
+    failing.delivers = false;
+    run(15'000);
+    // Released by the time-out every time, not never.
+    ASSERT_GE(good.starts.size(), 4u);
+    EXPECT_GE(timer.TimedOutReleases(), 3u);
+    for (const auto step : intervals(good)) {
+        EXPECT_GE(step, std::uint64_t{tControlTimer::kMinTimeout.count()});
+        EXPECT_LE(step, std::uint64_t{tControlTimer::kMinTimeout.count()} + 100);
+    }
+    // Once the gauge delivers again the step goes at the gauges' pace.
+    failing.delivers = true;
+    const std::size_t before = good.starts.size();
+    run(5'000);
+    EXPECT_GE(good.starts.size() - before, 10u);
+}
+
+TEST_F(LockStepTest, OnlyGaugesWhoseWorkerRunsCount) {
+    Gauge& running = add(100);
+    add(900, zaExcel, /*workerRuns=*/false);
+    run(3'000);
+    ASSERT_GE(running.starts.size(), 20u);
+    for (const auto step : intervals(running)) EXPECT_LE(step, 130u);
+    EXPECT_EQ(timer.TimedOutReleases(), 0u);
+}
+
+TEST_F(LockStepTest, GaugesOutsideTheStepAreNotWaitedFor) {
+    struct Case {
+        const char* what;
+        void (*change)(tDevice&);
+    };
+    const Case cases[] = {
+        {"key request", [](tDevice& d) { d.Binding(dfAnforder).Fkt = affKeyb; }},
+        {"timer with a period", [](tDevice& d) { d.AnforderTicksTimer = 5000; }},
+        {"timer off", [](tDevice& d) { d.TimerAnforderActive = false; }},
+        {"no target", [](tDevice& d) { d.MwZielAppl = zaNone; }},
+        {"text file target", [](tDevice& d) { d.MwZielAppl = zaText; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tDevice d(itRS232, {}, 0, 0, context);
+        d.Binding(dfAnforder).Fkt = affTimerOrButton;
+        d.TimerAnforderActive = true;
+        d.MwZielAppl = zaExcel;
+        d.ThreadRunning = true;
+        ASSERT_TRUE(tControlTimer::TakesPart(d));
+        c.change(d);
+        EXPECT_FALSE(tControlTimer::TakesPart(d));
+    }
+}
+
+TEST_F(LockStepTest, StoppedTimerReleasesNothing) {
+    Gauge& g = add(100);
+    timer.Stop();
+    EXPECT_FALSE(timer.Enabled());
+    run(1'000);
+    EXPECT_EQ(g.starts.size(), 1u);
+    EXPECT_EQ(timer.Releases(), 0u);
+}
+
+}  // namespace
+}  // namespace quorix

@@ -1,0 +1,388 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "engine/DeviceLinkOps.h"
+#include "engine/TD.h"
+#include "foundation/DiagLog.h"
+#include "foundation/HeadlessMainLoop.h"
+#include "foundation/RecordingPoster.h"
+#include "foundation/WindowMessages.h"
+#include "sim/ftdi/SimFtBus.h"
+#include "tests/engine/datamodule/DataModuleFixture.h"
+
+namespace quorix {
+namespace {
+
+using namespace std::chrono_literals;
+using Steady = std::chrono::steady_clock;
+
+template <typename F>
+bool WaitUntil(F done, std::chrono::milliseconds bound = 10s) {
+    const auto until = Steady::now() + bound;
+    while (!done()) {
+        if (Steady::now() > until) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// A data module over a simulated FTDI bus, with COM1/COM2 as the test says
+// and a pass hook the test controls.
+class DeviceSetTest : public test::DataModuleTest {
+  protected:
+    void TearDown() override { FrmDiag().Diagnose = false; }
+
+    std::unique_ptr<TD> makeD() {
+        tDataModuleEnv e = env();
+        e.poster = &poster;
+        e.loop = &loop;
+        e.ftBus = &bus;
+        e.openableCom12 = [this] { return com12; };
+        e.pass = [this](tDevice& d, int i, tDeviceWorkEnv& w) { return pass ? pass(d, i, w) : true; };
+        return std::make_unique<TD>(e);
+    }
+
+    static void build(TD& d) { d.GetDevices(true, true, false, false, true, false, true); }
+
+    std::string stationFile(TD& d) { return iniText(d.Settings.QzcFileName); }
+
+    static bool HasLine(const std::vector<std::string>& lines, std::string_view part) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    }
+
+    RecordingPoster poster;
+    HeadlessMainLoop loop{clock};
+    SimFtBus bus{clock};
+    std::vector<int> com12{1, 2};
+    std::function<bool(tDevice&, int, tDeviceWorkEnv&)> pass;
+    std::atomic<int> passes{0};
+};
+
+// ---- Building from the hardware ------------------------------------------
+
+TEST_F(DeviceSetTest, SerialPortsAndFtdiCablesBecomeDevicesTransceiversDoNot) {
+    bus.plug("FT000001", "KZ-I");
+    bus.plug("FT000002", " ELIAS FM2");
+    bus.plug("FT000003", "Something else");
+    bus.plug("", "KZ-I");  // without serial number: never a device
+    auto d = makeD();
+    d->Settings.ShowCom[1] = false;  // COM2 opens but is not searched
+    build(*d);
+
+    ASSERT_EQ(d->LstDevices.Count(), 2);
+    const tDevice& com1 = d->LstDevices.At(0);
+    EXPECT_EQ(com1.InterfaceType_, itRS232);
+    EXPECT_EQ(com1.PortName(), "COM1");
+    EXPECT_EQ(com1.LstDeviceDescrIndex, 0);  // "UNDEF" until the station file says
+    const tDevice& cable = d->LstDevices.At(1);
+    EXPECT_EQ(cable.InterfaceType_, itFTD2USB);
+    EXPECT_EQ(cable.LstDeviceIndex, 1);
+    ASSERT_NE(cable.DeviceDescr, nullptr);
+    EXPECT_EQ(cable.DeviceDescr->Data.KabelKennung, "KZ-I");
+    EXPECT_EQ(d->KnownFTDeviceCount, 1);
+    EXPECT_EQ(d->LstFM2Transceivers.size(), 1u);
+    EXPECT_EQ(d->LstRS232Devices.size(), 1u);
+    EXPECT_FALSE(d->AllStopped.load());
+    EXPECT_TRUE(d->TimerCtrlTimer().Enabled());
+
+    d->ClearDevices();
+    EXPECT_EQ(d->LstDevices.Count(), 0);
+    EXPECT_TRUE(d->LstFM2Transceivers.empty());
+    EXPECT_TRUE(d->LstFTD2Devices_.empty());
+    EXPECT_FALSE(d->TimerCtrlTimer().Enabled());
+    EXPECT_TRUE(d->TmpSaved);
+}
+
+TEST_F(DeviceSetTest, EachClearStartsANewGeneration) {
+    auto d = makeD();
+    build(*d);
+    const auto first = d->Generation();
+    d->ClearDevices();
+    EXPECT_EQ(d->Generation(), first + 1);
+}
+
+// ---- Workers of the data module -------------------------------------------
+
+TEST_F(DeviceSetTest, WorkersRunThePassAndAClearStopsThem) {
+    com12 = {1, 2};
+    auto d = makeD();
+    build(*d);
+    ASSERT_EQ(d->LstDevices.Count(), 2);
+    const TD* module = d.get();
+    pass = [this, module](tDevice&, int, tDeviceWorkEnv& w) {
+        // The pass sees the data module's environment.
+        if (&w.Context == module) passes.fetch_add(1);
+        return true;
+    };
+    d->StartAllDevices(true, false);
+    EXPECT_EQ(d->Workers().ThreadsRunningCnt(), 2);
+    EXPECT_TRUE(WaitUntil([&] { return passes.load() >= 4; }));
+    d->ClearDevices();
+    EXPECT_EQ(d->Workers().ThreadsRunningCnt(), 0);
+    EXPECT_EQ(d->LstDevices.Count(), 0);
+}
+
+TEST_F(DeviceSetTest, AClearWaitsForAStuckPassBeforeItFreesTheDevice) {
+    com12 = {1};
+    auto d = makeD();
+    build(*d);
+    std::atomic<bool> inPass{false};
+    std::atomic<bool> release{false};
+    std::atomic<int> touched{0};
+    pass = [&](tDevice& device, int, tDeviceWorkEnv&) {
+        inPass = true;
+        WaitUntil([&] { return release.load(); }, 20s);
+        // Freed memory here is what ASan would catch.
+        device.ActMesswertParam = touched.fetch_add(1) + 1;
+        return true;
+    };
+    d->StartAllDevices(true, false);
+    ASSERT_TRUE(WaitUntil([&] { return inPass.load(); }));
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(2500ms);
+        release = true;
+    });
+    const auto start = Steady::now();
+    d->ClearDevices();
+    const auto took = Steady::now() - start;
+    releaser.join();
+    EXPECT_GE(took, 2000ms);
+    EXPECT_EQ(touched.load(), 1);
+    EXPECT_EQ(d->LstDevices.Count(), 0);
+}
+
+// ---- The station file ------------------------------------------------------
+
+TEST_F(DeviceSetTest, StationFileRoundTripKeepsLinksPortsAndDeviceSettings) {
+    auto d = makeD();
+    d->Settings.ShowCom[1] = false;
+    build(*d);
+    ASSERT_TRUE(d->CreateNewBThComDevice());
+    ASSERT_TRUE(d->CreateNewBThComDevice());
+    ASSERT_TRUE(d->CreateNewSteuteDevice(0x123456));
+    ASSERT_EQ(d->LstDevices.Count(), 4);
+    d->LstBThComDevices[0]->StoredPort = 5;
+    d->LstBThComDevices[1]->StoredPort = 6;
+    d->LstDevices.At(0).DeviceName = "Left caliper";
+    d->LstDevices.At(2).DeviceName = "Right";
+    d->XlsGlobVorlage = "Template.xlt";
+    ASSERT_TRUE(d->SaveQzcToIni(false));
+
+    const std::string bytes = test::readBytes(d->Settings.QzcFileName);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+    const std::string text = stationFile(*d);
+    for (const char* part : {"[BThCOM_0]", "[BThCOM_1]", "BThComDeviceCount=2", "SteuteDeviceCount=1",
+                             "AntDeviceCount=0", "FM2DeviceCount=0", "ShowCom2=0", "XlsGlobVorlage=Template.xlt"})
+        EXPECT_NE(text.find(part), std::string::npos) << part;
+
+    d->ClearDevices();
+    d->TmpSaved = false;  // read the station file alone
+    d->Settings.ShowCom[1] = true;
+    com12 = {1};
+    d->XlsGlobVorlage.clear();
+    build(*d);
+    EXPECT_FALSE(d->Settings.ShowCom[1]);
+    EXPECT_EQ(d->XlsGlobVorlage, "Template.xlt");
+    ASSERT_EQ(d->LstBThComDevices.size(), 2u);
+    EXPECT_EQ(d->LstBThComDevices[0]->StoredPort, 5);
+    EXPECT_EQ(d->LstBThComDevices[1]->StoredPort, 6);
+    ASSERT_EQ(d->LstSteuteDevices.size(), 1u);
+    EXPECT_EQ(d->LstSteuteDevices[0]->Adr, 0x123456);
+    EXPECT_TRUE(d->SteuteDeviceExists(0x123456));
+    ASSERT_EQ(d->LstDevices.Count(), 4);
+    EXPECT_EQ(d->LstDevices.At(0).DeviceName, "Left caliper");
+    // Steute devices are made before Bluetooth devices in a build.
+    EXPECT_EQ(d->LstDevices.At(1).InterfaceType_, itSteute);
+    EXPECT_EQ(d->LstDevices.At(2).InterfaceType_, itBThCom);
+    // The link knows the number its device got when it was appended.
+    EXPECT_EQ(d->LstSteuteDevices[0]->Global_LstDeviceIndex, 1);
+    EXPECT_EQ(d->LstBThComDevices[1]->Global_LstDeviceIndex, 3);
+}
+
+TEST_F(DeviceSetTest, OlderFilesWithOneSharedBluetoothSectionGiveEveryLinkThatPort) {
+    auto d = makeD();
+    writeIni(d->Settings.QzcFileName, "[DEFAULT]\r\nBThComDeviceCount=2\r\n[BThCOM_]\r\nCommPort=7\r\n");
+    build(*d);
+    ASSERT_EQ(d->LstBThComDevices.size(), 2u);
+    EXPECT_EQ(d->LstBThComDevices[0]->StoredPort, 7);
+    EXPECT_EQ(d->LstBThComDevices[1]->StoredPort, 7);
+    // Saved again, each keeps its own section.
+    d->LstBThComDevices[1]->StoredPort = 8;
+    ASSERT_TRUE(d->SaveQzcToIni(false));
+    const std::string text = stationFile(*d);
+    EXPECT_NE(text.find("[BThCOM_0]\r\nCommPort=7"), std::string::npos);
+    EXPECT_NE(text.find("[BThCOM_1]\r\nCommPort=8"), std::string::npos);
+}
+
+TEST_F(DeviceSetTest, LinkCountsFromTheFileAreTakenWithinBounds) {
+    struct Case {
+        const char* count;
+        std::size_t links;
+    };
+    for (const Case c : {Case{"-4", 0}, Case{"abc", 0}, Case{"3", 3}}) {
+        SCOPED_TRACE(c.count);
+        auto d = makeD();
+        writeIni(d->Settings.QzcFileName, std::string("[DEFAULT]\r\nSteuteDeviceCount=") + c.count + "\r\n");
+        build(*d);
+        EXPECT_EQ(d->LstSteuteDevices.size(), c.links);
+        d.reset();
+    }
+}
+
+TEST_F(DeviceSetTest, AfterAClearTheTemporaryFileIsLaidOverTheStationFile) {
+    auto d = makeD();
+    build(*d);
+    ASSERT_TRUE(d->CreateNewBThComDevice());
+    d->LstDevices.At(d->LstDevices.Count() - 1).DeviceName = "Saved";
+    ASSERT_TRUE(d->SaveQzcToIni(false));
+    d->LstDevices.At(d->LstDevices.Count() - 1).DeviceName = "Changed, not saved";
+
+    d->ClearDevices();
+    ASSERT_TRUE(d->TmpSaved);
+    build(*d);
+    ASSERT_EQ(d->LstBThComDevices.size(), 1u);
+    EXPECT_EQ(d->LstDevices.At(d->LstDevices.Count() - 1).DeviceName, "Changed, not saved");
+    EXPECT_NE(stationFile(*d).find("DeviceName=Saved"), std::string::npos);
+}
+
+TEST_F(DeviceSetTest, ABadDeviceSectionIsLoggedAndTheNextDeviceStillReads) {
+    auto d = makeD();
+    com12 = {};
+    build(*d);
+    ASSERT_TRUE(d->CreateNewBThComDevice());
+    ASSERT_TRUE(d->CreateNewBThComDevice());
+    d->LstDevices.At(0).DeviceName = "First";
+    d->LstDevices.At(1).DeviceName = "Second";
+    ASSERT_TRUE(d->SaveQzcToIni(false));
+    const std::string first = d->LstDevices.At(0).IniBlockName();
+    d->ClearDevices();
+    d->TmpSaved = false;
+
+    // A request key number in the first device's section that does not
+    // convert.
+    std::string text = stationFile(*d);
+    const auto section = text.find("[" + first + "]");
+    ASSERT_NE(section, std::string::npos);
+    const std::string keyName = "AnforderTasteKeyb=";
+    const auto key = text.find(keyName, section);
+    ASSERT_NE(key, std::string::npos);
+    const auto value = key + keyName.size();
+    text.replace(value, text.find("\r\n", value) - value, "99999999999999999999");
+    writeIni(d->Settings.QzcFileName, text);
+
+    FrmDiag().Diagnose = true;
+    FrmDiag().takeWindowLines();
+    build(*d);
+    const auto lines = FrmDiag().takeWindowLines();
+    ASSERT_EQ(d->LstDevices.Count(), 2);
+    EXPECT_EQ(d->LstDevices.At(0).DeviceName, "First");
+    EXPECT_EQ(d->LstDevices.At(1).DeviceName, "Second");
+    EXPECT_TRUE(HasLine(lines, first)) << "no log line names the section";
+}
+
+TEST_F(DeviceSetTest, AnOlderStationFileTakesTheGlobalSpreadsheetSettingsFromTheProgramIni) {
+    auto d = makeD();
+    writeIni(iniName(), "[DEFAULT]\r\nXlsGlobVorlage=Old.xlt\r\nXlsGlobSlct=0\r\n");
+    writeIni(d->Settings.QzcFileName, "[DEFAULT]\r\nShowCom1=1\r\n");
+    build(*d);
+    EXPECT_EQ(d->XlsGlobVorlage, "Old.xlt");
+    EXPECT_FALSE(d->XlsGlobSlct);
+
+    // A station file that has the key keeps it, even empty.
+    writeIni(d->Settings.QzcFileName, "[DEFAULT]\r\nXlsGlobVorlage=\r\n");
+    d->ClearDevices();
+    d->TmpSaved = false;
+    build(*d);
+    EXPECT_EQ(d->XlsGlobVorlage, "");
+    EXPECT_TRUE(d->XlsGlobSlct);
+}
+
+// ---- New devices -----------------------------------------------------------
+
+TEST_F(DeviceSetTest, NewRadioDevicesNeedTheirReceiver) {
+    auto d = makeD();
+    build(*d);
+    EXPECT_FALSE(d->CreateNewFM2Device());
+    EXPECT_EQ(d->LastCreateError, "Kein FM2 gefunden!");
+    EXPECT_FALSE(d->CreateNewAntDevice());
+    EXPECT_EQ(d->LastCreateError, "Kein Tarvoplug gefunden!");
+    EXPECT_EQ(d->LstDevices.Count(), 2);
+}
+
+TEST_F(DeviceSetTest, AnFm2ChannelOpensWithTheStationsDeviceNumberAndClosesItsSelection) {
+    bus.plug("FT000002", "ELIAS FM2");
+    com12 = {};
+    auto d = makeD();
+    d->SetMessplatz(2);
+    build(*d);
+    ASSERT_EQ(d->LstFM2Transceivers.size(), 1u);
+    ASSERT_TRUE(WaitUntil([&] { return d->LstFM2Transceivers[0]->IsOpen(); }));
+    ASSERT_TRUE(d->CreateNewFM2Device());
+    ASSERT_TRUE(d->CreateNewFM2Device());
+    tDevice& second = d->LstDevices.At(1);
+    EXPECT_EQ(second.FM2DeviceNo, 2);
+    poster.clear();
+
+    ASSERT_TRUE(DeviceOpen(second, d->Messplatz(), false, d->LinkEnv()));
+    EXPECT_TRUE(second.IsOpen.load());
+    EXPECT_TRUE(second.FM2Device->OpenSelected);
+    EXPECT_EQ(second.FM2Device->DeviceID, 2002);
+    const auto errors = poster.messagesOf(WM_ERRORMSG);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].wParam, kErrSenderOff);
+    EXPECT_EQ(errors[0].lParam, 1);
+    EXPECT_EQ(errors[0].generation, d->Generation());
+    // Open twice changes nothing.
+    EXPECT_FALSE(DeviceOpen(second, d->Messplatz(), false, d->LinkEnv()));
+
+    DeviceClose(second, false, d->LinkEnv());
+    EXPECT_FALSE(second.IsOpen.load());
+    EXPECT_TRUE(second.FM2Device->OpenSelected);  // opened again at the next start
+    ASSERT_TRUE(DeviceOpen(second, d->Messplatz(), false, d->LinkEnv()));
+    DeviceClose(second, true, d->LinkEnv());
+    EXPECT_FALSE(second.FM2Device->OpenSelected);
+    const auto sym = poster.messagesOf(WM_FUNKSYM);
+    ASSERT_FALSE(sym.empty());
+    EXPECT_EQ(sym.back().wParam, 0);
+}
+
+TEST_F(DeviceSetTest, NewDevicesTakeTheSmallestFreeNumberOfTheirKind) {
+    auto d = makeD();
+    com12 = {};
+    build(*d);
+    ASSERT_TRUE(d->CreateNewBThComDevice());
+    ASSERT_TRUE(d->CreateNewBThComDevice());
+    ASSERT_TRUE(d->CreateNewBThComDevice());
+    d->LstDevices.At(1).BThComDeviceNo = 7;  // number 2 is free again
+    ASSERT_TRUE(d->CreateNewBThComDevice());
+    EXPECT_EQ(d->LstDevices.At(3).BThComDeviceNo, 2);
+    EXPECT_EQ(d->LstDevices.At(3).RequestTimeout, 30);
+}
+
+// ---- Radio device numbers --------------------------------------------------
+
+TEST(RadioDeviceNumber, StationTimesThousandPlusGaugeWithinSixteenBits) {
+    struct Case {
+        int messplatz;
+        int deviceNo;
+        std::optional<std::uint16_t> number;
+    };
+    const Case cases[] = {
+        {2, 37, 2037},   {1, 1, 1001},         {64, 999, 64999},        {65, 535, 65535},
+        {0, 5, 5},       {65, 536, std::nullopt}, {-1, 5, std::nullopt}, {1, 70000, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.messplatz) + "/" + std::to_string(c.deviceNo));
+        EXPECT_EQ(RadioDeviceNumber(c.messplatz, c.deviceNo), c.number);
+    }
+}
+
+}  // namespace
+}  // namespace quorix
