@@ -31,8 +31,9 @@ void tControlTimer::Stop() {
 }
 
 bool tControlTimer::TakesPart(const tDevice& d) {
-    return d.Binding(dfAnforder).Fkt == affTimerOrButton && d.TimerAnforderActive && d.AnforderTicksTimer == 0 &&
-           d.MwZielAppl != zaNone && d.MwZielAppl != zaText && d.ThreadRunning.load();
+    return d.Binding(dfAnforder).Fkt == affTimerOrButton && d.TimerAnforderActive &&
+           d.AnforderTicksTimer == 0 && d.MwZielAppl != zaNone && d.MwZielAppl != zaText &&
+           d.ThreadRunning.load();
 }
 
 void tControlTimer::Tick() {

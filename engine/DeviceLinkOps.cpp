@@ -118,7 +118,8 @@ bool OpenAnt(tDevice& device, int messplatz, const tDeviceLinkEnv& env) {
     tAntDevice* link = device.AntDevice_;
     if (link == nullptr) return false;
     tAntUSBStick* stick = link->AntUsbStick();
-    if (stick == nullptr || !stick->IsOpen() || messplatz <= 0 || device.ANT_DeviceNo_ == 0 || device.TypeID == 0)
+    if (stick == nullptr || !stick->IsOpen() || messplatz <= 0 || device.ANT_DeviceNo_ == 0 ||
+        device.TypeID == 0)
         return false;
     const auto number = RadioDeviceNumber(messplatz, device.ANT_DeviceNo_);
     if (!number) {

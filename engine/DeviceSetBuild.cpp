@@ -60,6 +60,9 @@ tDevice& TD::appendDevice(tInterfaceType_ kind, tLinkRef link, int descrIndex) {
 void TD::GetDevices(bool com, bool ftd2, bool ant, bool /*qzv*/, bool fm2, bool blueDat, bool bthCom) {
     AllStopped.store(true);
     Step("1");
+    // No worker runs now: the flags set by the program entry and the
+    // settings of the dialogs reach the links' environment here.
+    refreshDeviceEnv();
     if (ant) {
         try {
             buildAntSticks();
@@ -96,8 +99,8 @@ void TD::GetDevices(bool com, bool ftd2, bool ant, bool /*qzv*/, bool fm2, bool 
 void TD::buildAntSticks() {
     if (!env_.antStickSetup) return;
     const tAntUSBStick::Setup setup = env_.antStickSetup();
-    const int n = static_cast<int>(std::min<unsigned>(antSticks().GetNumDevices(setup.libraryFolder),
-                                                      tAntUSBSticks::kSlots));
+    const int n = static_cast<int>(
+        std::min<unsigned>(antSticks().GetNumDevices(setup.libraryFolder), tAntUSBSticks::kSlots));
     // Sticks are re-made only when their number changed: re-making them
     // drops every open channel.
     if (n == AntUsbStickCount) return;

@@ -49,6 +49,7 @@ void tDeviceTimerThread::run() {
             }
             passes_.fetch_add(1);
         }
+        turns_.fetch_add(1);
         pause(ThreadsSuspended.load() ? kSuspendedPause : delay_);
     }
     ended_.store(true);

@@ -48,6 +48,9 @@ class tDeviceTimerThread {
     // Calls of the work method, and the exceptions dropped among them.
     std::uint64_t Passes() const { return passes_.load(); }
     std::uint64_t DroppedExceptions() const { return dropped_.load(); }
+    // Turns of the loop, with or without a call (once a second while
+    // suspended).
+    std::uint64_t Turns() const { return turns_.load(); }
 
   private:
     void run();
@@ -61,6 +64,7 @@ class tDeviceTimerThread {
     std::atomic<bool> ended_{false};
     std::atomic<std::uint64_t> passes_{0};
     std::atomic<std::uint64_t> dropped_{0};
+    std::atomic<std::uint64_t> turns_{0};
     std::mutex mutex_;
     std::condition_variable wake_;
     std::thread thread_;  // last: started once every other member exists

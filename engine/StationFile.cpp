@@ -111,7 +111,8 @@ void TD::LoadQzcFromIni(bool tmp) {
         try {
             const tDeviceLoadResult r = device.LoadFromOpenIni(*ini, tmp, *this);
             if (r.status == tDeviceLoadResult::ConversionError || r.status == tDeviceLoadResult::FileError)
-                FrmDiag().AddLog("Station file " + path + ": section " + device.IniBlockName() + ": " + r.Error);
+                FrmDiag().AddLog("Station file " + path + ": section " + device.IniBlockName() + ": " +
+                                 r.Error);
         } catch (const std::exception& e) {
             // One bad section must not cost the devices after it their
             // settings.

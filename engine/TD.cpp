@@ -55,7 +55,8 @@ TD::TD(tDataModuleEnv env)
     : env_(WithDefaults(std::move(env))),
       ownPoster_(env_.poster ? nullptr : std::make_unique<DroppingPoster>()),
       ownLoop_(env_.loop ? nullptr : std::make_unique<HeadlessMainLoop>(*env_.clock)),
-      linkEnv_{env_.poster ? *env_.poster : *ownPoster_, *env_.clock, env_.loop ? env_.loop : ownLoop_.get(), {}},
+      linkEnv_{
+          env_.poster ? *env_.poster : *ownPoster_, *env_.clock, env_.loop ? env_.loop : ownLoop_.get(), {}},
       ctrlTimer_(LstDevices, gate_, *linkEnv_.Loop, *env_.clock) {
     if (env_.translator) {
         translator_ = env_.translator;
@@ -124,27 +125,29 @@ void TD::destroy() noexcept {
 
 void TD::setUpDeviceEngine() {
     LstDevices.SetGate(gate_);
+    workEnv_ = std::make_unique<tDeviceWorkEnv>(
+        tDeviceWorkEnv{linkEnv_, *this, false, Flags.NoId, Install.MasterCodeWord});
+    const auto antSelected = [](const tDevice& d) {
+        return d.AntDevice_ != nullptr && d.AntDevice_->OpenSelected;
+    };
+    workers_ = std::make_unique<tDeviceWorkers>(
+        LstDevices, gate_, *linkEnv_.Loop,
+        [this](tDevice& device, int devIdx) { return env_.pass(device, devIdx, *workEnv_); }, antSelected);
+    startStop_ =
+        std::make_unique<tDeviceStartStop>(LstDevices, *workers_, linkEnv_, *linkEnv_.Loop, antSelected);
+    refreshDeviceEnv();
+}
+
+void TD::refreshDeviceEnv() {
     linkEnv_.StrErrPortNotOpen = Texts.StrErrPortNotOpen;
     linkEnv_.StrErrSenderOff = Texts.StrErrSenderOff;
     linkEnv_.Hk61 = Flags.Hk61;
     linkEnv_.AntGlobSlct = Settings.ANT_GlobSlct;
     linkEnv_.AntGlobFreqChannelIdx = Settings.ANT_GlobFreqChannelIdx;
-    workEnv_ = std::make_unique<tDeviceWorkEnv>(tDeviceWorkEnv{linkEnv_, *this, false, Flags.NoId,
-                                                               Install.MasterCodeWord});
-    const auto antSelected = [](const tDevice& d) { return d.AntDevice_ != nullptr && d.AntDevice_->OpenSelected; };
-    workers_ = std::make_unique<tDeviceWorkers>(
-        LstDevices, gate_, *linkEnv_.Loop,
-        [this](tDevice& device, int devIdx) { return env_.pass(device, devIdx, *workEnv_); }, antSelected);
-    startStop_ = std::make_unique<tDeviceStartStop>(LstDevices, *workers_, linkEnv_, *linkEnv_.Loop, antSelected);
+    workEnv_->NoId = Flags.NoId;
 }
 
 void TD::StartAllDevices(bool withThread, bool /*rfAutoStart*/) {
-    // The flags are set by the program entry after creation, the radio
-    // settings by the dialogs: the links read them as they are now.
-    linkEnv_.Hk61 = Flags.Hk61;
-    linkEnv_.AntGlobSlct = Settings.ANT_GlobSlct;
-    linkEnv_.AntGlobFreqChannelIdx = Settings.ANT_GlobFreqChannelIdx;
-    workEnv_->NoId = Flags.NoId;
     startStop_->StartAllDevices(Messplatz(), withThread, RfOpenSelected);
 }
 

@@ -276,6 +276,9 @@ class TD final : public tDeviceContext {
   private:
     tSettingsPlace settingsPlace() const;
     void setUpDeviceEngine();
+    // Takes the texts, switches and radio settings into the links'
+    // environment; only while no worker runs (a build).
+    void refreshDeviceEnv();
     tDevice& appendDevice(tInterfaceType_ kind, tLinkRef link, int descrIndex);
     void buildAntSticks();
     void addRs232Devices();

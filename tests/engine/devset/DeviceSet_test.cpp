@@ -178,8 +178,9 @@ TEST_F(DeviceSetTest, StationFileRoundTripKeepsLinksPortsAndDeviceSettings) {
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
     const std::string text = stationFile(*d);
-    for (const char* part : {"[BThCOM_0]", "[BThCOM_1]", "BThComDeviceCount=2", "SteuteDeviceCount=1",
-                             "AntDeviceCount=0", "FM2DeviceCount=0", "ShowCom2=0", "XlsGlobVorlage=Template.xlt"})
+    for (const char* part :
+         {"[BThCOM_0]", "[BThCOM_1]", "BThComDeviceCount=2", "SteuteDeviceCount=1", "AntDeviceCount=0",
+          "FM2DeviceCount=0", "ShowCom2=0", "XlsGlobVorlage=Template.xlt"})
         EXPECT_NE(text.find(part), std::string::npos) << part;
 
     d->ClearDevices();
@@ -375,8 +376,8 @@ TEST(RadioDeviceNumber, StationTimesThousandPlusGaugeWithinSixteenBits) {
         std::optional<std::uint16_t> number;
     };
     const Case cases[] = {
-        {2, 37, 2037},   {1, 1, 1001},         {64, 999, 64999},        {65, 535, 65535},
-        {0, 5, 5},       {65, 536, std::nullopt}, {-1, 5, std::nullopt}, {1, 70000, std::nullopt},
+        {2, 37, 2037},           {1, 1, 1001},          {64, 999, 64999},         {65, 535, 65535}, {0, 5, 5},
+        {65, 536, std::nullopt}, {-1, 5, std::nullopt}, {1, 70000, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.messplatz) + "/" + std::to_string(c.deviceNo));

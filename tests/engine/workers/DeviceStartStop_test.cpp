@@ -54,9 +54,9 @@ class DeviceStartStopTest : public ::testing::Test {
     tDeviceLinkEnv env{poster, systemClock(), &loop, {}};
     std::atomic<int> passes{0};
     tDeviceWorkers workers{set, gate, loop, [this](tDevice&, int) {
-                                 passes.fetch_add(1);
-                                 return true;
-                             }};
+                               passes.fetch_add(1);
+                               return true;
+                           }};
     tDeviceStartStop startStop{set, workers, env, loop};
 };
 

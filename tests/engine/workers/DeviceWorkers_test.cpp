@@ -8,6 +8,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "engine/DeviceTimerThread.h"
 #include "engine/DeviceWorkers.h"
 #include "engine/FairnessGate.h"
@@ -104,8 +107,10 @@ class DeviceWorkersTest : public ::testing::Test {
         for (int i = 0; i < n; ++i) set.Add(itRS232, {}, context).IsOpen = true;
     }
 
-    void makeWorkers(tDeviceWorkers::tPassHook pass, tDeviceWorkers::tAntSelected ant = {}) {
-        workers = std::make_unique<tDeviceWorkers>(set, gate, loop, std::move(pass), std::move(ant));
+    void makeWorkers(tDeviceWorkers::tPassHook pass, tDeviceWorkers::tAntSelected ant = {},
+                     tDeviceWorkers::tInputFd inputFd = {}) {
+        workers = std::make_unique<tDeviceWorkers>(set, gate, loop, std::move(pass), std::move(ant),
+                                                   std::move(inputFd));
     }
 
     test::FakeDeviceContext context;
@@ -283,6 +288,79 @@ TEST_F(DeviceWorkersTest, AClosingDeviceDoesNoWork) {
     workers->StartThread(0);
     ASSERT_TRUE(WaitUntil([&] { return set.At(0).Thread_->Passes() >= 20; }));
     EXPECT_EQ(calls.load(), 0);
+}
+
+TEST_F(DeviceWorkersTest, WhileSuspendedAWorkerTurnsAboutOnceASecond) {
+    addOpen(1);
+    makeWorkers([&](tDevice&, int) {
+        calls.fetch_add(1);
+        return true;
+    });
+    ThreadsSuspended = true;
+    workers->StartThread(0);
+    const tDeviceTimerThread& thread = *set.At(0).Thread_;
+    std::this_thread::sleep_for(2500ms);
+    // Turns at about 0, 1 and 2 s; a loaded machine may lose one.
+    EXPECT_GE(thread.Turns(), 2u);
+    EXPECT_LE(thread.Turns(), 4u);
+    EXPECT_EQ(calls.load(), 0);
+}
+
+TEST_F(DeviceWorkersTest, AnIdlePassWaitsInsteadOfSpinning) {
+    addOpen(1);
+    makeWorkers([&](tDevice&, int) {
+        calls.fetch_add(1);
+        return true;
+    });
+    workers->StartThread(0);
+    std::this_thread::sleep_for(500ms);
+    // One pass per idle bound at most (a spinning worker makes thousands).
+    const int bound = static_cast<int>(500ms / tDeviceWorkers::kIdleBound);
+    EXPECT_LE(calls.load(), bound + 5);
+    EXPECT_GE(calls.load(), 5);
+}
+
+TEST_F(DeviceWorkersTest, InputOnTheLinkEndsTheIdleWait) {
+    addOpen(1);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::atomic<int> seen{0};
+    makeWorkers(
+        [&](tDevice&, int) {
+            char c = 0;
+            if (::read(fds[0], &c, 1) == 1) seen.fetch_add(1);
+            calls.fetch_add(1);
+            return true;
+        },
+        {}, [&](const tDevice&) { return fds[0]; });
+    ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    workers->StartThread(0);
+    ASSERT_TRUE(WaitUntil([&] { return calls.load() > 0; }));
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(::write(fds[1], "x", 1), 1);
+    EXPECT_TRUE(WaitUntil([&] { return seen.load() == 20; }));
+    workers.reset();
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+TEST_F(DeviceWorkersTest, WakeEndsTheIdleWaitOfThatDevice) {
+    addOpen(1);
+    makeWorkers([&](tDevice&, int) {
+        calls.fetch_add(1);
+        return true;
+    });
+    workers->StartThread(0);
+    ASSERT_TRUE(WaitUntil([&] { return calls.load() > 0; }));
+    // Many wakes in a short time give many passes, more than the idle
+    // bound alone would.
+    const int before = calls.load();
+    const auto start = Steady::now();
+    while (Steady::now() - start < 200ms) {
+        workers->Wake(0);
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_GT(calls.load() - before, static_cast<int>(200ms / tDeviceWorkers::kIdleBound) + 5);
+    workers->Wake(5);  // no such device: nothing happens
 }
 
 TEST(DeviceTimerThread, PausesItsDelayBetweenCallsAndEndsOnTerminate) {
