@@ -174,6 +174,15 @@ class TD final : public tDeviceContext {
     bool CreateNewSteuteDevice(std::int32_t adr);
     bool SteuteDeviceExists(std::int32_t adr) const;
     std::string LastCreateError;
+    // The COM numbers of the Bluetooth serial ports (for the device dialog).
+    std::vector<int> BluetoothPorts() const;
+    // State questions of the windows. CtrlState posts WM_ERRORMSG for an
+    // ANT or FM2 device whose receiver is missing or whose sender was never
+    // assigned (103/102) or is fine (0).
+    void CtrlState(int deviceIdx);
+    void CtrlAllFunkStates();
+    bool CtrlAllFunksOff() const;
+    bool CtrlOneButtonTimerActive() const;
     // Frees the sticks or the transceivers (program end, suspend).
     void FreeAllAntUsbSticks_();
     void FreeAllFM2Transceivers();

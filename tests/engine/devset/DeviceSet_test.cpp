@@ -354,6 +354,42 @@ TEST_F(DeviceSetTest, AnFm2ChannelOpensWithTheStationsDeviceNumberAndClosesItsSe
     EXPECT_EQ(sym.back().wParam, 0);
 }
 
+TEST_F(DeviceSetTest, TheStateOfAnFm2DeviceFollowsItsTransceiverAndSender) {
+    bus.plug("FT000002", "ELIAS FM2");
+    com12 = {};
+    auto d = makeD();
+    build(*d);
+    ASSERT_TRUE(WaitUntil([&] { return d->LstFM2Transceivers[0]->IsOpen(); }));
+    ASSERT_TRUE(d->CreateNewFM2Device());
+    tDevice& dev = d->LstDevices.At(0);
+    const auto state = [&] {
+        poster.clear();
+        d->CtrlAllFunkStates();
+        const auto m = poster.messagesOf(WM_ERRORMSG);
+        return m.size() == 1 ? std::optional<WindowMessage>(m[0]) : std::nullopt;
+    };
+    auto m = state();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->wParam, 103);
+    EXPECT_EQ(m->payload, d->Texts.StrErrNotAssigned);
+    EXPECT_EQ(dev.GetErrorTxt(), d->Texts.StrErrNotAssigned);
+
+    dev.FM2Device->WasConnected = true;
+    m = state();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->wParam, 0);
+
+    EXPECT_TRUE(d->CtrlAllFunksOff());
+    ASSERT_TRUE(DeviceOpen(dev, d->Messplatz(), false, d->LinkEnv()));
+    EXPECT_FALSE(d->CtrlAllFunksOff());
+
+    d->FreeAllFM2Transceivers();
+    m = state();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->wParam, 103);
+    EXPECT_EQ(m->payload, d->Texts.StrErrFM2TR);
+}
+
 TEST_F(DeviceSetTest, NewDevicesTakeTheSmallestFreeNumberOfTheirKind) {
     auto d = makeD();
     com12 = {};
