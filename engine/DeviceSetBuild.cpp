@@ -214,10 +214,13 @@ void TD::ClearDevices() {
         ctrlTimer_.Stop();
         FrmDiag().AddToMemo("ANTS2: " + std::to_string(LstANTDevices_.size()));
         // Workers first, then the save: a worker may still change what is
-        // saved. The stop waits its bound; the join below waits for a worker
-        // stuck in a long pass, since nothing it uses may go while it runs.
-        StopAllDevices(true);
+        // saved. The stop waits its bound with the main loop running; the
+        // join then waits for a worker stuck in a long pass (an FTDI reopen),
+        // since neither its link may be closed nor anything it uses freed
+        // while it runs.
+        workers_->StopAllThreads();
         workers_->JoinAll();
+        StopAllDevices(false);
         SaveQzcToIni(true);
         for (int i = 0; i < tAntUSBSticks::kSlots; ++i)
             if (tAntUSBStick* stick = antSticks().Get(i)) stick->ClearAllAssigments();
