@@ -125,8 +125,18 @@ void TD::destroy() noexcept {
 
 void TD::setUpDeviceEngine() {
     LstDevices.SetGate(gate_);
-    workEnv_ = std::make_unique<tDeviceWorkEnv>(
-        tDeviceWorkEnv{linkEnv_, *this, false, Flags.NoId, Install.MasterCodeWord});
+    // The work cycle's hooks into the device-parameter exchange and the
+    // request sender are plugged in by whoever builds those.
+    workEnv_ = std::make_unique<tDeviceWorkEnv>(tDeviceWorkEnv{.Link = linkEnv_,
+                                                               .Context = *this,
+                                                               .DemoMode = false,
+                                                               .NoId = Flags.NoId,
+                                                               .MasterCodeWord = Install.MasterCodeWord,
+                                                               .StrErrGeraetOff = Texts.StrErrGeraetOff,
+                                                               .StrErrMaxMin = Texts.StrErrMaxMin,
+                                                               .DevicePars = &DevicePars,
+                                                               .SendSingleRequest = {},
+                                                               .DeviceParamsAnswer = {}});
     const auto antSelected = [](const tDevice& d) {
         return d.AntDevice_ != nullptr && d.AntDevice_->OpenSelected;
     };
@@ -145,6 +155,8 @@ void TD::refreshDeviceEnv() {
     linkEnv_.AntGlobSlct = Settings.ANT_GlobSlct;
     linkEnv_.AntGlobFreqChannelIdx = Settings.ANT_GlobFreqChannelIdx;
     workEnv_->NoId = Flags.NoId;
+    workEnv_->StrErrGeraetOff = Texts.StrErrGeraetOff;
+    workEnv_->StrErrMaxMin = Texts.StrErrMaxMin;
 }
 
 void TD::StartAllDevices(bool withThread, bool /*rfAutoStart*/) {
