@@ -51,7 +51,6 @@ void InputLine(const tDevice& device, int devIdx, std::string_view text) {
 }
 
 void ReadText(tDevice& device, int devIdx, tDeviceWorkEnv& env) {
-    const rDeviceDescr& d = device.DeviceDescr->Data;
     int count = 0;
     std::string text;
     if (ReadPortString(device, count, text)) {
@@ -59,49 +58,14 @@ void ReadText(tDevice& device, int devIdx, tDeviceWorkEnv& env) {
         device.sKomplettAntwort.clear();
         return;
     }
-    if (count <= 0 && !(env.DemoMode && !device.sKomplettAntwort.empty())) return;
-    device.sKomplettAntwort += text;
-    if (d.AntwortPartEndChars.empty() && d.AntwortEndChars.empty()) {
-        // Each read is one answer; the same answer again is dropped.
-        if (device.sKomplettAntwort != device.AktAntwort) {
-            device.AktAntwort = device.sKomplettAntwort;
-            InputLine(device, devIdx, device.AktAntwort);
-            InterpretAntwort(device, devIdx, env, true);
-        }
-        device.sKomplettAntwort.clear();
-        return;
-    }
-    while (auto cut = TakeAnswer(device.sKomplettAntwort, d.AntwortPartEndChars, d.AntwortEndChars)) {
-        InputLine(device, devIdx, cut->LineText);
-        device.AktAntwort = std::move(cut->Text);
-        InterpretAntwort(device, devIdx, env, cut->Full);
-    }
-    if (device.sKomplettAntwort.size() > kMaxCollectedAnswer) {
-        FrmDiag().AddLog(std::to_string(devIdx) + ": answer without end characters dropped (" +
-                         std::to_string(device.sKomplettAntwort.size()) + " bytes)");
-        device.sKomplettAntwort.clear();
-    }
+    if (count > 0 || (env.DemoMode && !device.sKomplettAntwort.empty()))
+        TakeTextInput(device, devIdx, env, text);
 }
 
 void ReadBit(tDevice& device, int devIdx, tDeviceWorkEnv& env) {
-    const rDeviceDescr& d = device.DeviceDescr->Data;
     device.AnforderStartTick = 0;
     std::uint8_t bits = 0;
-    if (!ReadInputBits(device, bits)) {
-        const bool set = (bits & BitMasks[static_cast<std::size_t>(d.AntwortBit) & 7u]) != 0;
-        std::string answer = set == d.AntwortBitEin ? "ON " : "OFF";
-        if (answer != device.AktAntwort) {
-            device.AktAntwort = answer;
-            if (!device.NewCreated) {
-                QueueAnswer(device, devIdx, env, std::move(answer));
-                Pause(env, kAfterQueuePause);
-                if (++device.AktBitStateCnt > 1) {
-                    PostDeviceMessage(env, WM_LEDSTATE, lsYELLOW, devIdx);
-                    device.LedStartTick = env.Link.DeviceClock.nowMs();
-                }
-            }
-        }
-    }
+    if (!ReadInputBits(device, bits)) TakeInputBits(device, devIdx, env, bits);
     device.sKomplettAntwort.clear();
 }
 
@@ -150,18 +114,65 @@ void ReadBytes(tDevice& device, int devIdx, tDeviceWorkEnv& env) {
         device.bKomplettAntwortLen = 0;
         return;
     }
-    if (count <= 0 || device.DeviceDescr->Data.DeviceId != kByteFrameDeviceId) return;
-    if (count == 1 && input[0] == 0x00) {
+    if (count > 0)
+        TakeFrameInput(device, devIdx, env,
+                       std::span<const std::uint8_t>(input.data(), static_cast<std::size_t>(count)));
+}
+
+}  // namespace
+
+void TakeTextInput(tDevice& device, int devIdx, tDeviceWorkEnv& env, std::string_view text) {
+    if (device.DeviceDescr == nullptr) return;
+    const rDeviceDescr& d = device.DeviceDescr->Data;
+    device.sKomplettAntwort += text;
+    if (d.AntwortPartEndChars.empty() && d.AntwortEndChars.empty()) {
+        // Each read is one answer; the same answer again is dropped.
+        if (device.sKomplettAntwort != device.AktAntwort) {
+            device.AktAntwort = device.sKomplettAntwort;
+            InputLine(device, devIdx, device.AktAntwort);
+            InterpretAntwort(device, devIdx, env, true);
+        }
+        device.sKomplettAntwort.clear();
+        return;
+    }
+    while (auto cut = TakeAnswer(device.sKomplettAntwort, d.AntwortPartEndChars, d.AntwortEndChars)) {
+        InputLine(device, devIdx, cut->LineText);
+        device.AktAntwort = std::move(cut->Text);
+        InterpretAntwort(device, devIdx, env, cut->Full);
+    }
+    if (device.sKomplettAntwort.size() > kMaxCollectedAnswer) {
+        FrmDiag().AddLog(std::to_string(devIdx) + ": answer without end characters dropped (" +
+                         std::to_string(device.sKomplettAntwort.size()) + " bytes)");
+        device.sKomplettAntwort.clear();
+    }
+}
+
+void TakeInputBits(tDevice& device, int devIdx, tDeviceWorkEnv& env, std::uint8_t bits) {
+    if (device.DeviceDescr == nullptr) return;
+    const rDeviceDescr& d = device.DeviceDescr->Data;
+    const bool set = (bits & BitMasks[static_cast<std::size_t>(d.AntwortBit) & 7u]) != 0;
+    std::string answer = set == d.AntwortBitEin ? "ON " : "OFF";
+    if (answer == device.AktAntwort) return;
+    device.AktAntwort = answer;
+    if (device.NewCreated) return;
+    QueueAnswer(device, devIdx, env, std::move(answer));
+    Pause(env, kAfterQueuePause);
+    if (++device.AktBitStateCnt > 1) {
+        PostDeviceMessage(env, WM_LEDSTATE, lsYELLOW, devIdx);
+        device.LedStartTick = env.Link.DeviceClock.nowMs();
+    }
+}
+
+void TakeFrameInput(tDevice& device, int devIdx, tDeviceWorkEnv& env, std::span<const std::uint8_t> bytes) {
+    if (device.DeviceDescr == nullptr || device.DeviceDescr->Data.DeviceId != kByteFrameDeviceId) return;
+    if (bytes.size() == 1 && bytes[0] == 0x00) {
         device.bKomplettAntwortLen = 0;
         device.AktBitStateCnt = 0;
         return;
     }
-    const std::span<const std::uint8_t> read(input.data(), static_cast<std::size_t>(count));
-    for (const tRawFrame& frame : CollectFrames(read, device.bKomplettAntwort, device.bKomplettAntwortLen))
+    for (const tRawFrame& frame : CollectFrames(bytes, device.bKomplettAntwort, device.bKomplettAntwortLen))
         HandleFrame(device, devIdx, env, frame);
 }
-
-}  // namespace
 
 void ReadDeviceAnswer(tDevice& device, int devIdx, tDeviceWorkEnv& env) {
     // Radio answers arrive by their own road.

@@ -3,6 +3,10 @@
 // Reading what a wired gauge has sent and interpreting each complete answer
 // for the command that is running. Runs in the device's worker only.
 
+#include <cstdint>
+#include <span>
+#include <string_view>
+
 #include "engine/Device.h"
 #include "engine/DeviceWorkEnv.h"
 
@@ -17,5 +21,16 @@ void ReadDeviceAnswer(tDevice& device, int devIdx, tDeviceWorkEnv& env);
 // answer ended with the full end characters (false: a part of a
 // multi-part answer).
 void InterpretAntwort(tDevice& device, int devIdx, tDeviceWorkEnv& env, bool isEndChars);
+
+// What the reading step does with the input it got, by answer mode. The
+// reading step calls them after reading the link; tests and fuzzing feed
+// them directly.
+// Text: collected in sKomplettAntwort and cut at the end characters (text
+// without an end is kept up to a bound, then dropped with a log line).
+void TakeTextInput(tDevice& device, int devIdx, tDeviceWorkEnv& env, std::string_view text);
+// The input pins of a bit answer: "ON " or "OFF", queued when it changed.
+void TakeInputBits(tDevice& device, int devIdx, tDeviceWorkEnv& env, std::uint8_t bits);
+// The bytes of a frame gauge; other descriptions drop them.
+void TakeFrameInput(tDevice& device, int devIdx, tDeviceWorkEnv& env, std::span<const std::uint8_t> bytes);
 
 }  // namespace quorix

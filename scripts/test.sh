@@ -25,3 +25,5 @@ for preset in "${presets[@]}"; do
   esac
   "${runner[@]}" ctest --preset "$preset"
 done
+# The parsers of gauge input under libFuzzer, briefly (longer: scripts/fuzz.sh 300).
+if [ $# -eq 0 ]; then echo "== fuzz"; scripts/fuzz.sh 15; fi
