@@ -289,7 +289,10 @@ void InterpretAntwort(tDevice& device, int devIdx, tDeviceWorkEnv& env, bool isE
             }
         }
     } else {
-        if (device.CanMaxMinAnforder() && device.WasAnforderung && device.MaxMinAnforder) {
+        // The request flag changes together with the queue, under its lock.
+        const bool wasAnforderung =
+            device.LstAntworten.WithLock([&](std::deque<tAntwort>&) { return device.WasAnforderung; });
+        if (device.CanMaxMinAnforder() && wasAnforderung && device.MaxMinAnforder) {
             device.SetErrorTxt(env.StrErrMaxMin);
         } else if (device.DeviceType == kDeviceTypeK7305 && Contains(answer, "ERR7")) {
             device.SetErrorTxt(env.StrErrGeraetOff);
