@@ -47,10 +47,7 @@ struct FuzzWorld {
     test::FakeDeviceContext context;
     NullPoster poster;
     tDeviceLinkEnv link{poster, context.clock, nullptr, [](std::chrono::milliseconds) {}};
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
     tDeviceWorkEnv env{.Link = link, .Context = context};
-#pragma GCC diagnostic pop
     tDevicePars pars;
     std::unique_ptr<tDevice> device;
 };

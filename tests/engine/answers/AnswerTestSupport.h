@@ -63,11 +63,7 @@ class AnswerFixture {
                         nullptr,         [this](std::chrono::milliseconds ms) { pauses.push_back(ms); },
                         "Port not open", "Transmitter off",
                         kGeneration};
-// The environment names only what the tests need; the rest keeps its defaults.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
     tDeviceWorkEnv env{.Link = link, .Context = context};
-#pragma GCC diagnostic pop
     std::vector<std::unique_ptr<tDevice>> devices;
 };
 
