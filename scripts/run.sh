@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds QuorixProf and starts it. Without gauges on
-# this machine it starts with the simulated measuring station.
+# this machine it starts with the simulated measuring station (--demo: always,
+# --no-demo: never; see docs/demo.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh

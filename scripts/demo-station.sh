@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The simulated measuring station: gauges of the catalogue served on
+# pseudo-terminals, a data folder of its own whose PORTS.INI points COM1 and
+# COM2 at them and whose station file binds each to a request key and a text
+# file, then QuorixProf on that folder. The simulator ends with QuorixProf.
+#
+#   scripts/demo-station.sh [--build DIR] [--root DIR] [--check] [-- QuorixProf arguments]
+#
+#   --build DIR  the build tree (default build/release)
+#   --root DIR   where the demo keeps its folders
+#                (default ${XDG_STATE_HOME:-~/.local/state}/quorix-demo)
+#   --check      start the simulator, build the device set from the demo
+#                folder as QuorixProf does, compare it with the demo and end
+set -euo pipefail
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+build="$repo/build/release"
+root="${XDG_STATE_HOME:-$HOME/.local/state}/quorix-demo"
+check=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build) build="$2"; shift 2 ;;
+    --root) root="$2"; shift 2 ;;
+    --check) check=1; shift ;;
+    --) shift; break ;;
+    *) break ;;
+  esac
+done
+build="$(cd "$build" && pwd)"
+mkdir -p "$root"
+root="$(cd "$root" && pwd)"
+
+tool="$build/tools/quorix-demo-station"
+sim="$build/sim/quorix-gaugesim"
+prof="$build/ui/QuorixProf"
+for f in "$tool" "$sim"; do
+  [ -x "$f" ] || { echo "demo-station: $f is not built" >&2; exit 1; }
+done
+
+# QuorixProf's data folder is <documents folder>/QuorixProf/, the personal
+# one from the XDG user folders, the public one from QUORIX_PUBLIC_DOCUMENTS.
+# Both point into the demo's root, so whichever the program folder's marker
+# files choose, the operator's own data folder is never touched.
+docs="$root/Documents"
+data="$docs/QuorixProf/"
+config="$root/config"
+mkdir -p "$data" "$config"
+printf 'XDG_DOCUMENTS_DIR="%s"\n' "$docs" >"$config/user-dirs.dirs"
+
+"$tool" write "$data"
+
+args=()
+count=0
+while IFS=$'\t' read -r com kind; do
+  args+=(--gauge "$kind" --com "$com")
+  count=$((count + 1))
+done < <("$tool" gauges)
+
+simout="$root/gaugesim.txt"
+: >"$simout"
+"$sim" --data-dir "$data" "${args[@]}" >"$simout" 2>&1 &
+simpid=$!
+stop_sim() {
+  kill "$simpid" 2>/dev/null || true
+  wait "$simpid" 2>/dev/null || true
+}
+trap stop_sim EXIT
+
+# The simulator prints one line per gauge once its port is entered.
+for _ in $(seq 1 200); do
+  [ "$(grep -c $'\tCOM' "$simout" || true)" -ge "$count" ] && break
+  kill -0 "$simpid" 2>/dev/null || break
+  sleep 0.05
+done
+if [ "$(grep -c $'\tCOM' "$simout" || true)" -lt "$count" ]; then
+  echo "demo-station: the gauge simulator did not start:" >&2
+  cat "$simout" >&2
+  exit 1
+fi
+
+if [ "$check" = 1 ]; then
+  "$tool" check "$data"
+  exit $?
+fi
+
+echo "Simulated station in $data:"
+while IFS=$'\t' read -r kind path com; do
+  echo "  $com  $kind  ($path)"
+done <"$simout"
+echo "Values go to text files in ${data}DAT/."
+[ -x "$prof" ] || { echo "demo-station: $prof is not built" >&2; exit 1; }
+rc=0
+XDG_CONFIG_HOME="$config" QUORIX_PUBLIC_DOCUMENTS="$docs" "$prof" "$@" || rc=$?
+exit "$rc"
