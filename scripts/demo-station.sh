@@ -64,6 +64,11 @@ stop_sim() {
   wait "$simpid" 2>/dev/null || true
 }
 trap stop_sim EXIT
+# A stop signal ends the script through its exit path, so the simulator goes
+# too.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # The simulator prints one line per gauge once its port is entered.
 for _ in $(seq 1 200); do
@@ -88,6 +93,15 @@ while IFS=$'\t' read -r kind path com; do
 done <"$simout"
 echo "Values go to text files in ${data}DAT/."
 [ -x "$prof" ] || { echo "demo-station: $prof is not built" >&2; exit 1; }
+XDG_CONFIG_HOME="$config" QUORIX_PUBLIC_DOCUMENTS="$docs" "$prof" "$@" </dev/null &
+profpid=$!
+# From now on a stop signal asks QuorixProf to end (its orderly path); the
+# simulator stops once it has.
+forward() { kill -TERM "$profpid" 2>/dev/null || true; }
+trap forward HUP INT TERM
 rc=0
-XDG_CONFIG_HOME="$config" QUORIX_PUBLIC_DOCUMENTS="$docs" "$prof" "$@" || rc=$?
+while :; do
+  if wait "$profpid"; then rc=0; else rc=$?; fi
+  kill -0 "$profpid" 2>/dev/null || break
+done
 exit "$rc"
