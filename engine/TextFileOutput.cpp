@@ -106,28 +106,8 @@ std::string tTextFileOutput::MwTextLine(const tDevice& device) const {
     const FormatSettings format = env_.Format != nullptr ? *env_.Format : formatSettings();
     const LocalTime now = env_.DeviceClock.localNow();
     const auto item = [&](int k) -> std::optional<std::string> {
-        switch (k) {
-            case 0:
-                return device.ActMesswertStr;
-            case 1:
-                if (s.ZusatzBeschreibung) return DeviceShownName(device);
-                break;
-            case 2:
-                if (s.ZusatzSerNr) return PadLeft(8, std::to_string(device.IdSerienNr), U'0');
-                break;
-            case 3:
-                if (s.ZusatzTeileNr) return PadLeft(7, std::to_string(device.IdTeileNr), U'0');
-                break;
-            case 4:
-                if (s.ZusatzDatum) return format.formatShortDate(now);
-                break;
-            case 5:
-                if (s.ZusatzZeit) return format.formatLongTime(now);
-                break;
-            default:
-                break;
-        }
-        return std::nullopt;
+        if (k == 0) return device.ActMesswertStr;
+        return AdditionalItemText(k, device, s, format, now);
     };
     std::string line;
     bool first = true;

@@ -1,6 +1,10 @@
 #include "engine/ValueDispatchNames.h"
 
 #include "engine/Device.h"
+#include "engine/ProgramSettings.h"
+#include "foundation/FormatSettings.h"
+#include "foundation/LocalTime.h"
+#include "foundation/TextFunctions.h"
 #include "links/FM2Device.h"
 
 namespace quorix {
@@ -40,6 +44,30 @@ std::string DeviceSwitchId(const tDevice& device) {
         default:
             return "-";
     }
+}
+
+std::optional<std::string> AdditionalItemText(int k, const tDevice& device, const tProgramSettings& s,
+                                              const FormatSettings& format, const LocalTime& now) {
+    switch (k) {
+        case 1:
+            if (s.ZusatzBeschreibung) return DeviceShownName(device);
+            break;
+        case 2:
+            if (s.ZusatzSerNr) return PadLeft(8, std::to_string(device.IdSerienNr), U'0');
+            break;
+        case 3:
+            if (s.ZusatzTeileNr) return PadLeft(7, std::to_string(device.IdTeileNr), U'0');
+            break;
+        case 4:
+            if (s.ZusatzDatum) return format.formatShortDate(now);
+            break;
+        case 5:
+            if (s.ZusatzZeit) return format.formatLongTime(now);
+            break;
+        default:
+            break;
+    }
+    return std::nullopt;
 }
 
 }  // namespace quorix

@@ -4,11 +4,15 @@
 // its values (an additional item of the outputs) and the identity by which
 // functions of gauges are bound to a switch.
 
+#include <optional>
 #include <string>
 
 namespace quorix {
 
 class tDevice;
+struct tProgramSettings;
+struct FormatSettings;
+struct LocalTime;
 
 // DeviceName when it is not blank; else, for an FTDI cable, the cable's
 // serial number; else empty.
@@ -19,5 +23,11 @@ std::string DeviceShownName(const tDevice& device);
 // gauge, the address (decimal) of a steute switch; "..." where the link
 // gives none; "-" for any other kind.
 std::string DeviceSwitchId(const tDevice& device);
+
+// The text of additional item `k` (1 name, 2 serial number, 3 part
+// number, 4 date, 5 time) of a value line, or nothing when that item is
+// switched off. Item 0, the value itself, is the caller's.
+std::optional<std::string> AdditionalItemText(int k, const tDevice& device, const tProgramSettings& settings,
+                                              const FormatSettings& format, const LocalTime& now);
 
 }  // namespace quorix
