@@ -501,7 +501,9 @@ void tPass::Timeouts() {
         case daGetDeviceParams:
         case daSetDeviceParams:
         case daGetChangedDeviceParams:
-            if (a != daSetDeviceParams) Post(WM_DEVICEPARAMS, 1);
+            // A write that got no answer (or only a rejection) failed too: the
+            // settings dialog must not take its end for success.
+            Post(WM_DEVICEPARAMS, 1);
             dev_.AktAction = daNone;
             Led(lsRED);
             ErrorGeraetOff();
