@@ -49,6 +49,28 @@ std::vector<ParamGauge::Item> ParamGauge::Roughness(int characteristics) {
     return {{"UN?", "", "", "MM"}, {"TOL?", "", "TOL ", list}};
 }
 
+std::vector<ParamGauge::Item> ParamGauge::Amplifier() {
+    // Lines of each read: the command word, characteristic number, values,
+    // unit; a length line and an angle line per characteristic.
+    auto lines = [](std::string_view word, std::string_view values, std::string_view angleValues) {
+        std::string list;
+        for (int k = 1; k <= 3; ++k) {
+            if (k > 1) list += ";";
+            list += std::string(word) + " " + std::to_string(k) + " " + std::string(values) + " mm;" +
+                    std::string(word) + " " + std::to_string(k) + " " + std::string(angleValues) + " deg";
+        }
+        return list;
+    };
+    return {{"MASTER?", "", "", lines("MASTER", "+0.1000 +0.2000 +0.3000", "+1.000000 +2.000000 +3.000000")},
+            {"NOMINAL?", "", "", lines("NOMINAL", "+12.5001", "+45.000000")},
+            {"TOL?", "", "", lines("TOL", "-0.0100 +0.0100", "-0.500000 +0.500000")},
+            {"TOLW?", "", "", lines("TOLW", "-0.0080 +0.0080", "-0.400000 +0.400000")},
+            {"", "", "MASTER", ""},
+            {"", "", "NOMINAL", ""},
+            {"", "", "TOL", ""},
+            {"", "", "TOLW", ""}};
+}
+
 void ParamGauge::onWrite(SimFtDevice& device, const std::vector<std::uint8_t>& bytes) {
     std::vector<std::string> answers;
     {

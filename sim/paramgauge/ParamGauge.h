@@ -37,6 +37,8 @@ class ParamGauge final : public SimFtPeer {
     static std::vector<Item> Hkr730();
     // A roughness tester: `characteristics` parts "Rn 0.0 1.5 um".
     static std::vector<Item> Roughness(int characteristics);
+    // An amplifier with three characteristics, each in length and angle.
+    static std::vector<Item> Amplifier();
 
     void onWrite(SimFtDevice& device, const std::vector<std::uint8_t>& bytes) override;
 
