@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "engine/AntDeviceParams.h"
 #include "engine/Device.h"
 #include "engine/DeviceCapabilities.h"
 #include "engine/DeviceOutput.h"
@@ -9,6 +10,7 @@
 #include "engine/WorkerReports.h"
 #include "foundation/Clock.h"
 #include "foundation/WindowMessages.h"
+#include "links/AntDevice.h"
 #include "links/FtDevice.h"
 #include "links/TComm.h"
 
@@ -116,9 +118,22 @@ tDeviceParamsExchange::tWork& tDeviceParamsExchange::WorkOf(int devIdx) {
 }
 
 void tDeviceParamsExchange::SendStep(tDevice& device, int devIdx, tDeviceWorkEnv& env) {
-    tCtx c{device, devIdx, env, WorkOf(devIdx), device.DeviceParamsType()};
+    tWork& w = WorkOf(devIdx);
+    std::lock_guard lock(w.M);
+    tCtx c{device, devIdx, env, w, device.DeviceParamsType()};
     if (c.T == adtNone) {
         device.AktAction = daNone;
+        return;
+    }
+    // The worker calls again for a radio step that got no answer in time
+    // (after twice the answer wait); a start comes right after the worker
+    // set the wait tick.
+    const bool ant = device.InterfaceType_ == itANT_ && device.AntDevice_ != nullptr;
+    if (ant && c.Now() > device.ANT_WaitStartTick + device.AntwortWaitTicks(false)) {
+        if (device.AktAction.load() == daSetDeviceParams)
+            DoSetAnt(c);
+        else
+            DoGetAnt(c);
         return;
     }
     Start(c);
@@ -134,6 +149,8 @@ void tDeviceParamsExchange::Start(tCtx& c) {
     const tDeviceAction a = c.D.AktAction.load();
     c.W.Images = store_.TakeOver();
     c.W.AnswerWord.clear();
+    c.W.AntSent = false;
+    const bool ant = c.D.InterfaceType_ == itANT_ && c.D.AntDevice_ != nullptr;
     const bool ftdi = c.D.InterfaceType_ == itFTD2USB;
     const bool bt = c.D.InterfaceType_ == itBThCom;
     if (IsRead(a)) {
@@ -144,6 +161,7 @@ void tDeviceParamsExchange::Start(tCtx& c) {
         c.D.PresetTolIdx = 0;
         if (a == daGetDeviceParams || c.T == adtRivulan) ClearDeviceParams(c.P());
         // Only the roughness testers answer over the Bluetooth port.
+        if (ant) return DoGetAnt(c);
         if (!(ftdi || (bt && c.T == adtRivulan))) return Refuse(c, "daGetDeviceParams not over this link");
         DoGet(c);
         return;
@@ -157,11 +175,12 @@ void tDeviceParamsExchange::Start(tCtx& c) {
         c.D.SetDeviceParamsStart = true;
         c.W.Walk = tAmplifierWalk{};
         c.W.Images.AdDataError = 0;
-        if (!(ftdi || bt)) return Refuse(c, "daSetDeviceParams not over this link");
+        if (!(ftdi || bt || ant)) return Refuse(c, "daSetDeviceParams not over this link");
         // Writing compares with the state last read: a gauge whose image was
         // never read (or that cannot be read on this link) would be written
         // with another gauge's or an empty image.
         if (store_.ReadFrom() != c.Idx) return Refuse(c, "daSetDeviceParams without a read image, refused");
+        if (ant) return DoSetAnt(c);
         DoSet(c);
         return;
     }
@@ -232,7 +251,9 @@ void tDeviceParamsExchange::ReadDone(tCtx& c) {
 
 void tDeviceParamsExchange::Answer(tDevice& device, int devIdx, tDeviceWorkEnv& env, bool isError,
                                    bool isEndChars) {
-    tCtx c{device, devIdx, env, WorkOf(devIdx), device.DeviceParamsType()};
+    tWork& w = WorkOf(devIdx);
+    std::lock_guard lock(w.M);
+    tCtx c{device, devIdx, env, w, device.DeviceParamsType()};
     const tDeviceAction a = device.AktAction.load();
     if (isError) {
         if (a == daSetDeviceParams) {
@@ -696,6 +717,91 @@ void tDeviceParamsExchange::WriteAnswer(tCtx& c) {
     else
         ++d.AktParamsStep;
     DoSet(c);
+}
+
+void tDeviceParamsExchange::DoGetAnt(tCtx& c) {
+    tDevice& d = c.D;
+    const int cnt = ParamsCnt(c.T);
+    while (d.AktParamsStep < cnt) {
+        const auto request = AntReadRequest(d, c.T, d.AktAction.load(), c.P(), c.Old());
+        d.AktParamsSubStep = 0;
+        if (request) {
+            // "Nothing exchanged yet" lasts until the first answer moves the
+            // steps on: a silent gauge is reported as not answering, not as
+            // a broken transfer.
+            if (!c.W.AntSent) d.SetDeviceParamsFirstParam = true;
+            c.W.AntSent = true;
+            d.AntDevice_->SendBytes(*request);
+            d.ANT_WaitStartTick = c.Now();
+            c.Line(": DoGetAntDeviceParams " + std::to_string(d.AktParamsStep));
+            return;
+        }
+        NextParamsStep(d, c.T, c.P());
+        d.ANT_TryCount = 0;
+    }
+    ReadDone(c);
+}
+
+void tDeviceParamsExchange::DoSetAnt(tCtx& c) {
+    tDevice& d = c.D;
+    const int cnt = ParamsCnt(c.T);
+    while (d.AktParamsStep < cnt) {
+        bool refused = false;
+        const auto message = AntWriteMessage(d, c.T, c.P(), c.Old(), refused);
+        d.AktParamsSubStep = 0;
+        if (refused) {
+            // A value the message cannot carry is not sent garbled; the
+            // dialog learns that not everything was written.
+            c.Line(": DoSetAntDeviceParams " + std::to_string(d.AktParamsStep) +
+                   ": value does not fit, not written");
+            c.W.Images.AdDataError = 1;
+        }
+        if (message) {
+            if (d.SetDeviceParamsStart) {
+                d.SetDeviceParamsStart = false;
+                d.SetDeviceParamsFirstParam = true;
+            }
+            c.W.AntSent = true;
+            d.AntDevice_->SendBytes(*message);
+            d.ANT_WaitStartTick = c.Now();
+            c.Line(": DoSetAntDeviceParams " + std::to_string(d.AktParamsStep));
+            return;
+        }
+        NextParamsStep(d, c.T, c.P());
+        d.ANT_TryCount = 0;
+    }
+    store_.WriteEnded(c.W.Images);
+    // A write that sent something reports its end; one with nothing to send
+    // just ends.
+    if (c.W.AntSent) c.Post(WM_DEVICEPARAMS, 2);
+    d.AktAction = daNone;
+}
+
+void tDeviceParamsExchange::ReceiveAntDeviceParams(tDevice& device, int devIdx, tDeviceWorkEnv& env,
+                                                   std::span<const std::uint8_t> bytes) {
+    tWork& w = WorkOf(devIdx);
+    std::lock_guard lock(w.M);
+    if (!IsRead(device.AktAction.load())) return;
+    tCtx c{device, devIdx, env, w, device.DeviceParamsType()};
+    c.Line(": Receive GetDeviceParams " + std::to_string(device.AktParamsStep) + "/" +
+           std::to_string(device.AktParamsSubStep));
+    if (device.AktParamsStep == 3) device.AnforderStartTick = c.Now();
+    if (!AntReadAnswer(device, c.T, c.P(), bytes)) return;
+    NextParamsStep(device, c.T, c.P());
+    device.ANT_TryCount = 0;
+    DoGetAnt(c);
+}
+
+void tDeviceParamsExchange::ReceiveAntSetAck(tDevice& device, int devIdx, tDeviceWorkEnv& env,
+                                             std::span<const std::uint8_t> bytes) {
+    tWork& w = WorkOf(devIdx);
+    std::lock_guard lock(w.M);
+    if (device.AktAction.load() != daSetDeviceParams) return;
+    tCtx c{device, devIdx, env, w, device.DeviceParamsType()};
+    if (bytes.size() > 3 && bytes[3] == 'E') c.W.Images.AdDataError = 1;
+    NextParamsStep(device, c.T, c.P());
+    device.ANT_TryCount = 0;
+    DoSetAnt(c);
 }
 
 }  // namespace quorix

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "engine/AmplifierParams.h"
@@ -35,10 +36,20 @@ class tDeviceParamsExchange {
     void SendStep(tDevice& device, int devIdx, tDeviceWorkEnv& env);
     // An answer part while a parameter action runs.
     void Answer(tDevice& device, int devIdx, tDeviceWorkEnv& env, bool isError, bool isEndChars);
+    // A radio gauge's answer to a read request or a write message; called
+    // on the radio link's callback thread while the action runs.
+    void ReceiveAntDeviceParams(tDevice& device, int devIdx, tDeviceWorkEnv& env,
+                                std::span<const std::uint8_t> bytes);
+    void ReceiveAntSetAck(tDevice& device, int devIdx, tDeviceWorkEnv& env,
+                          std::span<const std::uint8_t> bytes);
 
   private:
     struct tWork {
+        // The worker and the radio callback thread take turns on the step
+        // state and the image.
+        std::mutex M;
         tParamsImages Images;
+        bool AntSent = false;  // a radio message of this exchange went out
         tAmplifierWalk Walk;
         std::string AnswerWord;  // the word the answer to the last write must carry
     };
@@ -48,6 +59,8 @@ class tDeviceParamsExchange {
     void Start(tCtx& c);
     void DoGet(tCtx& c);
     void DoSet(tCtx& c);
+    void DoGetAnt(tCtx& c);
+    void DoSetAnt(tCtx& c);
     void ReadAnswer(tCtx& c, bool isEndChars);
     void WriteAnswer(tCtx& c);
     void ReadError(tCtx& c);

@@ -661,11 +661,10 @@ void tPass::AntCommandTimeout(tDeviceAction a) {
             } else {
                 Line(": ANT-D.DeviceParams : TIMEOUT");
                 dev_.ANT_TryCount = 0;
-                std::int32_t w = 1;
-                if (a == daSetDeviceParams)
-                    w = dev_.SetDeviceParamsFirstParam ? 1 : 3;
-                else
-                    w = dev_.AktParamsStep > 0 ? 3 : 1;
+                // 1: nothing was exchanged yet (the gauge does not answer);
+                // 3: the transfer broke off. A read whose first steps have
+                // nothing to ask is still at its first message.
+                const std::int32_t w = dev_.SetDeviceParamsFirstParam ? 1 : 3;
                 Post(WM_DEVICEPARAMS, w);
                 dev_.AktAction = daNone;
                 Led(lsRED);
