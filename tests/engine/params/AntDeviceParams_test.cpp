@@ -70,7 +70,7 @@ class AntParamsTest : public ParamsRig {
         for (int i = 0; i < 200 && device->AktAction.load() != daNone; ++i) {
             const auto sent = ant->SendedBytes();
             AntParamGauge::Message m{};
-            std::copy(sent.begin(), sent.end(), m.begin());
+            std::copy_n(sent.begin(), m.size(), m.begin());
             if (!answer || (handled > 0 && m == last)) break;
             last = m;
             ++handled;
@@ -196,7 +196,7 @@ TEST_F(AntParamsTest, ASilentGaugeIsReportedAsNotAnsweringABrokenTransferAsFaile
         for (int i = 0; i < c.answered; ++i) {
             const auto sent = ant->SendedBytes();
             AntParamGauge::Message m{};
-            std::copy(sent.begin(), sent.end(), m.begin());
+            std::copy_n(sent.begin(), m.size(), m.begin());
             for (const auto& r : gauge.answer(m)) exchange.ReceiveAntDeviceParams(*device, 0, env, r);
         }
         RunFor(10'000, 50);
