@@ -259,7 +259,7 @@ void InterpretAntwort(tDevice& device, int devIdx, tDeviceWorkEnv& env, bool isE
                 device.AktAction = daNone;
             }
         } else if (IsDeviceParamsAction(action)) {
-            if (env.DeviceParamsAnswer) env.DeviceParamsAnswer(device, devIdx, false);
+            if (env.DeviceParamsAnswer) env.DeviceParamsAnswer(device, devIdx, false, isEndChars);
         } else {
             switch (action) {
                 case daReset:
@@ -305,7 +305,7 @@ void InterpretAntwort(tDevice& device, int devIdx, tDeviceWorkEnv& env, bool isE
             if (device.CanVersion()) device.NextAction = daGetVersion;
         }
         if (IsDeviceParamsAction(device.AktAction) && env.DeviceParamsAnswer)
-            env.DeviceParamsAnswer(device, devIdx, true);
+            env.DeviceParamsAnswer(device, devIdx, true, isEndChars);
     }
     const tDeviceAction action = device.AktAction.load();
     if (Contains(answer, "ERR") &&

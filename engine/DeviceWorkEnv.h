@@ -39,8 +39,9 @@ struct tDeviceWorkEnv {
     // the request goes out again on the running request's timeout.
     std::function<void(tDevice& device, int devIdx)> SendSingleRequest{};
     // The device-parameter exchange's handling of an answer while it runs
-    // (`isError`: the gauge answered with an error); none: not handled.
-    std::function<void(tDevice& device, int devIdx, bool isError)> DeviceParamsAnswer{};
+    // (`isError`: the gauge answered with an error; `isEndChars`: the answer
+    // is complete, not one of its parts); none: not handled.
+    std::function<void(tDevice& device, int devIdx, bool isError, bool isEndChars)> DeviceParamsAnswer{};
     // The fairness cycle's lock, held while a continuous timer request tests
     // and sets the lock-step; none: the pass runs without other workers.
     tFairnessGate* Gate = nullptr;

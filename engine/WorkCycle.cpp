@@ -501,7 +501,9 @@ void tPass::Timeouts() {
         case daGetDeviceParams:
         case daSetDeviceParams:
         case daGetChangedDeviceParams:
-            if (a != daSetDeviceParams) Post(WM_DEVICEPARAMS, 1);
+            // A write that got no answer (or only a rejection) failed too: the
+            // settings dialog must not take its end for success.
+            Post(WM_DEVICEPARAMS, 1);
             dev_.AktAction = daNone;
             Led(lsRED);
             ErrorGeraetOff();
@@ -659,11 +661,10 @@ void tPass::AntCommandTimeout(tDeviceAction a) {
             } else {
                 Line(": ANT-D.DeviceParams : TIMEOUT");
                 dev_.ANT_TryCount = 0;
-                std::int32_t w = 1;
-                if (a == daSetDeviceParams)
-                    w = dev_.SetDeviceParamsFirstParam ? 1 : 3;
-                else
-                    w = dev_.AktParamsStep > 0 ? 3 : 1;
+                // 1: nothing was exchanged yet (the gauge does not answer);
+                // 3: the transfer broke off. A read whose first steps have
+                // nothing to ask is still at its first message.
+                const std::int32_t w = dev_.SetDeviceParamsFirstParam ? 1 : 3;
                 Post(WM_DEVICEPARAMS, w);
                 dev_.AktAction = daNone;
                 Led(lsRED);

@@ -210,7 +210,7 @@ TEST_F(InterpretTest, AnErrorToTheTypeRequestGoesOnWithTheVersion) {
 
 TEST_F(InterpretTest, TheDeviceParameterExchangeGetsItsAnswers) {
     std::vector<std::pair<tDeviceAction, bool>> calls;
-    env.DeviceParamsAnswer = [&](tDevice& d, int, bool isError) {
+    env.DeviceParamsAnswer = [&](tDevice& d, int, bool isError, bool) {
         calls.emplace_back(d.AktAction.load(), isError);
     };
     tDevice& d = MakeDevice("YJ-W3");

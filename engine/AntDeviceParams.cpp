@@ -1,0 +1,326 @@
+#include "engine/AntDeviceParams.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstring>
+
+#include "engine/Device.h"
+#include "engine/DeviceCapabilities.h"
+#include "engine/DeviceValueText.h"
+#include "foundation/ByteCodes.h"
+
+namespace quorix {
+
+namespace {
+
+constexpr std::uint32_t kAntValueLimit = 100'000'000;  // eight BCD digits
+constexpr int kAntMaxDecimals = 7;                     // three header bits
+
+std::string_view Trimmed(std::string_view s) {
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+    return s;
+}
+
+bool IsMode(std::uint8_t c) {
+    return c == 'I' || c == 'N' || c == 'O';
+}
+
+char Ch(std::uint8_t b) {
+    return static_cast<char>(b);
+}
+
+std::uint8_t SetByte(int set) {
+    return static_cast<std::uint8_t>(((set + 1) * 32) & 0xFF);
+}
+
+// `Faktor` as a 4-byte single; "." or "," accepted.
+std::optional<float> FactorOf(std::string_view text) {
+    std::string t(Trimmed(text));
+    for (char& c : t)
+        if (c == ',') c = '.';
+    float v = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (ec != std::errc() || end != t.data() + t.size() || t.empty()) return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
+std::optional<std::array<std::uint8_t, 5>> AntEncodeValue(std::string_view text, bool inch) {
+    std::array<std::uint8_t, 5> out{};
+    text = Trimmed(text);
+    if (text.empty()) return out;
+    bool negative = false;
+    if (text.front() == '-' || text.front() == '+') {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    std::size_t sep = text.find('.');
+    if (sep == std::string_view::npos) sep = text.find(',');
+    const std::string_view whole = text.substr(0, sep);
+    const std::string_view frac = sep == std::string_view::npos ? std::string_view{} : text.substr(sep + 1);
+    if (whole.empty() && frac.empty()) return std::nullopt;
+    if (static_cast<int>(frac.size()) > kAntMaxDecimals) return std::nullopt;
+    std::uint64_t n = 0;
+    for (std::string_view part : {whole, frac}) {
+        for (char c : part) {
+            if (c < '0' || c > '9') return std::nullopt;
+            n = n * 10 + static_cast<std::uint64_t>(c - '0');
+            if (n >= kAntValueLimit) return std::nullopt;
+        }
+    }
+    const auto d = static_cast<std::uint8_t>(frac.size());
+    std::uint8_t header = static_cast<std::uint8_t>(d * 16 + (inch ? 8 : 4));
+    if (negative && n != 0) header = static_cast<std::uint8_t>(header + 128);
+    const auto v = static_cast<std::uint32_t>(n);
+    out[0] = header;
+    out[1] = ByteToBcd(static_cast<std::uint8_t>(v % 100));
+    out[2] = ByteToBcd(static_cast<std::uint8_t>((v % 10000) / 100));
+    out[3] = ByteToBcd(static_cast<std::uint8_t>((v % 1000000) / 10000));
+    out[4] = ByteToBcd(static_cast<std::uint8_t>(v / 1000000));
+    return out;
+}
+
+std::string AntDecodeValue(std::span<const std::uint8_t, 5> bytes) {
+    std::uint64_t n = 0;
+    for (int i = 4; i >= 1; --i) {
+        const std::uint8_t b = bytes[static_cast<std::size_t>(i)];
+        if ((b >> 4) > 9 || (b & 15) > 9) return {};
+        n = n * 100 + BcdToByte(b);
+    }
+    const int d = (bytes[0] >> 4) & 7;
+    std::string digits = std::to_string(n);
+    if (d > 0) {
+        if (static_cast<int>(digits.size()) <= d)
+            digits.insert(0, static_cast<std::size_t>(d) - digits.size() + 1, '0');
+        digits.insert(digits.size() - static_cast<std::size_t>(d), ".");
+    }
+    return ((bytes[0] & 0x80) != 0 ? "-" : "") + digits;
+}
+
+std::optional<tAntParamsMessage> AntReadRequest(const tDevice& device, tDeviceParamsType t,
+                                                tDeviceAction action, const rDeviceParams& params,
+                                                const rDeviceParams& old) {
+    tAntParamsMessage m{};
+    const int step = device.AktParamsStep;
+    if (IsExtendedParamsFamily(t)) {
+        if (!ParamsStepChanged(device, action, t, params, old)) return std::nullopt;
+        static constexpr char kLetters[] = {'U', 'R', 'P', 'X', 0, 'W', 'K', 'O', 'G', 'B', 'H', 's', 'l'};
+        if (step < 0 || step > 12 || kLetters[step] == 0) return std::nullopt;
+        m[1] = (step == 2 || step == 3 || step == 5) ? SetByte(device.PresetTolIdx) : 0;
+        m[2] = static_cast<std::uint8_t>(kLetters[step]);
+        m[3] = step == 0 ? 0 : '?';
+        return m;
+    }
+    const bool full = action == daGetDeviceParams;
+    const bool changed = ParamsStepChanged(device, action, t, params, old);
+    char letter = 0;
+    switch (step) {
+        case 2:
+            letter = 'P';
+            break;
+        case 3:
+            if (t != adt27HKRi) letter = 'X';
+            break;
+        case 5:
+            if (t != adt27HKRi) letter = 'W';
+            break;
+        case 6:
+            letter = 'K';
+            break;
+        default:
+            break;
+    }
+    if (letter == 0 || !(full || changed)) return std::nullopt;
+    m[2] = static_cast<std::uint8_t>(letter);
+    m[3] = '?';
+    return m;
+}
+
+bool AntReadAnswer(tDevice& device, tDeviceParamsType t, rDeviceParams& params,
+                   std::span<const std::uint8_t> b) {
+    if (b.size() < 9) return false;  // too short for any answer: the step waits
+    const int bits = (b[2] >> 1) & 7;
+    const int r = bits >= 1 && bits <= 3 ? bits - 1 : 0;
+    rPresetTol& set = params.PresetTol[static_cast<std::size_t>(r)];
+    // Laid out like the gauge's values when its layout is known.
+    const auto value = [&b, &device] {
+        std::string text = AntDecodeValue(std::span<const std::uint8_t, 5>(b.subspan(4, 5)));
+        if (device.AntFormat.Digits > 0 && !text.empty()) {
+            const tFormattedValue f = FormatValueString(device, false, text, device.AntFormat);
+            if (f.Ok) text = f.Text;
+            std::replace(text.begin(), text.end(), ',', '.');
+        }
+        return text;
+    };
+    switch (device.AktParamsStep) {
+        case 0:
+            device.ValueFormat.ValUnit = b[3] == 'I' && b[4] == 'N' ? vuInch : vuMm;
+            return true;
+        case 1:
+            if (b[3] == 'E') {
+                params.Resolution = -1;
+            } else {
+                params.Resolution = b[4] - 48;
+                if (Is34843485(device.DeviceType)) device.ValueFormat.Decimals = (b[4] >> 4) & 7;
+            }
+            return true;
+        case 2:
+            set.Preset = ParamText(value());
+            return true;
+        case 3:
+            if (device.AktParamsSubStep == 0)
+                set.Tol0 = ParamText(value());
+            else
+                set.Tol1 = ParamText(value());
+            ++device.AktParamsSubStep;
+            return device.AktParamsSubStep >= 2;
+        case 5:
+            if (b[3] != 'T' || b[4] != 'W') return false;
+            set.TolW = b[5] >> 4;
+            set.TolWMode = IsMode(b[6]) ? Ch(b[6]) : ' ';
+            return true;
+        case 6:
+            if (IsExtendedParamsFamily(t)) {
+                params.SperrBytes = {Ch(static_cast<std::uint8_t>((b[4] >> 4) + 48)),
+                                     Ch(static_cast<std::uint8_t>((b[4] & 15) + 48)),
+                                     Ch(static_cast<std::uint8_t>((b[5] >> 4) + 48)),
+                                     Ch(static_cast<std::uint8_t>((b[5] & 15) + 48)),
+                                     Ch(static_cast<std::uint8_t>((b[6] >> 4) + 48))};
+            } else {
+                params.SperrBytes = {Ch(b[4]), Ch(b[5]), Ch(b[6])};
+            }
+            return true;
+        case 7:
+            params.OffMinutes = {Ch(b[3]), Ch(b[4]), Ch(b[5])};
+            return true;
+        case 8: {
+            std::uint32_t raw = 0;
+            for (int i = 3; i >= 0; --i) raw = (raw << 8) | b[static_cast<std::size_t>(5 + i)];
+            const float f = std::bit_cast<float>(raw);
+            char buf[32];
+            const auto res = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::fixed, 4);
+            params.Faktor = ParamText(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)));
+            return true;
+        }
+        case 9: {
+            params.PresetTolAktiv = b[5] / 64 - 1;
+            const auto b5 = static_cast<std::uint8_t>(b[5] & ~0x30u);
+            params.ModusBytes = {Ch(b[4]), Ch(b5), Ch(b[6]), Ch(b[7])};
+            return true;
+        }
+        case 10:
+            params.Direction = b[3] == 'E' ? ' ' : Ch(b[4]);
+            return true;
+        case 11:
+            params.Scale = b[3] == 'E' ? -1 : b[4] - 48;
+            return true;
+        case 12:
+            params.LedTime = b[3] == 'E' ? -1 : (b[4] & 3);
+            return true;
+        default:
+            return true;
+    }
+}
+
+std::optional<tAntParamsMessage> AntWriteMessage(const tDevice& device, tDeviceParamsType t,
+                                                 rDeviceParams& params, const rDeviceParams& old,
+                                                 bool& refused) {
+    refused = false;
+    const int step = device.AktParamsStep;
+    if (step == 0 || !ParamsStepChanged(device, daSetDeviceParams, t, params, old)) return std::nullopt;
+    tAntParamsMessage m{};
+    const int s = std::clamp(device.PresetTolIdx, 0, kPresetTolSets - 1);
+    rPresetTol& set = params.PresetTol[static_cast<std::size_t>(s)];
+    const bool inch = device.ValueFormat.ValUnit == vuInch;
+    const auto value = [&](char letter, std::string_view text) -> std::optional<tAntParamsMessage> {
+        const auto packed = AntEncodeValue(text, inch);
+        if (!packed) {
+            refused = true;
+            return std::nullopt;
+        }
+        m[1] = SetByte(s);
+        m[2] = static_cast<std::uint8_t>(letter);
+        std::copy(packed->begin(), packed->end(), m.begin() + 3);
+        return m;
+    };
+    switch (step) {
+        case 1: {
+            const std::string r = std::to_string(params.Resolution);
+            m[2] = 'R';
+            m[3] = r[0] >= '0' && r[0] <= '9' ? static_cast<std::uint8_t>(r[0] - '0') : 0;
+            return m;
+        }
+        case 2:
+            return value('P', set.Preset);
+        case 3:
+            return value('Y', set.Tol0);
+        case 4:
+            return value('Z', set.Tol1);
+        case 5:
+            m[1] = SetByte(s);
+            m[2] = 'W';
+            m[3] = static_cast<std::uint8_t>((std::clamp(set.TolW, 0, 15) * 16) & 0xFF);
+            if (IsMode(static_cast<std::uint8_t>(set.TolWMode)))
+                m[4] = static_cast<std::uint8_t>(set.TolWMode);
+            return m;
+        case 6: {
+            m[2] = 'K';
+            const std::string& k = params.SperrBytes;
+            const auto c = [&k](std::size_t i) {
+                return i < k.size() ? static_cast<std::uint32_t>(static_cast<unsigned char>(k[i])) : 0u;
+            };
+            if (IsExtendedParamsFamily(t)) {
+                m[4] = static_cast<std::uint8_t>((c(0) * 16 + (c(1) & 15)) & 0xFF);
+                m[5] = static_cast<std::uint8_t>((c(2) * 16 + (c(3) & 15)) & 0xFF);
+                m[6] = static_cast<std::uint8_t>((c(4) * 16) & 0xFF);
+            } else {
+                for (std::size_t i = 0; i < 3; ++i) m[4 + i] = static_cast<std::uint8_t>(c(i));
+            }
+            return m;
+        }
+        case 7: {
+            std::string& off = params.OffMinutes;
+            if (off.size() < 3) off.insert(0, 3 - off.size(), '0');
+            m[2] = 'O';
+            for (std::size_t i = 0; i < 3; ++i) m[3 + i] = static_cast<std::uint8_t>(off[i]);
+            return m;
+        }
+        case 8: {
+            m[2] = 'G';
+            if (const auto f = FactorOf(params.Faktor)) {
+                const auto raw = std::bit_cast<std::uint32_t>(*f);
+                for (std::size_t i = 0; i < 4; ++i)
+                    m[4 + i] = static_cast<std::uint8_t>((raw >> (8 * i)) & 0xFF);
+            }
+            return m;
+        }
+        case 9: {
+            m[2] = 'B';
+            const std::string& mb = params.ModusBytes;
+            for (std::size_t i = 0; i < 4 && i < mb.size(); ++i) m[3 + i] = static_cast<std::uint8_t>(mb[i]);
+            const auto second = mb.size() > 1 ? static_cast<unsigned>(static_cast<unsigned char>(mb[1])) : 0u;
+            m[4] = static_cast<std::uint8_t>(
+                ((second & 63u) + static_cast<unsigned>(params.PresetTolAktiv + 1) * 64u) & 0xFF);
+            return m;
+        }
+        case 10:
+            m[2] = 'H';
+            m[3] = static_cast<std::uint8_t>(params.Direction);
+            return m;
+        case 11:
+            m[2] = 's';
+            m[3] = static_cast<std::uint8_t>(params.Scale + 48);
+            return m;
+        case 12:
+            m[2] = 'l';
+            m[3] = static_cast<std::uint8_t>(params.LedTime + 48);
+            return m;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace quorix

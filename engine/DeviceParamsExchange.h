@@ -1,0 +1,82 @@
+#pragma once
+
+// Reading, writing and reading back a gauge's parameters over its cable or
+// Bluetooth serial port, one command and one answer at a time, on the
+// device's worker. The exchange starts from the data module's images, works
+// on its own copy and hands the result back to the store before it reports
+// to the main window (WM_DEVICEPARAMS: 0 read finished, 1 no answer or
+// refused; a write ends with the action back at daNone).
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "engine/AmplifierParams.h"
+#include "engine/DeviceParamsStore.h"
+#include "engine/DeviceWorkEnv.h"
+
+namespace quorix {
+
+class tDevice;
+
+class tDeviceParamsExchange {
+  public:
+    explicit tDeviceParamsExchange(tDeviceParamsStore& store) : store_(store) {}
+    tDeviceParamsExchange(const tDeviceParamsExchange&) = delete;
+    tDeviceParamsExchange& operator=(const tDeviceParamsExchange&) = delete;
+
+    // Installs the exchange's sending and answer hooks into `env`; both
+    // this object and `env` must outlive the workers that use it.
+    void Bind(tDeviceWorkEnv& env);
+
+    // The worker took a parameter action over: the exchange starts.
+    void SendStep(tDevice& device, int devIdx, tDeviceWorkEnv& env);
+    // An answer part while a parameter action runs.
+    void Answer(tDevice& device, int devIdx, tDeviceWorkEnv& env, bool isError, bool isEndChars);
+    // A radio gauge's answer to a read request or a write message; called
+    // on the radio link's callback thread while the action runs.
+    void ReceiveAntDeviceParams(tDevice& device, int devIdx, tDeviceWorkEnv& env,
+                                std::span<const std::uint8_t> bytes);
+    void ReceiveAntSetAck(tDevice& device, int devIdx, tDeviceWorkEnv& env,
+                          std::span<const std::uint8_t> bytes);
+
+  private:
+    struct tWork {
+        // The worker and the radio callback thread take turns on the step
+        // state and the image.
+        std::mutex M;
+        tParamsImages Images;
+        bool AntSent = false;  // a radio message of this exchange went out
+        tAmplifierWalk Walk;
+        std::string AnswerWord;  // the word the answer to the last write must carry
+    };
+    struct tCtx;
+
+    tWork& WorkOf(int devIdx);
+    void Start(tCtx& c);
+    void DoGet(tCtx& c);
+    void DoSet(tCtx& c);
+    void DoGetAnt(tCtx& c);
+    void DoSetAnt(tCtx& c);
+    void ReadAnswer(tCtx& c, bool isEndChars);
+    void WriteAnswer(tCtx& c);
+    void ReadError(tCtx& c);
+    void ReadDone(tCtx& c);
+    void WriteDone(tCtx& c);
+    void Refuse(tCtx& c, std::string_view why);
+    std::optional<std::string> ReadCommand(tCtx& c);
+    std::optional<std::string> WriteCommand(tCtx& c, std::string& word);
+
+    tDeviceParamsStore& store_;
+    std::mutex mutex_;  // guards the map; each entry is its worker's own
+    std::map<int, std::unique_ptr<tWork>> work_;
+};
+
+// The fixed roughness answer of the demonstration mode (switch D), with its
+// final CR.
+std::string DemoRoughnessAnswer();
+
+}  // namespace quorix

@@ -1,0 +1,55 @@
+#pragma once
+
+// The data module's parameter images: the working copy the device settings
+// dialog shows and edits, the copy of the state last read from the gauge,
+// the amplifier's pair, and whether the gauge rejected a write. A device's
+// worker never works on these: it takes its own copy when an exchange
+// starts and hands the result back when it ends, so the dialog and the
+// worker never write one image at the same time. Thread-safe.
+
+#include <mutex>
+
+#include "engine/AmplifierParams.h"
+#include "engine/DeviceParams.h"
+
+namespace quorix {
+
+struct tParamsImages {
+    rDeviceParams DeviceParams;
+    rDeviceParams DeviceParamsOld;
+    rDeviceParamsK7305 DeviceParamsK7305;
+    rDeviceParamsK7305 DeviceParamsK7305Old;
+    int AdDataError = 0;  // 1: the gauge rejected a write
+};
+
+class tDeviceParamsStore {
+  public:
+    // ---- The dialog's side ------------------------------------------------
+    tParamsImages Images() const;
+    void SetDeviceParams(const rDeviceParams& params);
+    void SetDeviceParamsK7305(const rDeviceParamsK7305& params);
+    // The dialog takes the read amplifier values as the comparison copy.
+    void RefreshK7305Old();
+    // The device whose state DeviceParamsOld holds; -1: none read yet.
+    int ReadFrom() const;
+
+    // ---- The worker's side ------------------------------------------------
+    // The copy an exchange of device `devIdx` starts from.
+    tParamsImages TakeOver() const { return Images(); }
+    // A read ended: the image becomes the working copy and the state last
+    // read, both of the device.
+    void ReadFinished(int devIdx, const tParamsImages& images);
+    // A read ended on a rejected item: the working copy shows which items
+    // are unavailable; the state last read stays.
+    void ReadRefused(const tParamsImages& images);
+    // A write ended (or stopped): what it changed on the way and whether the
+    // gauge rejected an item.
+    void WriteEnded(const tParamsImages& images);
+
+  private:
+    mutable std::mutex mutex_;
+    tParamsImages images_;
+    int readFrom_ = -1;
+};
+
+}  // namespace quorix
