@@ -7,6 +7,7 @@
 namespace quorix {
 
 struct tCommandLineFlags {
+    bool DemoMode = false;       // D: every complete answer is a fixed demonstration value
     bool Service = false;        // SERVICE: identity numbers are written into gauges
     bool Test = false;           // TEST: test button in the device dialog
     bool IncomeInspect = false;  // II: a scanned code selects the spreadsheet

@@ -94,6 +94,8 @@ void TD::GetDevices(bool com, bool ftd2, bool ant, bool /*qzv*/, bool fm2, bool 
     }
     AllStopped.store(false);
     ctrlTimer_.Start();
+    // The hook reports only the request keys the new set's gauges use.
+    ActivateZorvHookTasten();
 }
 
 void TD::buildAntSticks() {

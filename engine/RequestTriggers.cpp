@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Device.h"
+#include "engine/DeviceAnswerOps.h"
 #include "engine/DeviceContext.h"
 #include "engine/DeviceSet.h"
 #include "engine/DeviceValueText.h"
@@ -75,15 +76,12 @@ bool InTasteDef(std::uint16_t taste) {
 }
 
 void StartRequestTimer(tDevice& device, const Clock& clock) {
-    device.LstAntworten.Clear();
-    device.CycleStopped = false;
-    device.NextAnforderTick = clock.nowMs();
-    device.TimerAnforderActive = true;
+    // The work cycle's own timer start, so a key and the cycle agree on it.
+    StartTimer(device, clock.nowMs());
 }
 
 void StopRequestTimer(tDevice& device) {
-    device.NextAnforderTick = 0;
-    device.TimerAnforderActive = false;
+    StopTimer(device);
 }
 
 tRequestTriggers::tRequestTriggers(tDeviceSet& devices, tValueDispatch& dispatch, tValueTargets& targets,

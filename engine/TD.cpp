@@ -7,7 +7,17 @@
 
 #include "engine/AsciiTextCompare.h"
 #include "engine/DataFolderTemplates.h"
+#include "engine/DataModuleExcelHost.h"
+#include "engine/DeviceAnswerOps.h"
+#include "engine/ExcelOutput.h"
+#include "engine/KeyboardOutput.h"
+#include "engine/RequestSender.h"
+#include "engine/RequestTriggers.h"
+#include "engine/TextFileOutput.h"
 #include "engine/TimeText.h"
+#include "engine/ValueDispatch.h"
+#include "engine/ValueDispatchTargets.h"
+#include "engine/WorkCycle.h"
 #include "foundation/DiagLog.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/HeadlessMainLoop.h"
@@ -15,6 +25,7 @@
 #include "foundation/PgIniFile.h"
 #include "foundation/ProgramFolders.h"
 #include "links/ThreadsSuspended.h"
+#include "platform/spreadsheet/Spreadsheet.h"
 
 namespace quorix {
 
@@ -32,7 +43,7 @@ tDataModuleEnv WithDefaults(tDataModuleEnv env) {
     if (!env.clock) env.clock = &systemClock();
     if (!env.keyboard) env.keyboard = &keyboardEmulation();
     if (!env.antSticks) env.antSticks = &AntUSBSticks;
-    if (!env.pass) env.pass = [](tDevice&, int, tDeviceWorkEnv&) { return true; };
+    if (!env.pass) env.pass = DeviceThreadExecute;
     return env;
 }
 
@@ -112,6 +123,7 @@ void TD::destroy() noexcept {
     // feed the links, then the boxes.
     int step = 0;
     try {
+        UnInstallZorvHook();
         ClearDevices();
         workers_.reset();
         step = 1;
@@ -125,8 +137,8 @@ void TD::destroy() noexcept {
 
 void TD::setUpDeviceEngine() {
     LstDevices.SetGate(gate_);
-    // The work cycle's hooks into the device-parameter exchange and the
-    // request sender are plugged in by whoever builds those.
+    // A link that closes ends the gauge's request timer the cycle's way.
+    linkEnv_.StopTimer = [](tDevice& device) { StopTimer(device); };
     workEnv_ = std::make_unique<tDeviceWorkEnv>(tDeviceWorkEnv{.Link = linkEnv_,
                                                                .Context = *this,
                                                                .DemoMode = false,
@@ -137,6 +149,8 @@ void TD::setUpDeviceEngine() {
                                                                .DevicePars = &DevicePars,
                                                                .SendSingleRequest = {},
                                                                .DeviceParamsAnswer = {}});
+    workEnv_->Gate = &gate_;
+    BindRequestSender(*workEnv_);
     const auto antSelected = [](const tDevice& d) {
         return d.AntDevice_ != nullptr && d.AntDevice_->OpenSelected;
     };
@@ -146,6 +160,7 @@ void TD::setUpDeviceEngine() {
     startStop_ =
         std::make_unique<tDeviceStartStop>(LstDevices, *workers_, linkEnv_, *linkEnv_.Loop, antSelected);
     refreshDeviceEnv();
+    setUpValueOutput();
 }
 
 void TD::refreshDeviceEnv() {
@@ -155,6 +170,7 @@ void TD::refreshDeviceEnv() {
     linkEnv_.AntGlobSlct = Settings.ANT_GlobSlct;
     linkEnv_.AntGlobFreqChannelIdx = Settings.ANT_GlobFreqChannelIdx;
     workEnv_->NoId = Flags.NoId;
+    workEnv_->DemoMode = Flags.DemoMode;
     workEnv_->StrErrGeraetOff = Texts.StrErrGeraetOff;
     workEnv_->StrErrMaxMin = Texts.StrErrMaxMin;
 }

@@ -35,6 +35,7 @@
 #include "engine/DeviceWorkers.h"
 #include "engine/FairnessGate.h"
 #include "engine/HelpOpener.h"
+#include "engine/HookBinding.h"
 #include "engine/InstallSettings.h"
 #include "engine/ProgramSettings.h"
 #include "engine/RS232Device.h"
@@ -54,6 +55,8 @@
 #include "links/SteuteDevice.h"
 
 namespace quorix {
+
+class SpreadsheetHost;
 
 // What the data module is made from. Pointers are not owned and must
 // outlive the data module; a null one is replaced by the built-in default
@@ -81,7 +84,7 @@ struct tDataModuleEnv {
     MessagePoster* poster = nullptr;
     MainLoop* loop = nullptr;
     // One pass of a device's work cycle on its worker; true: the pass had
-    // nothing to do. Default: a pass that is always idle.
+    // nothing to do. Default: the work cycle (DeviceThreadExecute).
     std::function<bool(tDevice&, int devIdx, tDeviceWorkEnv&)> pass;
     // The FTDI bus the device set is built from; none: no FTDI devices.
     FtBus* ftBus = nullptr;
@@ -93,10 +96,24 @@ struct tDataModuleEnv {
     // setup no stick is made (the ANT part of a rebuild is skipped).
     tAntUSBSticks* antSticks = nullptr;  // default: the program's slots
     std::function<tAntUSBStick::Setup()> antStickSetup;
+    // The spreadsheet application values of the spreadsheet target go to.
+    // Default: none (such a value reports that no spreadsheet is reachable).
+    SpreadsheetHost* spreadsheet = nullptr;
+    // Loads the keyboard hook library. Default: the real library.
+    tHookLoader hookLoader;
 
     // The folders, version and time separator of the running program.
     static tDataModuleEnv FromProcess();
 };
+
+class tDataModuleExcelHost;
+class tExcelOutput;
+class tExcelOutputTarget;
+class tKeyboardOutput;
+class tOutputTargets;
+class tRequestTriggers;
+class tTextFileOutput;
+class tValueDispatch;
 
 class TD final : public tDeviceContext {
   public:
@@ -203,6 +220,35 @@ class TD final : public tDeviceContext {
     // an earlier set is told apart.
     std::uint64_t Generation() const { return linkEnv_.Generation; }
 
+    // ---- Values: triggers, dispatch and outputs -------------------------
+    // Built once with the data module; they refer to the device list, which
+    // stays the same object across rebuilds. Main thread only.
+
+    // Turns the device's oldest answer into its value text; a switch's
+    // "ON " triggers the gauges bound to it (true: a gauge got an action).
+    bool ScanNewMwStr(int deviceIndex);
+    // A request key was pressed (its virtual key); true: a gauge got an
+    // action. The workers of the triggered gauges are woken at once.
+    bool KeyboardAnforderung(std::uint16_t virtualKey);
+    // Delivers the device's current value to its target (kMw* results).
+    int SendNewMw(int deviceIndex);
+    void ClearLastMw(int deviceIndex);
+    // Takes the last spreadsheet values of the last trigger back.
+    void DelLastExcelMw();
+    // Keyboard order of the gauges typed in a fixed order.
+    void CleanKeybdOrder();
+    // The keyboard hook: loaded from the program folder (not with NOHOOK),
+    // told the request keys the gauges need after every rebuild.
+    void InstallZorvHook();
+    void UnInstallZorvHook();
+    void ActivateZorvHookTasten();
+
+    tValueDispatch& Dispatch() { return *dispatch_; }
+    tRequestTriggers& Triggers() { return *triggers_; }
+    tExcelOutput& ExcelOutput() { return *excel_; }
+    tTextFileOutput& TextFileOutput() { return *textFile_; }
+    tKeyboardOutput& KeyboardOutput() { return *keyboardOut_; }
+
     // ---- The station file ------------------------------------------------
 
     std::string TmpQzcFileName() const;
@@ -298,6 +344,8 @@ class TD final : public tDeviceContext {
     std::vector<int> openableCom12() const;
     tAntUSBSticks& antSticks() const { return *env_.antSticks; }
     void applyKeyboardSettings();
+    void setUpValueOutput();
+    void wakeTriggered();
     void destroy() noexcept;
 
     tDataModuleEnv env_;
@@ -323,6 +371,17 @@ class TD final : public tDeviceContext {
     // Serial numbers of the FTDI cables that were devices at the last build:
     // such a cable stays a device even when its description is unknown.
     std::vector<std::string> knownFtdiSerials_;
+    // The value side; they go after the workers, which never touch them.
+    std::unique_ptr<SpreadsheetHost> ownSpreadsheet_;
+    std::unique_ptr<tDataModuleExcelHost> excelHost_;
+    std::unique_ptr<tExcelOutput> excel_;
+    std::unique_ptr<tExcelOutputTarget> excelTarget_;
+    std::unique_ptr<tTextFileOutput> textFile_;
+    std::unique_ptr<tKeyboardOutput> keyboardOut_;
+    std::unique_ptr<tOutputTargets> targets_;
+    std::unique_ptr<tValueDispatch> dispatch_;
+    std::unique_ptr<tRequestTriggers> triggers_;
+    std::unique_ptr<tHookBinding> hook_;
     std::unique_ptr<tDeviceWorkers> workers_;
     std::unique_ptr<tDeviceStartStop> startStop_;
 };

@@ -3,6 +3,7 @@
 #include "engine/CommandLineFlags.h"
 #include "engine/Device.h"
 #include "engine/DeviceSet.h"
+#include "engine/ExcelWalk.h"
 #include "engine/ProgramSettings.h"
 #include "engine/ValueTargets.h"
 
@@ -112,14 +113,9 @@ int CntZusatzDaten(const tProgramSettings& settings) {
 }
 
 void ResetZyklus(tDevice& device) {
-    if (!device.ExcelBookIdS.empty()) device.ExcelBookIdSAlt = device.ExcelBookIdS;
-    device.ExcelBookIdS.clear();
-    device.SchalterCycleIdx = 0;
-    device.MwXlsTableDefined = false;
-    device.MwXlsZielActCycle = 0;
-    device.MwXlsZielActColRow = device.MwXlsZielCycle[0].ColRow;
-    device.MwXlsZielActRowCol = device.MwXlsZielCycle[0].StartRowCol;
-    device.MwKeybdSaved = false;
+    // One reset of the measuring cycle for every caller: the spreadsheet
+    // output restarts a cycle the same way.
+    ResetExcelCycle(device);
 }
 
 std::string AngleToTimeText(std::string_view text) {

@@ -1,0 +1,160 @@
+// The data module's value side: the request triggers, the value dispatch
+// and its outputs (spreadsheet, text file, keyboard), and the keyboard hook
+// that reports the request keys. Everything here runs on the main thread.
+
+#include <stdexcept>
+
+#include "engine/DataModuleExcelHost.h"
+#include "engine/ExcelOutput.h"
+#include "engine/KeyboardOutput.h"
+#include "engine/RequestTriggers.h"
+#include "engine/TD.h"
+#include "engine/TextFileOutput.h"
+#include "engine/ValueDispatch.h"
+#include "engine/ValueDispatchTargets.h"
+#include "foundation/DiagLog.h"
+#include "platform/spreadsheet/Spreadsheet.h"
+#include "platform/spreadsheet/SpreadsheetError.h"
+
+namespace quorix {
+
+namespace {
+
+// A data module made without a spreadsheet application: a value for the
+// spreadsheet reports that none can be reached, as when the office is gone.
+class NoSpreadsheetHost final : public SpreadsheetHost {
+  public:
+    SpreadsheetConnection connect() override {
+        throw SpreadsheetError("no spreadsheet application is available");
+    }
+};
+
+}  // namespace
+
+tDataModuleExcelHost::tDataModuleExcelHost(TD& d) : d_(d) {}
+
+tExcelSettings tDataModuleExcelHost::ExcelSettings() const {
+    tExcelSettings s;
+    s.XlsGlobSlct = d_.XlsGlobSlct;
+    s.XlsGlobVorlageSlct = d_.XlsGlobVorlageSlct;
+    s.XlsGlobVorlage = d_.XlsGlobVorlage;
+    s.XlsGlobFile = d_.XlsGlobFile;
+    s.ExcelFormatNegativAngels = d_.Settings.ExcelFormatNegativAngels;
+    s.ExcelDecSep = d_.ExcelDecSep;
+    s.ZusatzBeschreibung = d_.Settings.ZusatzBeschreibung;
+    s.ZusatzSerNr = d_.Settings.ZusatzSerNr;
+    s.ZusatzTeileNr = d_.Settings.ZusatzTeileNr;
+    s.ZusatzDatum = d_.Settings.ZusatzDatum;
+    s.ZusatzZeit = d_.Settings.ZusatzZeit;
+    s.ZusatzSortIdx = d_.Settings.ZusatzSortIdx;
+    s.IncomeInspectPath = d_.Settings.IncomeInspectPath;
+    s.IncomeInspectExt = d_.Settings.IncomeInspectExt;
+    s.IncomeInspectSheet = d_.Settings.IncomeInspectSheet;
+    s.DataFolder = d_.DataFolder();
+    s.StrErrXls = d_.Texts.StrErrXls;
+    s.StrErrXlsVorlage = d_.Texts.StrErrXlsVorlage;
+    s.StrErrXlsDatei = d_.Texts.StrErrXlsDatei;
+    s.Generation = d_.Generation();
+    return s;
+}
+
+bool tDataModuleExcelHost::QuorixHasFocus() const {
+    return d_.QuorixHasFocus;
+}
+
+void tDataModuleExcelHost::SetGeneralErrorTxt(std::string text) {
+    d_.ErrorTxt = std::move(text);
+}
+
+void tDataModuleExcelHost::ShowMessage(const std::string& text) {
+    // The engine has no dialog of its own; the windows show the general
+    // error text, the log keeps the message.
+    FrmDiag().AddLog(text);
+}
+
+void TD::setUpValueOutput() {
+    SpreadsheetHost* spreadsheet = env_.spreadsheet;
+    if (!spreadsheet) {
+        ownSpreadsheet_ = std::make_unique<NoSpreadsheetHost>();
+        spreadsheet = ownSpreadsheet_.get();
+    }
+    excelHost_ = std::make_unique<tDataModuleExcelHost>(*this);
+    excel_ =
+        std::make_unique<tExcelOutput>(*spreadsheet, LstDevices, linkEnv_.Poster, *env_.clock, *excelHost_);
+    excelTarget_ = std::make_unique<tExcelOutputTarget>(*excel_);
+    textFile_ = std::make_unique<tTextFileOutput>(
+        LstDevices, tTextFileOutputEnv{.Settings = Settings,
+                                       .DeviceClock = *env_.clock,
+                                       .Poster = linkEnv_.Poster,
+                                       .DataFolder = env_.dataDir,
+                                       .Format = nullptr,
+                                       .Generation = [this] { return Generation(); },
+                                       .StrErrTextFile = Texts.StrErrTxtDatei});
+    keyboardOut_ = std::make_unique<tKeyboardOutput>(
+        LstDevices, tKeyboardOutputEnv{*env_.keyboard, Settings, *this, *env_.clock, nullptr});
+    targets_ = std::make_unique<tOutputTargets>(*excelTarget_, *textFile_, *keyboardOut_, nullptr, Settings);
+    dispatch_ = std::make_unique<tValueDispatch>(LstDevices, Settings, Flags, *targets_);
+    triggers_ = std::make_unique<tRequestTriggers>(
+        LstDevices, *dispatch_, *targets_,
+        tRequestTriggerEnv{*env_.clock, linkEnv_.Poster, *this, [this] { return Generation(); }});
+}
+
+void TD::wakeTriggered() {
+    // A trigger only writes the gauges' mailboxes; their workers may be
+    // waiting out an idle pause and take the action over at once when woken.
+    for (int i = 0; i < LstDevices.Count(); ++i)
+        if (LstDevices.At(i).NextAction.load() != daNone) Workers().Wake(i);
+}
+
+bool TD::ScanNewMwStr(int deviceIndex) {
+    const bool triggered = triggers_->ScanNewMwStr(deviceIndex);
+    wakeTriggered();
+    return triggered;
+}
+
+bool TD::KeyboardAnforderung(std::uint16_t virtualKey) {
+    const bool triggered = triggers_->KeyboardAnforderung(virtualKey);
+    wakeTriggered();
+    return triggered;
+}
+
+int TD::SendNewMw(int deviceIndex) {
+    return dispatch_->SendNewMw(deviceIndex);
+}
+
+void TD::ClearLastMw(int deviceIndex) {
+    dispatch_->ClearLastMw(deviceIndex);
+}
+
+void TD::DelLastExcelMw() {
+    excel_->DelLastExcelMw(dispatch_->LstLastExcelDevices());
+}
+
+void TD::CleanKeybdOrder() {
+    keyboardOut_->CleanKeybdOrder();
+}
+
+void TD::InstallZorvHook() {
+    // Made here rather than with the data module: NOHOOK is known only once
+    // the command line has been applied.
+    if (!hook_) {
+        hook_ = env_.hookLoader
+                    ? std::make_unique<tHookBinding>(env_.programDir, linkEnv_.Poster, Flags.NoHook,
+                                                     env_.hookLoader)
+                    : std::make_unique<tHookBinding>(env_.programDir, linkEnv_.Poster, Flags.NoHook);
+    }
+    hook_->InstallZorvHook();
+    ZorvFxHookOk = hook_->ZorvFxHookOk();
+    if (ZorvFxHookOk) hook_->ActivateZorvHookTasten(LstDevices);
+}
+
+void TD::UnInstallZorvHook() {
+    if (hook_) hook_->UnInstallZorvHook();
+    ZorvFxHookOk = false;
+}
+
+void TD::ActivateZorvHookTasten() {
+    if (hook_ && hook_->ZorvFxHookOk()) hook_->ActivateZorvHookTasten(LstDevices);
+}
+
+}  // namespace quorix
