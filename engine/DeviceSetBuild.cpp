@@ -10,7 +10,8 @@
 
 #include "engine/TD.h"
 #include "foundation/DiagLog.h"
-#include "links/TComm.h"
+#include "foundation/LinuxSystemInfo.h"
+#include "links/SteuteReceiver.h"
 #include "platform/serial/ComPortMap.h"
 
 namespace quorix {
@@ -36,16 +37,28 @@ std::vector<int> TD::openableCom12() const {
     if (env_.openableCom12) return env_.openableCom12();
     // COM1 and COM2 through the COM map: a port counts when it opens now.
     std::vector<int> ports;
-    for (const int port : {1, 2}) {
-        if (!ComPortMap::global().pathOf(port)) continue;
-        TComm probe;
-        probe.SetPort(static_cast<std::uint16_t>(port));
-        if (probe.Open()) {
-            probe.Close();
-            ports.push_back(port);
-        }
+    for (const std::string& name : EnumComPorts_1_2(ComPortMap::global())) {
+        if (name == "COM1") ports.push_back(1);
+        if (name == "COM2") ports.push_back(2);
     }
     return ports;
+}
+
+void TD::GetComPorts(bool again) {
+    const SystemInfo* info = env_.systemInfo;
+    if (!info) {
+        // The machine's ports, numbered through the COM map; the COM
+        // database bitmap is kept in the data folder.
+        if (!ownSystemInfo_)
+            ownSystemInfo_ = std::make_unique<LinuxSystemInfo>(
+                "/sys", env_.dataDir + "ComDB.txt", [](const std::string& path) {
+                    return ComPortMap::global().comOf(path).value_or(LinuxSystemInfo::defaultComNumber(path));
+                });
+        info = ownSystemInfo_.get();
+    }
+    ComPorts.GetComPorts(again, *info,
+                         DefaultSteuteProbe(steuteReceiver_, linkEnv_.Poster, *env_.clock, linkEnv_.Loop,
+                                            ComPortMap::global()));
 }
 
 tDevice& TD::appendDevice(tInterfaceType_ kind, tLinkRef link, int descrIndex) {
@@ -58,6 +71,7 @@ tDevice& TD::appendDevice(tInterfaceType_ kind, tLinkRef link, int descrIndex) {
 }
 
 void TD::GetDevices(bool com, bool ftd2, bool ant, bool /*qzv*/, bool fm2, bool blueDat, bool bthCom) {
+    const RadioPause radioPause(*this);
     AllStopped.store(true);
     Step("1");
     // No worker runs now: the flags set by the program entry and the
@@ -100,7 +114,8 @@ void TD::GetDevices(bool com, bool ftd2, bool ant, bool /*qzv*/, bool fm2, bool 
 
 void TD::buildAntSticks() {
     if (!env_.antStickSetup) return;
-    const tAntUSBStick::Setup setup = env_.antStickSetup();
+    tAntUSBStick::Setup setup = env_.antStickSetup();
+    if (setup.events == nullptr) setup.events = radio_.get();
     const int n = static_cast<int>(
         std::min<unsigned>(antSticks().GetNumDevices(setup.libraryFolder), tAntUSBSticks::kSlots));
     // Sticks are re-made only when their number changed: re-making them
@@ -211,6 +226,7 @@ void TD::addRadioDevices(bool ant, bool fm2, bool bthCom) {
 }
 
 void TD::ClearDevices() {
+    const RadioPause radioPause(*this);
     try {
         for (int i = 0; i < LstDevices.Count(); ++i) LstDevices.At(i).Closing.store(true);
         ctrlTimer_.Stop();
@@ -273,6 +289,7 @@ int TD::smallestFreeNumber(tInterfaceType_ kind) const {
 }
 
 bool TD::CreateNewAntDevice() {
+    const RadioPause radioPause(*this);
     tAntUSBStick* first = antSticks().Get(0);
     if (first == nullptr) {
         LastCreateError = translator_->Translate("~Kein Tarvoplug gefunden!", "_");
@@ -296,6 +313,7 @@ bool TD::CreateNewAntDevice() {
 }
 
 bool TD::CreateNewFM2Device() {
+    const RadioPause radioPause(*this);
     if (LstFM2Transceivers.empty()) {
         LastCreateError = translator_->Translate("~Kein FM2 gefunden!", "_");
         return false;
@@ -316,6 +334,7 @@ bool TD::CreateNewFM2Device() {
 }
 
 bool TD::CreateNewBThComDevice() {
+    const RadioPause radioPause(*this);
     const int number = smallestFreeNumber(itBThCom);
     const auto index = static_cast<int>(LstBThComDevices.size());
     LstBThComDevices.push_back(std::make_unique<tBThCom_Device>(index, number));
@@ -327,6 +346,7 @@ bool TD::CreateNewBThComDevice() {
 }
 
 bool TD::CreateNewSteuteDevice(std::int32_t adr) {
+    const RadioPause radioPause(*this);
     const auto index = static_cast<int>(LstSteuteDevices.size());
     LstSteuteDevices.push_back(std::make_unique<tSteuteDevice>(index, LstDevices.Count(), adr));
     tDevice& d = appendDevice(itSteute, LinkRefOf(LstSteuteDevices.back().get()), 1);

@@ -16,6 +16,13 @@ constexpr std::int32_t kStateFm2 = 103;
 
 std::vector<int> TD::BluetoothPorts() const {
     if (env_.bluetoothPorts) return env_.bluetoothPorts();
+    // The ports the COM port search found behind the Bluetooth service.
+    if (ComPorts.Filled) {
+        std::vector<int> ports;
+        for (const tBthComPort& p : ComPorts.BthPorts)
+            if (p.Port > 0) ports.push_back(p.Port);
+        return ports;
+    }
     // Bluetooth serial ports are rfcomm devices entered in the COM map.
     std::vector<int> ports;
     for (const auto& [com, path] : ComPortMap::global().entries())

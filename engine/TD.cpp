@@ -8,6 +8,7 @@
 #include "engine/AsciiTextCompare.h"
 #include "engine/DataFolderTemplates.h"
 #include "engine/DataModuleExcelHost.h"
+#include "engine/DataModuleRadioHost.h"
 #include "engine/DeviceAnswerOps.h"
 #include "engine/ExcelOutput.h"
 #include "engine/KeyboardOutput.h"
@@ -24,6 +25,7 @@
 #include "foundation/MoveFile.h"
 #include "foundation/PgIniFile.h"
 #include "foundation/ProgramFolders.h"
+#include "links/SteuteReceiver.h"
 #include "links/ThreadsSuspended.h"
 #include "platform/spreadsheet/Spreadsheet.h"
 
@@ -127,6 +129,10 @@ void TD::destroy() noexcept {
         ClearDevices();
         workers_.reset();
         step = 1;
+        steuteReceiver_.reset();
+        // Sticks this data module made call into its radio events.
+        if (CreatedAntUsbStickCount > 0) FreeAllAntUsbSticks_();
+        radio_->Detach();
         parts_->FreeReceivers();
         step = 2;
         parts_->DestroyBoxes(false);
@@ -151,6 +157,8 @@ void TD::setUpDeviceEngine() {
                                                                .DeviceParamsAnswer = {}});
     workEnv_->Gate = &gate_;
     BindRequestSender(*workEnv_);
+    radioHost_ = std::make_unique<tDataModuleRadioHost>(*this);
+    radio_ = std::make_unique<tRadioEvents>(linkEnv_.Poster, *env_.clock, *linkEnv_.Loop, *radioHost_, *this);
     const auto antSelected = [](const tDevice& d) {
         return d.AntDevice_ != nullptr && d.AntDevice_->OpenSelected;
     };
@@ -173,6 +181,15 @@ void TD::refreshDeviceEnv() {
     workEnv_->DemoMode = Flags.DemoMode;
     workEnv_->StrErrGeraetOff = Texts.StrErrGeraetOff;
     workEnv_->StrErrMaxMin = Texts.StrErrMaxMin;
+    radioHost_->Refresh();
+}
+
+TD::RadioPause::RadioPause(TD& d) : d_(d) {
+    d_.radio_->Detach();
+}
+
+TD::RadioPause::~RadioPause() {
+    d_.radio_->Attach(d_.LstDevices, d_.Generation());
 }
 
 void TD::StartAllDevices(bool withThread, bool /*rfAutoStart*/) {

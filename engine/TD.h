@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/BThComDevice.h"
+#include "engine/ComPortList.h"
 #include "engine/CommandLineFlags.h"
 #include "engine/ControlTimer.h"
 #include "engine/DataModuleParts.h"
@@ -39,6 +40,7 @@
 #include "engine/InstallSettings.h"
 #include "engine/ProgramSettings.h"
 #include "engine/RS232Device.h"
+#include "engine/RadioEvents.h"
 #include "engine/TranslatedTexts.h"
 #include "engine/Translator.h"
 #include "foundation/Clock.h"
@@ -107,6 +109,8 @@ struct tDataModuleEnv {
 };
 
 class tDataModuleExcelHost;
+class tDataModuleRadioHost;
+class tSteuteReceiver;
 class tExcelOutput;
 class tExcelOutputTarget;
 class tKeyboardOutput;
@@ -193,6 +197,10 @@ class TD final : public tDeviceContext {
     std::string LastCreateError;
     // The COM numbers of the Bluetooth serial ports (for the device dialog).
     std::vector<int> BluetoothPorts() const;
+    // The serial ports of the machine: fills ComPorts (when `again` or never
+    // filled) and looks for the steute receiver among the USB bridges.
+    void GetComPorts(bool again);
+    tComPortList ComPorts;
     // State questions of the windows. CtrlState posts WM_ERRORMSG for an
     // ANT or FM2 device whose receiver is missing or whose sender was never
     // assigned (103/102) or is fine (0).
@@ -212,6 +220,9 @@ class TD final : public tDeviceContext {
     bool StopThread(int deviceIndex) { return Workers().StopThread(deviceIndex); }
     bool OneAntOpenSelected() const;
     tDeviceWorkers& Workers() { return *workers_; }
+    // The radio links' events (ANT sticks, FM2, steute), attached to the
+    // device set while it is complete.
+    tRadioEvents& Radio() { return *radio_; }
     tFairnessGate& Gate() { return gate_; }
     tControlTimer& TimerCtrlTimer() { return ctrlTimer_; }
     tDeviceLinkEnv& LinkEnv() { return linkEnv_; }
@@ -345,6 +356,18 @@ class TD final : public tDeviceContext {
     tAntUSBSticks& antSticks() const { return *env_.antSticks; }
     void applyKeyboardSettings();
     void setUpValueOutput();
+    // Keeps the radio events away from the device list while it changes:
+    // detached for the guard's life, attached to the new list after.
+    class RadioPause {
+      public:
+        explicit RadioPause(TD& d);
+        ~RadioPause();
+        RadioPause(const RadioPause&) = delete;
+        RadioPause& operator=(const RadioPause&) = delete;
+
+      private:
+        TD& d_;
+    };
     void wakeTriggered();
     void destroy() noexcept;
 
@@ -371,6 +394,10 @@ class TD final : public tDeviceContext {
     // Serial numbers of the FTDI cables that were devices at the last build:
     // such a cable stays a device even when its description is unknown.
     std::vector<std::string> knownFtdiSerials_;
+    std::unique_ptr<SystemInfo> ownSystemInfo_;
+    // The steute receiver the COM port search found; its reader thread
+    // feeds the switches, so it goes before them (destroy()).
+    std::unique_ptr<tSteuteReceiver> steuteReceiver_;
     // The value side; they go after the workers, which never touch them.
     std::unique_ptr<SpreadsheetHost> ownSpreadsheet_;
     std::unique_ptr<tDataModuleExcelHost> excelHost_;
@@ -382,6 +409,10 @@ class TD final : public tDeviceContext {
     std::unique_ptr<tValueDispatch> dispatch_;
     std::unique_ptr<tRequestTriggers> triggers_;
     std::unique_ptr<tHookBinding> hook_;
+    // The sticks' callbacks reach the devices through the radio events, so
+    // they are made before any stick and go after the sticks (destroy()).
+    std::unique_ptr<tDataModuleRadioHost> radioHost_;
+    std::unique_ptr<tRadioEvents> radio_;
     std::unique_ptr<tDeviceWorkers> workers_;
     std::unique_ptr<tDeviceStartStop> startStop_;
 };

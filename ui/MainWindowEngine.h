@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/DeviceSet.h"
 
@@ -68,8 +69,11 @@ class MainWindowEngine {
 
     // Link events handed to the device they name.
     virtual void HandleAntMessage(int /*device*/, int /*event*/) {}
-    virtual void HandleFM2Message(int /*device*/, int /*event*/) {}
-    virtual void HandleBlueDatMessage(int /*device*/, int /*event*/) {}
+    // `payload`: what the message carries (a transmitter id, a value text).
+    virtual void HandleFM2Message(int /*device*/, int /*event*/, std::string_view /*payload*/) {}
+    virtual void HandleBlueDatMessage(int /*device*/, int /*event*/, std::string_view /*payload*/) {}
+    // A steute switch's telegram (its state byte and address).
+    virtual void HandleSteuteMessage(int /*stateByte*/, int /*address*/) {}
     // The blue-DAT transmitter of the device was switched on or off.
     virtual void SetBlueDatOn(int /*device*/, bool /*on*/) {}
     // The translated "the device does not answer" text.

@@ -15,10 +15,15 @@
 #include "foundation/FormatSettings.h"
 #include "foundation/ProgramFolders.h"
 #include "links/ComPortMapFile.h"
+#include "platform/ant/AntNetworkKey.h"
+#include "platform/ftdi/LibFtdiBus.h"
+#ifdef QUORIX_HAVE_UNO
+#include "platform/spreadsheet/uno/UnoSpreadsheetHost.h"
+#endif
 #include "ui/CommandLineSwitches.h"
+#include "ui/DataModuleEngine.h"
 #include "ui/QtMainLoop.h"
 #include "ui/SingleInstance.h"
-#include "ui/StandInEngine.h"
 #include "ui/TFrmDiag.h"
 #include "ui/TFrmQuorixMain.h"
 #include "ui/TerminationSignals.h"
@@ -95,9 +100,37 @@ int main(int argc, char** argv) {
     const CommandLineSwitches switches = parseCommandLine(args);
 
     QtMainLoop loop;
-    TFrmQuorixMain mainWindow(
-        loop, FrmDiag(), [] { return std::make_unique<StandInEngine>(); },
-        [] { return std::make_unique<DeviceListWindow>(); });
+    // The hardware and the spreadsheet application the data module works
+    // with; they outlive the window and so the data module.
+    LibFtdiBus ftBus;
+#ifdef QUORIX_HAVE_UNO
+    UnoSpreadsheetHost spreadsheet{UnoOfficeOptions{}};
+#endif
+    TFrmQuorixMain* window = nullptr;
+    const auto makeEngine = [&]() -> std::unique_ptr<StartupEngine> {
+        tDataModuleEnv env = tDataModuleEnv::FromProcess();
+        env.poster = &window->poster();
+        env.loop = &loop;
+        env.ftBus = &ftBus;
+#ifdef QUORIX_HAVE_UNO
+        env.spreadsheet = &spreadsheet;
+#endif
+        MessagePoster* poster = env.poster;
+        const std::string programDir = env.programDir;
+        env.antStickSetup = [poster, &loop, programDir] {
+            tAntUSBStick::Setup setup;
+            setup.libraryFolder = programDir;
+            setup.poster = poster;
+            setup.clock = &systemClock();
+            setup.mainLoop = &loop;
+            setup.networkKey = AntNetworkKey::fromEnvironment();
+            return setup;
+        };
+        return std::make_unique<DataModuleEngine>(std::move(env));
+    };
+    TFrmQuorixMain mainWindow(loop, FrmDiag(), makeEngine,
+                              [] { return std::make_unique<DataModuleDeviceList>(); });
+    window = &mainWindow;
     TFrmDiag diagWindow;
     mainWindow.setDiagWindow(&diagWindow);
     FrmDiag().attachWindow(loop, diagWindow);

@@ -749,7 +749,7 @@ void TFrmQuorixMain::HandleAntMessage(const WindowMessage& m) {
 void TFrmQuorixMain::HandleFM2Message(const WindowMessage& m) {
     const int dev = m.lParam;
     if (MainWindowEngine* d = engine())
-        d->HandleFM2Message(dev, m.wParam);
+        d->HandleFM2Message(dev, m.wParam, m.payload);
     else
         pending("HandleFM2Message", m);
     // The pairing steps concern only a radio-connect window that waits.
@@ -782,7 +782,7 @@ void TFrmQuorixMain::HandleBlueDatMessage(const WindowMessage& m) {
     const int dev = m.lParam;
     diag_.AddDebug("BD-Message: " + std::to_string(m.wParam));
     MainWindowEngine* d = engine();
-    if (d) d->HandleBlueDatMessage(dev, m.wParam);
+    if (d) d->HandleBlueDatMessage(dev, m.wParam, m.payload);
     RadioDialogs& w = dialogs();
     switch (m.wParam) {
         case 3:  // paired
@@ -833,6 +833,7 @@ void TFrmQuorixMain::HandleBlueDatMessage(const WindowMessage& m) {
 }
 
 void TFrmQuorixMain::HandleSteuteMessage(const WindowMessage& m) {
+    if (MainWindowEngine* d = engine()) d->HandleSteuteMessage(m.wParam, m.lParam);
     deviceList().HandleSteuteMessage(m.wParam, m.lParam);
 }
 

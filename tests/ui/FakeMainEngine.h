@@ -82,10 +82,10 @@ class FakeMainEngine final : public StartupEngine, public MainWindowEngine, publ
         log_.push_back("help " + std::to_string(context));
         return true;
     }
-    void HandleFM2Message(int d, int e) override {
+    void HandleFM2Message(int d, int e, std::string_view) override {
         log_.push_back("fm2 " + std::to_string(d) + " " + std::to_string(e));
     }
-    void HandleBlueDatMessage(int d, int e) override {
+    void HandleBlueDatMessage(int d, int e, std::string_view) override {
         log_.push_back("bd " + std::to_string(d) + " " + std::to_string(e));
     }
     void SetBlueDatOn(int d, bool on) override {

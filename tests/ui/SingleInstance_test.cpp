@@ -10,7 +10,10 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "ui/QtMainLoop.h"
 
@@ -18,6 +21,16 @@ namespace quorix {
 namespace {
 
 using namespace std::chrono_literals;
+
+// What the data module itself makes in the data folder when it is created
+// (the folder's templates, its program INI and station file as read) and
+// what a session end keeps (the temporary station file). Anything else in
+// the home folder would be a save the program must not make here.
+bool MadeByTheDataModule(const std::filesystem::path& file) {
+    static const std::vector<std::string> names{"Default.xlt",    "Quorix.xls",  "QuorixProf.INI",
+                                                "QuorixProf.bak", "DEFAULT.QZC", "QZC.TMP"};
+    return std::find(names.begin(), names.end(), file.filename().string()) != names.end();
+}
 
 // The environment of a QuorixProf started by a test: its own runtime folder
 // and home, no display.
@@ -142,7 +155,7 @@ TEST_F(SingleInstanceTest, SwitchIEndsWithinFiveSecondsWithoutWriting) {
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     for (const auto& e : std::filesystem::recursive_directory_iterator(home.path().toStdString()))
-        EXPECT_FALSE(e.is_regular_file()) << e.path();
+        EXPECT_FALSE(e.is_regular_file() && !MadeByTheDataModule(e.path())) << e.path();
     const QString programIni = QFileInfo(QStringLiteral(QUORIX_PROF_EXE)).absolutePath() + "/QuorixProf.INI";
     EXPECT_FALSE(QFile::exists(programIni));
     // The lock went with the program.
@@ -196,7 +209,7 @@ TEST_F(SingleInstanceTest, TerminationAfterTheStartAsksNothing) {
     }
     EXPECT_FALSE(QFile::exists(programDir.path() + QStringLiteral("/QuorixProf.INI")));
     for (const auto& e : std::filesystem::recursive_directory_iterator(home.path().toStdString()))
-        EXPECT_FALSE(e.is_regular_file()) << e.path();
+        EXPECT_FALSE(e.is_regular_file() && !MadeByTheDataModule(e.path())) << e.path();
 }
 
 // Terminated while the first start asks for the data folder, the program

@@ -1,0 +1,45 @@
+#include "engine/DataModuleRadioHost.h"
+
+#include "engine/DeviceLinkOps.h"
+#include "engine/TD.h"
+#include "foundation/DiagLog.h"
+
+namespace quorix {
+
+tDataModuleRadioHost::tDataModuleRadioHost(TD& d) : d_(d) {
+    Refresh();
+}
+
+void tDataModuleRadioHost::Refresh() {
+    rfAutoDisconnect_.store(d_.Settings.RfAutoDisconnect);
+    const std::lock_guard lock(textsLock_);
+    strErrMaxMin_ = d_.Texts.StrErrMaxMin;
+    strErrSenderOff_ = d_.Texts.StrErrSenderOff;
+}
+
+std::string tDataModuleRadioHost::StrErrMaxMin() const {
+    const std::lock_guard lock(textsLock_);
+    return strErrMaxMin_;
+}
+
+std::string tDataModuleRadioHost::StrErrSenderOff() const {
+    const std::lock_guard lock(textsLock_);
+    return strErrSenderOff_;
+}
+
+void tDataModuleRadioHost::AutoDisconnect(tDevice& device) {
+    // The worker must be gone before its link closes under it.
+    const int index = device.LstDeviceIndex;
+    if (!d_.StopThread(index))
+        FrmDiag().AddLog(std::to_string(index) + ": worker did not stop (auto disconnect)");
+    DeviceClose(device, true, d_.LinkEnv());
+}
+
+void tDataModuleRadioHost::ResendIdWrite(tDevice& device, tDeviceAction action) {
+    // The write goes out as a new command of the device's worker, the only
+    // thread that sends on its link.
+    device.NextAction.store(action);
+    d_.Workers().Wake(device.LstDeviceIndex);
+}
+
+}  // namespace quorix

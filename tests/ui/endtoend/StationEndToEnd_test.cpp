@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "engine/Device.h"
+#include "engine/RequestTriggers.h"
+#include "engine/WorkCycle.h"
+#include "foundation/Clock.h"
+#include "foundation/DiagLog.h"
+#include "foundation/WindowMessages.h"
+#include "platform/serial/ComPortMap.h"
+#include "sim/gaugesim/GaugeSimulator.h"
+#include "tests/foundation/TempDir.h"
+#include "ui/DataModuleEngine.h"
+#include "ui/QtMainLoop.h"
+#include "ui/TFrmDiag.h"
+#include "ui/TFrmQuorixMain.h"
+
+namespace quorix {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kRequestKey = 1;  // the first request key
+
+// A station as an operator sets it up: one gauge at COM1 (a simulated gauge
+// on a pseudo-terminal), bound to a request key, its values going to a text
+// file of the data folder. The station file is written by a first run of the
+// data module and read by the program's start steps.
+class StationEndToEndTest : public ::testing::Test {
+  protected:
+    StationEndToEndTest() {
+        test::writeBytes(dir.file("Personal"), "");
+        std::filesystem::create_directories(dataDir());
+        std::filesystem::create_directories(programDir());
+        gauge = sim.addGauge(*GaugeProfile::byName("Opto Duplex"));
+        sim.setValue(gauge, "12.5");
+        savedMap = ComPortMap::global().entries();
+        ComPortMap::global().reset();
+        ComPortMap::global().set(1, sim.slavePath(gauge));
+    }
+    ~StationEndToEndTest() override {
+        ComPortMap::global().reset();
+        for (const auto& [com, path] : savedMap) ComPortMap::global().set(com, path);
+    }
+
+    std::string dataDir() const { return dir.path() + "/data/"; }
+    std::string programDir() const { return dir.path() + "/program/"; }
+    std::string textFile() const { return dataDir() + "values.txt"; }
+
+    tDataModuleEnv Env(MessagePoster* poster) {
+        tDataModuleEnv env;
+        env.clock = &systemClock();
+        env.programDir = programDir();
+        env.dataDir = dataDir();
+        env.exeBaseName = "QuorixProf";
+        env.iniName = dataDir() + "QuorixProf.INI";
+        env.poster = poster;
+        env.loop = &loop;
+        env.bluetoothPorts = [] { return std::vector<int>{}; };
+        return env;
+    }
+
+    // The operator's set-up, kept in the station file.
+    void SetUpStation() {
+        DataModuleEngine engine(Env(nullptr));
+        TD& d = engine.Data();
+        d.GetDevices(true, false, false, false, false, false, false);
+        ASSERT_EQ(d.LstDevices.Count(), 1);
+        tDevice& g = d.LstDevices.At(0);
+        g.SetDescription(d.Catalogue(), d.Catalogue().FindIndex(itRS232, "Opto Duplex"));
+        g.DeviceDescription = "Opto Duplex";
+        g.DeviceName = "Bore gauge";
+        g.MwZielAppl = zaText;
+        g.MwTxtZielFile = "values.txt";
+        g.Binding(dfAnforder) = {affKeyb, kRequestKey, {}};
+        ASSERT_TRUE(d.SaveQzcToIni(false));
+    }
+
+    test::TempDir dir;
+    GaugeSimulator sim;
+    std::size_t gauge = 0;
+    std::map<int, std::string> savedMap;
+    QtMainLoop loop;
+};
+
+TEST_F(StationEndToEndTest, ARequestKeyBringsTheGaugesValueToTheWindowAndTheTextFile) {
+    SetUpStation();
+
+    DiagLog log(systemClock(), [this] { return dataDir(); });
+    TFrmDiag diag;
+    TFrmQuorixMain* windowPtr = nullptr;
+    DataModuleEngine* engine = nullptr;
+    TFrmQuorixMain window(
+        loop, log,
+        [&]() -> std::unique_ptr<StartupEngine> {
+            auto e = std::make_unique<DataModuleEngine>(Env(&windowPtr->poster()));
+            engine = e.get();
+            return e;
+        },
+        [] { return std::make_unique<DataModuleDeviceList>(); });
+    windowPtr = &window;
+    window.setDiagWindow(&diag);
+    window.formCreate(parseCommandLine(std::vector<std::string>{"NOHOOK"}),
+                      {dir.path() + "/", dir.file("old.INI"), dir.file("p/Q.INI"), dir.file("q/Q.INI")}, {});
+    window.show();
+    // The start steps, driven by hand rather than by the one-second timer.
+    for (int i = 0; i < 5; ++i) window.lifecycle().startTimerTick();
+    ASSERT_NE(engine, nullptr);
+    ASSERT_EQ(engine->DeviceCount(), 1);
+    tDevice& g = engine->Data().LstDevices.At(0);
+    EXPECT_EQ(g.DeviceName, "Bore gauge");
+    EXPECT_EQ(g.MwZielAppl, zaText);
+    ASSERT_TRUE(loop.pumpUntil([&] { return g.IsOpen.load(); }, 5000ms));
+    // A new device drops the answers of its first moments (a gauge may still
+    // send what it had queued); the operator's key comes after them.
+    const std::uint64_t quietEnd = g.CreateStartTick + kNewDeviceQuietMs + 50;
+    loop.pumpUntil([&] { return systemClock().nowMs() > quietEnd; }, 5000ms);
+
+    // The key as the keyboard hook reports it.
+    window.poster().post(WM_WINKEY, TasteToScanCode(kRequestKey), 0, {}, engine->DeviceSetGeneration());
+    ASSERT_TRUE(
+        loop.pumpUntil([&] { return test::readBytes(textFile()).find("\r\n") != std::string::npos; }, 8000ms))
+        << "requests taken: " << sim.requestCount(gauge) << " window: " << window.PnlMw->text().toStdString()
+        << " error: " << g.GetErrorTxt() << " value: " << g.ActMesswertStr
+        << " received: " << sim.received(gauge);
+    EXPECT_EQ(sim.requestCount(gauge), 1u);
+    EXPECT_EQ(test::readBytes(textFile()), "12.5\r\n");
+    EXPECT_NE(window.PnlMw->text().toStdString().find("12.5"), std::string::npos)
+        << window.PnlMw->text().toStdString();
+
+    window.lifecycle().endSession();
+}
+
+}  // namespace
+}  // namespace quorix

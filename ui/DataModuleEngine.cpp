@@ -1,0 +1,103 @@
+#include "ui/DataModuleEngine.h"
+
+#include "engine/Device.h"
+#include "engine/ValueDispatch.h"
+#include "foundation/DiagLog.h"
+#include "links/AntDevice.h"
+#include "links/FM2Device.h"
+
+namespace quorix {
+
+DataModuleEngine::DataModuleEngine(tDataModuleEnv env) : d_(std::make_unique<TD>(std::move(env))) {}
+
+DataModuleEngine::~DataModuleEngine() = default;
+
+void DataModuleEngine::ApplySwitches(const CommandLineSwitches& s) {
+    // Before any worker runs: the workers read the flags without a lock.
+    tCommandLineFlags& f = d_->Flags;
+    f.DemoMode = s.DemoMode;
+    f.Service = s.Service;
+    f.Test = s.Test;
+    f.IncomeInspect = s.IncomeInspect;
+    f.NoId = s.NoId;
+    f.Hk61 = s.Hk61;
+    f.NoSrch = s.NoSrch;
+    f.NoHook = s.NoHook;
+    f.EverPairing = s.EverPairing;
+}
+
+void DataModuleEngine::GetDevicesForInit() {
+    // Switch I: only the wired gauges are opened once, so that their ports
+    // are set up; no radio link is touched.
+    d_->GetDevices(true, true, false, false, false, false, false);
+}
+
+void DataModuleEngine::StartAllDevices(bool withThread, bool rfAutoStart) {
+    d_->StartAllDevices(withThread, rfAutoStart);
+}
+
+void DataModuleEngine::EndSession() {
+    // Workers stop, ports close and the running station is kept in the
+    // temporary station file for the next start.
+    d_->UnInstallZorvHook();
+    d_->ClearDevices();
+}
+
+SignalSounds DataModuleEngine::Sounds() const {
+    const tProgramSettings& s = d_->Settings;
+    return {s.SignalTonMw, s.SignalTonMwWav, s.SignalTonEnd, s.SignalTonEndWav};
+}
+
+RadioOverview DataModuleEngine::Radio() const {
+    RadioOverview r;
+    r.allReached = true;
+    const std::uint64_t now = d_->DeviceClock().nowMs();
+    for (int i = 0; i < d_->LstDevices.Count(); ++i) {
+        const tDevice& dev = d_->LstDevices.At(i);
+        if (dev.InterfaceType_ == itANT_ && dev.AntDevice_ != nullptr && dev.AntDevice_->ChannelIsOpen) {
+            r.anyRadio = true;
+            if (!dev.AntDevice_->IsConnected.load()) r.allReached = false;
+            // The third try to connect blinks the symbol.
+            if (dev.ANT_TryCount >= 3) r.trying = true;
+        } else if (dev.InterfaceType_ == itFM2 && dev.FM2Device != nullptr) {
+            r.anyRadio = true;
+            // An FM2 sender counts as reached while its last value is
+            // younger than its request timeout.
+            const std::uint64_t timeoutMs = static_cast<std::uint64_t>(dev.RequestTimeout) * 1000u;
+            if (dev.FM2Device->LastValTick + timeoutMs < now) r.allReached = false;
+        }
+    }
+    if (!r.anyRadio) r.allReached = false;
+    return r;
+}
+
+void DataModuleEngine::HandleAntMessage(int device, int event) {
+    // The window's guards have checked the number against the current set.
+    d_->Radio().HandleAntMessage(d_->LstDevices.At(device), event);
+}
+
+void DataModuleEngine::HandleFM2Message(int device, int event, std::string_view payload) {
+    d_->Radio().HandleFM2Message(d_->LstDevices.At(device), event, payload);
+}
+
+void DataModuleEngine::HandleSteuteMessage(int stateByte, int address) {
+    d_->Radio().HandleSteuteMessage(stateByte, address);
+}
+
+void DataModuleDeviceList::GetDevices() {
+    if (!DExists()) return;
+    D().GetDevices(true, true, true, true, true, true, true);
+}
+
+void DataModuleDeviceList::ClearDevices(bool /*closing*/) {
+    if (DExists()) D().ClearDevices();
+}
+
+void DataModuleDeviceList::MItResetZyklusClick() {
+    if (!DExists()) return;
+    TD& d = D();
+    for (int i = 0; i < d.LstDevices.Count(); ++i) ResetZyklus(d.LstDevices.At(i));
+    FrmDiag().AddDebug("Zyklus reset (all)");
+}
+
+}  // namespace quorix
