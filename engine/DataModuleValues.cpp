@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "engine/DataModuleBoxHost.h"
 #include "engine/DataModuleExcelHost.h"
 #include "engine/ExcelOutput.h"
 #include "engine/KeyboardOutput.h"
@@ -15,6 +16,7 @@
 #include "foundation/DiagLog.h"
 #include "platform/spreadsheet/Spreadsheet.h"
 #include "platform/spreadsheet/SpreadsheetError.h"
+#include "platform/vserial/VirtualPortFolder.h"
 
 namespace quorix {
 
@@ -78,6 +80,10 @@ void TD::setUpValueOutput() {
         ownSpreadsheet_ = std::make_unique<NoSpreadsheetHost>();
         spreadsheet = ownSpreadsheet_.get();
     }
+    boxHost_ = std::make_unique<tDataModuleBoxHost>(*this);
+    boxes_ = std::make_unique<TBoxSet>(
+        *boxHost_, *linkEnv_.Loop, *env_.clock,
+        env_.boxPortFolder.empty() ? defaultVirtualPortFolder() : env_.boxPortFolder);
     excelHost_ = std::make_unique<tDataModuleExcelHost>(*this);
     excel_ =
         std::make_unique<tExcelOutput>(*spreadsheet, LstDevices, linkEnv_.Poster, *env_.clock, *excelHost_);
@@ -92,11 +98,40 @@ void TD::setUpValueOutput() {
                                        .StrErrTextFile = Texts.StrErrTxtDatei});
     keyboardOut_ = std::make_unique<tKeyboardOutput>(
         LstDevices, tKeyboardOutputEnv{*env_.keyboard, Settings, *this, *env_.clock, nullptr});
-    targets_ = std::make_unique<tOutputTargets>(*excelTarget_, *textFile_, *keyboardOut_, nullptr, Settings);
+    targets_ =
+        std::make_unique<tOutputTargets>(*excelTarget_, *textFile_, *keyboardOut_, boxes_.get(), Settings);
     dispatch_ = std::make_unique<tValueDispatch>(LstDevices, Settings, Flags, *targets_);
     triggers_ = std::make_unique<tRequestTriggers>(
         LstDevices, *dispatch_, *targets_,
         tRequestTriggerEnv{*env_.clock, linkEnv_.Poster, *this, [this] { return Generation(); }});
+}
+
+void TD::CreateBoxes() {
+    BoxSettings& b = boxes_->Settings;
+    for (int i = 0; i < kVirtualBoxCount; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        b.box[k] = {Settings.VirtualCom[k], Settings.VirtualComActive[k], Settings.VirtualComBoxType[k],
+                    Settings.VirtualComSwitch[k]};
+    }
+    boxes_->BoxInfoVisible = BoxInfoVisible;
+    boxes_->CreateBoxes();
+    // A box whose port is present in hardware was switched off.
+    for (int i = 0; i < kVirtualBoxCount; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        Settings.VirtualComActive[k] = b.box[k].virtualComActive;
+        VirtualComCreated[k] = boxes_->VirtualComCreated(i);
+    }
+    BoxInfoVisible = boxes_->BoxInfoVisible;
+}
+
+void TD::DestroyBoxes(bool doShowInfo) {
+    boxes_->DestroyBoxes(doShowInfo);
+    VirtualComCreated.fill(false);
+    BoxInfoVisible = boxes_->BoxInfoVisible;
+}
+
+void TD::BoxAnforderung(int boxIndex, int channel) {
+    boxHost_->BoxAnforderung(boxIndex, channel);
 }
 
 void TD::wakeTriggered() {

@@ -50,8 +50,8 @@ void TD::GetComPorts(bool again) {
         // The machine's ports, numbered through the COM map; the COM
         // database bitmap is kept in the data folder.
         if (!ownSystemInfo_)
-            ownSystemInfo_ = std::make_unique<LinuxSystemInfo>(
-                "/sys", env_.dataDir + "ComDB.txt", [](const std::string& path) {
+            ownSystemInfo_ =
+                std::make_unique<LinuxSystemInfo>("/sys", ComDbFileName(), [](const std::string& path) {
                     return ComPortMap::global().comOf(path).value_or(LinuxSystemInfo::defaultComNumber(path));
                 });
         info = ownSystemInfo_.get();

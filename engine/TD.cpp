@@ -7,6 +7,7 @@
 
 #include "engine/AsciiTextCompare.h"
 #include "engine/DataFolderTemplates.h"
+#include "engine/DataModuleBoxHost.h"
 #include "engine/DataModuleExcelHost.h"
 #include "engine/DataModuleRadioHost.h"
 #include "engine/DeviceAnswerOps.h"
@@ -135,6 +136,7 @@ void TD::destroy() noexcept {
         radio_->Detach();
         parts_->FreeReceivers();
         step = 2;
+        if (boxes_) DestroyBoxes(false);
         parts_->DestroyBoxes(false);
     } catch (...) {
         FrmDiag().AddLog("Err " + std::to_string(step));

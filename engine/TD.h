@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "engine/BThComDevice.h"
+#include "engine/BoxSet.h"
 #include "engine/ComPortList.h"
 #include "engine/CommandLineFlags.h"
 #include "engine/ControlTimer.h"
@@ -103,11 +105,15 @@ struct tDataModuleEnv {
     SpreadsheetHost* spreadsheet = nullptr;
     // Loads the keyboard hook library. Default: the real library.
     tHookLoader hookLoader;
+    // Where the emulated boxes publish their ports. Default: the program's
+    // virtual port folder.
+    std::filesystem::path boxPortFolder;
 
     // The folders, version and time separator of the running program.
     static tDataModuleEnv FromProcess();
 };
 
+class tDataModuleBoxHost;
 class tDataModuleExcelHost;
 class tDataModuleRadioHost;
 class tSteuteReceiver;
@@ -260,6 +266,20 @@ class TD final : public tDeviceContext {
     tTextFileOutput& TextFileOutput() { return *textFile_; }
     tKeyboardOutput& KeyboardOutput() { return *keyboardOut_; }
 
+    // ---- Emulated boxes ---------------------------------------------------
+    // Made from the box settings of the program settings (VirtualCom*);
+    // a box refused because its port is present in hardware is switched
+    // off there. Main thread.
+    void CreateBoxes();
+    void DestroyBoxes(bool doShowInfo);
+    // Another program has the port of a created box open.
+    bool OneBoxOpened() const { return boxes_->OneBoxOpened(); }
+    // Requests the gauges of a box channel.
+    void BoxAnforderung(int boxIndex, int channel);
+    TBoxSet& Boxes() { return *boxes_; }
+    // The COM database text's file (data folder).
+    std::string ComDbFileName() const { return env_.dataDir + "ComDB.txt"; }
+
     // ---- The station file ------------------------------------------------
 
     std::string TmpQzcFileName() const;
@@ -398,6 +418,9 @@ class TD final : public tDeviceContext {
     // The steute receiver the COM port search found; its reader thread
     // feeds the switches, so it goes before them (destroy()).
     std::unique_ptr<tSteuteReceiver> steuteReceiver_;
+    // The boxes go last of all (destroy()); the outputs refer to them.
+    std::unique_ptr<tDataModuleBoxHost> boxHost_;
+    std::unique_ptr<TBoxSet> boxes_;
     // The value side; they go after the workers, which never touch them.
     std::unique_ptr<SpreadsheetHost> ownSpreadsheet_;
     std::unique_ptr<tDataModuleExcelHost> excelHost_;

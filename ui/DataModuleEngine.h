@@ -28,6 +28,9 @@ class DataModuleEngine final : public StartupEngine, public MainWindowEngine {
     void InstallZorvHook() override { d_->InstallZorvHook(); }
     void UnInstallZorvHook() override { d_->UnInstallZorvHook(); }
     bool ZorvFxHookOk() const override { return d_->ZorvFxHookOk; }
+    void GetComPorts(bool again) override { d_->GetComPorts(again); }
+    void CreateBoxes() override { d_->CreateBoxes(); }
+    bool OneBoxOpened() const override { return d_->OneBoxOpened(); }
     bool MainBigIsOpen() const override { return d_->Settings.MainBigIsOpen; }
     bool RfAutoStart() const override { return d_->Settings.RfAutoStart; }
     void GetDevicesForInit() override;
