@@ -1,6 +1,7 @@
 #include "engine/DataModuleRadioHost.h"
 
 #include "engine/DeviceLinkOps.h"
+#include "engine/DeviceParamsExchange.h"
 #include "engine/TD.h"
 #include "foundation/DiagLog.h"
 
@@ -40,6 +41,14 @@ void tDataModuleRadioHost::ResendIdWrite(tDevice& device, tDeviceAction action) 
     // thread that sends on its link.
     device.NextAction.store(action);
     d_.Workers().Wake(device.LstDeviceIndex);
+}
+
+void tDataModuleRadioHost::HandleAntParamAnswer(tDevice& device, const tAntPayload& payload) {
+    const int index = device.LstDeviceIndex;
+    if (device.AktAction.load() == daSetDeviceParams)
+        d_.ParamsExchange().ReceiveAntSetAck(device, index, d_.WorkEnv(), payload);
+    else
+        d_.ParamsExchange().ReceiveAntDeviceParams(device, index, d_.WorkEnv(), payload);
 }
 
 }  // namespace quorix

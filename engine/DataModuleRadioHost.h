@@ -24,6 +24,9 @@ class tDataModuleRadioHost final : public tRadioEventHost {
     std::string StrErrSenderOff() const override;
     void AutoDisconnect(tDevice& device) override;
     void ResendIdWrite(tDevice& device, tDeviceAction action) override;
+    // ANT thread: a radio gauge's answer while a parameter action runs goes
+    // to the parameter exchange (reads and writes).
+    void HandleAntParamAnswer(tDevice& device, const tAntPayload& payload) override;
 
   private:
     TD& d_;

@@ -159,6 +159,7 @@ void TD::setUpDeviceEngine() {
                                                                .DeviceParamsAnswer = {}});
     workEnv_->Gate = &gate_;
     BindRequestSender(*workEnv_);
+    paramsExchange_.Bind(*workEnv_);
     radioHost_ = std::make_unique<tDataModuleRadioHost>(*this);
     radio_ = std::make_unique<tRadioEvents>(linkEnv_.Poster, *env_.clock, *linkEnv_.Loop, *radioHost_, *this);
     const auto antSelected = [](const tDevice& d) {

@@ -32,6 +32,8 @@
 #include "engine/DeviceContext.h"
 #include "engine/DeviceLinkOps.h"
 #include "engine/DeviceList.h"
+#include "engine/DeviceParamsExchange.h"
+#include "engine/DeviceParamsStore.h"
 #include "engine/DeviceParsIni.h"
 #include "engine/DeviceStartStop.h"
 #include "engine/DeviceWorkEnv.h"
@@ -229,6 +231,10 @@ class TD final : public tDeviceContext {
     // The radio links' events (ANT sticks, FM2, steute), attached to the
     // device set while it is complete.
     tRadioEvents& Radio() { return *radio_; }
+    // The gauges' parameter images (the settings dialog's side) and the
+    // exchange the workers run on them.
+    tDeviceParamsStore ParamsStore;
+    tDeviceParamsExchange& ParamsExchange() { return paramsExchange_; }
     tFairnessGate& Gate() { return gate_; }
     tControlTimer& TimerCtrlTimer() { return ctrlTimer_; }
     tDeviceLinkEnv& LinkEnv() { return linkEnv_; }
@@ -410,6 +416,7 @@ class TD final : public tDeviceContext {
     tFairnessGate gate_{LstDevices, ThreadSema};
     tDeviceLinkEnv linkEnv_;
     std::unique_ptr<tDeviceWorkEnv> workEnv_;
+    tDeviceParamsExchange paramsExchange_{ParamsStore};
     tControlTimer ctrlTimer_;
     // Serial numbers of the FTDI cables that were devices at the last build:
     // such a cable stays a device even when its description is unknown.
