@@ -239,7 +239,10 @@ void TD::ClearDevices() {
         workers_->StopAllThreads();
         workers_->JoinAll();
         StopAllDevices(false);
-        SaveQzcToIni(true);
+        // A clear of a set already cleared (the close clears, the data
+        // module's end clears again) must not overwrite the kept station
+        // with an empty one.
+        if (LstDevices.Count() > 0 || !TmpSaved) SaveQzcToIni(true);
         for (int i = 0; i < tAntUSBSticks::kSlots; ++i)
             if (tAntUSBStick* stick = antSticks().Get(i)) stick->ClearAllAssigments();
         freeLinks();

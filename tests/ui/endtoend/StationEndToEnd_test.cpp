@@ -9,6 +9,7 @@
 #include "engine/RequestTriggers.h"
 #include "engine/WorkCycle.h"
 #include "foundation/Clock.h"
+#include "foundation/CodePage.h"
 #include "foundation/DiagLog.h"
 #include "foundation/WindowMessages.h"
 #include "platform/serial/ComPortMap.h"
@@ -133,6 +134,25 @@ TEST_F(StationEndToEndTest, ARequestKeyBringsTheGaugesValueToTheWindowAndTheText
         << window.PnlMw->text().toStdString();
 
     window.lifecycle().endSession();
+}
+
+// The session's end keeps the running station in the temporary station file;
+// the data module's own end, which clears the set again, leaves it so.
+TEST_F(StationEndToEndTest, TheEndOfTheProgramKeepsTheStationInItsTemporaryFile) {
+    SetUpStation();
+    std::string tmpFile;
+    {
+        DataModuleEngine engine(Env(nullptr));
+        engine.ApplySwitches(parseCommandLine(std::vector<std::string>{"NOHOOK"}));
+        tmpFile = engine.Data().TmpQzcFileName();
+        DataModuleDeviceList list;
+        list.GetDevices();
+        ASSERT_EQ(engine.DeviceCount(), 1);
+        engine.EndSession();
+    }
+    const std::string kept = test::readBytes(tmpFile);
+    EXPECT_NE(kept.find(utf8ToUtf16le("[COM_1]")), std::string::npos);
+    EXPECT_NE(kept.find(utf8ToUtf16le("Bore gauge")), std::string::npos);
 }
 
 }  // namespace
