@@ -199,6 +199,16 @@ struct UnoSpreadsheetHost::Impl {
 
 UnoSpreadsheetHost::UnoSpreadsheetHost(UnoOfficeOptions options) : impl_(std::make_unique<Impl>()) {
     impl_->options = std::move(options);
+    // The bridge writes to the office over a local socket. An office that
+    // went away must turn into a failed call, not end this process with
+    // SIGPIPE; a handler someone else installed is left alone.
+    struct sigaction current {};
+    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGPIPE, &ignore, nullptr);
+    }
 }
 
 UnoSpreadsheetHost::~UnoSpreadsheetHost() {
