@@ -46,18 +46,6 @@ class tDeviceWorkers {
 
     tDeviceWorkers(tDeviceSet& devices, tFairnessGate& gate, MainLoop& loop, tPassHook pass,
                    tAntSelected antSelected = {}, tInputFd inputFd = {});
-    // A pass that does not say whether it was idle counts as busy: the
-    // worker goes round again at once (the fairness gate still paces it).
-    template <typename F>
-    requires std::is_void_v<std::invoke_result_t<F&, tDevice&, int>> tDeviceWorkers(
-        tDeviceSet& devices, tFairnessGate& gate, MainLoop& loop, F pass, tAntSelected antSelected = {},
-        tInputFd inputFd = {})
-        : tDeviceWorkers(devices, gate, loop,
-                         tPassHook([p = std::move(pass)](tDevice& device, int devIdx) mutable {
-                             p(device, devIdx);
-                             return false;
-                         }),
-                         std::move(antSelected), std::move(inputFd)) {}
     ~tDeviceWorkers();
     tDeviceWorkers(const tDeviceWorkers&) = delete;
     tDeviceWorkers& operator=(const tDeviceWorkers&) = delete;

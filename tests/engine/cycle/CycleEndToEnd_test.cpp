@@ -64,9 +64,8 @@ class CycleEndToEndTest : public ::testing::Test {
     // Runs the device's worker until `done` or the bound.
     template <typename F>
     bool RunUntil(F done, std::chrono::milliseconds bound = 10s) {
-        tDeviceWorkers workers(set, gate, loop, [this](tDevice& d, int idx) {
-            if (DeviceThreadExecute(d, idx, env)) std::this_thread::sleep_for(1ms);
-        });
+        tDeviceWorkers workers(set, gate, loop,
+                               [this](tDevice& d, int idx) { return DeviceThreadExecute(d, idx, env); });
         workers.StartAllThreads();
         const bool ok = WaitUntil(done, bound);
         EXPECT_TRUE(workers.StopAllThreads());
