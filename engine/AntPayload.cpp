@@ -77,11 +77,9 @@ std::string ANTDecodeFloat(const tAntPayload& p) {
 }
 
 std::string AntHexBytes(std::span<const std::uint8_t> bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string out;
     for (const std::uint8_t b : bytes) {
-        out += kDigits[b >> 4];
-        out += kDigits[b & 0x0F];
+        out += ByteToHexChars(b);
         out += ' ';
     }
     return out;

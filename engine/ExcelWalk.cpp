@@ -44,9 +44,7 @@ void ResetExcelCycle(tDevice& device) {
     device.ExcelBookIdS.clear();
     device.SchalterCycleIdx = 0;
     device.MwXlsTableDefined = false;
-    device.MwXlsZielActCycle = 0;
-    device.MwXlsZielActColRow = device.MwXlsZielCycle[0].ColRow;
-    device.MwXlsZielActRowCol = device.MwXlsZielCycle[0].StartRowCol;
+    RestartXlsWalk(device);
     device.MwKeybdSaved = false;
 }
 

@@ -4,8 +4,10 @@
 #include <span>
 #include <thread>
 
+#include "engine/ByteFrame.h"
 #include "engine/Device.h"
 #include "engine/DeviceAnswerOps.h"
+#include "engine/DeviceCapabilities.h"
 #include "engine/DeviceOutput.h"
 #include "engine/DeviceWorkEnv.h"
 #include "engine/WorkerReports.h"
@@ -18,8 +20,7 @@ namespace quorix {
 namespace {
 
 bool IsWired(const tDevice& device) {
-    return device.InterfaceType_ == itRS232 || device.InterfaceType_ == itFTD2USB ||
-           device.InterfaceType_ == itBThCom;
+    return IsWiredLink(device.InterfaceType_);
 }
 
 void Pause(tDeviceWorkEnv& env, std::chrono::milliseconds ms) {
@@ -76,7 +77,7 @@ void SendAnforderung(tDevice& device, int devIdx, tDeviceWorkEnv& env, bool cont
     // Each send takes its frame for itself: devices sharing the description
     // never see each other's frames.
     std::span<const std::uint8_t> bytes = d.UsedAnforderBytes();
-    if (d.DeviceId == kByteFrameGaugeId) bytes = continuous ? kFrameContinuousRequest : kFrameSingleRequest;
+    if (d.DeviceId == kByteFrameDeviceId) bytes = continuous ? kFrameContinuousRequest : kFrameSingleRequest;
     if (device.AntwortWaitTicks(true) > kLongAnswerWaitMs) PostLedState(devIdx, env, lsYELLOW_Flash);
 
     switch (d.AnforderMode) {
@@ -126,7 +127,7 @@ void SendReset(tDevice& device, int devIdx, tDeviceWorkEnv& env) {
         if (!d.ResetString.empty()) WriteDeviceText(device, d.ResetString);
     } else if (d.AnforderMode == afBytes_) {
         // The description's reset is its request bytes.
-        if (d.DeviceId == kByteFrameGaugeId)
+        if (d.DeviceId == kByteFrameDeviceId)
             WriteDeviceBytes(device, kFrameReset);
         else
             WriteDeviceBytes(device, d.UsedAnforderBytes());

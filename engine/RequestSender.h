@@ -13,9 +13,8 @@ namespace quorix {
 class tDevice;
 struct tDeviceWorkEnv;
 
-// The byte-frame gauge (description id 9) is sent one of these frames
+// The byte-frame gauge (kByteFrameDeviceId) is sent one of these frames
 // instead of its description's request bytes.
-inline constexpr int kByteFrameGaugeId = 9;
 inline constexpr std::array<std::uint8_t, 3> kFrameSingleRequest{0x02, 0x0E, 0xC0};
 inline constexpr std::array<std::uint8_t, 3> kFrameContinuousRequest{0x04, 0x1C, 0xC0};
 inline constexpr std::array<std::uint8_t, 3> kFrameReset{0x60, 0x27, 0xC0};

@@ -7,8 +7,10 @@
 #include <thread>
 
 #include "engine/AnswerReading.h"
+#include "engine/ByteFrame.h"
 #include "engine/Device.h"
 #include "engine/DeviceAnswerOps.h"
+#include "engine/DeviceCapabilities.h"
 #include "engine/DeviceCommands.h"
 #include "engine/DeviceLinkOps.h"
 #include "engine/DeviceOutput.h"
@@ -54,10 +56,7 @@ class tPass {
     void Post(std::uint32_t msg, std::int32_t wParam) const { PostWorkerMessage(idx_, env_, msg, wParam); }
     void ErrorGeraetOff() const { PostDeviceError(dev_, idx_, env_, kErrGeraetOff, env_.StrErrGeraetOff); }
     bool IsAnt() const { return dev_.InterfaceType_ == itANT_ && dev_.AntDevice_ != nullptr; }
-    bool IsWired() const {
-        return dev_.InterfaceType_ == itRS232 || dev_.InterfaceType_ == itFTD2USB ||
-               dev_.InterfaceType_ == itBThCom;
-    }
+    bool IsWired() const { return IsWiredLink(dev_.InterfaceType_); }
     std::uint32_t Awt(bool anforder) const { return dev_.AntwortWaitTicks(anforder); }
 
     void AntUpkeep();
@@ -412,7 +411,7 @@ void tPass::Dispatch() {
         default:
             // Idle (or a state that is not started here): a byte-frame gauge
             // goes back to continuous sending.
-            if (descr_.DeviceId == kByteFrameGaugeId) {
+            if (descr_.DeviceId == kByteFrameDeviceId) {
                 dev_.AktAction = daDauerAnforder1;
                 dev_.CycleStopped = false;
                 SendAnforderung(dev_, idx_, env_, true);
@@ -510,9 +509,8 @@ void tPass::Timeouts() {
             break;
         default:
             Led(lsRED);
-            dev_.SetErrorTxt(env_.StrErrGeraetOff);
             Line(": FTDI-" + std::string(ActionName(a)) + " ERROR");
-            PostWorkerMessage(idx_, env_, WM_ERRORMSG, kErrGeraetOff, env_.StrErrGeraetOff);
+            ErrorGeraetOff();
             dev_.AktAction = daNone;
             break;
     }
