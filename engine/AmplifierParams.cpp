@@ -2,21 +2,14 @@
 
 #include <cctype>
 
+#include "engine/DeviceParams.h"
+#include "engine/MwStrFormat.h"
+
 namespace quorix {
 namespace {
 
 bool Has(std::string_view text, std::string_view what) {
     return text.find(what) != std::string_view::npos;
-}
-
-std::string_view Trimmed(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-    return s;
-}
-
-std::string Cut(std::string_view text) {
-    return std::string(text.substr(0, 10));
 }
 
 // The characteristic number: the first of "1 ", "2 ", "3 " found, tried in
@@ -99,7 +92,7 @@ std::string_view AmplifierReadCommand(int step) {
 }
 
 void ScanK7305ParamsAntwort(std::string_view part, int step, int& subStep, rDeviceParamsK7305& params) {
-    std::string_view a = Trimmed(part);
+    std::string_view a = TrimMwStr(part);
     const std::size_t p = CharacteristicAt(a);
     if (p == std::string_view::npos) return;
     const int k = a[p] - '0';
@@ -128,28 +121,28 @@ void ScanK7305ParamsAntwort(std::string_view part, int step, int& subStep, rDevi
         case 0:
             if (e) {
                 if (subStep < 6) {
-                    h.Meister1P = Cut(t1);
-                    h.Meister2P1 = Cut(t2);
-                    h.Meister2P2 = Cut(t3);
+                    h.Meister1P = ParamText(t1);
+                    h.Meister2P1 = ParamText(t2);
+                    h.Meister2P2 = ParamText(t3);
                 }
             } else if ((subStep >= 0 && subStep <= 2) || (subStep >= 6 && subStep <= 8)) {
-                h.Meister1P = Cut(t1);
+                h.Meister1P = ParamText(t1);
             } else if ((subStep >= 3 && subStep <= 5) || (subStep >= 9 && subStep <= 11)) {
-                h.Meister2P1 = Cut(t1);
-                h.Meister2P2 = Cut(t2);
+                h.Meister2P1 = ParamText(t1);
+                h.Meister2P2 = ParamText(t2);
             }
             ++subStep;
             break;
         case 1:
-            h.Nenn = Cut(t1);
+            h.Nenn = ParamText(t1);
             break;
         case 2:
-            h.Tol0 = Cut(t1);
-            h.Tol1 = Cut(t2);
+            h.Tol0 = ParamText(t1);
+            h.Tol1 = ParamText(t2);
             break;
         case 3:
-            h.TolW0 = Cut(t1);
-            h.TolW1 = Cut(t2);
+            h.TolW0 = ParamText(t1);
+            h.TolW1 = ParamText(t2);
             break;
         default:
             break;

@@ -8,6 +8,7 @@
 #include "engine/Device.h"
 #include "engine/DeviceCapabilities.h"
 #include "engine/DeviceValueText.h"
+#include "engine/MwStrFormat.h"
 #include "foundation/ByteCodes.h"
 
 namespace quorix {
@@ -16,12 +17,6 @@ namespace {
 
 constexpr std::uint32_t kAntValueLimit = 100'000'000;  // eight BCD digits
 constexpr int kAntMaxDecimals = 7;                     // three header bits
-
-std::string_view Trimmed(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-    return s;
-}
 
 bool IsMode(std::uint8_t c) {
     return c == 'I' || c == 'N' || c == 'O';
@@ -37,7 +32,7 @@ std::uint8_t SetByte(int set) {
 
 // `Faktor` as a 4-byte single; "." or "," accepted.
 std::optional<float> FactorOf(std::string_view text) {
-    std::string t(Trimmed(text));
+    std::string t(TrimMwStr(text));
     for (char& c : t)
         if (c == ',') c = '.';
     float v = 0;
@@ -50,7 +45,7 @@ std::optional<float> FactorOf(std::string_view text) {
 
 std::optional<std::array<std::uint8_t, 5>> AntEncodeValue(std::string_view text, bool inch) {
     std::array<std::uint8_t, 5> out{};
-    text = Trimmed(text);
+    text = TrimMwStr(text);
     if (text.empty()) return out;
     bool negative = false;
     if (text.front() == '-' || text.front() == '+') {

@@ -7,6 +7,7 @@
 #include "engine/DeviceCapabilities.h"
 #include "engine/DeviceOutput.h"
 #include "engine/DeviceValueText.h"
+#include "engine/MwStrFormat.h"
 #include "engine/WorkerReports.h"
 #include "foundation/Clock.h"
 #include "foundation/WindowMessages.h"
@@ -19,12 +20,6 @@ namespace quorix {
 namespace {
 
 constexpr std::int32_t kErrDeviceError = 107;
-
-std::string_view Trimmed(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-    return s;
-}
 
 bool Has(std::string_view text, std::string_view what) {
     return text.find(what) != std::string_view::npos;
@@ -328,7 +323,7 @@ void StoreRoughness(tDevice& device, rDeviceParams& p, std::string_view part) {
 
 void tDeviceParamsExchange::ReadAnswer(tCtx& c, bool isEndChars) {
     tDevice& d = c.D;
-    const std::string_view part = Trimmed(d.AktAntwort);
+    const std::string_view part = TrimMwStr(d.AktAntwort);
     const int step = d.AktParamsStep;
     rDeviceParams& p = c.P();
     if (c.T == adtK7305) {
@@ -396,7 +391,7 @@ void tDeviceParamsExchange::ReadAnswer(tCtx& c, bool isEndChars) {
         if (!echo.empty()) {
             const std::size_t at = part.find(echo);
             if (at != std::string_view::npos) {
-                text = Trimmed(part.substr(at + echo.size()));
+                text = TrimMwStr(part.substr(at + echo.size()));
                 found = true;
             } else if (c.T == adt730HKR) {
                 found = true;  // this gauge's answers are taken as they come
@@ -409,7 +404,7 @@ void tDeviceParamsExchange::ReadAnswer(tCtx& c, bool isEndChars) {
                     case 1:
                         if (const std::size_t b = text.find(' '); b != std::string_view::npos) {
                             set.Tol0 = ParamText(text.substr(0, b));
-                            set.Tol1 = ParamText(Trimmed(text.substr(b + 1)));
+                            set.Tol1 = ParamText(TrimMwStr(text.substr(b + 1)));
                             DetectValueFormat(d, set.Tol1, set.Format);
                         }
                         break;
@@ -700,7 +695,7 @@ void tDeviceParamsExchange::WriteAnswer(tCtx& c) {
         if (Has(answer, "ERR")) {
             // The amplifier refused this item ("ERR6"): shown, and the walk
             // goes on with the next one.
-            PostDeviceError(d, c.Idx, c.Env, kErrDeviceError, std::string(Trimmed(answer)));
+            PostDeviceError(d, c.Idx, c.Env, kErrDeviceError, std::string(TrimMwStr(answer)));
         }
         NextK7305Step(c.W.Walk);
         DoSet(c);
