@@ -1,4 +1,5 @@
 #include "engine/ValueDispatch.h"
+#include "engine/ValueDispatchNames.h"
 
 #include "engine/CommandLineFlags.h"
 #include "engine/Device.h"
@@ -13,12 +14,6 @@ namespace {
 
 constexpr std::string_view kDegree = "\xC2\xB0";  // the value texts are UTF-8
 constexpr std::string_view kSwitchOff = "OFF";
-
-bool IsBlank(std::string_view text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) > ' ') return false;
-    return true;
-}
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';

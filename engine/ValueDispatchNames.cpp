@@ -9,15 +9,11 @@
 
 namespace quorix {
 
-namespace {
-
-bool IsBlank(const std::string& text) {
+bool IsBlank(std::string_view text) {
     for (const char c : text)
         if (static_cast<unsigned char>(c) > ' ') return false;
     return true;
 }
-
-}  // namespace
 
 std::string DeviceShownName(const tDevice& device) {
     if (!IsBlank(device.DeviceName)) return device.DeviceName;

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quorix {
 
@@ -13,6 +14,9 @@ class tDevice;
 struct tProgramSettings;
 struct FormatSettings;
 struct LocalTime;
+
+// Nothing but blanks and control characters (or empty).
+bool IsBlank(std::string_view text);
 
 // DeviceName when it is not blank; else, for an FTDI cable, the cable's
 // serial number; else empty.

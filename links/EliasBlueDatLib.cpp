@@ -163,8 +163,7 @@ bool tEliasBlueDatLib::CancelAktAction(tEB_Action action, std::uint8_t channel) 
 }
 
 void tEliasBlueDatLib::EndAction() {
-    std::lock_guard lock(aktMutex_);
-    aktAction_ = tEB_Action::ebNone;
+    CancelAktAction();
 }
 
 // ---- channel table ---------------------------------------------------------
