@@ -9,6 +9,7 @@
 #include "engine/ExcelOutput.h"
 #include "engine/KeyboardOutput.h"
 #include "engine/RequestTriggers.h"
+#include "engine/StationBoxKeys.h"
 #include "engine/TD.h"
 #include "engine/TextFileOutput.h"
 #include "engine/ValueDispatch.h"
@@ -107,12 +108,8 @@ void TD::setUpValueOutput() {
 }
 
 void TD::CreateBoxes() {
-    BoxSettings& b = boxes_->Settings;
-    for (int i = 0; i < kVirtualBoxCount; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        b.box[k] = {Settings.VirtualCom[k], Settings.VirtualComActive[k], Settings.VirtualComBoxType[k],
-                    Settings.VirtualComSwitch[k]};
-    }
+    boxes_->Settings = StationBoxes(Settings);
+    const BoxSettings& b = boxes_->Settings;
     boxes_->BoxInfoVisible = BoxInfoVisible;
     boxes_->CreateBoxes();
     // A box whose port is present in hardware was switched off.

@@ -6,9 +6,7 @@
 
 namespace quorix {
 
-namespace {
-
-BoxSettings BoxesOf(const tProgramSettings& s) {
+BoxSettings StationBoxes(const tProgramSettings& s) {
     BoxSettings b;
     for (std::size_t i = 0; i < b.box.size() && i < s.VirtualCom.size(); ++i) {
         b.box[i].virtualCom = s.VirtualCom[i];
@@ -19,14 +17,12 @@ BoxSettings BoxesOf(const tProgramSettings& s) {
     return b;
 }
 
-}  // namespace
-
 void WriteStationBoxes(TNewIniFile& ini, const tProgramSettings& settings) {
-    WriteBoxSettings(ini, BoxesOf(settings));
+    WriteBoxSettings(ini, StationBoxes(settings));
 }
 
 void ReadStationBoxes(const TNewIniFile& ini, tProgramSettings& settings) {
-    const BoxSettings b = ReadBoxSettings(ini, BoxesOf(settings));
+    const BoxSettings b = ReadBoxSettings(ini, StationBoxes(settings));
     for (std::size_t i = 0; i < b.box.size() && i < settings.VirtualCom.size(); ++i) {
         settings.VirtualCom[i] = b.box[i].virtualCom;
         settings.VirtualComActive[i] = b.box[i].virtualComActive;

@@ -6,7 +6,11 @@
 namespace quorix {
 
 class TNewIniFile;
+struct BoxSettings;
 struct tProgramSettings;
+
+// The emulated boxes' part of the program settings.
+BoxSettings StationBoxes(const tProgramSettings& settings);
 
 void WriteStationBoxes(TNewIniFile& ini, const tProgramSettings& settings);
 // A missing key keeps the value in use (the foot switch: empty).

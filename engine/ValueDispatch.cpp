@@ -1,11 +1,11 @@
 #include "engine/ValueDispatch.h"
-#include "engine/ValueDispatchNames.h"
 
 #include "engine/CommandLineFlags.h"
 #include "engine/Device.h"
 #include "engine/DeviceSet.h"
 #include "engine/ExcelWalk.h"
 #include "engine/ProgramSettings.h"
+#include "engine/ValueDispatchNames.h"
 #include "engine/ValueTargets.h"
 
 namespace quorix {
