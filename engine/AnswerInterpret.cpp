@@ -7,6 +7,7 @@
 #include "engine/AnswerReading.h"
 #include "engine/DeviceValueText.h"
 #include "engine/LedState.h"
+#include "engine/WorkerReports.h"
 #include "foundation/DiagLog.h"
 #include "foundation/MessagePoster.h"
 #include "foundation/WindowMessages.h"
@@ -95,11 +96,11 @@ void InterpretIdentity(tDevice& device, int devIdx, tDeviceWorkEnv& env, const s
         } else {
             device.DeviceType = device.ReadedDeviceType;
             device.SetPars(env.Context);
-            PostDeviceMessage(env, WM_DEVICETYPE, 0, devIdx);
+            PostWorkerMessage(devIdx, env, WM_DEVICETYPE, 0);
             if (device.CanVersion()) device.NextAction = daGetVersion;
         }
         device.AktAction = daNone;
-        PostDeviceMessage(env, WM_REFRESHID, 0, devIdx);
+        PostWorkerMessage(devIdx, env, WM_REFRESHID, 0);
         return;
     }
     const std::int32_t part = env.DevicePars != nullptr ? env.DevicePars->PartNumber(answer) : 0;
@@ -108,7 +109,7 @@ void InterpretIdentity(tDevice& device, int devIdx, tDeviceWorkEnv& env, const s
         device.NextAction = daGetSerNr;
     } else {
         device.IdReaded = true;
-        PostDeviceMessage(env, WM_REFRESHID, 0, devIdx);
+        PostWorkerMessage(devIdx, env, WM_REFRESHID, 0);
     }
     device.AktAction = daNone;
 }
@@ -119,13 +120,13 @@ void InterpretSerialNumber(tDevice& device, int devIdx, tDeviceWorkEnv& env, con
         if (serial) device.IdSerienNr = *serial;
         device.AktAction = daNone;
         device.IdReaded = true;
-        if (serial) PostDeviceMessage(env, WM_REFRESHID, 0, devIdx);
+        if (serial) PostWorkerMessage(devIdx, env, WM_REFRESHID, 0);
         return;
     }
     device.IdSerienNr = NumberOr0(answer);
     device.IdReaded = true;
     device.AktAction = daNone;
-    PostDeviceMessage(env, WM_REFRESHID, 0, devIdx);
+    PostWorkerMessage(devIdx, env, WM_REFRESHID, 0);
 }
 
 void InterpretVersion(tDevice& device, int devIdx, const std::string& answer) {
@@ -145,7 +146,7 @@ void InterpretDeviceType(tDevice& device, int devIdx, tDeviceWorkEnv& env, const
     device.SetPars(env.Context);
     if (device.CanVersion()) device.NextAction = daGetVersion;
     device.AktAction = daNone;
-    if (!device.ReadedDeviceType.empty()) PostDeviceMessage(env, WM_DEVICETYPE, 0, devIdx);
+    if (!device.ReadedDeviceType.empty()) PostWorkerMessage(devIdx, env, WM_DEVICETYPE, 0);
 }
 
 void InterpretReset(tDevice& device, int devIdx, tDeviceWorkEnv& env, const std::string& answer) {
@@ -182,11 +183,11 @@ void ValuePath(tDevice& device, int devIdx, tDeviceWorkEnv& env, bool isEndChars
                 if (blank != std::string::npos) {
                     device.LstAntwortenTmp.push_back(answer.substr(0, blank));
                     answer.erase(0, blank + 1);
-                    PostDeviceMessage(env, WM_LEDSTATE, lsYELLOW, devIdx);
+                    PostWorkerMessage(devIdx, env, WM_LEDSTATE, lsYELLOW);
                 }
             }
             device.LstAntwortenTmp.push_back(std::move(answer));
-            PostDeviceMessage(env, WM_LEDSTATE, lsYELLOW, devIdx);
+            PostWorkerMessage(devIdx, env, WM_LEDSTATE, lsYELLOW);
         }
     } else {
         // A "Vastigon K7305" without a value yet: nothing to queue, and the
@@ -216,11 +217,6 @@ std::string PlainErrorText(std::string_view answer) {
     return text;
 }
 
-void PostDeviceMessage(tDeviceWorkEnv& env, std::uint32_t msg, std::int32_t wParam, int devIdx,
-                       std::string payload) {
-    env.Link.Poster.post(msg, wParam, devIdx, std::move(payload), env.Link.Generation);
-}
-
 void QueueAnswerParts(tDevice& device, int devIdx, tDeviceWorkEnv& env, std::span<const std::string> parts) {
     if (parts.empty()) return;
     // The parts go in under one hold of the queue's lock, so the main thread
@@ -232,7 +228,7 @@ void QueueAnswerParts(tDevice& device, int devIdx, tDeviceWorkEnv& env, std::spa
         for (std::size_t i = 0; i < parts.size(); ++i)
             entries.push_back({parts[i], i + 1 == parts.size() ? kAntwortLastPart : kAntwortMoreParts});
     });
-    for (std::size_t i = 0; i < parts.size(); ++i) PostDeviceMessage(env, WM_NEWMW, 0, devIdx);
+    for (std::size_t i = 0; i < parts.size(); ++i) PostWorkerMessage(devIdx, env, WM_NEWMW, 0);
 }
 
 void QueueAnswer(tDevice& device, int devIdx, tDeviceWorkEnv& env, std::string text) {
@@ -299,7 +295,7 @@ void InterpretAntwort(tDevice& device, int devIdx, tDeviceWorkEnv& env, bool isE
         } else {
             device.SetErrorTxt(PlainErrorText(answer));
         }
-        PostDeviceMessage(env, WM_ERRORMSG, kErrDeviceError, devIdx, device.GetErrorTxt());
+        PostWorkerMessage(devIdx, env, WM_ERRORMSG, kErrDeviceError, device.GetErrorTxt());
         if (device.AktAction == daGetDeviceType) {
             device.AktAction = daNone;
             if (device.CanVersion()) device.NextAction = daGetVersion;
@@ -313,10 +309,10 @@ void InterpretAntwort(tDevice& device, int devIdx, tDeviceWorkEnv& env, bool isE
         device.AktAction = daNone;
     if (out.Acknowledged) {
         device.SetErrorTxt({});
-        PostDeviceMessage(env, WM_ERRORMSG, 0, devIdx);
-        PostDeviceMessage(env, WM_LEDSTATE, lsLIME, devIdx);
+        PostWorkerMessage(devIdx, env, WM_ERRORMSG, 0);
+        PostWorkerMessage(devIdx, env, WM_LEDSTATE, lsLIME);
     }
-    if (out.StateSet) PostDeviceMessage(env, WM_STATEMSG, 0, devIdx, device.GetStateTxt());
+    if (out.StateSet) PostWorkerMessage(devIdx, env, WM_STATEMSG, 0, device.GetStateTxt());
 }
 
 }  // namespace quorix

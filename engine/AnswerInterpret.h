@@ -31,8 +31,4 @@ void QueueAnswer(tDevice& device, int devIdx, tDeviceWorkEnv& env, std::string t
 // the "more parts" flag) and posts WM_NEWMW once for each.
 void QueueAnswerParts(tDevice& device, int devIdx, tDeviceWorkEnv& env, std::span<const std::string> parts);
 
-// Posts a message about the device, stamped with the device set's generation.
-void PostDeviceMessage(tDeviceWorkEnv& env, std::uint32_t msg, std::int32_t wParam, int devIdx,
-                       std::string payload = {});
-
 }  // namespace quorix

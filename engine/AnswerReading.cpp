@@ -10,6 +10,7 @@
 #include "engine/DeviceCapabilities.h"
 #include "engine/LedState.h"
 #include "engine/PortInput.h"
+#include "engine/WorkerReports.h"
 #include "foundation/Clock.h"
 #include "foundation/DiagLog.h"
 #include "foundation/WindowMessages.h"
@@ -88,7 +89,7 @@ void HandleFrame(tDevice& device, int devIdx, tDeviceWorkEnv& env, const tRawFra
             // description keep theirs.
             device.ValueFormat.ValUnit = decoded.Unit;
             device.ValueFormat.ValResHigh = decoded.ResHigh;
-            PostDeviceMessage(env, WM_LEDSTATE, lsYELLOW, devIdx);
+            PostWorkerMessage(devIdx, env, WM_LEDSTATE, lsYELLOW);
             device.LedStartTick = env.Link.DeviceClock.nowMs();
             return;
         case tDecodedFrame::Value:
@@ -96,7 +97,7 @@ void HandleFrame(tDevice& device, int devIdx, tDeviceWorkEnv& env, const tRawFra
             device.AnforderStartTick = 0;
             if (device.NewCreated || decoded.kind == tDecodedFrame::NoValue) return;
             QueueAnswer(device, devIdx, env, decoded.Text);
-            PostDeviceMessage(env, WM_LEDSTATE, lsYELLOW, devIdx);
+            PostWorkerMessage(devIdx, env, WM_LEDSTATE, lsYELLOW);
             device.LedStartTick = env.Link.DeviceClock.nowMs();
             Pause(env, kAfterQueuePause);
             return;
@@ -158,7 +159,7 @@ void TakeInputBits(tDevice& device, int devIdx, tDeviceWorkEnv& env, std::uint8_
     QueueAnswer(device, devIdx, env, std::move(answer));
     Pause(env, kAfterQueuePause);
     if (++device.AktBitStateCnt > 1) {
-        PostDeviceMessage(env, WM_LEDSTATE, lsYELLOW, devIdx);
+        PostWorkerMessage(devIdx, env, WM_LEDSTATE, lsYELLOW);
         device.LedStartTick = env.Link.DeviceClock.nowMs();
     }
 }
