@@ -8,12 +8,15 @@
 #include "engine/Device.h"
 #include "engine/RS232Device.h"
 #include "foundation/Clock.h"
+#include "foundation/CodePage.h"
 #include "foundation/DiagLog.h"
 #include "foundation/MainLoop.h"
 #include "foundation/MessagePoster.h"
 #include "foundation/WindowMessages.h"
 #include "links/AntDevice.h"
 #include "links/AntUSBStick.h"
+#include "links/BlueDatDevice.h"
+#include "links/EliasBlueDatLib.h"
 #include "links/FM2Device.h"
 #include "links/FtDevice.h"
 
@@ -168,6 +171,31 @@ bool OpenFm2(tDevice& device, int messplatz, const tDeviceLinkEnv& env) {
     return true;
 }
 
+bool OpenBlueDat(tDevice& device, int messplatz, const tDeviceLinkEnv& env) {
+    tBlueDatDevice* link = device.BlueDatDevice;
+    if (link == nullptr) return false;
+    const auto lib = link->EliasBlueDatLib();
+    if (!lib || lib->ReceiverCount() < 1) return false;
+    const auto number = RadioDeviceNumber(messplatz, device.BlueDatDeviceNo);
+    if (!number) {
+        FrmDiag().AddLog("blue-DAT device " + std::to_string(device.LstDeviceIndex) + ": device number " +
+                         std::to_string(messplatz) + "/" + std::to_string(device.BlueDatDeviceNo) +
+                         " does not fit 16 bits, not opened");
+        return false;
+    }
+    device.IsOpen.store(true);
+    link->OpenSelected = true;
+    FrmDiag().AddToMemo(std::to_string(link->LstBlueDatDeviceIndex) + ": OPEN");
+    StartRadioWatch(device, 0, env);
+    if (!link->Id.empty()) PostFunkSym(device, 1, env);
+    // The receiver library takes single-byte texts.
+    link->StartOpenChannel(*number, link->Id, utf8ToAnsi(device.DeviceType), device.BlueDat_Pairing,
+                           device.RequestTimeout);
+    // The transmitter counts as off until its first value or state message.
+    PostError(device, kErrSenderOff, env.StrErrSenderOff, env);
+    return true;
+}
+
 void CloseAnt(tDevice& device, bool selection, const tDeviceLinkEnv& env) {
     tAntDevice* link = device.AntDevice_;
     if (link == nullptr) return;
@@ -195,6 +223,17 @@ void CloseFm2(tDevice& device, bool selection, const tDeviceLinkEnv& env) {
     link->IsConnected = false;
     link->WasAnforderung = false;
     if (env.StopTimer) env.StopTimer(device);
+}
+
+void CloseBlueDat(tDevice& device, bool selection, const tDeviceLinkEnv& env) {
+    tBlueDatDevice* link = device.BlueDatDevice;
+    if (link == nullptr) return;
+    if (selection) link->OpenSelected = false;
+    PostFunkSym(device, 0, env);
+    if (env.StopTimer) env.StopTimer(device);
+    link->StartCloseChannel();
+    link->IsConnected = false;
+    link->WasAnforderung = false;
 }
 
 }  // namespace
@@ -227,9 +266,7 @@ bool DeviceOpen(tDevice& device, int messplatz, bool threadCall, const tDeviceLi
         case itFM2:
             return OpenFm2(device, messplatz, env);
         case itBlueDat:
-            // BLUE-DAT: the channel opens through the blue-DAT receiver link,
-            // which is not built in yet; until then the device stays closed.
-            return false;
+            return OpenBlueDat(device, messplatz, env);
         default:
             // Steute switches are never opened: their telegrams reach the
             // device through the receiver.
@@ -255,8 +292,7 @@ void DeviceClose(tDevice& device, bool selection, const tDeviceLinkEnv& env) {
             CloseFm2(device, selection, env);
             break;
         case itBlueDat:
-            // BLUE-DAT: closing the channel belongs to the blue-DAT receiver
-            // link, which is not built in yet.
+            CloseBlueDat(device, selection, env);
             break;
         default:
             break;

@@ -91,11 +91,14 @@ void TD::GetDevices(bool com, bool ftd2, bool ant, bool /*qzv*/, bool fm2, bool 
         if (ftd2) addFtdiDevices();
         Step("4");
         Step("5");
-        // BLUE-DAT: the blue-DAT library is re-initialised here once the
-        // blue-DAT links are built in.
-        (void)blueDat;
+        if (blueDat && blueDatLib_) {
+            // Its messages from now on name devices of the new set.
+            blueDatLib_->SetMessageGeneration(Generation());
+            ebCloseLibrary();
+            ebInitLibrary();
+        }
         Step("6");
-        addRadioDevices(ant, fm2, bthCom);
+        addRadioDevices(ant, fm2, blueDat, bthCom);
         Step("15");
         LoadQzcFromIni(false);
         if (TmpSaved) {
@@ -183,7 +186,7 @@ void TD::addFtdiDevices() {
     knownFtdiSerials_ = std::move(known);
 }
 
-void TD::addRadioDevices(bool ant, bool fm2, bool bthCom) {
+void TD::addRadioDevices(bool ant, bool fm2, bool blueDat, bool bthCom) {
     const auto guarded = [](const char* kind, auto&& f) {
         try {
             f();
@@ -209,7 +212,12 @@ void TD::addRadioDevices(bool ant, bool fm2, bool bthCom) {
         });
     }
     Step("8");
-    // BLUE-DAT: LoadBlueDatDevicesFromIni and its devices join here.
+    if (blueDat) {
+        guarded("blue-DAT", [&] {
+            LoadBlueDatDevicesFromIni(TmpSaved);
+            for (auto& link : LstBlueDatDevices) appendDevice(itBlueDat, LinkRefOf(link.get()), 1);
+        });
+    }
     Step("10");
     guarded("steute", [&] {
         LoadSteuteDevicesFromIni(TmpSaved);
@@ -265,6 +273,8 @@ void TD::freeLinks() {
     freeBackwards(LstFM2Devices);
     // A transceiver's worker ends in its destructor, before its cable goes.
     freeBackwards(LstFM2Transceivers);
+    // Each blue-DAT link frees its channel of the binding, which stays.
+    freeBackwards(LstBlueDatDevices);
     freeBackwards(LstSteuteDevices);
 }
 
@@ -284,7 +294,10 @@ int TD::smallestFreeNumber(tInterfaceType_ kind) const {
     for (int i = 0; i < LstDevices.Count(); ++i) {
         const tDevice& d = LstDevices.At(i);
         if (d.InterfaceType_ != kind) continue;
-        used.insert(kind == itANT_ ? d.ANT_DeviceNo_ : kind == itFM2 ? d.FM2DeviceNo : d.BThComDeviceNo);
+        used.insert(kind == itANT_      ? d.ANT_DeviceNo_
+                    : kind == itFM2     ? d.FM2DeviceNo
+                    : kind == itBlueDat ? d.BlueDatDeviceNo
+                                        : d.BThComDeviceNo);
     }
     int n = 1;
     while (used.count(n) != 0) ++n;
@@ -332,6 +345,31 @@ bool TD::CreateNewFM2Device() {
     tDevice& d = appendDevice(itFM2, tLinkRef{nullptr, tTypedLink{link}}, 1);
     link->Global_LstDeviceIndex = d.LstDeviceIndex;
     d.FM2DeviceNo = static_cast<std::uint16_t>(number);
+    d.SetDefaults(*this);
+    return true;
+}
+
+bool TD::CreateNewBlueDatDevice() {
+    const RadioPause radioPause(*this);
+    if (!blueDatLib_ || blueDatLib_->ReceiverCount() < 1) {
+        LastCreateError = translator_->Translate("~Kein blueDAT-Empfänger gefunden!", "_");
+        // That service keeps the receiver to itself.
+        if (MdmServiceRunning)
+            LastCreateError += "\n\r" + translator_->Translate("~Dienst ", "_") + "\"MDM Service\" beenden ";
+        return false;
+    }
+    // A link's index names its channel (index mod 8): a ninth link would
+    // share a channel with the first.
+    if (LstBlueDatDevices.size() >= static_cast<std::size_t>(tEliasBlueDatLib::kChannels)) {
+        LastCreateError = "All channels are occupied!";
+        return false;
+    }
+    const int number = smallestFreeNumber(itBlueDat);
+    const auto index = static_cast<std::int32_t>(LstBlueDatDevices.size());
+    LstBlueDatDevices.push_back(std::make_unique<tBlueDatDevice>(index, LstDevices.Count(), blueDatLib_));
+    tDevice& d = appendDevice(itBlueDat, LinkRefOf(LstBlueDatDevices.back().get()), 1);
+    d.BlueDatDeviceNo = static_cast<std::uint16_t>(number);
+    d.RequestTimeout = 30;
     d.SetDefaults(*this);
     return true;
 }

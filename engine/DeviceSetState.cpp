@@ -67,7 +67,8 @@ bool TD::CtrlAllFunksOff() const {
         const tDevice& d = LstDevices.At(i);
         if (d.InterfaceType_ == itANT_ && d.AntDevice_ != nullptr && d.AntDevice_->OpenSelected) return false;
         if (d.InterfaceType_ == itFM2 && d.FM2Device != nullptr && d.FM2Device->IsConnected) return false;
-        // BLUE-DAT: a connected blue-DAT link counts here as well.
+        if (d.InterfaceType_ == itBlueDat && d.BlueDatDevice != nullptr && d.BlueDatDevice->IsConnected)
+            return false;
     }
     return true;
 }

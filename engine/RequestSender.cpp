@@ -13,6 +13,7 @@
 #include "engine/WorkerReports.h"
 #include "foundation/Clock.h"
 #include "links/AntDevice.h"
+#include "links/BlueDatDevice.h"
 #include "links/FM2Device.h"
 
 namespace quorix {
@@ -106,9 +107,8 @@ void SendAnforderung(tDevice& device, int devIdx, tDeviceWorkEnv& env, bool cont
             AfterRadioRequest(device, env);
             break;
         case afBlueDat:
-            // The blue-DAT receiver has no link class yet: nothing can be
-            // sent, but the request bookkeeping runs as for a sent request.
             if (device.InterfaceType_ != itBlueDat || device.BlueDatDevice == nullptr) break;
+            device.BlueDatDevice->Anforderung();
             AfterRadioRequest(device, env);
             break;
         case afNone:

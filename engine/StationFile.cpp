@@ -77,7 +77,13 @@ bool TD::SaveQzcToIni(bool tmp) {
     for (const auto& link : LstANTDevices_) link->SaveToIni(*ini);
     ini->WriteInteger(kDefault, "FM2DeviceCount", static_cast<std::int32_t>(LstFM2Devices.size()));
     for (const auto& link : LstFM2Devices) link->SaveToIni(*ini);
-    // BLUE-DAT: "BlueDatDeviceCount" and the blue-DAT link sections go here.
+    // Without the binding no blue-DAT link was loaded: the count the file
+    // holds stays, so that a run without it costs no stored links.
+    if (blueDatLib_) {
+        ini->WriteInteger(kDefault, "BlueDatDeviceCount",
+                          static_cast<std::int32_t>(LstBlueDatDevices.size()));
+        for (const auto& link : LstBlueDatDevices) link->SaveToIni(*ini);
+    }
     ini->WriteInteger(kDefault, "SteuteDeviceCount", static_cast<std::int32_t>(LstSteuteDevices.size()));
     for (const auto& link : LstSteuteDevices) link->SaveToIni(*ini);
     ini->WriteInteger(kDefault, "BThComDeviceCount", static_cast<std::int32_t>(LstBThComDevices.size()));
@@ -157,6 +163,27 @@ void TD::LoadFM2DevicesFromIni(bool tmp) {
         // From the station file a radio gauge waits for the operator to
         // select it; the temporary file keeps what the operator chose.
         if (!tmp) LstFM2Devices.back()->OpenSelected = false;
+    }
+}
+
+void TD::LoadBlueDatDevicesFromIni(bool tmp) {
+    if (!blueDatLib_) return;
+    auto ini = OpenStation(tmp ? TmpQzcFileName() : Settings.QzcFileName);
+    if (!ini) return;
+    blueDatLib_->ClearAllAssigments();
+    // A link's index names its channel (index mod 8): links beyond the
+    // receiver's channels would share a channel with an earlier one.
+    const int count = LinkCount(*ini, "BlueDatDeviceCount");
+    const int n = std::min(count, tEliasBlueDatLib::kChannels);
+    if (n < count)
+        FrmDiag().AddLog("Station file: BlueDatDeviceCount " + std::to_string(count) + ", only " +
+                         std::to_string(n) + " channels");
+    for (int i = 0; i < n; ++i) {
+        LstBlueDatDevices.push_back(std::make_unique<tBlueDatDevice>(i, i + LstDevices.Count(), blueDatLib_));
+        LstBlueDatDevices.back()->LoadFromIni(*ini);
+        // From the station file a radio gauge waits for the operator to
+        // select it; the temporary file keeps what the operator chose.
+        if (!tmp) LstBlueDatDevices.back()->OpenSelected = false;
     }
 }
 

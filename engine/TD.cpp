@@ -47,6 +47,8 @@ tDataModuleEnv WithDefaults(tDataModuleEnv env) {
     if (!env.keyboard) env.keyboard = &keyboardEmulation();
     if (!env.antSticks) env.antSticks = &AntUSBSticks;
     if (!env.pass) env.pass = DeviceThreadExecute;
+    if (env.blueDatLibraryFile.empty() && !env.programDir.empty())
+        env.blueDatLibraryFile = BlueDatLibrary::defaultFile(env.programDir);
     return env;
 }
 
@@ -130,6 +132,9 @@ void TD::destroy() noexcept {
         ClearDevices();
         workers_.reset();
         step = 1;
+        // No device worker queues blue-DAT requests any more; the binding's
+        // own worker and the library's callbacks end here.
+        ebFreeLibrary();
         steuteReceiver_.reset();
         // Sticks this data module made call into its radio events.
         if (CreatedAntUsbStickCount > 0) FreeAllAntUsbSticks_();

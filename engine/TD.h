@@ -55,6 +55,8 @@
 #include "foundation/SystemInfo.h"
 #include "links/AntDevice.h"
 #include "links/AntUSBSticks.h"
+#include "links/BlueDatDevice.h"
+#include "links/EliasBlueDatLib.h"
 #include "links/FM2Device.h"
 #include "links/FM2Transceiver.h"
 #include "links/FtDeviceList.h"
@@ -102,6 +104,9 @@ struct tDataModuleEnv {
     // setup no stick is made (the ANT part of a rebuild is skipped).
     tAntUSBSticks* antSticks = nullptr;  // default: the program's slots
     std::function<tAntUSBStick::Setup()> antStickSetup;
+    // The blue-DAT receiver library. Default: the one in the program folder;
+    // a missing file leaves blue-DAT unavailable.
+    std::filesystem::path blueDatLibraryFile;
     // The spreadsheet application values of the spreadsheet target go to.
     // Default: none (such a value reports that no spreadsheet is reachable).
     SpreadsheetHost* spreadsheet = nullptr;
@@ -199,6 +204,7 @@ class TD final : public tDeviceContext {
     // (with the reason in LastCreateError) when the hardware is missing.
     bool CreateNewAntDevice();
     bool CreateNewFM2Device();
+    bool CreateNewBlueDatDevice();
     bool CreateNewBThComDevice();
     bool CreateNewSteuteDevice(std::int32_t adr);
     bool SteuteDeviceExists(std::int32_t adr) const;
@@ -219,6 +225,22 @@ class TD final : public tDeviceContext {
     // Frees the sticks or the transceivers (program end, suspend).
     void FreeAllAntUsbSticks_();
     void FreeAllFM2Transceivers();
+
+    // The blue-DAT receiver binding: made once at start (its worker and the
+    // library's callbacks run until it is freed), opened anew at every
+    // rebuild, freed with the data module. Each returns 0.
+    int ebCreateLibrary();
+    int ebInitLibrary();
+    int ebCloseLibrary();
+    int ebFreeLibrary();
+    // None before ebCreateLibrary and after ebFreeLibrary.
+    std::shared_ptr<tEliasBlueDatLib> EliasBlueDatLib() const { return blueDatLib_; }
+    // WM_BLUEDATMESSAGE for a device of the current set, in the main thread:
+    // the device takes the event, its link the new transmitter id and the
+    // time of the value.
+    void HandleBlueDatMessage(int deviceIdx, std::int32_t event, std::string_view payload);
+    // The device's transmitter reported itself on or off.
+    void SetBlueDatOn(int deviceIdx, bool on);
 
     // Workers and links of every device (see tDeviceStartStop).
     void StartAllDevices(bool withThread, bool rfAutoStart);
@@ -298,6 +320,7 @@ class TD final : public tDeviceContext {
     void LoadQzcFromIni(bool tmp);
     void LoadAntDevicesFromIni(bool tmp);
     void LoadFM2DevicesFromIni(bool tmp);
+    void LoadBlueDatDevicesFromIni(bool tmp);
     void LoadSteuteDevicesFromIni(bool tmp);
     void LoadBThComDevicesFromIni(bool tmp);
 
@@ -356,7 +379,7 @@ class TD final : public tDeviceContext {
     std::vector<std::shared_ptr<tFM2Transceiver>> LstFM2Transceivers;
     std::vector<std::unique_ptr<tAntDevice>> LstANTDevices_;
     std::vector<std::unique_ptr<tFM2Device>> LstFM2Devices;
-    // BLUE-DAT: the blue-DAT link list joins here with the blue-DAT links.
+    std::vector<std::unique_ptr<tBlueDatDevice>> LstBlueDatDevices;
     std::vector<std::unique_ptr<tSteuteDevice>> LstSteuteDevices;
     std::vector<std::unique_ptr<tBThCom_Device>> LstBThComDevices;
     bool MdmServiceRunning = false;
@@ -375,7 +398,7 @@ class TD final : public tDeviceContext {
     void buildAntSticks();
     void addRs232Devices();
     void addFtdiDevices();
-    void addRadioDevices(bool ant, bool fm2, bool bthCom);
+    void addRadioDevices(bool ant, bool fm2, bool blueDat, bool bthCom);
     void freeLinks();
     int smallestFreeNumber(tInterfaceType_ kind) const;
     std::vector<int> openableCom12() const;
@@ -425,6 +448,9 @@ class TD final : public tDeviceContext {
     // The steute receiver the COM port search found; its reader thread
     // feeds the switches, so it goes before them (destroy()).
     std::unique_ptr<tSteuteReceiver> steuteReceiver_;
+    // The blue-DAT binding; its links hold it weakly. Freed in destroy(),
+    // after the device workers, which queue its requests, have ended.
+    std::shared_ptr<tEliasBlueDatLib> blueDatLib_;
     // The boxes go last of all (destroy()); the outputs refer to them.
     std::unique_ptr<tDataModuleBoxHost> boxHost_;
     std::unique_ptr<TBoxSet> boxes_;

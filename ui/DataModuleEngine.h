@@ -27,6 +27,7 @@ class DataModuleEngine final : public StartupEngine, public MainWindowEngine {
     std::string ExeVersionStr() const override { return d_->ExeVersionStr; }
     void InstallZorvHook() override { d_->InstallZorvHook(); }
     void UnInstallZorvHook() override { d_->UnInstallZorvHook(); }
+    void ebCreateLibrary() override { d_->ebCreateLibrary(); }
     bool ZorvFxHookOk() const override { return d_->ZorvFxHookOk; }
     void GetComPorts(bool again) override { d_->GetComPorts(again); }
     void CreateBoxes() override { d_->CreateBoxes(); }
@@ -65,6 +66,10 @@ class DataModuleEngine final : public StartupEngine, public MainWindowEngine {
     RadioOverview Radio() const override;
     void HandleAntMessage(int device, int event) override;
     void HandleFM2Message(int device, int event, std::string_view payload) override;
+    void HandleBlueDatMessage(int device, int event, std::string_view payload) override {
+        d_->HandleBlueDatMessage(device, event, payload);
+    }
+    void SetBlueDatOn(int device, bool on) override { d_->SetBlueDatOn(device, on); }
     void HandleSteuteMessage(int stateByte, int address) override;
 
   private:
