@@ -300,6 +300,8 @@ TEST_F(BlueDatDeviceSet, AnOpenedChannelAddsItsTransmitterAndItsValuesReachTheDe
     EXPECT_EQ(dev.LstAntworten.Oldest()->Text, "3.4");
     EXPECT_EQ(dev.LstAntworten.Oldest()->Param, kAntwortLastPart);
     EXPECT_TRUE(dev.SenderOn);
+    // The library's callback acknowledges after it has handed the value over.
+    ASSERT_TRUE(sim.WaitIdle());
     EXPECT_EQ(sim.AckCount("BD1001"), 1);
 
     // On and off reports reach the link through the main window's handler.
