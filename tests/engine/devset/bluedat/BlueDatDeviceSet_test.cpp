@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/DeviceLinkOps.h"
+#include "engine/RequestSender.h"
 #include "engine/TD.h"
 #include "foundation/HeadlessMainLoop.h"
 #include "foundation/RecordingPoster.h"
@@ -283,6 +284,13 @@ TEST_F(BlueDatDeviceSet, AnOpenedChannelAddsItsTransmitterAndItsValuesReachTheDe
     const auto errors = poster.messagesOf(WM_ERRORMSG);
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.back().wParam, kErrSenderOff);
+
+    // A request of the gauge goes to its transmitter through the receiver.
+    sim.ClearCalls();
+    SendAnforderung(dev, 0, d->WorkEnv(), false);
+    ASSERT_TRUE(idle(*d));
+    const auto calls = sim.Calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "RequestMeasurementValue(BD1001,0)"), calls.end());
 
     // A value the transmitter sends arrives on the library's thread and is
     // taken by the device in the main thread.
