@@ -49,8 +49,9 @@ tEliasBlueDatLib::tEliasBlueDatLib(Setup setup) : setup_(std::move(setup)) {
         else
             error = "no library file configured";
         if (!library_) {
-            FrmDiag().AddLog("Load blueDAT DLL Load FAILOR");
-            FrmDiag().AddLog("blueDAT: " + error + "; blue-DAT receivers are unavailable");
+            // One line: a station without blue-DAT sees it at every start.
+            FrmDiag().AddLog("Load blueDAT DLL Load FAILOR: " + error +
+                             "; blue-DAT receivers are unavailable");
         } else {
             FrmDiag().Add("Load blueDAT DLL Load SUCCESS");
             // Each missing function is named once here; calling it later

@@ -10,6 +10,7 @@
 #include "engine/DeviceLinkOps.h"
 #include "engine/RequestSender.h"
 #include "engine/TD.h"
+#include "foundation/DiagLog.h"
 #include "foundation/HeadlessMainLoop.h"
 #include "foundation/RecordingPoster.h"
 #include "foundation/WindowMessages.h"
@@ -48,6 +49,7 @@ constexpr std::string_view kTwoLinks =
 class BlueDatDeviceSet : public test::DataModuleTest {
   protected:
     void SetUp() override { sim.Reset(); }
+    void TearDown() override { FrmDiag().Diagnose = false; }
 
     std::unique_ptr<TD> makeD(bool withBinding = true, std::string libraryFile = kSimFile) {
         tDataModuleEnv e = env();
@@ -224,7 +226,20 @@ TEST_F(BlueDatDeviceSet, WithoutLibraryOrReceiverTheDevicesStayClosed) {
         poster.clear();
         sim.Reset();
         sim.SetReceiverCount(c.receivers);
+        FrmDiag().Diagnose = true;
+        FrmDiag().takeWindowLines();
         auto d = makeD(true, c.library ? std::string(kSimFile) : programDir() + "libblueDATInterface.so");
+        const auto lines = FrmDiag().takeWindowLines();
+        FrmDiag().Diagnose = false;
+        // A missing library is said once, with the file it looked for.
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.find("FAILOR") != std::string::npos; }),
+                  c.library ? 0 : 1);
+        if (!c.library) {
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+                return l.find(programDir() + "libblueDATInterface.so") != std::string::npos;
+            }));
+        }
         EXPECT_EQ(d->EliasBlueDatLib()->LibraryLoaded(), c.library);
         EXPECT_EQ(d->EliasBlueDatLib()->ReceiverCount(), 0);
         writeIni(d->Settings.QzcFileName, kTwoLinks);
