@@ -5,6 +5,7 @@
 #include "foundation/FormatSettings.h"
 #include "foundation/LocalTime.h"
 #include "foundation/TextFunctions.h"
+#include "links/BlueDatDevice.h"
 #include "links/FM2Device.h"
 
 namespace quorix {
@@ -33,9 +34,10 @@ std::string DeviceSwitchId(const tDevice& device) {
             return device.FM2Device != nullptr ? device.FM2Device->Id : std::string("...");
         case itSteute:
             return device.Link != nullptr ? std::to_string(device.Link->SwitchAddress()) : std::string("...");
-        case itZorvUSB:
         case itBlueDat:
-            // No link object of these kinds carries its id here yet.
+            return device.BlueDatDevice != nullptr ? device.BlueDatDevice->Id : std::string("...");
+        case itZorvUSB:
+            // No link object of this kind carries its id here yet.
             return "...";
         default:
             return "-";

@@ -10,6 +10,7 @@
 #include "engine/DeviceLinkOps.h"
 #include "engine/RequestSender.h"
 #include "engine/TD.h"
+#include "engine/ValueDispatchNames.h"
 #include "foundation/DiagLog.h"
 #include "foundation/HeadlessMainLoop.h"
 #include "foundation/RecordingPoster.h"
@@ -135,6 +136,8 @@ TEST_F(BlueDatDeviceSet, LinksOfTheStationFileBecomeDevicesOnTheirChannels) {
     EXPECT_EQ(d->LstBlueDatDevices[0]->Id, "BD1001");
     EXPECT_FALSE(d->LstBlueDatDevices[0]->WasConnected.load());
     EXPECT_EQ(d->LstBlueDatDevices[1]->Id, "");
+    // Switches and functions are bound to a blue-DAT gauge by its transmitter.
+    EXPECT_EQ(DeviceSwitchId(d->LstDevices.At(0)), "BD1001");
     // The device section of the station file is read too.
     EXPECT_EQ(d->LstDevices.At(0).DeviceName, "Left");
     EXPECT_EQ(d->LstDevices.At(0).BlueDatDeviceNo, 7);
