@@ -38,14 +38,28 @@ bool HasKey(TNewIniFile& ini, std::string_view section, std::string_view key) {
     return list != nullptr && TNewIniFile::Find(*list, key, index);
 }
 
+// Closes a station file opened only to be read: what the reading changed
+// is dropped, so the file is never written (nor made when it was missing).
+struct StationCloser {
+    bool readOnly = false;
+    void operator()(tPgIniFile* ini) const {
+        if (readOnly) ini->DiscardChanges();
+        delete ini;
+    }
+};
+using StationIni = std::unique_ptr<tPgIniFile, StationCloser>;
+
 // Opens a station file; a file that exists but cannot be read gives nothing
-// (logged), and the caller goes on with what it has.
-std::unique_ptr<tPgIniFile> OpenStation(const std::string& path) {
+// (logged), and the caller goes on with what it has. Read-only, a missing
+// file gives nothing too.
+StationIni OpenStation(const std::string& path, bool readOnly) {
+    std::error_code ec;
+    if (readOnly && !std::filesystem::exists(path, ec)) return StationIni(nullptr, StationCloser{readOnly});
     try {
-        return std::make_unique<tPgIniFile>(path);
+        return StationIni(new tPgIniFile(path), StationCloser{readOnly});
     } catch (const IniReadError& e) {
         FrmDiag().AddLog("Station file not readable: " + path + ": " + e.what());
-        return nullptr;
+        return StationIni(nullptr, StationCloser{readOnly});
     }
 }
 
@@ -56,13 +70,14 @@ std::string TD::TmpQzcFileName() const {
 }
 
 bool TD::SaveQzcToIni(bool tmp) {
+    if (env_.readOnly) return false;
     const std::string path = tmp ? TmpQzcFileName() : Settings.QzcFileName;
     if (tmp) {
         // The temporary file holds exactly the running configuration.
         std::error_code ec;
         std::filesystem::remove(path, ec);
     }
-    auto ini = OpenStation(path);
+    auto ini = OpenStation(path, env_.readOnly);
     if (!ini) return false;
     ini->WriteBool(kDefault, "ShowCom1", Settings.ShowCom[0]);
     ini->WriteBool(kDefault, "ShowCom2", Settings.ShowCom[1]);
@@ -98,7 +113,7 @@ bool TD::SaveQzcToIni(bool tmp) {
 
 void TD::LoadQzcFromIni(bool tmp) {
     const std::string path = tmp ? TmpQzcFileName() : Settings.QzcFileName;
-    auto ini = OpenStation(path);
+    auto ini = OpenStation(path, env_.readOnly);
     if (!ini) return;
     Settings.ShowCom[0] = ini->ReadBool(kDefault, "ShowCom1", Settings.ShowCom[0]);
     Settings.ShowCom[1] = ini->ReadBool(kDefault, "ShowCom2", Settings.ShowCom[1]);
@@ -130,7 +145,7 @@ void TD::LoadQzcFromIni(bool tmp) {
     ini.reset();
 
     if (!hasXls && !tmp) {
-        auto program = OpenStation(env_.iniName);
+        auto program = OpenStation(env_.iniName, env_.readOnly);
         if (!program) return;
         XlsGlobSlct = program->ReadBool(kDefault, "XlsGlobSlct", true);
         XlsGlobVorlageSlct = program->ReadBool(kDefault, "XlsGlobVorlageSlct", true);
@@ -141,7 +156,7 @@ void TD::LoadQzcFromIni(bool tmp) {
 }
 
 void TD::LoadAntDevicesFromIni(bool tmp) {
-    auto ini = OpenStation(tmp ? TmpQzcFileName() : Settings.QzcFileName);
+    auto ini = OpenStation(tmp ? TmpQzcFileName() : Settings.QzcFileName, env_.readOnly);
     if (!ini) return;
     for (int i = 0; i < tAntUSBSticks::kSlots; ++i)
         if (tAntUSBStick* stick = antSticks().Get(i)) stick->ClearAllAssigments();
@@ -153,7 +168,7 @@ void TD::LoadAntDevicesFromIni(bool tmp) {
 }
 
 void TD::LoadFM2DevicesFromIni(bool tmp) {
-    auto ini = OpenStation(tmp ? TmpQzcFileName() : Settings.QzcFileName);
+    auto ini = OpenStation(tmp ? TmpQzcFileName() : Settings.QzcFileName, env_.readOnly);
     if (!ini) return;
     for (auto& t : LstFM2Transceivers) t->ClearAllAssigments();
     const int n = LinkCount(*ini, "FM2DeviceCount");
@@ -188,7 +203,7 @@ void TD::LoadBlueDatDevicesFromIni(bool tmp) {
 }
 
 void TD::LoadSteuteDevicesFromIni(bool tmp) {
-    auto ini = OpenStation(tmp ? TmpQzcFileName() : Settings.QzcFileName);
+    auto ini = OpenStation(tmp ? TmpQzcFileName() : Settings.QzcFileName, env_.readOnly);
     if (!ini) return;
     const int n = LinkCount(*ini, "SteuteDeviceCount");
     for (int i = 0; i < n; ++i) {
@@ -198,7 +213,7 @@ void TD::LoadSteuteDevicesFromIni(bool tmp) {
 }
 
 void TD::LoadBThComDevicesFromIni(bool tmp) {
-    auto ini = OpenStation(tmp ? TmpQzcFileName() : Settings.QzcFileName);
+    auto ini = OpenStation(tmp ? TmpQzcFileName() : Settings.QzcFileName, env_.readOnly);
     if (!ini) return;
     const int n = LinkCount(*ini, "BThComDeviceCount");
     for (int i = 0; i < n; ++i) {

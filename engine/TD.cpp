@@ -24,6 +24,7 @@
 #include "foundation/FormatSettings.h"
 #include "foundation/HeadlessMainLoop.h"
 #include "foundation/MoveFile.h"
+#include "foundation/PathResolver.h"
 #include "foundation/PgIniFile.h"
 #include "foundation/ProgramFolders.h"
 #include "links/SteuteReceiver.h"
@@ -231,6 +232,10 @@ tSettingsPlace TD::settingsPlace() const {
 }
 
 void TD::LoadFromIni() {
+    if (env_.readOnly) {
+        loadFromIniReadOnly();
+        return;
+    }
     std::error_code ec;
     if (!std::filesystem::exists(env_.iniName, ec) && !env_.olderIniName.empty() &&
         env_.olderIniName != env_.iniName && std::filesystem::is_regular_file(env_.olderIniName, ec)) {
@@ -258,7 +263,41 @@ void TD::LoadFromIni() {
     applyKeyboardSettings();
 }
 
+void TD::loadFromIniReadOnly() {
+    // The settings come from the program INI, else from the older one that a
+    // normal start would move in, else the defaults; nothing is moved,
+    // copied or written, and a missing file is not made.
+    dataDatDir_ = PathResolver::resolve(env_.dataDir, "DAT").value_or(env_.dataDir + "DAT") + "/";
+    std::error_code ec;
+    std::string name;
+    if (std::filesystem::is_regular_file(env_.iniName, ec))
+        name = env_.iniName;
+    else if (!env_.olderIniName.empty() && std::filesystem::is_regular_file(env_.olderIniName, ec))
+        name = env_.olderIniName;
+    const tSettingsPlace place = settingsPlace();
+    tProgramSettings settings;
+    settings.CodeWord = tCodeWord(env_.codeWordStrength);
+    try {
+        if (name.empty()) {
+            LoadProgramSettings(nullptr, place, settings);
+        } else {
+            tPgIniFile ini(name);
+            LoadProgramSettings(&ini, place, settings);
+            ini.DiscardChanges();
+        }
+    } catch (const IniReadError& e) {
+        FrmDiag().AddLog(std::string("Program INI not readable, defaults used: ") + e.what());
+        settings = tProgramSettings{};
+        settings.CodeWord = tCodeWord(env_.codeWordStrength);
+        LoadProgramSettings(nullptr, place, settings);
+    }
+    Settings = std::move(settings);
+    messplatz_.store(Settings.Messplatz, std::memory_order_relaxed);
+    applyKeyboardSettings();
+}
+
 bool TD::SaveToIni() {
+    if (env_.readOnly) return false;
     Settings.Messplatz = Messplatz();
     try {
         tPgIniFile ini(env_.iniName);

@@ -115,6 +115,10 @@ struct tDataModuleEnv {
     // Where the emulated boxes publish their ports. Default: the program's
     // virtual port folder.
     std::filesystem::path boxPortFolder;
+    // Reads the settings and the station but writes nothing: no program INI,
+    // no station file, no temporary station file, no templates into the data
+    // folder (the program's run that only sets up the ports).
+    bool readOnly = false;
 
     // The folders, version and time separator of the running program.
     static tDataModuleEnv FromProcess();
@@ -404,6 +408,7 @@ class TD final : public tDeviceContext {
     std::vector<int> openableCom12() const;
     tAntUSBSticks& antSticks() const { return *env_.antSticks; }
     void applyKeyboardSettings();
+    void loadFromIniReadOnly();
     void setUpValueOutput();
     // Keeps the radio events away from the device list while it changes:
     // detached for the guard's life, attached to the new list after.

@@ -86,6 +86,9 @@ class TNewIniFile {
     // kept in LastError()) when the folder is missing or the write failed.
     bool FlushBuffer();
     bool UpdateFile() { return FlushBuffer(); }
+    // Forgets the changes not yet written, so neither FlushBuffer nor the
+    // destructor writes: for a file that must only be read.
+    void DiscardChanges() { FChanged = false; }
     const std::string& LastError() const { return FLastError; }
 
     // The exact bytes FlushBuffer writes (UTF-16LE, BOM, CR LF).

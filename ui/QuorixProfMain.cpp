@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,10 +14,12 @@
 #include "foundation/CodePage.h"
 #include "foundation/DiagLog.h"
 #include "foundation/FormatSettings.h"
+#include "foundation/KeyboardEmulation.h"
 #include "foundation/ProgramFolders.h"
 #include "links/ComPortMapFile.h"
 #include "platform/ant/AntNetworkKey.h"
 #include "platform/ftdi/LibFtdiBus.h"
+#include "platform/keyboard/XTestKeySink.h"
 #ifdef QUORIX_HAVE_UNO
 #include "platform/spreadsheet/uno/UnoSpreadsheetHost.h"
 #endif
@@ -53,6 +56,30 @@ std::optional<bool> askUsePublicDir(bool currentlyPublic) {
     if (!box.clickedButton()) return std::nullopt;
     return box.clickedButton() == shared;
 }
+
+// The keyboard output types into the focused window of the X display the
+// program runs on; without one (another platform plugin, no XTest) values
+// bound to the keyboard report that they could not be typed.
+class KeyboardOutputSink {
+  public:
+    KeyboardOutputSink() {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+        std::string error;
+        sink_ = XTestKeySink::open({}, error);
+        if (sink_)
+            keyboardEmulation().setSink(sink_.get());
+        else
+            FrmDiag().AddLog("Keyboard output not available: " + error);
+    }
+    ~KeyboardOutputSink() {
+        if (sink_) keyboardEmulation().setSink(nullptr);
+    }
+    KeyboardOutputSink(const KeyboardOutputSink&) = delete;
+    KeyboardOutputSink& operator=(const KeyboardOutputSink&) = delete;
+
+  private:
+    std::unique_ptr<XTestKeySink> sink_;
+};
 
 }  // namespace
 
@@ -100,6 +127,7 @@ int main(int argc, char** argv) {
     const CommandLineSwitches switches = parseCommandLine(args);
 
     QtMainLoop loop;
+    const KeyboardOutputSink keyboardSink;
     // The hardware and the spreadsheet application the data module works
     // with; they outlive the window and so the data module.
     LibFtdiBus ftBus;
@@ -112,6 +140,9 @@ int main(int argc, char** argv) {
         env.poster = &window->poster();
         env.loop = &loop;
         env.ftBus = &ftBus;
+        // Switch I only sets up the ports: it ends without saving anything,
+        // and a data folder it finds empty stays empty.
+        env.readOnly = switches.OnlyInit;
 #ifdef QUORIX_HAVE_UNO
         env.spreadsheet = &spreadsheet;
 #endif

@@ -154,8 +154,10 @@ TEST_F(SingleInstanceTest, SwitchIEndsWithinFiveSecondsWithoutWriting) {
     EXPECT_LT(elapsed.elapsed(), 5000);
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
+    // Not even the data module's own files: no program INI, station file,
+    // temporary station file or templates.
     for (const auto& e : std::filesystem::recursive_directory_iterator(home.path().toStdString()))
-        EXPECT_FALSE(e.is_regular_file() && !MadeByTheDataModule(e.path())) << e.path();
+        EXPECT_FALSE(e.is_regular_file()) << e.path();
     const QString programIni = QFileInfo(QStringLiteral(QUORIX_PROF_EXE)).absolutePath() + "/QuorixProf.INI";
     EXPECT_FALSE(QFile::exists(programIni));
     // The lock went with the program.

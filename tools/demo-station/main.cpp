@@ -1,5 +1,7 @@
 // quorix-demo-station: the station file of the simulated measuring station.
 //   quorix-demo-station gauges        the demo gauges: COM number TAB kind, one a line
+//   quorix-demo-station keys          COM number TAB request key TAB text file (in the
+//                                     data folder), one a line
 //   quorix-demo-station write DIR     writes the station file of data folder DIR
 //   quorix-demo-station check DIR     builds DIR's device set as QuorixProf does and
 //                                     compares it with the demo (gauges must be served)
@@ -11,7 +13,7 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: quorix-demo-station gauges | write DATA_DIR | check DATA_DIR\n";
+    std::cerr << "usage: quorix-demo-station gauges | keys | write DATA_DIR | check DATA_DIR\n";
     return 2;
 }
 
@@ -22,6 +24,11 @@ int main(int argc, char** argv) {
     const std::string_view mode = argv[1];
     if (mode == "gauges" && argc == 2) {
         for (const quorix::DemoGauge& g : quorix::kDemoGauges) std::cout << g.com << '\t' << g.kind << '\n';
+        return 0;
+    }
+    if (mode == "keys" && argc == 2) {
+        for (const quorix::DemoGauge& g : quorix::kDemoGauges)
+            std::cout << g.com << '\t' << g.requestKey << '\t' << g.targetFile << '\n';
         return 0;
     }
     if (argc != 3) return usage();
