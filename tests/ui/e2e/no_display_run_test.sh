@@ -73,4 +73,5 @@ run_pid=
 [ -s "${data}QZC.TMP" ] || fail "the temporary station file was not written (exit code $rc)"
 # UTF-16LE: the section of COM1 is there.
 iconv -f UTF-16LE -t UTF-8 "${data}QZC.TMP" 2>/dev/null | grep -q '\[COM_1\]' || fail "QZC.TMP holds no COM1"
+cat "$work/out"
 echo "ok"
