@@ -172,6 +172,13 @@ int main(int argc, char** argv) {
         QCoreApplication::quit();
     });
     instance.setOnRaise([&] { mainWindow.bringToFront(); });
+    // Anything else that ends the application (the desktop's session manager
+    // at the end of the session) ends it as the session's end does, while
+    // the display is still there: workers stopped, ports closed, the station
+    // kept in its temporary file.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] {
+        if (!ended && mainWindowPtr) mainWindowPtr->endSession();
+    });
 
     const DataFolderPaths paths{Folders().ProgramPath, Folders().IniName, GetPersonalIniName(),
                                 GetPublicIniName()};

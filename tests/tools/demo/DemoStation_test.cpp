@@ -121,6 +121,16 @@ TEST_F(DemoStationTest, EveryDemoGaugeIsAKindTheSimulatorServes) {
     }
 }
 
+// What the run on a virtual display presses and where it looks for the value.
+TEST_F(DemoStationTest, KeysNameEachGaugesRequestKeyAndTextFile) {
+    const RunResult r = RunTool({"keys"});
+    ASSERT_EQ(r.rc, 0);
+    std::string expected;
+    for (const ExpectedGauge& g : kExpected)
+        expected += std::string(g.port + 3) + "\tF" + std::to_string(g.requestKey) + "\t" + g.target + "\n";
+    EXPECT_EQ(r.out, expected);
+}
+
 // The check builds the device set over the real ports the simulator serves.
 TEST_F(DemoStationTest, CheckPassesOnlyWhenEveryDemoGaugeIsServed) {
     ASSERT_EQ(RunTool({"write", dataDir()}).rc, 0);
@@ -150,11 +160,12 @@ TEST(DemoStationToolErrors, BadCallsFailWithTheirCode) {
         std::vector<std::string> args;
         int rc;
     };
-    const std::array<Case, 5> cases{{
+    const std::array<Case, 6> cases{{
         {{}, 2},
         {{"write"}, 2},
         {{"bogus", dir.path()}, 2},
         {{"gauges", dir.path()}, 2},
+        {{"keys", dir.path()}, 2},
         {{"write", dir.path() + "/missing"}, 1},
     }};
     for (const Case& c : cases) {

@@ -213,5 +213,37 @@ TEST_F(InstalledStationTest, F5BringsTheValuesToTheFocusedWindowTheTextFileAndTh
     EXPECT_NE(kept.find(utf8ToUtf16le("File gauge")), std::string::npos);
 }
 
+// The display tool of the demonstration run refuses what it cannot do
+// with its exit code: 2 for a bad call, 1 for a key or display it cannot use.
+TEST(DemoDisplayTool, BadCallsFailWithTheirCode) {
+    x11test::XvfbServer xvfb;
+    if (!xvfb.ok()) GTEST_SKIP() << "no Xvfb";
+    TempDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        std::string display;
+        int rc;
+    };
+    const std::vector<Case> cases{
+        {{}, xvfb.display(), 2},
+        {{"key"}, xvfb.display(), 2},
+        {{"shot"}, xvfb.display(), 2},
+        {{"key", "NoSuchKeyName"}, xvfb.display(), 1},
+        {{"key", "F5"}, ":4711", 1},
+        {{"shot", dir.file("x.png")}, ":4711", 1},
+        {{"shot", dir.file("missing/x.png")}, xvfb.display(), 1},
+        {{"key", "F5", "Return"}, xvfb.display(), 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{QUORIX_DEMO_DISPLAY};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ChildProcess p(args, ChildProcess::environmentWith({{"DISPLAY", c.display}, {"XAUTHORITY", ""}}),
+                       dir.file("out"));
+        std::string shown;
+        for (const auto& a : c.args) shown += a + " ";
+        EXPECT_EQ(p.waitExit(30s).value_or(-99), c.rc) << shown << readBytes(dir.file("out"));
+    }
+}
+
 }  // namespace
 }  // namespace quorix::test
