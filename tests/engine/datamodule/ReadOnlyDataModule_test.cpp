@@ -65,6 +65,8 @@ TEST_F(ReadOnlyDataModuleTest, ExistingFilesAreReadAndLeftAsTheyWere) {
         d.GetDevices(true, true, false, false, false, false, false);
         ASSERT_GE(d.LstDevices.Count(), 1);
         EXPECT_EQ(d.LstDevices.At(0).DeviceName, "Bore gauge");
+        EXPECT_FALSE(d.SaveQzcToIni(false));
+        EXPECT_FALSE(d.SaveToIni());
         d.ClearDevices();
     }
     EXPECT_EQ(filesBelow(dir.path()), before);
