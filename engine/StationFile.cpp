@@ -183,7 +183,7 @@ void TD::LoadFM2DevicesFromIni(bool tmp) {
 
 void TD::LoadBlueDatDevicesFromIni(bool tmp) {
     if (!blueDatLib_) return;
-    auto ini = OpenStation(tmp ? TmpQzcFileName() : Settings.QzcFileName);
+    auto ini = OpenStation(tmp ? TmpQzcFileName() : Settings.QzcFileName, env_.readOnly);
     if (!ini) return;
     blueDatLib_->ClearAllAssigments();
     // A link's index names its channel (index mod 8): links beyond the

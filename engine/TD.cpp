@@ -287,9 +287,10 @@ void TD::loadFromIniReadOnly() {
         }
     } catch (const IniReadError& e) {
         FrmDiag().AddLog(std::string("Program INI not readable, defaults used: ") + e.what());
-        settings = tProgramSettings{};
-        settings.CodeWord = tCodeWord(env_.codeWordStrength);
-        LoadProgramSettings(nullptr, place, settings);
+        tProgramSettings defaults;
+        defaults.CodeWord = tCodeWord(env_.codeWordStrength);
+        LoadProgramSettings(nullptr, place, defaults);
+        settings = std::move(defaults);
     }
     Settings = std::move(settings);
     messplatz_.store(Settings.Messplatz, std::memory_order_relaxed);
