@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <QColor>
 #include <QImage>
 #include <chrono>
 #include <csignal>

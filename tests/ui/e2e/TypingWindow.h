@@ -19,8 +19,8 @@ class TypingWindow {
     bool ok() const;
     // Takes the focus (again): another program's window may have taken it.
     void focus();
-    // Reads the keys that arrive for `duration`, or until `until` holds for
-    // what was typed so far.
+    // Reads the keys that arrive until `until` holds for what was typed so
+    // far, at most `bound`.
     template <typename Pred>
     const std::string& readUntil(Pred until, std::chrono::milliseconds bound) {
         const auto end = std::chrono::steady_clock::now() + bound;
