@@ -44,12 +44,7 @@ tExcelSettings tDataModuleExcelHost::ExcelSettings() const {
     s.XlsGlobFile = d_.XlsGlobFile;
     s.ExcelFormatNegativAngels = d_.Settings.ExcelFormatNegativAngels;
     s.ExcelDecSep = d_.ExcelDecSep;
-    s.ZusatzBeschreibung = d_.Settings.ZusatzBeschreibung;
-    s.ZusatzSerNr = d_.Settings.ZusatzSerNr;
-    s.ZusatzTeileNr = d_.Settings.ZusatzTeileNr;
-    s.ZusatzDatum = d_.Settings.ZusatzDatum;
-    s.ZusatzZeit = d_.Settings.ZusatzZeit;
-    s.ZusatzSortIdx = d_.Settings.ZusatzSortIdx;
+    static_cast<tAdditionalItems&>(s) = d_.Settings;
     s.IncomeInspectPath = d_.Settings.IncomeInspectPath;
     s.IncomeInspectExt = d_.Settings.IncomeInspectExt;
     s.IncomeInspectSheet = d_.Settings.IncomeInspectSheet;

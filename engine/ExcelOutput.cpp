@@ -24,8 +24,6 @@ constexpr std::string_view kAngleFormat = "[h]\"\xC2\xB0\"mm\"'\"ss\"''\"";
 // A time value without the angle setting still reads as a time.
 constexpr std::string_view kTimeFormat = "[h]:mm:ss";
 constexpr std::string_view kNoData = "no data";
-constexpr int kItemValue = 0;
-constexpr int kItemCount = 6;
 
 std::string Quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
@@ -372,30 +370,6 @@ bool tExcelOutput::ActivateExcelWorkBookAndSheet(tDevice& device, int devIdx) {
 
 // ---- Writing a value ----------------------------------------------------
 
-int tExcelOutput::CntZusatzDaten() const {
-    return int(settings_.ZusatzBeschreibung) + int(settings_.ZusatzSerNr) + int(settings_.ZusatzTeileNr) +
-           int(settings_.ZusatzDatum) + int(settings_.ZusatzZeit);
-}
-
-bool tExcelOutput::ZusatzEnabled(int item) const {
-    switch (item) {
-        case 0:
-            return true;
-        case 1:
-            return settings_.ZusatzBeschreibung;
-        case 2:
-            return settings_.ZusatzSerNr;
-        case 3:
-            return settings_.ZusatzTeileNr;
-        case 4:
-            return settings_.ZusatzDatum;
-        case 5:
-            return settings_.ZusatzZeit;
-        default:
-            return false;
-    }
-}
-
 std::string tExcelOutput::ItemText(const tDevice& device, int item) const {
     switch (item) {
         case 1: {
@@ -524,7 +498,7 @@ int tExcelOutput::WriteValue(tDevice& device, int devIdx) {
             last = LastWrite{device.ExcelBookIdS, device.MwXlsZielActCycle, cell, {}};
             Post(WM_SCHRITTZURUECK, 0, 1);
 
-            const int k = CntZusatzDaten();
+            const int k = settings_.CntZusatzDaten();
             const bool inLine = device.MwXlsZielColRowSlct == device.MwXlsZielZusatzColRowSlct;
             const bool withItems =
                 k > 0 && (!inLine || device.ActMesswertParam == 0 || device.ActMesswertParamOld == 0);
@@ -579,20 +553,20 @@ int tExcelOutput::WriteValue(tDevice& device, int devIdx) {
             } else if (!value.empty()) {
                 const auto& order = settings_.ZusatzSortIdx;
                 const int valuePos = order[kItemValue];
-                for (int p = 0; p < kItemCount && !walkEnded; ++p) {
-                    for (int item = 0; item < kItemCount && !walkEnded; ++item) {
-                        if (order[item] != p || !ZusatzEnabled(item)) continue;
-                        if (item == kItemValue) {
-                            writeValueCell();
-                            continue;
-                        }
-                        // In line, the items of a multi-part answer come once:
-                        // those before the value with its first part, those
-                        // after it with its last.
-                        if (inLine && p <= valuePos && device.ActMesswertParamOld != 0) continue;
-                        if (inLine && p >= valuePos && device.ActMesswertParam != 0) continue;
-                        writeItemCell(ItemText(device, item));
+                for (const int item : ItemsInOutputOrder(order)) {
+                    if (walkEnded) break;
+                    if (!settings_.ZusatzEnabled(item)) continue;
+                    if (item == kItemValue) {
+                        writeValueCell();
+                        continue;
                     }
+                    // In line, the items of a multi-part answer come once:
+                    // those before the value with its first part, those
+                    // after it with its last.
+                    const int p = order[static_cast<std::size_t>(item)];
+                    if (inLine && p <= valuePos && device.ActMesswertParamOld != 0) continue;
+                    if (inLine && p >= valuePos && device.ActMesswertParam != 0) continue;
+                    writeItemCell(ItemText(device, item));
                 }
             }
             if (!NextXlsCell(device)) cycleEnded = true;
@@ -703,7 +677,7 @@ bool tExcelOutput::StepBackDevice(tDevice& device, int devIdx) {
         device.MwXlsZielActCycle = it->second.cycle;
     } else if (device.MwXlsZielColRowSlct != device.MwXlsZielZusatzColRowSlct) {
         // Items beside the value: one cell per enabled item.
-        const int k = CntZusatzDaten();
+        const int k = settings_.CntZusatzDaten();
         for (int i = 1; i <= k; ++i) {
             cells.push_back(device.MwXlsZielColRowSlct ? CellPos{first.row, first.column + i}
                                                        : CellPos{first.row + i, first.column});

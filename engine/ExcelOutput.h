@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/AdditionalItems.h"
 #include "engine/DeviceSet.h"
 #include "engine/DeviceVocabulary.h"
 #include "foundation/Clock.h"
@@ -46,8 +47,9 @@ inline constexpr int kXlsWriteFailed = -4;     // writing the cells failed
 inline constexpr std::int32_t kErrExcel = 100;
 inline constexpr std::int32_t kErrNone = 0;
 
-// The settings the output works with, as they are when a value is written.
-struct tExcelSettings {
+// The settings the output works with, as they are when a value is written;
+// the base holds the additional items beside or after the value.
+struct tExcelSettings : tAdditionalItems {
     // Global override: every gauge uses these instead of its own.
     bool XlsGlobSlct = false;
     bool XlsGlobVorlageSlct = true;
@@ -58,16 +60,6 @@ struct tExcelSettings {
     bool ExcelFormatNegativAngels = true;
     // The decimal separator values are written with.
     char ExcelDecSep = '.';
-
-    // Additional items beside or after the value, and their order
-    // (entry k: position of item k; 0 value, 1 description, 2 serial
-    // number, 3 part number, 4 date, 5 time).
-    bool ZusatzBeschreibung = false;
-    bool ZusatzSerNr = false;
-    bool ZusatzTeileNr = false;
-    bool ZusatzDatum = false;
-    bool ZusatzZeit = false;
-    tSortIdx ZusatzSortIdx{0, 1, 2, 3, 4, 5};
 
     // Incoming inspection: folder, extension and sheet (1-based) of the
     // workbooks a barcode names.
@@ -153,8 +145,6 @@ class tExcelOutput {
 
     std::optional<std::string> ResolvePath(const std::string& path) const;
     std::string ItemText(const tDevice& device, int item) const;
-    int CntZusatzDaten() const;
-    bool ZusatzEnabled(int item) const;
 
     void Log(int devIdx, const std::string& text) const;
     void PostDeviceError(tDevice& device, int devIdx, const std::string& text);

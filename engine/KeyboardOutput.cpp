@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/AdditionalItems.h"
 #include "engine/Device.h"
 #include "engine/DeviceSet.h"
 #include "engine/MwStrFormat.h"
@@ -113,15 +114,12 @@ bool tKeyboardOutput::SendDeviceKeybdEvents(tDevice& device, std::string_view mw
             return AdditionalItemText(k, device, s, format, now);
         };
         bool first = true;
-        for (int p = 0; p < static_cast<int>(s.ZusatzSortIdx.size()); ++p) {
-            for (int k = 0; k < static_cast<int>(s.ZusatzSortIdx.size()); ++k) {
-                if (s.ZusatzSortIdx[static_cast<std::size_t>(k)] != p) continue;
-                const auto text = item(k);
-                if (!text) continue;
-                if (!first) ok = typeSequence(device, 0) && ok;
-                first = false;
-                ok = typeText(*text) && ok;
-            }
+        for (const int k : ItemsInOutputOrder(s.ZusatzSortIdx)) {
+            const auto text = item(k);
+            if (!text) continue;
+            if (!first) ok = typeSequence(device, 0) && ok;
+            first = false;
+            ok = typeText(*text) && ok;
         }
     }
     if (device.KeybdColRow(env_.Context) && device.MwKeybdColRowSelect && mwParam == kAntwortMoreParts) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/AdditionalItems.h"
 #include "engine/CodeWord.h"
 #include "engine/DeviceVocabulary.h"
 #include "foundation/LocalTime.h"
@@ -22,7 +23,8 @@ inline constexpr int kMaxMessplatz = 64;
 inline constexpr int kMaxKeyCodeWait = 100;
 inline constexpr int kAntGlobFreqChannelCount = 3;
 
-struct tProgramSettings {
+// The additional items of a value line ([Zusatzdaten]) are the base.
+struct tProgramSettings : tAdditionalItems {
     // [DEFAULT]
     std::array<bool, 2> ShowCom{true, true};  // ShowCom1, ShowCom2
     bool ExcelFormatNegativAngels = true;
@@ -66,14 +68,6 @@ struct tProgramSettings {
 
     // [UseSendKey]
     bool UseSendKey = true;
-
-    // [Zusatzdaten]
-    bool ZusatzBeschreibung = false;
-    bool ZusatzSerNr = false;
-    bool ZusatzTeileNr = false;
-    bool ZusatzDatum = false;
-    bool ZusatzZeit = false;
-    tSortIdx ZusatzSortIdx{0, 1, 2, 3, 4, 5};
 
     // [IncomeInspect]
     std::string IncomeInspectPath;         // ExcelTemplatePath: data folder + "DAT/"

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/AdditionalItems.h"
 #include "engine/Device.h"
 #include "engine/DeviceSet.h"
 #include "engine/ProgramSettings.h"
@@ -111,15 +112,12 @@ std::string tTextFileOutput::MwTextLine(const tDevice& device) const {
     };
     std::string line;
     bool first = true;
-    for (int p = 0; p < static_cast<int>(s.ZusatzSortIdx.size()); ++p) {
-        for (int k = 0; k < static_cast<int>(s.ZusatzSortIdx.size()); ++k) {
-            if (s.ZusatzSortIdx[static_cast<std::size_t>(k)] != p) continue;
-            const auto text = item(k);
-            if (!text) continue;
-            if (!first) line += '\t';
-            first = false;
-            line += FieldText(*text);
-        }
+    for (const int k : ItemsInOutputOrder(s.ZusatzSortIdx)) {
+        const auto text = item(k);
+        if (!text) continue;
+        if (!first) line += '\t';
+        first = false;
+        line += FieldText(*text);
     }
     return ansiCodePage().fromUtf8(line);
 }

@@ -84,7 +84,7 @@ void tValueDispatch::AddLastExcelDevice(int deviceIndex) {
 }
 
 int tValueDispatch::CntZusatzDaten() const {
-    return quorix::CntZusatzDaten(settings_);
+    return settings_.CntZusatzDaten();
 }
 
 std::string tValueDispatch::GetNameToSerNr(std::string_view srchSerNr) const {
@@ -100,11 +100,6 @@ std::string tValueDispatch::GetNameToSerNr(std::string_view srchSerNr) const {
         return IsBlank(device.DeviceName) ? std::string(srchSerNr) : device.DeviceName;
     }
     return "---";
-}
-
-int CntZusatzDaten(const tProgramSettings& settings) {
-    return int{settings.ZusatzBeschreibung} + int{settings.ZusatzSerNr} + int{settings.ZusatzTeileNr} +
-           int{settings.ZusatzDatum} + int{settings.ZusatzZeit};
 }
 
 void ResetZyklus(tDevice& device) {

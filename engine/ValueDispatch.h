@@ -66,8 +66,6 @@ class tValueDispatch {
     std::vector<int> lastExcelDevices_;
 };
 
-int CntZusatzDaten(const tProgramSettings& settings);
-
 // Starts the measuring cycle of a device again: the book id moves to the
 // older one, the switch position, the spreadsheet walk and the keyboard
 // order's waiting value restart.

@@ -1,7 +1,7 @@
 #include "engine/ValueDispatchNames.h"
 
+#include "engine/AdditionalItems.h"
 #include "engine/Device.h"
-#include "engine/ProgramSettings.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/LocalTime.h"
 #include "foundation/TextFunctions.h"
@@ -44,28 +44,23 @@ std::string DeviceSwitchId(const tDevice& device) {
     }
 }
 
-std::optional<std::string> AdditionalItemText(int k, const tDevice& device, const tProgramSettings& s,
+std::optional<std::string> AdditionalItemText(int k, const tDevice& device, const tAdditionalItems& s,
                                               const FormatSettings& format, const LocalTime& now) {
+    if (k == kItemValue || !s.ZusatzEnabled(k)) return std::nullopt;
     switch (k) {
-        case 1:
-            if (s.ZusatzBeschreibung) return DeviceShownName(device);
-            break;
-        case 2:
-            if (s.ZusatzSerNr) return PadLeft(8, std::to_string(device.IdSerienNr), U'0');
-            break;
-        case 3:
-            if (s.ZusatzTeileNr) return PadLeft(7, std::to_string(device.IdTeileNr), U'0');
-            break;
-        case 4:
-            if (s.ZusatzDatum) return format.formatShortDate(now);
-            break;
-        case 5:
-            if (s.ZusatzZeit) return format.formatLongTime(now);
-            break;
+        case kItemDescription:
+            return DeviceShownName(device);
+        case kItemSerialNumber:
+            return PadLeft(8, std::to_string(device.IdSerienNr), U'0');
+        case kItemPartNumber:
+            return PadLeft(7, std::to_string(device.IdTeileNr), U'0');
+        case kItemDate:
+            return format.formatShortDate(now);
+        case kItemTime:
+            return format.formatLongTime(now);
         default:
-            break;
+            return std::nullopt;
     }
-    return std::nullopt;
 }
 
 }  // namespace quorix

@@ -11,7 +11,7 @@
 namespace quorix {
 
 class tDevice;
-struct tProgramSettings;
+struct tAdditionalItems;
 struct FormatSettings;
 struct LocalTime;
 
@@ -31,7 +31,7 @@ std::string DeviceSwitchId(const tDevice& device);
 // The text of additional item `k` (1 name, 2 serial number, 3 part
 // number, 4 date, 5 time) of a value line, or nothing when that item is
 // switched off. Item 0, the value itself, is the caller's.
-std::optional<std::string> AdditionalItemText(int k, const tDevice& device, const tProgramSettings& settings,
+std::optional<std::string> AdditionalItemText(int k, const tDevice& device, const tAdditionalItems& settings,
                                               const FormatSettings& format, const LocalTime& now);
 
 }  // namespace quorix
