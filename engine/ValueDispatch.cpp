@@ -90,13 +90,11 @@ int tValueDispatch::CntZusatzDaten() const {
 std::string tValueDispatch::GetNameToSerNr(std::string_view srchSerNr) const {
     for (int i = 0; i < devices_.Count(); ++i) {
         const tDevice& device = devices_.At(i);
-        if (device.Link == nullptr) continue;
-        bool match = false;
-        if (device.InterfaceType_ == itFTD2USB)
-            match = device.Link->SerialNumber() == srchSerNr;
-        else if (device.InterfaceType_ == itSteute)
-            match = std::to_string(device.Link->SwitchAddress()) == srchSerNr;
-        if (!match) continue;
+        // Switches are named here by an FTDI cable's serial number or a
+        // steute address only, and only when the link is there to give it.
+        const bool named = device.Link != nullptr &&
+                           (device.InterfaceType_ == itFTD2USB || device.InterfaceType_ == itSteute);
+        if (!named || DeviceSwitchId(device) != srchSerNr) continue;
         return IsBlank(device.DeviceName) ? std::string(srchSerNr) : device.DeviceName;
     }
     return "---";
