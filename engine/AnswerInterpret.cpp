@@ -5,6 +5,7 @@
 
 #include "engine/AnswerIdentity.h"
 #include "engine/AnswerReading.h"
+#include "engine/DeviceAnswerOps.h"
 #include "engine/DeviceValueText.h"
 #include "engine/LedState.h"
 #include "engine/WorkerReports.h"
@@ -218,22 +219,8 @@ std::string PlainErrorText(std::string_view answer) {
 }
 
 void QueueAnswerParts(tDevice& device, int devIdx, tDeviceWorkEnv& env, std::span<const std::string> parts) {
-    if (parts.empty()) return;
-    // The parts go in under one hold of the queue's lock, so the main thread
-    // never sees an answer half queued.
-    device.LstAntworten.WithLock([&](std::deque<tAntwort>& entries) {
-        device.MsgAnforderung = device.WasAnforderung;
-        device.WasAnforderung = false;
-        device.MsgAntwort = parts.back();
-        for (std::size_t i = 0; i < parts.size(); ++i)
-            entries.push_back({parts[i], i + 1 == parts.size() ? kAntwortLastPart : kAntwortMoreParts});
-    });
+    AddAntwortParts(device, parts, true);
     for (std::size_t i = 0; i < parts.size(); ++i) PostWorkerMessage(devIdx, env, WM_NEWMW, 0);
-}
-
-void QueueAnswer(tDevice& device, int devIdx, tDeviceWorkEnv& env, std::string text) {
-    const std::string parts[] = {std::move(text)};
-    QueueAnswerParts(device, devIdx, env, parts);
 }
 
 void InterpretAntwort(tDevice& device, int devIdx, tDeviceWorkEnv& env, bool isEndChars) {

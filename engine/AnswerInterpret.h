@@ -25,8 +25,6 @@ bool AnswerIsError(std::string_view answer, std::string_view deviceType);
 // plain text.
 std::string PlainErrorText(std::string_view answer);
 
-// Queues a complete answer (part flag 0) and posts WM_NEWMW.
-void QueueAnswer(tDevice& device, int devIdx, tDeviceWorkEnv& env, std::string text);
 // Queues the parts of one answer together (every part but the last with
 // the "more parts" flag) and posts WM_NEWMW once for each.
 void QueueAnswerParts(tDevice& device, int devIdx, tDeviceWorkEnv& env, std::span<const std::string> parts);

@@ -96,7 +96,7 @@ void HandleFrame(tDevice& device, int devIdx, tDeviceWorkEnv& env, const tRawFra
         case tDecodedFrame::NoValue:
             device.AnforderStartTick = 0;
             if (device.NewCreated || decoded.kind == tDecodedFrame::NoValue) return;
-            QueueAnswer(device, devIdx, env, decoded.Text);
+            QueueAntwort(device, devIdx, env, decoded.Text, true);
             PostWorkerMessage(devIdx, env, WM_LEDSTATE, lsYELLOW);
             device.LedStartTick = env.Link.DeviceClock.nowMs();
             Pause(env, kAfterQueuePause);
@@ -156,7 +156,7 @@ void TakeInputBits(tDevice& device, int devIdx, tDeviceWorkEnv& env, std::uint8_
     if (answer == device.AktAntwort) return;
     device.AktAntwort = answer;
     if (device.NewCreated) return;
-    QueueAnswer(device, devIdx, env, std::move(answer));
+    QueueAntwort(device, devIdx, env, std::move(answer), true);
     Pause(env, kAfterQueuePause);
     if (++device.AktBitStateCnt > 1) {
         PostWorkerMessage(devIdx, env, WM_LEDSTATE, lsYELLOW);

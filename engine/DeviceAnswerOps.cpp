@@ -5,11 +5,17 @@
 namespace quorix {
 
 void AddAntwort(tDevice& device, std::string text, bool isEndChars) {
+    AddAntwortParts(device, std::span<const std::string>(&text, 1), isEndChars);
+}
+
+void AddAntwortParts(tDevice& device, std::span<const std::string> parts, bool isEndChars) {
+    if (parts.empty()) return;
     device.LstAntworten.WithLock([&](std::deque<tAntwort>& entries) {
         device.MsgAnforderung = device.WasAnforderung;
         device.WasAnforderung = false;
-        device.MsgAntwort = text;
-        entries.push_back({std::move(text), isEndChars ? kAntwortLastPart : kAntwortMoreParts});
+        device.MsgAntwort = parts.back();
+        for (std::size_t i = 0; i + 1 < parts.size(); ++i) entries.push_back({parts[i], kAntwortMoreParts});
+        entries.push_back({parts.back(), isEndChars ? kAntwortLastPart : kAntwortMoreParts});
     });
 }
 

@@ -7,6 +7,7 @@
 // answer change together with the queue.
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace quorix {
@@ -19,6 +20,11 @@ class tDevice;
 // WM_NEWMW. The spreadsheet bookkeeping of a value is the main thread's,
 // done when it drains the queue.
 void AddAntwort(tDevice& device, std::string text, bool isEndChars);
+// Queues the parts of one answer under one hold of the queue's lock, so the
+// main thread never sees an answer half queued: every part but the last
+// with the "more parts" flag, the last as AddAntwort queues it. Remembers
+// the last part as the last answer. Nothing happens for no parts.
+void AddAntwortParts(tDevice& device, std::span<const std::string> parts, bool isEndChars);
 
 // The oldest entry and its part flag; empty and 0 when the queue is empty.
 // Nothing is removed.
