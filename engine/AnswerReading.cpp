@@ -2,7 +2,6 @@
 
 #include <array>
 #include <chrono>
-#include <thread>
 
 #include "engine/AnswerInterpret.h"
 #include "engine/AnswerSplit.h"
@@ -25,14 +24,6 @@ using namespace std::chrono_literals;
 constexpr std::chrono::milliseconds kAfterQueuePause = 100ms;
 // Bytes of a frame gauge taken in one read.
 constexpr std::size_t kFrameReadChunk = 512;
-
-void Pause(tDeviceWorkEnv& env, std::chrono::milliseconds ms) {
-    if (env.Link.Sleep) {
-        env.Link.Sleep(ms);
-    } else {
-        std::this_thread::sleep_for(ms);
-    }
-}
 
 std::string_view InputLabel(tInterfaceType_ kind) {
     switch (kind) {
@@ -99,7 +90,7 @@ void HandleFrame(tDevice& device, int devIdx, tDeviceWorkEnv& env, const tRawFra
             QueueAntwort(device, devIdx, env, decoded.Text, true);
             PostWorkerMessage(devIdx, env, WM_LEDSTATE, lsYELLOW);
             device.LedStartTick = env.Link.DeviceClock.nowMs();
-            Pause(env, kAfterQueuePause);
+            WorkerPause(env, kAfterQueuePause);
             return;
         case tDecodedFrame::Unknown:
             device.AnforderStartTick = 0;
@@ -157,7 +148,7 @@ void TakeInputBits(tDevice& device, int devIdx, tDeviceWorkEnv& env, std::uint8_
     device.AktAntwort = answer;
     if (device.NewCreated) return;
     QueueAntwort(device, devIdx, env, std::move(answer), true);
-    Pause(env, kAfterQueuePause);
+    WorkerPause(env, kAfterQueuePause);
     if (++device.AktBitStateCnt > 1) {
         PostWorkerMessage(devIdx, env, WM_LEDSTATE, lsYELLOW);
         device.LedStartTick = env.Link.DeviceClock.nowMs();

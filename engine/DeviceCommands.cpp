@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <chrono>
-#include <thread>
 
 #include "engine/Device.h"
 #include "engine/DeviceOutput.h"
@@ -64,10 +63,7 @@ void WaitQuietAntChannel(tDevice& device, tDeviceWorkEnv& env) {
             const std::uint64_t sendTick = stick->ChannelPars(ant->ChannelIdx()).SendTick;
             const std::uint64_t now = Now(env);
             if (now > sendTick + kAntQuietMs || now - start >= kAntQuietWaitBoundMs) break;
-            if (env.Link.Sleep)
-                env.Link.Sleep(std::chrono::milliseconds(kAntQuietStepMs));
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(kAntQuietStepMs));
+            WorkerPause(env, std::chrono::milliseconds(kAntQuietStepMs));
         }
     }
     BeginCommand(device, env);

@@ -6,6 +6,7 @@
 // data module makes one and hands it to every worker; tests make their own
 // with fakes.
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -50,5 +51,10 @@ struct tDeviceWorkEnv {
     // command ends at once.
     std::function<void(tDevice& device, int devIdx, tDeviceWorkEnv& env)> SendDeviceParamsStep{};
 };
+
+// A pause of the worker: through the link environment's pause when it has
+// one (tests count the pauses instead of waiting), else the thread sleeps.
+// Nothing for a pause of zero or less.
+void WorkerPause(const tDeviceWorkEnv& env, std::chrono::milliseconds ms);
 
 }  // namespace quorix

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <span>
-#include <thread>
 
 #include "engine/ByteFrame.h"
 #include "engine/Device.h"
@@ -24,18 +23,10 @@ bool IsWired(const tDevice& device) {
     return IsWiredLink(device.InterfaceType_);
 }
 
-void Pause(tDeviceWorkEnv& env, std::chrono::milliseconds ms) {
-    if (ms.count() <= 0) return;
-    if (env.Link.Sleep)
-        env.Link.Sleep(ms);
-    else
-        std::this_thread::sleep_for(ms);
-}
-
 void LinePulse(tDevice& device, tDeviceWorkEnv& env, tRequestLine line) {
     const rDeviceDescr& d = device.DeviceDescr->Data;
     SetRequestLine(device, line, d.AnforderBitEin);
-    Pause(env, std::chrono::milliseconds(d.AnforderDelay));
+    WorkerPause(env, std::chrono::milliseconds(d.AnforderDelay));
     SetRequestLine(device, line, !d.AnforderBitEin);
 }
 
