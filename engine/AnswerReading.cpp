@@ -8,7 +8,6 @@
 #include "engine/ByteFrame.h"
 #include "engine/DeviceCapabilities.h"
 #include "engine/LedState.h"
-#include "engine/PortInput.h"
 #include "engine/WorkerReports.h"
 #include "foundation/Clock.h"
 #include "foundation/DiagLog.h"

@@ -3,6 +3,7 @@
 // Reading what a wired gauge has sent and interpreting each complete answer
 // for the command that is running. Runs in the device's worker only.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -21,6 +22,11 @@ void ReadDeviceAnswer(tDevice& device, int devIdx, tDeviceWorkEnv& env);
 // answer ended with the full end characters (false: a part of a
 // multi-part answer).
 void InterpretAntwort(tDevice& device, int devIdx, tDeviceWorkEnv& env, bool isEndChars);
+
+// Text collected without an end character at most; beyond it the collection
+// is dropped with a log line, so a gauge that never ends its answers cannot
+// grow it without bound.
+inline constexpr std::size_t kMaxCollectedAnswer = 4096;
 
 // What the reading step does with the input it got, by answer mode. The
 // reading step calls them after reading the link; tests and fuzzing feed

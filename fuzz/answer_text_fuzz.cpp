@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "engine/AnswerReading.h"
-#include "engine/PortInput.h"
 #include "fuzz/FuzzDevice.h"
 
 using namespace quorix;

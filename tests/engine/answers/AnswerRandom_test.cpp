@@ -6,7 +6,6 @@
 
 #include "engine/AnswerReading.h"
 #include "engine/ByteFrame.h"
-#include "engine/PortInput.h"
 #include "tests/engine/answers/AnswerTestSupport.h"
 
 namespace quorix {

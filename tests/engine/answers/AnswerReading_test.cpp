@@ -9,7 +9,6 @@
 #include "engine/ByteFrame.h"
 #include "engine/DeviceLinkOps.h"
 #include "engine/LedState.h"
-#include "engine/PortInput.h"
 #include "links/FtDevice.h"
 #include "sim/ftdi/SimFtBus.h"
 #include "tests/engine/answers/AnswerTestSupport.h"

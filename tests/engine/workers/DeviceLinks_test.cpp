@@ -7,11 +7,12 @@
 #include <thread>
 #include <vector>
 
+#include "engine/AnswerReading.h"
+#include "engine/AnswerSplit.h"
 #include "engine/BThComDevice.h"
 #include "engine/DeviceLinkOps.h"
 #include "engine/DeviceWorkers.h"
 #include "engine/FairnessGate.h"
-#include "engine/PortInput.h"
 #include "engine/RS232Device.h"
 #include "foundation/FakeClock.h"
 #include "foundation/HeadlessMainLoop.h"
@@ -40,6 +41,25 @@ bool WaitUntil(F done, std::chrono::milliseconds bound = 10s) {
         std::this_thread::sleep_for(1ms);
     }
     return true;
+}
+
+// A link's input as it arrives: read from the device's port, cut at the
+// description's end characters with the reading step's cutting and bound,
+// and queued uninterpreted with its end characters, so the tests see what
+// the link delivered. True on a link error (the caller closes).
+bool CollectPortInput(tDevice& device) {
+    int count = 0;
+    std::string text;
+    if (ReadPortString(device, count, text)) return true;
+    if (count <= 0 || device.DeviceDescr == nullptr) return false;
+    const rDeviceDescr& d = device.DeviceDescr->Data;
+    std::string& collected = device.sKomplettAntwort;
+    collected += text;
+    while (auto cut = TakeAnswer(collected, d.AntwortPartEndChars, d.AntwortEndChars))
+        device.LstAntworten.Add(cut->Text + (cut->Full ? d.AntwortEndChars : d.AntwortPartEndChars),
+                                cut->Full);
+    if (collected.size() > kMaxCollectedAnswer) collected.clear();
+    return false;
 }
 
 // Records each message together with the device's error text as it stood
