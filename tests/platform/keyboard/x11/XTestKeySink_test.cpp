@@ -1,111 +1,39 @@
 #include <gtest/gtest.h>
 
-// After gtest: Xlib's macros (None, Bool) clash with its names.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/keysym.h>
-#include <poll.h>
-
-#include "platform/keyboard/XTestKeySink.h"
-
-#include <memory>
 #include <string>
 
+#include "foundation/CodePage.h"
 #include "foundation/KeyboardEmulation.h"
 #include "platform/keyboard/VirtualKeys.h"
-#include "tests/platform/x11support/XvfbServer.h"
+#include "platform/keyboard/XTestKeySink.h"
+#include "tests/platform/x11support/XvfbTest.h"
+
+// Last: Xlib's macros (None, Bool) clash with names of gtest and of the
+// program.
+#include "tests/platform/x11support/TypingTarget.h"
 
 namespace quorix {
 namespace {
 
-// A focused window of its own that reads back what was typed into it.
-class TypingTarget {
-  public:
-    explicit TypingTarget(const std::string& displayName) : display_(XOpenDisplay(displayName.c_str())) {
-        if (display_ == nullptr) return;
-        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 100, 0, 0, 0);
-        XSelectInput(display_, window_, KeyPressMask | FocusChangeMask | StructureNotifyMask);
-        XMapRaised(display_, window_);
-        XEvent event;
-        if (!waitFor(MapNotify, event)) return;
-        XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
-        focused_ = waitFor(FocusIn, event);
+// The text of the keys the window read (Enter reads as CR), UTF-8 encoded.
+std::string Typed(x11test::TypingTarget& target, std::size_t characters) {
+    std::string utf8;
+    for (const KeySym keysym : target.readKeys(characters)) {
+        char32_t c = U'?';
+        if (keysym == XK_Return)
+            c = U'\r';
+        else if (keysym == XK_Tab)
+            c = U'\t';
+        else if (keysym == XK_EuroSign)
+            c = U'\u20AC';
+        else if (keysym < 0x100)
+            c = static_cast<char32_t>(keysym);
+        else if ((keysym & 0xff000000) == 0x01000000)
+            c = static_cast<char32_t>(keysym & 0xffffff);
+        appendUtf8(utf8, c);
     }
-    ~TypingTarget() {
-        if (display_ != nullptr) XCloseDisplay(display_);
-    }
-    bool ok() const { return focused_; }
-
-    // The text of the key presses that arrive within the bound (modifier
-    // keys themselves type nothing; Enter reads as CR), UTF-8 encoded.
-    std::string read(std::size_t characters, int boundMs = 5000) {
-        std::u32string text;
-        XEvent event;
-        for (int waited = 0; text.size() < characters && waited < boundMs;) {
-            if (XPending(display_) == 0) {
-                struct pollfd p {
-                    ConnectionNumber(display_), POLLIN, 0
-                };
-                ::poll(&p, 1, 20);
-                waited += 20;
-                continue;
-            }
-            XNextEvent(display_, &event);
-            if (event.type != KeyPress) continue;
-            char buffer[16];
-            KeySym keysym = NoSymbol;
-            XLookupString(&event.xkey, buffer, sizeof buffer, &keysym, nullptr);
-            if (IsModifierKey(keysym) || keysym == XK_ISO_Level3_Shift) continue;
-            if (keysym == XK_Return)
-                text += U'\r';
-            else if (keysym == XK_Tab)
-                text += U'\t';
-            else if (keysym == XK_EuroSign)
-                text += U'\u20AC';
-            else if (keysym < 0x100)
-                text += static_cast<char32_t>(keysym);
-            else if ((keysym & 0xff000000) == 0x01000000)
-                text += static_cast<char32_t>(keysym & 0xffffff);
-            else
-                text += U'?';
-        }
-        std::string utf8;
-        for (const char32_t c : text) {
-            if (c < 0x80) {
-                utf8 += static_cast<char>(c);
-            } else if (c < 0x800) {
-                utf8 += static_cast<char>(0xC0 | (c >> 6));
-                utf8 += static_cast<char>(0x80 | (c & 0x3F));
-            } else {
-                utf8 += static_cast<char>(0xE0 | (c >> 12));
-                utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                utf8 += static_cast<char>(0x80 | (c & 0x3F));
-            }
-        }
-        return utf8;
-    }
-
-  private:
-    bool waitFor(int type, XEvent& event) {
-        for (int waited = 0; waited < 10000;) {
-            if (XPending(display_) == 0) {
-                struct pollfd p {
-                    ConnectionNumber(display_), POLLIN, 0
-                };
-                ::poll(&p, 1, 20);
-                waited += 20;
-                continue;
-            }
-            XNextEvent(display_, &event);
-            if (event.type == type) return true;
-        }
-        return false;
-    }
-
-    Display* display_ = nullptr;
-    Window window_ = 0;
-    bool focused_ = false;
-};
+    return utf8;
+}
 
 struct TypingCase {
     const char* layout;
@@ -115,16 +43,7 @@ struct TypingCase {
     const char* expected;  // what the window reads
 };
 
-class XTestKeySinkTest : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { server_ = std::make_unique<x11test::XvfbServer>(); }
-    static void TearDownTestSuite() { server_.reset(); }
-    void SetUp() override {
-        if (!server_->ok()) GTEST_SKIP() << "no Xvfb to run X tests on";
-    }
-    static std::unique_ptr<x11test::XvfbServer> server_;
-};
-std::unique_ptr<x11test::XvfbServer> XTestKeySinkTest::server_;
+using XTestKeySinkTest = x11test::XvfbTest;
 
 // Values are typed with the decimal separator of the gauge, umlauts and
 // shifted characters from the layout's own keys, AltGr characters on their
@@ -148,7 +67,7 @@ TEST_F(XTestKeySinkTest, TypesTextIntoTheFocusedWindow) {
             SCOPED_TRACE(std::string(c.layout) + " \"" + c.text +
                          (batched ? "\" batched" : "\" single events"));
             ASSERT_EQ(x11test::runWithDisplay({"setxkbmap", c.layout}, server_->display()), 0);
-            TypingTarget target(server_->display());
+            x11test::TypingTarget target(server_->display());
             ASSERT_TRUE(target.ok());
             std::string error;
             auto sink = XTestKeySink::open(server_->display(), error);
@@ -163,7 +82,7 @@ TEST_F(XTestKeySinkTest, TypesTextIntoTheFocusedWindow) {
             const std::string expected = c.expected;
             std::size_t characters = 0;
             for (const char byte : expected) characters += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-            EXPECT_EQ(target.read(characters), expected);
+            EXPECT_EQ(Typed(target, characters), expected);
         }
     }
 }

@@ -6,7 +6,7 @@
 #include "foundation/RecordingPoster.h"
 #include "foundation/WindowMessages.h"
 #include "platform/keyhook/KeyHookLibrary.h"
-#include "tests/platform/x11support/XvfbServer.h"
+#include "tests/platform/x11support/XvfbTest.h"
 
 namespace quorix {
 namespace {
@@ -16,13 +16,11 @@ using std::chrono::milliseconds;
 // The hook library as the program binds it, watching a private X server
 // while xdotool presses keys there (through XTest, as a person's keys would
 // arrive from another program's point of view).
-class KeyHookX11Test : public ::testing::Test {
+class KeyHookX11Test : public x11test::XvfbTest {
   protected:
-    static void SetUpTestSuite() { server_ = std::make_unique<x11test::XvfbServer>(); }
-    static void TearDownTestSuite() { server_.reset(); }
-
     void SetUp() override {
-        if (!server_->ok()) GTEST_SKIP() << "no Xvfb to run X tests on";
+        XvfbTest::SetUp();
+        if (IsSkipped()) return;
         ::setenv("DISPLAY", server_->display().c_str(), 1);
         std::string error;
         library_ = KeyHookLibrary::load(QUORIX_HOOK_LIBRARY, error);
@@ -50,11 +48,9 @@ class KeyHookX11Test : public ::testing::Test {
         return count;
     }
 
-    static std::unique_ptr<x11test::XvfbServer> server_;
     RecordingPoster poster_;
     std::unique_ptr<KeyHookLibrary> library_;
 };
-std::unique_ptr<x11test::XvfbServer> KeyHookX11Test::server_;
 
 TEST_F(KeyHookX11Test, ActivatedKeyPostsOneWinKey) {
     library_->HookTastenDeactivate();
