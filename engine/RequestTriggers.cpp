@@ -121,8 +121,7 @@ void tRequestTriggers::switchTriggers(const std::string& switchId, int switchCyc
         return b.Fkt == affSwitch && b.SerNrSwitch == switchId;
     };
     const auto requested = [&](const tDevice& gauge) {
-        return gauge.IsGauge() && bySwitch(gauge, dfAnforder) && gauge.IsOpen.load() &&
-               (IdleOrContinuous(gauge.AktAction.load()) || gauge.AbbruchAllowed(env_.Context)) &&
+        return gauge.IsGauge() && bySwitch(gauge, dfAnforder) && gauge.IsOpen.load() && takesRequest(gauge) &&
                InCycle(gauge, switchCycleIdx);
     };
 
@@ -148,8 +147,7 @@ void tRequestTriggers::switchTriggers(const std::string& switchId, int switchCyc
         if (!open || gauge.AktAction.load() != daNone) continue;
         if (singleActions(gauge, [&](int fn) { return bySwitch(gauge, fn); })) result = true;
         if (bySwitch(gauge, dfSkip)) {
-            gauge.ActMesswertStr.clear();
-            dispatch_.SendNewMw(i);
+            skip(gauge, i);
             result = false;
         }
     }
@@ -166,7 +164,7 @@ bool tRequestTriggers::KeyboardAnforderung(std::uint16_t taste) {
     for (int i = 0; i < devices_.Count(); ++i) {
         const tDevice& gauge = devices_.At(i);
         if (!gauge.IsGauge() || !gauge.IsOpen.load() || !byKey(gauge, dfAnforder)) continue;
-        if (!IdleOrContinuous(gauge.AktAction.load()) && !gauge.AbbruchAllowed(env_.Context)) {
+        if (!takesRequest(gauge)) {
             // One gauge of the key still works on its request and cannot be
             // interrupted: the key does nothing, so the gauges bound to it
             // stay together.
@@ -181,8 +179,7 @@ bool tRequestTriggers::KeyboardAnforderung(std::uint16_t taste) {
     for (int i = 0; i < devices_.Count(); ++i) {
         tDevice& gauge = devices_.At(i);
         if (!gauge.IsGauge() || !gauge.IsOpen.load()) continue;
-        if (byKey(gauge, dfAnforder) &&
-            (IdleOrContinuous(gauge.AktAction.load()) || gauge.AbbruchAllowed(env_.Context))) {
+        if (byKey(gauge, dfAnforder) && takesRequest(gauge)) {
             request(gauge, i, excelListCleared, true);
             gauge.RepeatWaitTicks = wait;
             result = true;
@@ -202,12 +199,22 @@ bool tRequestTriggers::KeyboardAnforderung(std::uint16_t taste) {
             result = true;
         }
         if (byKey(gauge, dfSkip)) {
-            gauge.ActMesswertStr.clear();
-            dispatch_.SendNewMw(i);
+            skip(gauge, i);
             result = false;
         }
     }
     return result;
+}
+
+bool tRequestTriggers::takesRequest(const tDevice& gauge) const {
+    return IdleOrContinuous(gauge.AktAction.load()) || gauge.AbbruchAllowed(env_.Context);
+}
+
+void tRequestTriggers::skip(tDevice& gauge, int index) {
+    // A skipped value is delivered empty: the target gets an empty value
+    // in its place.
+    gauge.ActMesswertStr.clear();
+    dispatch_.SendNewMw(index);
 }
 
 void tRequestTriggers::request(tDevice& gauge, int index, bool& excelListCleared, bool logKey) {

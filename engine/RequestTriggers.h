@@ -65,6 +65,10 @@ class tRequestTriggers {
 
   private:
     void switchTriggers(const std::string& switchId, int switchCycleIdx, bool& result);
+    // The gauge takes a new request: it is idle or requests continuously,
+    // or it may abort the request it runs.
+    bool takesRequest(const tDevice& gauge) const;
+    void skip(tDevice& gauge, int index);
     void request(tDevice& gauge, int index, bool& excelListCleared, bool logKey);
     void toggleTimer(tDevice& gauge, int index, const char* source);
     bool singleActions(tDevice& gauge, const std::function<bool(int fn)>& bound);
