@@ -6,27 +6,21 @@
 
 #include "foundation/HeadlessMainLoop.h"
 #include "links/ThreadsSuspended.h"
+#include "tests/foundation/WaitUntil.h"
 
 namespace quorix {
 namespace {
 
 using namespace std::chrono_literals;
 
-bool waitUntil(const std::function<bool()>& cond, std::chrono::milliseconds bound = 10s) {
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using test::WaitUntil;
 
 TEST(LinkWorker, CallsTheWorkMethodRepeatedlyUntilClosed) {
     std::atomic<int> calls{0};
     tTimerThread worker("test", WorkerPriority::Normal);
     worker.Start([&] { ++calls; });
     EXPECT_TRUE(worker.ThreadRunning());
-    ASSERT_TRUE(waitUntil([&] { return calls.load() >= 20; }));
+    ASSERT_TRUE(WaitUntil([&] { return calls.load() >= 20; }));
     HeadlessMainLoop loop;
     EXPECT_TRUE(worker.Close(2000ms, &loop));
     EXPECT_FALSE(worker.ThreadRunning());
@@ -44,14 +38,14 @@ TEST(LinkWorker, SuspendedWorkersSkipTheirWorkAndResume) {
     EXPECT_EQ(calls.load(), 0);
     ThreadsSuspended = false;
     // The suspended pause lasts up to a second; the worker then runs again.
-    EXPECT_TRUE(waitUntil([&] { return calls.load() > 5; }));
+    EXPECT_TRUE(WaitUntil([&] { return calls.load() > 5; }));
     EXPECT_TRUE(worker.Close());
 }
 
 TEST(LinkWorker, AnEscapedErrorEndsTheWorker) {
     tTimerThread worker("test", WorkerPriority::Normal);
     worker.Start([] { throw std::runtime_error("port vanished"); });
-    EXPECT_TRUE(waitUntil([&] { return !worker.ThreadRunning(); }));
+    EXPECT_TRUE(WaitUntil([&] { return !worker.ThreadRunning(); }));
     EXPECT_TRUE(worker.Close());
 }
 
@@ -59,7 +53,7 @@ TEST(LinkWorker, TimeCriticalFallsBackQuietlyWithoutTheRight) {
     std::atomic<int> calls{0};
     tTimerThread worker("test", WorkerPriority::TimeCritical);
     worker.Start([&] { ++calls; });
-    EXPECT_TRUE(waitUntil([&] { return calls.load() > 3; }));
+    EXPECT_TRUE(WaitUntil([&] { return calls.load() > 3; }));
     EXPECT_TRUE(worker.Close());
 }
 
@@ -71,7 +65,7 @@ TEST(LinkWorker, CloseGivesUpAfterItsBoundAndTheDestructorStillWaits) {
         inside = true;
         while (!release) std::this_thread::sleep_for(1ms);  // a blocked platform call
     });
-    ASSERT_TRUE(waitUntil([&] { return inside.load(); }));
+    ASSERT_TRUE(WaitUntil([&] { return inside.load(); }));
     HeadlessMainLoop loop;
     EXPECT_FALSE(worker->Close(100ms, &loop));
     EXPECT_TRUE(worker->ThreadRunning());

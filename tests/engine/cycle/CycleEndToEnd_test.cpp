@@ -19,21 +19,14 @@
 #include "platform/serial/TermiosSerialPort.h"
 #include "sim/gaugesim/GaugeSimulator.h"
 #include "tests/engine/workers/WorkerTestSupport.h"
+#include "tests/foundation/WaitUntil.h"
 
 namespace quorix {
 namespace {
 
 using namespace std::chrono_literals;
 
-template <typename F>
-bool WaitUntil(F done, std::chrono::milliseconds bound = 10s) {
-    const auto until = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using test::WaitUntil;
 
 // A gauge of the simulator at COM1, its device run by a real worker on the
 // real clock.

@@ -14,6 +14,7 @@
 #include "foundation/WindowMessages.h"
 #include "sim/ftdi/SimFtBus.h"
 #include "tests/engine/datamodule/DataModuleFixture.h"
+#include "tests/foundation/WaitUntil.h"
 
 namespace quorix {
 namespace {
@@ -21,15 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using Steady = std::chrono::steady_clock;
 
-template <typename F>
-bool WaitUntil(F done, std::chrono::milliseconds bound = 10s) {
-    const auto until = Steady::now() + bound;
-    while (!done()) {
-        if (Steady::now() > until) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using test::WaitUntil;
 
 // A data module over a simulated FTDI bus, with COM1/COM2 as the test says
 // and a pass hook the test controls.

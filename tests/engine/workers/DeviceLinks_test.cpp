@@ -27,21 +27,14 @@
 #include "sim/gaugesim/GaugeSimulator.h"
 #include "tests/engine/workers/WorkerTestSupport.h"
 #include "tests/foundation/TempDir.h"
+#include "tests/foundation/WaitUntil.h"
 
 namespace quorix {
 namespace {
 
 using namespace std::chrono_literals;
 
-template <typename F>
-bool WaitUntil(F done, std::chrono::milliseconds bound = 10s) {
-    const auto until = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using test::WaitUntil;
 
 // A link's input as it arrives: read from the device's port, cut at the
 // description's end characters with the reading step's cutting and bound,

@@ -17,6 +17,7 @@
 #include "foundation/HeadlessMainLoop.h"
 #include "links/ThreadsSuspended.h"
 #include "tests/engine/workers/WorkerTestSupport.h"
+#include "tests/foundation/WaitUntil.h"
 
 namespace quorix {
 namespace {
@@ -24,16 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 using Steady = std::chrono::steady_clock;
 
-// Waits in real time, bounded, until `done` holds.
-template <typename F>
-bool WaitUntil(F done, std::chrono::milliseconds bound = 10s) {
-    const auto until = Steady::now() + bound;
-    while (!done()) {
-        if (Steady::now() > until) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using test::WaitUntil;
 
 // ---- The fairness gate on its own, one call after another ----------------
 

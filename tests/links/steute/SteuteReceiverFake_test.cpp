@@ -9,6 +9,7 @@
 #include "links/SteuteReceiver.h"
 #include "platform/serial/ComPortMap.h"
 #include "platform/serial/FakeSerialPort.h"
+#include "tests/foundation/WaitUntil.h"
 
 namespace quorix {
 namespace {
@@ -43,14 +44,7 @@ class SteuteOnFakeLine : public ::testing::Test {
         for (const auto& m : poster.messagesOf(WM_STEUTEERROR)) out.push_back(m.wParam);
         return out;
     }
-    bool waitUntil(const std::function<bool()>& cond) {
-        const auto end = std::chrono::steady_clock::now() + kWait;
-        while (!cond()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
-    }
+    bool waitUntil(const std::function<bool()>& cond) { return test::WaitUntil(cond, kWait); }
 
     std::shared_ptr<FakeSerialLine> line = std::make_shared<FakeSerialLine>();
     ComPortMap map;
