@@ -2,30 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
-#include <random>
+
+#include "tests/foundation/TempDir.h"
 
 namespace quorix {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
-  public:
-    TempFolder() {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() / ("quorix-antlib-" + std::to_string(rd()));
-        fs::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
+using TempFolder = test::TempDir;
 
 TEST(AntLibrary, NamesOneFilePerStick) {
     EXPECT_EQ(AntLibrary::stickFile("/opt/q", 0), fs::path("/opt/q/libquorix_ant.so"));

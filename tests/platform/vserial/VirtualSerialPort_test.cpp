@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/vserial/VirtualPortFolder.h"
+#include "tests/foundation/TempDir.h"
 
 namespace quorix {
 namespace {
@@ -22,21 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A temporary port folder, removed with everything in it.
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "vserial-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-    fs::path ports() const { return path_ / "ports"; }
-
-  private:
-    fs::path path_;
+struct TempFolder : test::TempDir {
+    fs::path ports() const { return fs::path(path()) / "ports"; }
 };
 
 // The other program: opens the port through its COM link like a serial port.
@@ -213,13 +201,13 @@ TEST(VirtualSerialPort, RejectsBadNumbersAndUnsafeFolders) {
     EXPECT_FALSE(VirtualSerialPort::create(257, temp.ports(), error));
     EXPECT_FALSE(VirtualSerialPort::create(3, "relative/ports", error));
 
-    const auto shared = temp.path() / "shared";
+    const auto shared = fs::path(temp.path()) / "shared";
     fs::create_directory(shared);
     fs::permissions(shared, fs::perms::all);
     EXPECT_FALSE(VirtualSerialPort::create(3, shared, error));
     EXPECT_NE(error.find("writable"), std::string::npos) << error;
 
-    const auto linked = temp.path() / "linked";
+    const auto linked = fs::path(temp.path()) / "linked";
     fs::create_directory_symlink(temp.path(), linked);
     EXPECT_FALSE(VirtualSerialPort::create(3, linked, error)) << "a folder reached through a link is refused";
 }
