@@ -66,6 +66,14 @@ std::int32_t tFT_Device::record(std::string_view label, FtStatus status) {
     return status;
 }
 
+std::int32_t tFT_Device::recordOpen(std::string_view label, FtStatus status, FtHandle handle) {
+    if (status == FT_OK) {
+        FT_HANDLE = handle;
+        FT_IsOpen = true;
+    }
+    return record(label, status);
+}
+
 std::int32_t tFT_Device::GetFTDeviceSerialNo() {
     std::string text;
     const FtStatus status = bus_.listByIndex(PV_Device, FtListField::SerialNumber, text);
@@ -97,33 +105,21 @@ std::int32_t tFT_Device::Open_USB_Device() {
     const FtStatus status = FT_DeviceSerialNo.empty()
                                 ? bus_.open(PV_Device, handle)
                                 : bus_.openEx(FT_DeviceSerialNo, FT_OPEN_BY_SERIAL_NUMBER, handle);
-    if (status == FT_OK) {
-        FT_HANDLE = handle;
-        FT_IsOpen = true;
-    }
-    return record("FT_Open", status);
+    return recordOpen("FT_Open", status, handle);
 }
 
 std::int32_t tFT_Device::Open_USB_Device_By_Serial_Number(std::string_view Serial_Number) {
     FtHandle handle = 0;
     const FtStatus status =
         bus_.openEx(Serial_Number.substr(0, kMaxTransfer), FT_OPEN_BY_SERIAL_NUMBER, handle);
-    if (status == FT_OK) {
-        FT_HANDLE = handle;
-        FT_IsOpen = true;
-    }
-    return record("Open_USB_Device_By_Serial_Number", status);
+    return recordOpen("Open_USB_Device_By_Serial_Number", status, handle);
 }
 
 std::int32_t tFT_Device::Open_USB_Device_By_Device_Description(std::string_view Device_Description) {
     FtHandle handle = 0;
     const FtStatus status =
         bus_.openEx(Device_Description.substr(0, kMaxTransfer), FT_OPEN_BY_DESCRIPTION, handle);
-    if (status == FT_OK) {
-        FT_HANDLE = handle;
-        FT_IsOpen = true;
-    }
-    return record("Open_USB_Device_By_Device_Description", status);
+    return recordOpen("Open_USB_Device_By_Device_Description", status, handle);
 }
 
 std::int32_t tFT_Device::Close_USB_Device() {

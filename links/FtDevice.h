@@ -130,6 +130,8 @@ class tFT_Device : public tDeviceLink {
   private:
     // Stores the status of a call and, when it failed, its text.
     std::int32_t record(std::string_view label, FtStatus status);
+    // Records an open call; an opened cable keeps its handle.
+    std::int32_t recordOpen(std::string_view label, FtStatus status, FtHandle handle);
     std::int32_t readBytes(std::int32_t count, std::vector<std::uint8_t>& bytes);
 
     FtBus& bus_;
