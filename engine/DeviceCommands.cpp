@@ -86,6 +86,19 @@ void SendDescrCommand(tDevice& device, const std::string& text, std::span<const 
     }
 }
 
+using IdCommandText = std::string (*)(std::uint32_t number, bool k7305, std::string_view masterCodeWord);
+
+// Writes a new identity number: a cable gauge gets the command text with
+// the master code word, an ANT gauge the id message of `kind`.
+void WriteIdNumber(tDevice& device, const rDeviceDescr& d, tDeviceWorkEnv& env, IdCommandText text, char kind,
+                   std::uint32_t number) {
+    if (d.AnforderMode == afString) {
+        WriteFtdiSecretCommand(device, text(number, IsK7305(device), env.MasterCodeWord), env.MasterCodeWord);
+    } else if (d.AnforderMode == afANT_) {
+        if (tAntDevice* ant = AntOf(device)) ant->SendBytes(AntIdWriteMessage(kind, number));
+    }
+}
+
 }  // namespace
 
 std::string ZeroPadded(std::uint32_t number, int width) {
@@ -238,13 +251,7 @@ void SendSetTeileNr(tDevice& device, int /*devIdx*/, tDeviceWorkEnv& env) {
     if (d == nullptr) return;
     BeginCommand(device, env);
     if (device.CanId() != ciBoth) return;
-    if (d->AnforderMode == afString) {
-        WriteFtdiSecretCommand(device,
-                               TeileNrCommand(device.NewIdTeileNr, IsK7305(device), env.MasterCodeWord),
-                               env.MasterCodeWord);
-    } else if (d->AnforderMode == afANT_) {
-        if (tAntDevice* ant = AntOf(device)) ant->SendBytes(AntIdWriteMessage('T', device.NewIdTeileNr));
-    }
+    WriteIdNumber(device, *d, env, TeileNrCommand, 'T', device.NewIdTeileNr);
 }
 
 void SendSetSerNr(tDevice& device, int /*devIdx*/, tDeviceWorkEnv& env) {
@@ -252,13 +259,7 @@ void SendSetSerNr(tDevice& device, int /*devIdx*/, tDeviceWorkEnv& env) {
     if (d == nullptr) return;
     BeginCommand(device, env);
     if (device.CanId() == ciNone) return;
-    if (d->AnforderMode == afString) {
-        WriteFtdiSecretCommand(device,
-                               SerNrCommand(device.NewIdSerienNr, IsK7305(device), env.MasterCodeWord),
-                               env.MasterCodeWord);
-    } else if (d->AnforderMode == afANT_) {
-        if (tAntDevice* ant = AntOf(device)) ant->SendBytes(AntIdWriteMessage('S', device.NewIdSerienNr));
-    }
+    WriteIdNumber(device, *d, env, SerNrCommand, 'S', device.NewIdSerienNr);
 }
 
 void SendGetDeviceType(tDevice& device, int /*devIdx*/, tDeviceWorkEnv& env) {
