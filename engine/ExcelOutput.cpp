@@ -186,13 +186,20 @@ tExcelOutput::BookSearch tExcelOutput::FindBookById(const std::string& id, int* 
     return BookSearch::NotFound;
 }
 
-bool tExcelOutput::OpenFileWorkbook(tDevice& device, int devIdx, const std::string& file) {
+std::optional<std::string> tExcelOutput::ExistingFile(tDevice& device, int devIdx, const std::string& file,
+                                                      const std::string& errorText) {
     const auto path = ResolvePath(file);
     std::error_code ec;
     if (!path || !fs::is_regular_file(*path, ec)) {
-        PostDeviceError(device, devIdx, settings_.StrErrXlsDatei + " " + file);
-        return false;
+        PostDeviceError(device, devIdx, errorText + " " + file);
+        return std::nullopt;
     }
+    return path;
+}
+
+bool tExcelOutput::OpenFileWorkbook(tDevice& device, int devIdx, const std::string& file) {
+    const auto path = ExistingFile(device, devIdx, file, settings_.StrErrXlsDatei);
+    if (!path) return false;
     try {
         // The workbook of that file when it is open already, else loaded.
         const fs::path want = fs::path(*path).lexically_normal();
@@ -336,12 +343,8 @@ bool tExcelOutput::ActivateExcelWorkBookAndSheet(tDevice& device, int devIdx) {
     if (!workBookFound_) {
         if (xlsVorlageSlct_) {
             RestartXlsWalk(device);
-            const auto path = ResolvePath(xlsVorlage_);
-            std::error_code ec;
-            if (!path || !fs::is_regular_file(*path, ec)) {
-                PostDeviceError(device, devIdx, settings_.StrErrXlsVorlage + " " + xlsVorlage_);
-                return false;
-            }
+            const auto path = ExistingFile(device, devIdx, xlsVorlage_, settings_.StrErrXlsVorlage);
+            if (!path) return false;
             try {
                 actWorkbook_ = excelAppl_->openFromTemplate(*path);
                 workBookFound_ = true;

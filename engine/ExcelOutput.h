@@ -144,6 +144,10 @@ class tExcelOutput {
     bool StepBackDevice(tDevice& device, int devIdx);
 
     std::optional<std::string> ResolvePath(const std::string& path) const;
+    // The resolved path of a workbook or template file that exists; else
+    // the device shows `errorText` and the name, and nothing.
+    std::optional<std::string> ExistingFile(tDevice& device, int devIdx, const std::string& file,
+                                            const std::string& errorText);
     std::string ItemText(const tDevice& device, int item) const;
 
     void Log(int devIdx, const std::string& text) const;
