@@ -75,6 +75,16 @@ class KeyboardOut : public ::testing::Test {
                         tEndKeyGroup{0, 0, 0}};
         return g;
     }
+    // `count` gauges typed in the fixed order 1, 2, ..., with no end keys
+    // after their values.
+    void GaugesInFixedOrder(int count) {
+        for (int n = 1; n <= count; ++n) {
+            tDevice& g = Gauge();
+            g.MwKeybdInOrder = true;
+            g.MwKeybdOrderNumber = n;
+            g.MwKeybdEndCnt = {1, 0, 0};
+        }
+    }
     // One delivery as the value dispatch makes it.
     bool Deliver(tKeyboardOutput& out, int index, std::string text, int param = 0) {
         tDevice& g = set.At(index);
@@ -200,12 +210,7 @@ TEST_F(KeyboardOut, NothingTypedWithoutAKeySink) {
 }
 
 TEST_F(KeyboardOut, FixedOrderTypesTheRoundInOrderOnceAllDelivered) {
-    for (int n : {1, 2, 3}) {
-        tDevice& g = Gauge();
-        g.MwKeybdInOrder = true;
-        g.MwKeybdOrderNumber = n;
-        g.MwKeybdEndCnt = {1, 0, 0};
-    }
+    GaugesInFixedOrder(3);
     auto out = Make();
     Deliver(out, 2, "3");
     Deliver(out, 0, "1");
@@ -216,12 +221,7 @@ TEST_F(KeyboardOut, FixedOrderTypesTheRoundInOrderOnceAllDelivered) {
 }
 
 TEST_F(KeyboardOut, FixedOrderKeepsOnlyTheNewestAnswerOfAGauge) {
-    for (int n : {1, 2}) {
-        tDevice& g = Gauge();
-        g.MwKeybdInOrder = true;
-        g.MwKeybdOrderNumber = n;
-        g.MwKeybdEndCnt = {1, 0, 0};
-    }
+    GaugesInFixedOrder(2);
     auto out = Make();
     Deliver(out, 0, "5", 1);  // first part of an answer
     Deliver(out, 0, "6", 0);  // its last part
@@ -231,12 +231,7 @@ TEST_F(KeyboardOut, FixedOrderKeepsOnlyTheNewestAnswerOfAGauge) {
 }
 
 TEST_F(KeyboardOut, FixedOrderTypesThePartsOfAnAnswerTogether) {
-    for (int n : {1, 2}) {
-        tDevice& g = Gauge();
-        g.MwKeybdInOrder = true;
-        g.MwKeybdOrderNumber = n;
-        g.MwKeybdEndCnt = {1, 0, 0};
-    }
+    GaugesInFixedOrder(2);
     auto out = Make();
     Deliver(out, 1, "9");
     Deliver(out, 0, "5", 1);
@@ -246,12 +241,7 @@ TEST_F(KeyboardOut, FixedOrderTypesThePartsOfAnAnswerTogether) {
 }
 
 TEST_F(KeyboardOut, ClosedGaugeDoesNotHoldTheFixedOrder) {
-    for (int n : {1, 2}) {
-        tDevice& g = Gauge();
-        g.MwKeybdInOrder = true;
-        g.MwKeybdOrderNumber = n;
-        g.MwKeybdEndCnt = {1, 0, 0};
-    }
+    GaugesInFixedOrder(2);
     set.At(0).IsOpen = false;
     auto out = Make();
     Deliver(out, 1, "2");
