@@ -105,6 +105,14 @@ class DeviceWorkersTest : public ::testing::Test {
                                                    std::move(inputFd));
     }
 
+    // Workers whose every pass counts in `calls` and says it was idle.
+    void makeCountingWorkers() {
+        makeWorkers([this](tDevice&, int) {
+            calls.fetch_add(1);
+            return true;
+        });
+    }
+
     test::FakeDeviceContext context;
     test::VectorDeviceSet set;  // outlives the workers
     std::atomic<bool> sema{false};
@@ -252,10 +260,7 @@ TEST_F(DeviceWorkersTest, ExceptionsOfAPassAreDroppedAndTheWorkerGoesOn) {
 
 TEST_F(DeviceWorkersTest, WhileSuspendedNoWorkIsDoneAndAStopStillReturnsPromptly) {
     addOpen(1);
-    makeWorkers([&](tDevice&, int) {
-        calls.fetch_add(1);
-        return true;
-    });
+    makeCountingWorkers();
     ThreadsSuspended = true;
     workers->StartThread(0);
     std::this_thread::sleep_for(300ms);
@@ -273,10 +278,7 @@ TEST_F(DeviceWorkersTest, WhileSuspendedNoWorkIsDoneAndAStopStillReturnsPromptly
 TEST_F(DeviceWorkersTest, AClosingDeviceDoesNoWork) {
     addOpen(1);
     set.At(0).Closing = true;
-    makeWorkers([&](tDevice&, int) {
-        calls.fetch_add(1);
-        return true;
-    });
+    makeCountingWorkers();
     workers->StartThread(0);
     ASSERT_TRUE(WaitUntil([&] { return set.At(0).Thread_->Passes() >= 20; }));
     EXPECT_EQ(calls.load(), 0);
@@ -284,10 +286,7 @@ TEST_F(DeviceWorkersTest, AClosingDeviceDoesNoWork) {
 
 TEST_F(DeviceWorkersTest, WhileSuspendedAWorkerTurnsAboutOnceASecond) {
     addOpen(1);
-    makeWorkers([&](tDevice&, int) {
-        calls.fetch_add(1);
-        return true;
-    });
+    makeCountingWorkers();
     ThreadsSuspended = true;
     workers->StartThread(0);
     const tDeviceTimerThread& thread = *set.At(0).Thread_;
@@ -300,10 +299,7 @@ TEST_F(DeviceWorkersTest, WhileSuspendedAWorkerTurnsAboutOnceASecond) {
 
 TEST_F(DeviceWorkersTest, AnIdlePassWaitsInsteadOfSpinning) {
     addOpen(1);
-    makeWorkers([&](tDevice&, int) {
-        calls.fetch_add(1);
-        return true;
-    });
+    makeCountingWorkers();
     workers->StartThread(0);
     std::this_thread::sleep_for(500ms);
     // One pass per idle bound at most (a spinning worker makes thousands).
@@ -337,10 +333,7 @@ TEST_F(DeviceWorkersTest, InputOnTheLinkEndsTheIdleWait) {
 
 TEST_F(DeviceWorkersTest, WakeEndsTheIdleWaitOfThatDevice) {
     addOpen(1);
-    makeWorkers([&](tDevice&, int) {
-        calls.fetch_add(1);
-        return true;
-    });
+    makeCountingWorkers();
     workers->StartThread(0);
     ASSERT_TRUE(WaitUntil([&] { return calls.load() > 0; }));
     // Many wakes in a short time give many passes, more than the idle
