@@ -156,7 +156,7 @@ void TBox::VSPortAxRxChar(std::string_view received) {
     for (int channel : requests) context_.host.BoxAnforderung(lstBoxIndex_, channel);
 }
 
-void TBox::SendDeviceMesswert(const BoxValue& value, const BoxAdditionalItems& items) {
+void TBox::SendDeviceMesswert(const BoxValue& value, const tAdditionalItems& items) {
     if (!vsPort_ || boxType_ != btZBox2) return;
     const std::string line = BoxValueLine(value, items, context_.clock.localNow(), formatSettings());
     std::lock_guard lock(mutex_);

@@ -65,7 +65,7 @@ class TBox {
     // Works a block of received characters (main thread).
     void VSPortAxRxChar(std::string_view received);
     // Sends a gauge's value as an answer line (main thread).
-    void SendDeviceMesswert(const BoxValue& value, const BoxAdditionalItems& items);
+    void SendDeviceMesswert(const BoxValue& value, const tAdditionalItems& items);
     // One pass of the worker.
     void ThreadExecute();
 

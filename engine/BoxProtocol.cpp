@@ -82,7 +82,7 @@ std::string BoxIdentLine(std::string_view exeVersionStr) {
     return line;
 }
 
-std::string BoxValueLine(const BoxValue& value, const BoxAdditionalItems& items, const LocalTime& now,
+std::string BoxValueLine(const BoxValue& value, const tAdditionalItems& items, const LocalTime& now,
                          const FormatSettings& format) {
     const std::string unit = value.inch ? "inch  " : "mm    ";
     std::string line = std::to_string(value.channel);
@@ -109,11 +109,11 @@ std::string BoxValueLine(const BoxValue& value, const BoxAdditionalItems& items,
     line += digits;
     line += ' ';
     line += unit;
-    if (items.description) line += '\t' + value.description;
-    if (items.serialNumber) line += '\t' + zeroPadded(value.serialNumber, 8);
-    if (items.partNumber) line += '\t' + zeroPadded(value.partNumber, 7);
-    if (items.date) line += '\t' + format.formatShortDate(now);
-    if (items.time) line += '\t' + format.formatLongTime(now);
+    if (items.ZusatzBeschreibung) line += '\t' + value.description;
+    if (items.ZusatzSerNr) line += '\t' + zeroPadded(value.serialNumber, 8);
+    if (items.ZusatzTeileNr) line += '\t' + zeroPadded(value.partNumber, 7);
+    if (items.ZusatzDatum) line += '\t' + format.formatShortDate(now);
+    if (items.ZusatzZeit) line += '\t' + format.formatLongTime(now);
     line += "\r\n";
     return line;
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/AdditionalItems.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/LocalTime.h"
 
@@ -65,16 +66,6 @@ inline constexpr std::string_view kBoxUnusableAnswer = "MT\r\n";
 // The identification line: "Quorix professional " + version + CR LF.
 std::string BoxIdentLine(std::string_view exeVersionStr);
 
-// Which additional items follow the value (the program's additional-data
-// settings); they always come in this order.
-struct BoxAdditionalItems {
-    bool description = false;
-    bool serialNumber = false;
-    bool partNumber = false;
-    bool date = false;
-    bool time = false;
-};
-
 // One value of a gauge for its box channel. Texts are single-byte text in the
 // program's ANSI code page, as the engine keeps device texts.
 struct BoxValue {
@@ -89,9 +80,11 @@ struct BoxValue {
 // The answer line of a value:
 //   channel " MW " signed zero-padded value " " unit [TAB item]... CR LF
 // or, without a value, channel " TO 999999.99 " unit CR LF. The unit is
-// always six characters ("mm    " or "inch  "). `now` and `format` give the
-// date and time items.
-std::string BoxValueLine(const BoxValue& value, const BoxAdditionalItems& items, const LocalTime& now,
+// always six characters ("mm    " or "inch  "). The items switched on in
+// `items` follow the value always in the order name, serial number, part
+// number, date, time: the box's protocol knows no other order. `now` and
+// `format` give the date and time items.
+std::string BoxValueLine(const BoxValue& value, const tAdditionalItems& items, const LocalTime& now,
                          const FormatSettings& format);
 
 }  // namespace quorix

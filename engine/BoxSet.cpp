@@ -103,7 +103,7 @@ bool TBoxSet::OneBoxOpened() const {
     return false;
 }
 
-void TBoxSet::SendMwToBox(int boxIndex, const BoxValue& value, const BoxAdditionalItems& items) {
+void TBoxSet::SendMwToBox(int boxIndex, const BoxValue& value, const tAdditionalItems& items) {
     if (!validIndex(boxIndex) || !Settings.box[static_cast<std::size_t>(boxIndex)].virtualComActive) return;
     if (TBox* box = Box(boxIndex)) box->SendDeviceMesswert(value, items);
 }

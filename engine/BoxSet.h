@@ -42,7 +42,7 @@ class TBoxSet {
 
     // Sends a gauge's value to box `boxIndex` when that box is active and
     // created; other indexes are ignored.
-    void SendMwToBox(int boxIndex, const BoxValue& value, const BoxAdditionalItems& items);
+    void SendMwToBox(int boxIndex, const BoxValue& value, const tAdditionalItems& items);
     // A foot switch answered: every active, created box bound to that switch
     // and not told to ignore it requests its unblocked channels 1 to 8.
     void SwitchAnforderung(std::string_view switchId);

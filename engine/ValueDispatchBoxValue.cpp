@@ -1,6 +1,5 @@
 #include "engine/BoxProtocol.h"
 #include "engine/Device.h"
-#include "engine/ProgramSettings.h"
 #include "engine/ValueDispatchNames.h"
 #include "engine/ValueDispatchTargets.h"
 #include "foundation/CodePage.h"
@@ -22,11 +21,6 @@ BoxValue BoxValueOf(const tDevice& device) {
     value.serialNumber = device.IdSerienNr;
     value.partNumber = device.IdTeileNr;
     return value;
-}
-
-BoxAdditionalItems BoxItemsOf(const tProgramSettings& settings) {
-    return BoxAdditionalItems{settings.ZusatzBeschreibung, settings.ZusatzSerNr, settings.ZusatzTeileNr,
-                              settings.ZusatzDatum, settings.ZusatzZeit};
 }
 
 }  // namespace quorix

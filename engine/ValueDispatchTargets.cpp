@@ -39,7 +39,7 @@ bool tOutputTargets::SendMwToKeybd(tDevice&, int deviceIndex) {
 void tOutputTargets::SendMwToBox(tDevice& device, int) {
     const int box = BoxIndexOf(device);
     if (boxes_ == nullptr || box < 0 || box >= kBoxCount) return;
-    boxes_->SendMwToBox(box, BoxValueOf(device), BoxItemsOf(settings_));
+    boxes_->SendMwToBox(box, BoxValueOf(device), settings_);
 }
 
 void tOutputTargets::BoxSwitchAnforderung(std::string_view switchId) {

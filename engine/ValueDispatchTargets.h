@@ -13,7 +13,6 @@ class tExcelOutput;
 class tKeyboardOutput;
 class tTextFileOutput;
 struct BoxValue;
-struct BoxAdditionalItems;
 struct tProgramSettings;
 
 // What a box line of the device's current value carries: the gauge's
@@ -22,7 +21,6 @@ struct tProgramSettings;
 BoxValue BoxValueOf(const tDevice& device);
 // The device's box (MwBoxZielTypeIdx), as stored: unchecked.
 int BoxIndexOf(const tDevice& device);
-BoxAdditionalItems BoxItemsOf(const tProgramSettings& settings);
 
 // The spreadsheet output as the dispatch's spreadsheet target.
 class tExcelOutputTarget final : public tExcelTarget {

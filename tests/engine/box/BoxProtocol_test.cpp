@@ -75,15 +75,15 @@ TEST(BoxProtocol, IdentificationLine) {
 TEST(BoxProtocol, ValueLines) {
     const LocalTime now{2026, 3, 4, 5, 6, 7, 0};
     FormatSettings format;  // dd.mm.yyyy, hh:nn:ss
-    const BoxAdditionalItems none;
-    BoxAdditionalItems all;
-    all.description = all.serialNumber = all.partNumber = all.date = all.time = true;
-    BoxAdditionalItems some;
-    some.serialNumber = some.time = true;
+    const tAdditionalItems none;
+    tAdditionalItems all;
+    all.ZusatzBeschreibung = all.ZusatzSerNr = all.ZusatzTeileNr = all.ZusatzDatum = all.ZusatzZeit = true;
+    tAdditionalItems some;
+    some.ZusatzSerNr = some.ZusatzZeit = true;
 
     const struct {
         BoxValue value;
-        BoxAdditionalItems items;
+        tAdditionalItems items;
         const char* expected;
     } cases[] = {
         {{3, "-1.234", false, "", 0, 0}, none, "3 MW -0001.234 mm    \r\n"},

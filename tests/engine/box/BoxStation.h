@@ -34,7 +34,7 @@ class BoxStation final : public BoxHost {
     int infoClosed = 0;
     // Values of the gauges: (box, channel) -> value text.
     std::map<std::pair<int, int>, std::string> gauges;
-    BoxAdditionalItems items;
+    tAdditionalItems items;
     TBoxSet* boxes = nullptr;
     MainLoop* loop = nullptr;
 
