@@ -212,11 +212,13 @@ class tDevice {
     int ANT_FreqChannelIdx = 0;
     bool ANT_Pairing = false;
     bool ANT_PairingMem = false;
-    int ANT_TryCount = 0;
+    // Tries, wait tick and the identity request flag are shared with the
+    // radio callback thread (and the tries shown by the main window).
+    std::atomic<int> ANT_TryCount{0};
     bool ANT_DoPostMwMem = false;
     std::string sMwMem;
-    std::uint64_t ANT_WaitStartTick = 0;
-    bool Ant_I_Sended = false;
+    std::atomic<std::uint64_t> ANT_WaitStartTick{0};
+    std::atomic<bool> Ant_I_Sended{false};
     bool FM2_Pairing = false;
     int FM2_FreqChannelIdx = 0;
     bool BlueDat_Pairing = false;
@@ -224,7 +226,7 @@ class tDevice {
     bool SenderOn = false;
     std::uint64_t LastFunkConnectTick = 0;
     int FunkConnectionCtrl = 0;
-    int FunkConnectionTry = 0;
+    std::atomic<int> FunkConnectionTry{0};  // counted on the radio callback thread
     int FunkAnforderTry = 0;
 
     // ---- Function bindings ----------------------------------------------

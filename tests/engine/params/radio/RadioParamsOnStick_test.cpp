@@ -3,6 +3,8 @@
 // through the ANT library's callback thread and the radio events, against
 // the stick simulator with a parameter-aware gauge behind it. Both threads
 // move the exchange's steps, so this is also what the thread checkers see.
+// The identity request, whose flag the worker sets and the callback thread
+// reads, runs on the same rig.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -66,12 +68,14 @@ class RadioParamsOnStick : public ::testing::Test {
         ::unsetenv("QUORIX_ANT_DEVICES");
     }
 
-    // A gauge of radio type `typeId` behind the stick; `onCommand` answers
-    // what reaches it (none: it confirms every message and stays silent).
+    // A gauge of radio type `typeId` with the option bits `option` behind
+    // the stick; `onCommand` answers what reaches it (none: it confirms
+    // every message and stays silent).
     // Returns once its channel is open and the worker runs.
     tDevice& Gauge(
         std::uint8_t typeId,
-        std::function<std::vector<AntStickSimulator::Payload>(const AntStickSimulator::Payload&)> onCommand) {
+        std::function<std::vector<AntStickSimulator::Payload>(const AntStickSimulator::Payload&)> onCommand,
+        std::uint8_t option = 0) {
         AntStickSimulator::Gauge g;
         g.deviceNumber = kGaugeNo;
         g.deviceType = typeId;
@@ -86,6 +90,7 @@ class RadioParamsOnStick : public ::testing::Test {
         d->TypeID = typeId;
         d->Firmware = 10;
         d->DoReadFirmware = false;
+        d->GeraeteOption = option;  // bit 0: the gauge keeps an identity
         d->SetPars(context);
         d->NewCreated = false;
         d->IsOpen = true;
@@ -160,6 +165,12 @@ class RadioParamsOnStick : public ::testing::Test {
     tDeviceParamsStore store;
     tDeviceParamsExchange exchange{store};
     ParamsRadioHost host{exchange, env};
+    // What the gauges' hooks use lives longer than the simulator thread
+    // that calls them.
+    AntParamGauge gauge;
+    std::mutex hookMutex;
+    int answersLeft = 0;
+    std::atomic<int> idAsked{0};
     AntStickSimulator simulator;
     tAntUSBSticks sticks;
     tRadioEvents events{poster, context.clock, loop, host, context};
@@ -178,8 +189,7 @@ std::string Letters(const std::vector<AntParamGauge::Message>& messages) {
 }
 
 TEST_F(RadioParamsOnStick, AReadAWriteAndTheReadBackRunOverTheStick) {
-    AntParamGauge gauge;
-    Gauge(11, [&gauge](const AntStickSimulator::Payload& p) { return gauge.answerOnAir(p); });
+    Gauge(11, [this](const AntStickSimulator::Payload& p) { return gauge.answerOnAir(p); });
 
     ASSERT_EQ(Run(daGetDeviceParams), 0);
     EXPECT_EQ(Letters(gauge.received()), "UPXWPXWPXWKOGBHl");
@@ -227,15 +237,13 @@ class SilentRadioGauge : public RadioParamsOnStick, public ::testing::WithParamI
 
 TEST_P(SilentRadioGauge, EndsTheReadAfterThreeTries) {
     const SilentCase& c = GetParam();
-    AntParamGauge gauge;
-    std::mutex m;
-    int left = c.answered;
-    Gauge(11, [&](const AntStickSimulator::Payload& p) -> std::vector<AntStickSimulator::Payload> {
-        std::lock_guard lock(m);
+    answersLeft = c.answered;
+    Gauge(11, [this](const AntStickSimulator::Payload& p) -> std::vector<AntStickSimulator::Payload> {
+        std::lock_guard lock(hookMutex);
         auto answers = gauge.answerOnAir(p);
         if (p[2] == 0) return answers;
-        if (left == 0) return {};
-        --left;
+        if (answersLeft == 0) return {};
+        --answersLeft;
         return answers;
     });
     EXPECT_EQ(Run(daGetDeviceParams, 50), c.expected);
@@ -249,6 +257,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, SilentRadioGauge,
                          ::testing::Values(SilentCase{"SilentFromTheStart", 0, 1, "UUU"},
                                            SilentCase{"SilentAfterTwoAnswers", 2, 3, "UPXXX"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The worker asks for the identity; the answer comes back on the callback
+// thread, which must see the request as sent.
+TEST_F(RadioParamsOnStick, TheIdentityAnswerIsTakenOnTheCallbackThread) {
+    tDevice& d = Gauge(
+        11,
+        [this](const AntStickSimulator::Payload& p) -> std::vector<AntStickSimulator::Payload> {
+            if (p[2] != 'I') return {};
+            ++idAsked;
+            // Part number 12345, serial number 678.
+            return {{0x39, 0x30, 0x00, 0x00, 0xA6, 0x02, 0x00, 0x00}};
+        },
+        1);
+    ASSERT_NE(d.CanId(), ciNone);
+    d.NextAction = daGetId;
+    ASSERT_TRUE(poster.waitFor(
+        [](const WindowMessage& m) { return m.msg == WM_REFRESHID && m.wParam == 0 && m.lParam == 0; },
+        8000ms));
+    EXPECT_EQ(idAsked.load(), 1) << "answered at the first request";
+    EXPECT_EQ(d.IdTeileNr, 12345u);
+    EXPECT_EQ(d.IdSerienNr, 678u);
+}
 
 }  // namespace
 }  // namespace quorix::test
