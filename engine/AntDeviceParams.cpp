@@ -43,6 +43,12 @@ std::optional<float> FactorOf(std::string_view text) {
 
 }  // namespace
 
+tAntParamsAnswer AntParamsAnswerBytes(const tAntPayload& payload) {
+    tAntParamsAnswer bytes{};
+    std::copy(payload.begin(), payload.end(), bytes.begin() + 1);
+    return bytes;
+}
+
 std::optional<std::array<std::uint8_t, 5>> AntEncodeValue(std::string_view text, bool inch) {
     std::array<std::uint8_t, 5> out{};
     text = TrimMwStr(text);

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/AntPayload.h"
 #include "engine/DeviceActions.h"
 #include "engine/DeviceParams.h"
 
@@ -22,6 +23,13 @@ namespace quorix {
 class tDevice;
 
 using tAntParamsMessage = std::array<std::uint8_t, 10>;
+
+// A gauge's answer as the parameter answers number their bytes: the
+// channel's receive buffer, byte 0 (the channel, unused) and then the eight
+// payload bytes P0 to P7 in bytes 1 to 8. The set number is then in byte 2,
+// the data from byte 3 and a value's header in byte 4.
+using tAntParamsAnswer = std::array<std::uint8_t, 9>;
+tAntParamsAnswer AntParamsAnswerBytes(const tAntPayload& payload);
 
 // Header and BCD bytes of a value text: header = decimals × 16, + 128 when
 // negative, + 8 for inch or 4 for mm. An empty text gives zeros. None for a

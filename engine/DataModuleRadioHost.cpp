@@ -44,11 +44,7 @@ void tDataModuleRadioHost::ResendIdWrite(tDevice& device, tDeviceAction action) 
 }
 
 void tDataModuleRadioHost::HandleAntParamAnswer(tDevice& device, const tAntPayload& payload) {
-    const int index = device.LstDeviceIndex;
-    if (device.AktAction.load() == daSetDeviceParams)
-        d_.ParamsExchange().ReceiveAntSetAck(device, index, d_.WorkEnv(), payload);
-    else
-        d_.ParamsExchange().ReceiveAntDeviceParams(device, index, d_.WorkEnv(), payload);
+    d_.ParamsExchange().ReceiveAntAnswer(device, device.LstDeviceIndex, d_.WorkEnv(), payload);
 }
 
 }  // namespace quorix

@@ -183,11 +183,13 @@ class tDevice {
     bool IdReaded = false;
     std::uint32_t NewIdTeileNr = 0;
     std::uint32_t NewIdSerienNr = 0;
-    std::int32_t Firmware = -1;  // -1: no version read
+    // Version, options and the firmware flags are also set by the radio
+    // callback thread from a radio gauge's version answer.
+    std::atomic<std::int32_t> Firmware{-1};  // -1: no version read
     std::string sFirmware;
-    std::uint8_t GeraeteOption = 0;
-    bool FirmwareOk = false;
-    bool DoReadFirmware = true;
+    std::atomic<std::uint8_t> GeraeteOption{0};
+    std::atomic<bool> FirmwareOk{false};
+    std::atomic<bool> DoReadFirmware{true};
     std::uint8_t TypeID = 1;
 
     // ---- Link objects (exactly one set, none owned) ---------------------
@@ -212,19 +214,23 @@ class tDevice {
     int ANT_FreqChannelIdx = 0;
     bool ANT_Pairing = false;
     bool ANT_PairingMem = false;
-    int ANT_TryCount = 0;
-    bool ANT_DoPostMwMem = false;
+    // Tries, wait tick and the identity request flag are shared with the
+    // radio callback thread (and the tries shown by the main window).
+    std::atomic<int> ANT_TryCount{0};
+    std::atomic<bool> ANT_DoPostMwMem{false};
     std::string sMwMem;
-    std::uint64_t ANT_WaitStartTick = 0;
-    bool Ant_I_Sended = false;
+    std::atomic<std::uint64_t> ANT_WaitStartTick{0};
+    std::atomic<bool> Ant_I_Sended{false};
     bool FM2_Pairing = false;
     int FM2_FreqChannelIdx = 0;
     bool BlueDat_Pairing = false;
     int BlueDat_FreqChannelIdx = 0;
     bool SenderOn = false;
-    std::uint64_t LastFunkConnectTick = 0;
-    int FunkConnectionCtrl = 0;
-    int FunkConnectionTry = 0;
+    // The link check's state: the worker steps it, a radio value received
+    // on the callback thread resets it.
+    std::atomic<std::uint64_t> LastFunkConnectTick{0};
+    std::atomic<int> FunkConnectionCtrl{0};
+    std::atomic<int> FunkConnectionTry{0};  // counted on the radio callback thread
     int FunkAnforderTry = 0;
 
     // ---- Function bindings ----------------------------------------------
@@ -242,7 +248,7 @@ class tDevice {
     int SchalterCycleCount = 0;
     int SchalterCycleIdx = 0;
     bool MaxMinAnforder = false;
-    bool MaxMinFirstVal = true;
+    std::atomic<bool> MaxMinFirstVal{true};  // cleared by the radio callback thread
     tDeviceAction LastMaxMinAction = daNor;
     // The request timer is switched by the main thread and run by the
     // worker; the lock-step fields are also set by the control timer.
@@ -311,10 +317,12 @@ class tDevice {
     std::atomic<bool> IsOpen{false};
     int AktFTDIError = -1;
     int NeuError = 0;
-    std::uint64_t AnforderStartTick = 0;
+    // The request ticks are also set by the radio callback thread (a value
+    // or a failed transfer of a radio gauge).
+    std::atomic<std::uint64_t> AnforderStartTick{0};
     bool WasAnforderung = false;
-    std::uint64_t VerwerfenStartTick = 0;
-    std::uint64_t LedStartTick = 0;
+    std::atomic<std::uint64_t> VerwerfenStartTick{0};
+    std::atomic<std::uint64_t> LedStartTick{0};
     std::uint64_t OldSek = 0;
     int AktBitStateCnt = 0;
     std::uint64_t LastSwitchOnTick = 0;

@@ -220,8 +220,10 @@ void SendGetId(tDevice& device, int /*devIdx*/, tDeviceWorkEnv& env) {
         }
         WaitQuietAntChannel(device, env);
         device.OldSek = Now(env) / kSecondSlotMs;
-        SendAnt(device, 'I', 0);
+        // Set before the request leaves: its answer may arrive on the radio
+        // callback thread before SendAnt returns.
         device.Ant_I_Sended = true;
+        SendAnt(device, 'I', 0);
         return;
     }
     // With identity reading switched off a text gauge is not asked and no

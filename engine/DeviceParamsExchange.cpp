@@ -8,6 +8,7 @@
 #include "engine/DeviceOutput.h"
 #include "engine/DeviceValueText.h"
 #include "engine/MwStrFormat.h"
+#include "engine/WorkCycle.h"
 #include "engine/WorkerReports.h"
 #include "foundation/Clock.h"
 #include "foundation/WindowMessages.h"
@@ -103,6 +104,7 @@ void tDeviceParamsExchange::Bind(tDeviceWorkEnv& env) {
     env.DeviceParamsAnswer = [this, &env](tDevice& d, int idx, bool isError, bool isEndChars) {
         Answer(d, idx, env, isError, isEndChars);
     };
+    env.AntDeviceParamsTimeout = [this](tDevice& d, int idx, tDeviceWorkEnv& e) { AntTimeout(d, idx, e); };
 }
 
 tDeviceParamsExchange::tWork& tDeviceParamsExchange::WorkOf(int devIdx) {
@@ -120,18 +122,37 @@ void tDeviceParamsExchange::SendStep(tDevice& device, int devIdx, tDeviceWorkEnv
         device.AktAction = daNone;
         return;
     }
-    // The worker calls again for a radio step that got no answer in time
-    // (after twice the answer wait); a start comes right after the worker
-    // set the wait tick.
-    const bool ant = device.InterfaceType_ == itANT_ && device.AntDevice_ != nullptr;
-    if (ant && c.Now() > device.ANT_WaitStartTick + device.AntwortWaitTicks(false)) {
-        if (device.AktAction.load() == daSetDeviceParams)
+    Start(c);
+}
+
+void tDeviceParamsExchange::AntTimeout(tDevice& device, int devIdx, tDeviceWorkEnv& env) {
+    tWork& w = WorkOf(devIdx);
+    std::lock_guard lock(w.M);
+    const tDeviceAction a = device.AktAction.load();
+    // An answer may have ended the exchange since the worker looked.
+    if (!IsRead(a) && a != daSetDeviceParams) return;
+    tCtx c{device, devIdx, env, w, device.DeviceParamsType()};
+    const std::uint64_t now = c.Now();
+    if (now <= device.ANT_WaitStartTick + 2ull * device.AntwortWaitTicks(false)) return;
+    ++device.ANT_TryCount;
+    if (device.ANT_TryCount < kAntCommandSends) {
+        if (a == daSetDeviceParams)
             DoSetAnt(c);
         else
             DoGetAnt(c);
+        c.Line(": AntDeviceParams Repeat:" + std::to_string(device.ANT_TryCount));
+        device.AnforderStartTick = now;
+        device.ANT_WaitStartTick = now;
         return;
     }
-    Start(c);
+    c.Line(": ANT-D.DeviceParams : TIMEOUT");
+    device.ANT_TryCount = 0;
+    // 1: nothing was exchanged yet (the gauge does not answer); 3: the
+    // transfer broke off. A read whose first steps have nothing to ask is
+    // still at its first message.
+    c.Post(WM_DEVICEPARAMS, device.SetDeviceParamsFirstParam ? 1 : 3);
+    device.AktAction = daNone;
+    PostLedState(devIdx, env, lsRED);
 }
 
 void tDeviceParamsExchange::Refuse(tCtx& c, std::string_view why) {
@@ -146,6 +167,10 @@ void tDeviceParamsExchange::Start(tCtx& c) {
     c.W.AnswerWord.clear();
     c.W.AntSent = false;
     const bool ant = c.D.InterfaceType_ == itANT_ && c.D.AntDevice_ != nullptr;
+    if (ant) {
+        c.D.ANT_TryCount = 0;
+        c.D.ANT_WaitStartTick = c.Now();
+    }
     const bool ftdi = c.D.InterfaceType_ == itFTD2USB;
     const bool bt = c.D.InterfaceType_ == itBThCom;
     if (IsRead(a)) {
@@ -780,7 +805,10 @@ void tDeviceParamsExchange::ReceiveAntDeviceParams(tDevice& device, int devIdx, 
     tCtx c{device, devIdx, env, w, device.DeviceParamsType()};
     c.Line(": Receive GetDeviceParams " + std::to_string(device.AktParamsStep) + "/" +
            std::to_string(device.AktParamsSubStep));
-    if (device.AktParamsStep == 3) device.AnforderStartTick = c.Now();
+    // The second limit of a tolerance gets a wait of its own. (The radio
+    // wait runs on ANT_WaitStartTick, which only this lock guards; the
+    // worker's own request tick is left to the worker.)
+    if (device.AktParamsStep == 3) device.ANT_WaitStartTick = c.Now();
     if (!AntReadAnswer(device, c.T, c.P(), bytes)) return;
     NextParamsStep(device, c.T, c.P());
     device.ANT_TryCount = 0;
@@ -797,6 +825,17 @@ void tDeviceParamsExchange::ReceiveAntSetAck(tDevice& device, int devIdx, tDevic
     NextParamsStep(device, c.T, c.P());
     device.ANT_TryCount = 0;
     DoSetAnt(c);
+}
+
+void tDeviceParamsExchange::ReceiveAntAnswer(tDevice& device, int devIdx, tDeviceWorkEnv& env,
+                                             const tAntPayload& payload) {
+    // The answers are numbered from the receive buffer's start: handing
+    // on the bare payload would shift every field by one.
+    const tAntParamsAnswer bytes = AntParamsAnswerBytes(payload);
+    if (device.AktAction.load() == daSetDeviceParams)
+        ReceiveAntSetAck(device, devIdx, env, bytes);
+    else
+        ReceiveAntDeviceParams(device, devIdx, env, bytes);
 }
 
 }  // namespace quorix

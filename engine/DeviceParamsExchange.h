@@ -15,6 +15,7 @@
 #include <string>
 
 #include "engine/AmplifierParams.h"
+#include "engine/AntPayload.h"
 #include "engine/DeviceParamsStore.h"
 #include "engine/DeviceWorkEnv.h"
 
@@ -36,12 +37,24 @@ class tDeviceParamsExchange {
     void SendStep(tDevice& device, int devIdx, tDeviceWorkEnv& env);
     // An answer part while a parameter action runs.
     void Answer(tDevice& device, int devIdx, tDeviceWorkEnv& env, bool isError, bool isEndChars);
+    // The worker's check of a radio exchange's answer wait: the current
+    // step goes out again, or the exchange ends after its last try. The
+    // step state a radio exchange shares with the callback thread (step,
+    // sub step, tries, wait tick, first-message flag) is only touched here,
+    // in SendStep and in the two Receive calls, under the exchange's lock.
+    void AntTimeout(tDevice& device, int devIdx, tDeviceWorkEnv& env);
     // A radio gauge's answer to a read request or a write message; called
-    // on the radio link's callback thread while the action runs.
+    // on the radio link's callback thread while the action runs. `bytes`
+    // are numbered as the answers are described: byte 0 the channel, bytes
+    // 1 to 8 the payload (see AntParamsAnswerBytes).
     void ReceiveAntDeviceParams(tDevice& device, int devIdx, tDeviceWorkEnv& env,
                                 std::span<const std::uint8_t> bytes);
     void ReceiveAntSetAck(tDevice& device, int devIdx, tDeviceWorkEnv& env,
                           std::span<const std::uint8_t> bytes);
+    // A radio gauge's payload (P0 to P7) while a parameter action runs, as
+    // the radio events hand it over: to the write or the read, with its
+    // bytes numbered as those expect.
+    void ReceiveAntAnswer(tDevice& device, int devIdx, tDeviceWorkEnv& env, const tAntPayload& payload);
 
   private:
     struct tWork {

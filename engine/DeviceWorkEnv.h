@@ -50,6 +50,10 @@ struct tDeviceWorkEnv {
     // its repeats); none: gauges have no parameter exchange and such a
     // command ends at once.
     std::function<void(tDevice& device, int devIdx, tDeviceWorkEnv& env)> SendDeviceParamsStep{};
+    // Checks a radio parameter exchange's answer wait (repeat or give up);
+    // the exchange does it under the lock it shares with the radio callback
+    // thread. None: the radio parameter actions are not timed out.
+    std::function<void(tDevice& device, int devIdx, tDeviceWorkEnv& env)> AntDeviceParamsTimeout{};
 };
 
 // A pause of the worker: through the link environment's pause when it has

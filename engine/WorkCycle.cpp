@@ -399,9 +399,9 @@ void tPass::Dispatch() {
                 break;
             }
             dev_.AnforderStartTick = Now();
-            if (ant) dev_.ANT_WaitStartTick = Now();
+            // A radio exchange sets its tries and wait tick itself, under the
+            // lock it shares with the radio callback thread.
             env_.SendDeviceParamsStep(dev_, idx_, env_);
-            if (ant) dev_.ANT_TryCount = 0;
             break;
         case daTest:
             SendTest(dev_, idx_, env_);
@@ -650,23 +650,9 @@ void tPass::AntCommandTimeout(tDeviceAction a) {
         case daGetDeviceParams:
         case daSetDeviceParams:
         case daGetChangedDeviceParams:
-            if (now <= dev_.ANT_WaitStartTick + 2ull * Awt(false)) return;
-            ++dev_.ANT_TryCount;
-            if (dev_.ANT_TryCount < kAntCommandSends && env_.SendDeviceParamsStep) {
-                env_.SendDeviceParamsStep(dev_, idx_, env_);
-                Line(": AntDeviceParams Repeat:" + std::to_string(dev_.ANT_TryCount));
-                bothTicks();
-            } else {
-                Line(": ANT-D.DeviceParams : TIMEOUT");
-                dev_.ANT_TryCount = 0;
-                // 1: nothing was exchanged yet (the gauge does not answer);
-                // 3: the transfer broke off. A read whose first steps have
-                // nothing to ask is still at its first message.
-                const std::int32_t w = dev_.SetDeviceParamsFirstParam ? 1 : 3;
-                Post(WM_DEVICEPARAMS, w);
-                dev_.AktAction = daNone;
-                Led(lsRED);
-            }
+            // Answers move these steps on the radio callback thread: the
+            // exchange repeats or gives up under its own lock.
+            if (env_.AntDeviceParamsTimeout) env_.AntDeviceParamsTimeout(dev_, idx_, env_);
             break;
         default:
             if (now <= dev_.ANT_WaitStartTick + Awt(false)) return;

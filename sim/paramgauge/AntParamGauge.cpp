@@ -121,6 +121,19 @@ std::vector<AntParamGauge::Message> AntParamGauge::answer(const Message& m) {
     return {a};
 }
 
+std::vector<AntParamGauge::Payload> AntParamGauge::answerOnAir(const Payload& payload) {
+    if (payload[2] == 0) return {};
+    Message m{};
+    std::copy(payload.begin(), payload.end(), m.begin());
+    std::vector<Payload> out;
+    for (const Message& a : answer(m)) {
+        Payload p{};
+        std::copy(a.begin() + 1, a.begin() + 9, p.begin());
+        out.push_back(p);
+    }
+    return out;
+}
+
 std::vector<AntParamGauge::Message> AntParamGauge::received() const {
     std::lock_guard lock(mutex_);
     return received_;

@@ -6,7 +6,8 @@
 // takes write messages. Messages are the 10-byte buffers the program hands
 // to its radio link; answers are laid out as the program receives them
 // (set number in byte 2, data from byte 3, values as header and BCD from
-// byte 4). Thread-safe.
+// byte 4). answerOnAir() is the same gauge behind a simulated stick, where
+// both directions travel as the eight payload bytes. Thread-safe.
 
 #include <array>
 #include <cstdint>
@@ -20,6 +21,7 @@ namespace quorix {
 class AntParamGauge {
   public:
     using Message = std::array<std::uint8_t, 10>;
+    using Payload = std::array<std::uint8_t, 8>;
 
     struct Set {
         std::array<std::uint8_t, 5> Preset{0x34, 0x00, 0x25, 0x01, 0x00};  // 12.500 mm
@@ -34,6 +36,12 @@ class AntParamGauge {
     // The answers to `message` (two for the tolerance request, first and
     // second limit); none for a message the gauge does not know.
     std::vector<Message> answer(const Message& message);
+    // The gauge on the air: `payload` is what the stick received (the
+    // program's message bytes 0 to 7), the answers are payloads as the
+    // gauge sends them (an answer's bytes 1 to 8). Empty link-keeping
+    // messages (no command letter) are not parameter messages and get no
+    // answer. Fits a simulated stick's command hook.
+    std::vector<Payload> answerOnAir(const Payload& payload);
     // Every message received.
     std::vector<Message> received() const;
     // Answers "E" (refused) to requests with this letter.

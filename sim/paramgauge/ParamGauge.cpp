@@ -1,6 +1,78 @@
 #include "sim/paramgauge/ParamGauge.h"
 
+#include <sstream>
+
 namespace quorix {
+
+namespace {
+
+std::vector<std::string> Split(std::string_view text, char sep) {
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (std::size_t at = text.find(sep); at != std::string_view::npos; at = text.find(sep, from)) {
+        parts.emplace_back(text.substr(from, at - from));
+        from = at + 1;
+    }
+    parts.emplace_back(text.substr(from));
+    return parts;
+}
+
+std::vector<std::string> Words(std::string_view text) {
+    std::vector<std::string> words;
+    std::istringstream in{std::string(text)};
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+std::string Join(const std::vector<std::string>& parts, std::string_view sep) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) out += sep;
+        out += parts[i];
+    }
+    return out;
+}
+
+// A roughness tester takes "Name v0 v1 U" parts; the characteristic keeps
+// its unit text. False: a part names no stored characteristic.
+bool MergeByName(std::string& value, std::string_view written) {
+    std::vector<std::string> stored = Split(value, ';');
+    for (const std::string& part : Split(written, ';')) {
+        const std::vector<std::string> w = Words(part);
+        if (w.size() < 3) return false;
+        bool found = false;
+        for (std::string& line : stored) {
+            std::vector<std::string> s = Words(line);
+            if (s.size() < 3 || s[0] != w[0]) continue;
+            s[1] = w[1];
+            s[2] = w[2];
+            line = Join(s, " ");
+            found = true;
+        }
+        if (!found) return false;
+    }
+    value = Join(stored, ";");
+    return true;
+}
+
+// An amplifier takes "N values unit" for characteristic N; the line of its
+// kind (angle or length) is replaced.
+bool MergeByCharacteristic(std::string& value, std::string_view word, std::string_view written) {
+    const std::vector<std::string> w = Words(written);
+    if (w.size() < 3) return false;
+    const bool angle = w.back() == "deg";
+    std::vector<std::string> stored = Split(value, ';');
+    for (std::string& line : stored) {
+        const std::vector<std::string> s = Words(line);
+        if (s.size() < 3 || s[1] != w[0] || (s.back() == "deg") != angle) continue;
+        line = std::string(word) + " " + Join(w, " ");
+        value = Join(stored, ";");
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 ParamGauge::ParamGauge(std::vector<Item> items) : items_(std::move(items)) {}
 
@@ -46,7 +118,7 @@ std::vector<ParamGauge::Item> ParamGauge::Roughness(int characteristics) {
         if (k > 1) list += ";";
         list += "R" + std::to_string(k) + " 0.0 1." + std::to_string(k % 10) + " um";
     }
-    return {{"UN?", "", "", "MM"}, {"TOL?", "", "TOL ", list}};
+    return {{"UN?", "", "", "MM"}, {"TOL?", "", "TOL ", list, Merge::ByName}};
 }
 
 std::vector<ParamGauge::Item> ParamGauge::Amplifier() {
@@ -61,14 +133,12 @@ std::vector<ParamGauge::Item> ParamGauge::Amplifier() {
         }
         return list;
     };
-    return {{"MASTER?", "", "", lines("MASTER", "+0.1000 +0.2000 +0.3000", "+1.000000 +2.000000 +3.000000")},
-            {"NOMINAL?", "", "", lines("NOMINAL", "+12.5001", "+45.000000")},
-            {"TOL?", "", "", lines("TOL", "-0.0100 +0.0100", "-0.500000 +0.500000")},
-            {"TOLW?", "", "", lines("TOLW", "-0.0080 +0.0080", "-0.400000 +0.400000")},
-            {"", "", "MASTER", ""},
-            {"", "", "NOMINAL", ""},
-            {"", "", "TOL", ""},
-            {"", "", "TOLW", ""}};
+    constexpr Merge kBy = Merge::ByCharacteristic;
+    return {{"MASTER?", "", "MASTER",
+             lines("MASTER", "+0.1000 +0.2000 +0.3000", "+1.000000 +2.000000 +3.000000"), kBy},
+            {"NOMINAL?", "", "NOMINAL", lines("NOMINAL", "+12.5001", "+45.000000"), kBy},
+            {"TOL?", "", "TOL", lines("TOL", "-0.0100 +0.0100", "-0.500000 +0.500000"), kBy},
+            {"TOLW?", "", "TOLW", lines("TOLW", "-0.0080 +0.0080", "-0.400000 +0.400000"), kBy}};
 }
 
 void ParamGauge::onWrite(SimFtDevice& device, const std::vector<std::uint8_t>& bytes) {
@@ -102,7 +172,20 @@ std::string ParamGauge::answerFor(const std::string& line) {
     if (!reject_.empty()) return reject_;
     std::string v = line.substr(target->Write.size());
     while (!v.empty() && v.front() == ' ') v.erase(v.begin());
-    target->Value = v;
+    switch (target->How) {
+        case Merge::Whole:
+            target->Value = v;
+            break;
+        case Merge::ByName:
+            if (!MergeByName(target->Value, v)) return "ERR2";
+            break;
+        case Merge::ByCharacteristic: {
+            std::string word = target->Write;
+            while (!word.empty() && word.back() == ' ') word.pop_back();
+            if (!MergeByCharacteristic(target->Value, word, v)) return "ERR2";
+            break;
+        }
+    }
     return line;
 }
 

@@ -19,6 +19,13 @@ namespace quorix {
 
 class ParamGauge final : public SimFtPeer {
   public:
+    // How a write changes a stored value that is a ";" list.
+    enum class Merge {
+        Whole,            // the written text becomes the value
+        ByName,           // "Name v0 v1 U" parts replace the limits of the part of that name
+        ByCharacteristic  // "N values unit" replaces the line "WORD N values unit" of that
+                          // characteristic and kind (angle "deg" or length)
+    };
     // One setting: the read command, the echo its answer starts with, the
     // write command's beginning (empty: not writable) and the value.
     struct Item {
@@ -26,6 +33,7 @@ class ParamGauge final : public SimFtPeer {
         std::string Echo;
         std::string Write;
         std::string Value;
+        Merge How = Merge::Whole;
     };
     explicit ParamGauge(std::vector<Item> items);
 

@@ -180,6 +180,35 @@ TEST_F(AmplifierExchangeTest, AWriteSendsOnlyTheChangedItemsInWalkOrder) {
     EXPECT_TRUE(poster.messagesOf(WM_DEVICEPARAMS).empty());
 }
 
+TEST_F(AmplifierExchangeTest, AWriteChangesTheAmplifierAndIsReadBack) {
+    rDeviceParamsK7305 p = amp;
+    p.Merkmal[0][0].Meister2P1 = "+0.2500";
+    p.Merkmal[1][1].Nenn = "+44.500000";
+    p.Merkmal[2][1].Tol1 = "+0.600000";
+    p.Merkmal[2][0].TolW0 = "-0.0070";
+    store.SetDeviceParamsK7305(p);
+    ASSERT_TRUE(Run(daSetDeviceParams));
+    EXPECT_EQ(Sent().size(), 4u);
+
+    ASSERT_TRUE(Run(daGetDeviceParams));
+    EXPECT_EQ(WParams(WM_DEVICEPARAMS), std::vector<std::int32_t>{0});
+    const rDeviceParamsK7305 back = store.Images().DeviceParamsK7305;
+    for (std::size_t m = 0; m < 3; ++m)
+        for (std::size_t h = 0; h < 2; ++h) {
+            SCOPED_TRACE(std::to_string(m + 1) + (h == 0 ? " length" : " angle"));
+            const rAmplifierHalf& want = p.Merkmal[m][h];
+            const rAmplifierHalf& got = back.Merkmal[m][h];
+            EXPECT_EQ(got.Meister1P, want.Meister1P);
+            EXPECT_EQ(got.Meister2P1, want.Meister2P1);
+            EXPECT_EQ(got.Meister2P2, want.Meister2P2);
+            EXPECT_EQ(got.Nenn, want.Nenn);
+            EXPECT_EQ(got.Tol0, want.Tol0);
+            EXPECT_EQ(got.Tol1, want.Tol1);
+            EXPECT_EQ(got.TolW0, want.TolW0);
+            EXPECT_EQ(got.TolW1, want.TolW1);
+        }
+}
+
 TEST_F(AmplifierExchangeTest, ARefusedItemIsShownAndTheWalkGoesOn) {
     rDeviceParamsK7305 p = amp;
     p.Merkmal[0][0].Nenn = "1";

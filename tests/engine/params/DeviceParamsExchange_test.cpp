@@ -401,7 +401,7 @@ TEST_F(DeviceParamsExchangeTest, TheDemonstrationModeAnswersForTheRoughnessTeste
     EXPECT_EQ(p.PresetTol[24].Name, "Rsk");
 }
 
-TEST_F(DeviceParamsExchangeTest, ARoughnessWriteSendsTheChangedCharacteristicsInOneCommand) {
+TEST_F(DeviceParamsExchangeTest, ARoughnessWriteSendsTheChangedCharacteristicsInOneCommandAndIsReadBack) {
     Gauge(ParamGauge::Roughness(3), "Rivulan H 520");
     ReadAll();
     rDeviceParams p = Params();
@@ -411,6 +411,24 @@ TEST_F(DeviceParamsExchangeTest, ARoughnessWriteSendsTheChangedCharacteristicsIn
     Sent();
     ASSERT_TRUE(Run(daSetDeviceParams));
     EXPECT_EQ(Sent(), Cmds{"TOL R2 0.0 2.5 M;R3 0.1 1.3 M"});
+    EXPECT_EQ(gauge->value("TOL?"), "R1 0.0 1.1 um;R2 0.0 2.5 um;R3 0.1 1.3 um");
+
+    ReadAll();
+    const rDeviceParams back = Params();
+    ASSERT_EQ(back.PresetTolCount, 3);
+    for (int s = 0; s < 3; ++s) {
+        SCOPED_TRACE(s);
+        const rPresetTol& want = p.PresetTol[static_cast<std::size_t>(s)];
+        const rPresetTol& got = back.PresetTol[static_cast<std::size_t>(s)];
+        EXPECT_EQ(got.Name, want.Name);
+        EXPECT_TRUE(SameParamNumber(got.Tol0, want.Tol0)) << got.Tol0 << " vs " << want.Tol0;
+        EXPECT_TRUE(SameParamNumber(got.Tol1, want.Tol1)) << got.Tol1 << " vs " << want.Tol1;
+        EXPECT_EQ(got.UnitText, "um");
+    }
+    // Read back, nothing is left to write.
+    Sent();
+    ASSERT_TRUE(Run(daSetDeviceParams));
+    EXPECT_TRUE(Sent().empty());
 }
 
 }  // namespace
