@@ -226,7 +226,8 @@ void QueueAnswerParts(tDevice& device, int devIdx, tDeviceWorkEnv& env, std::spa
 void InterpretAntwort(tDevice& device, int devIdx, tDeviceWorkEnv& env, bool isEndChars) {
     if (device.DeviceDescr == nullptr) return;
     const std::string answer = device.AktAntwort;
-    const bool isError = AnswerIsError(answer, device.DeviceType);
+    const std::string deviceType = device.DeviceType.Get();
+    const bool isError = AnswerIsError(answer, deviceType);
     tOutcome out;
     if (!isError) {
         device.AnforderStartTick = Now(env);
@@ -277,7 +278,7 @@ void InterpretAntwort(tDevice& device, int devIdx, tDeviceWorkEnv& env, bool isE
             device.LstAntworten.WithLock([&](std::deque<tAntwort>&) { return device.WasAnforderung; });
         if (device.CanMaxMinAnforder() && wasAnforderung && device.MaxMinAnforder) {
             device.SetErrorTxt(env.StrErrMaxMin);
-        } else if (device.DeviceType == kDeviceTypeK7305 && Contains(answer, "ERR7")) {
+        } else if (deviceType == kDeviceTypeK7305 && Contains(answer, "ERR7")) {
             device.SetErrorTxt(env.StrErrGeraetOff);
         } else {
             device.SetErrorTxt(PlainErrorText(answer));

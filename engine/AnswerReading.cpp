@@ -66,7 +66,7 @@ void HandleFrame(tDevice& device, int devIdx, tDeviceWorkEnv& env, const tRawFra
                          std::to_string(kFrameCapacity) + " bytes dropped");
         return;
     }
-    const tDecodedFrame decoded = DecodeByteFrame(frame.Bytes, device.ValueFormat.ValUnit);
+    const tDecodedFrame decoded = DecodeByteFrame(frame.Bytes, device.ValueFormat.Get().ValUnit);
     switch (decoded.kind) {
         case tDecodedFrame::TooShort:
             // A cut-off frame is no answer: the request runs on.
@@ -77,8 +77,10 @@ void HandleFrame(tDevice& device, int devIdx, tDeviceWorkEnv& env, const tRawFra
             device.AnforderStartTick = 0;
             // The unit is this gauge's own: other devices of the same
             // description keep theirs.
-            device.ValueFormat.ValUnit = decoded.Unit;
-            device.ValueFormat.ValResHigh = decoded.ResHigh;
+            device.ValueFormat.Update([&](tValueFormat& f) {
+                f.ValUnit = decoded.Unit;
+                f.ValResHigh = decoded.ResHigh;
+            });
             PostWorkerMessage(devIdx, env, WM_LEDSTATE, lsYELLOW);
             device.LedStartTick = env.Link.DeviceClock.nowMs();
             return;

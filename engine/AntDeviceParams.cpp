@@ -158,14 +158,16 @@ bool AntReadAnswer(tDevice& device, tDeviceParamsType t, rDeviceParams& params,
     };
     switch (device.AktParamsStep) {
         case 0:
-            device.ValueFormat.ValUnit = b[3] == 'I' && b[4] == 'N' ? vuInch : vuMm;
+            device.ValueFormat.Update(
+                [&](tValueFormat& f) { f.ValUnit = b[3] == 'I' && b[4] == 'N' ? vuInch : vuMm; });
             return true;
         case 1:
             if (b[3] == 'E') {
                 params.Resolution = -1;
             } else {
                 params.Resolution = b[4] - 48;
-                if (Is34843485(device.DeviceType)) device.ValueFormat.Decimals = (b[4] >> 4) & 7;
+                if (Is34843485(device.DeviceType.Get()))
+                    device.ValueFormat.Update([&](tValueFormat& f) { f.Decimals = (b[4] >> 4) & 7; });
             }
             return true;
         case 2:
@@ -235,7 +237,7 @@ std::optional<tAntParamsMessage> AntWriteMessage(const tDevice& device, tDeviceP
     tAntParamsMessage m{};
     const int s = std::clamp(device.PresetTolIdx, 0, kPresetTolSets - 1);
     rPresetTol& set = params.PresetTol[static_cast<std::size_t>(s)];
-    const bool inch = device.ValueFormat.ValUnit == vuInch;
+    const bool inch = device.ValueFormat.Get().ValUnit == vuInch;
     const auto value = [&](char letter, std::string_view text) -> std::optional<tAntParamsMessage> {
         const auto packed = AntEncodeValue(text, inch);
         if (!packed) {

@@ -22,6 +22,7 @@
 #include "engine/DeviceKeyTexts.h"
 #include "engine/DeviceLinkRef.h"
 #include "engine/DeviceVocabulary.h"
+#include "engine/LockedValue.h"
 
 namespace quorix {
 
@@ -173,14 +174,17 @@ class tDevice {
     int LstViewIndex = 0;
     const tDeviceDescr* DeviceDescr = nullptr;  // not owned; from the catalogue
     int LstDeviceDescrIndex = 0;                // 0: "UNDEF", no description
-    tValueFormat ValueFormat;                   // the device's own copy of its description's value fields
+    // The worker (identity, type and unit answers) and the radio callbacks
+    // write the following while the main thread formats and sends values
+    // with them; see docs/workers.md for which thread owns which field.
+    tLockedValue<tValueFormat> ValueFormat;  // the device's own copy of its description's value fields
     std::string DeviceDescription;
     std::string DeviceName;
-    std::string DeviceType;
+    tLockedValue<std::string> DeviceType;
     std::string ReadedDeviceType;
-    std::uint32_t IdTeileNr = 0;
-    std::uint32_t IdSerienNr = 0;
-    bool IdReaded = false;
+    std::atomic<std::uint32_t> IdTeileNr{0};
+    std::atomic<std::uint32_t> IdSerienNr{0};
+    std::atomic<bool> IdReaded{false};
     std::uint32_t NewIdTeileNr = 0;
     std::uint32_t NewIdSerienNr = 0;
     // Version, options and the firmware flags are also set by the radio
@@ -225,7 +229,7 @@ class tDevice {
     int FM2_FreqChannelIdx = 0;
     bool BlueDat_Pairing = false;
     int BlueDat_FreqChannelIdx = 0;
-    bool SenderOn = false;
+    std::atomic<bool> SenderOn{false};  // the worker's silence check against the radio events
     // The link check's state: the worker steps it, a radio value received
     // on the callback thread resets it.
     std::atomic<std::uint64_t> LastFunkConnectTick{0};
@@ -256,7 +260,8 @@ class tDevice {
     std::atomic<bool> TimerAnforderActive{false};
     std::uint64_t LastAnforderTick = 0;
     std::atomic<int> TimerTicksNullState{0};
-    bool CycleStopped = false;
+    std::atomic<bool> CycleStopped{
+        false};  // set by the spreadsheet output, cleared by workers and radio values
     std::uint32_t RepeatWaitTicks = 500;
 
     // ---- Value target ---------------------------------------------------

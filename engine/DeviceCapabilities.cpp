@@ -228,7 +228,7 @@ tCapabilityInputs InputsOf(const tDevice& d) {
         in.DeviceClass = d.DeviceDescr->Data.DeviceClass;
         in.DeviceId = d.DeviceDescr->Data.DeviceId;
     }
-    in.DeviceType = d.DeviceType;
+    in.DeviceType = d.DeviceType.Get();
     in.TypeID = d.TypeID;
     in.Firmware = d.Firmware;
     in.GeraeteOption = d.GeraeteOption;
@@ -293,20 +293,20 @@ std::uint32_t tDevice::AntwortWaitTicks(bool anforder) const {
 void tDevice::SetPars(const tDeviceContext& context) {
     std::uint32_t spez = 0;
     if (InterfaceType_ == itANT_ || InterfaceType_ == itFM2 || InterfaceType_ == itBlueDat) spez = 1000;
-    if (const auto listed = context.AnswerWaitMs(DeviceType)) spez = *listed;
+    if (const auto listed = context.AnswerWaitMs(DeviceType.Get())) spez = *listed;
     AntwortWaitTicksSpez.store(spez);
 }
 
 bool tDevice::AbbruchAllowed(const tDeviceContext& context) const {
-    return context.StartStopInDeviceParsIni(DeviceType);
+    return context.StartStopInDeviceParsIni(DeviceType.Get());
 }
 
 bool tDevice::KeybdColRow(const tDeviceContext& context) const {
-    return context.KeybdColRow(DeviceType);
+    return context.KeybdColRow(DeviceType.Get());
 }
 
 bool tDevice::NoRequest(const tDeviceContext& context) const {
-    if (context.NoRequestInDeviceParsIni(DeviceType)) return true;
+    if (context.NoRequestInDeviceParsIni(DeviceType.Get())) return true;
     // A device without a description has no request to send.
     return DeviceDescr == nullptr || DeviceDescr->Data.AnforderMode == afNone;
 }

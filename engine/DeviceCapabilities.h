@@ -6,6 +6,7 @@
 // device without description every question is answered with no.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "engine/DeviceVocabulary.h"
@@ -34,8 +35,8 @@ struct tCapabilityInputs {
     tInterfaceType_ Kind = itNone;
     tDeviceClass DeviceClass = dcNone;  // of the description; dcNone without one
     int DeviceId = 0;                   // description id
-    std::string_view DeviceType;
-    std::uint8_t TypeID = 0;  // ANT type id
+    std::string DeviceType;             // a copy: the worker may change the device's meanwhile
+    std::uint8_t TypeID = 0;            // ANT type id
     std::int32_t Firmware = -1;
     std::uint8_t GeraeteOption = 0;  // ANT option bits
     bool WasPaired = false;          // the ANT channel has been connected once

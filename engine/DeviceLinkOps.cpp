@@ -189,7 +189,7 @@ bool OpenBlueDat(tDevice& device, int messplatz, const tDeviceLinkEnv& env) {
     StartRadioWatch(device, 0, env);
     if (!link->Id.empty()) PostFunkSym(device, 1, env);
     // The receiver library takes single-byte texts.
-    link->StartOpenChannel(*number, link->Id, utf8ToAnsi(device.DeviceType), device.BlueDat_Pairing,
+    link->StartOpenChannel(*number, link->Id, utf8ToAnsi(device.DeviceType.Get()), device.BlueDat_Pairing,
                            device.RequestTimeout);
     // The transmitter counts as off until its first value or state message.
     PostError(device, kErrSenderOff, env.StrErrSenderOff, env);

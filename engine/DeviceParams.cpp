@@ -88,7 +88,7 @@ namespace {
 // The comparators of this group with old firmware lack direction, scale and
 // light time.
 bool OldComparator(const tDevice& device) {
-    return IsDN53005301W(device.DeviceType) && device.Firmware <= 5;
+    return IsDN53005301W(device.DeviceType.Get()) && device.Firmware <= 5;
 }
 
 bool StepExists(const tDevice& device, tDeviceParamsType t, int step) {
@@ -103,7 +103,8 @@ bool StepExists(const tDevice& device, tDeviceParamsType t, int step) {
         case 12:
             return !OldComparator(device);
         case 11:
-            return !OldComparator(device) && !Is3484(device.DeviceType) && t != adt61HKR && t != adt861HKR;
+            return !OldComparator(device) && !Is3484(device.DeviceType.Get()) && t != adt61HKR &&
+                   t != adt861HKR;
         default:
             return step >= 0 && step <= 12;
     }

@@ -83,7 +83,7 @@ struct tDeviceParamsExchange::tCtx {
         }
         return std::move(f.Text);
     }
-    std::string U() const { return D.ValueFormat.ValUnit == vuInch ? " inch" : " mm"; }
+    std::string U() const { return D.ValueFormat.Get().ValUnit == vuInch ? " inch" : " mm"; }
     // Sends `cmd` and CR the way the link takes it.
     void Send(const std::string& cmd, bool wholeWrite) {
         const std::string text = cmd + "\r";
@@ -318,7 +318,8 @@ void tDeviceParamsExchange::ReadError(tCtx& c) {
 namespace {
 
 void StoreUnit(tDevice& device, std::string_view answer) {
-    device.ValueFormat.ValUnit = Has(answer, "IN") ? vuInch : vuMm;
+    const tValUnit unit = Has(answer, "IN") ? vuInch : vuMm;
+    device.ValueFormat.Update([&](tValueFormat& f) { f.ValUnit = unit; });
 }
 
 // One characteristic of a roughness tester: name, two values, a unit.
@@ -338,7 +339,7 @@ void StoreRoughness(tDevice& device, rDeviceParams& p, std::string_view part) {
     const std::string tol1(token());
     set.UnitText = ParamText(rest);
     set.Format = rFormat{12, 6, false, 0.0, 0.0};
-    device.ValueFormat.DecSep = '.';
+    device.ValueFormat.Update([](tValueFormat& f) { f.DecSep = '.'; });
     set.Tol0 = ParamText(FormatValueString(device, true, tol0, set.Format).Text);
     set.Tol1 = ParamText(FormatValueString(device, true, tol1, set.Format).Text);
     ++p.PresetTolCount;
@@ -547,7 +548,8 @@ std::optional<std::string> tDeviceParamsExchange::WriteCommand(tCtx& c, std::str
             const auto v1 = c.V(now.Tol1, now.Format);
             if (!v0 || !v1) continue;
             if (!list.empty()) list += ";";
-            list += now.Name + " " + *v0 + " " + *v1 + " " + (d.ValueFormat.ValUnit == vuInch ? "I" : "M");
+            list +=
+                now.Name + " " + *v0 + " " + *v1 + " " + (d.ValueFormat.Get().ValUnit == vuInch ? "I" : "M");
         }
         if (list.empty()) return std::nullopt;
         word = "TOL";

@@ -107,7 +107,7 @@ void tDevice::SaveToOpenIni(TNewIniFile& ini) const {
 
     if (WritesDeviceDescription(InterfaceType_)) w.S("DeviceDescription", DeviceDescription);
     w.S("DeviceName", DeviceName);
-    w.S("DeviceType", DeviceType);
+    w.S("DeviceType", DeviceType.Get());
     w.I("ANT_DeviceNo", ANT_DeviceNo_);
     w.I("TypeID", TypeID);
     w.I("ANT_RfFreqChannelIdx", ANT_FreqChannelIdx);

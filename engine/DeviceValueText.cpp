@@ -19,14 +19,15 @@ const rDeviceDescr& DescrOf(const tDevice& device) {
 void ScanAntwort(tDevice& device) {
     const tAntwort answer = device.LstAntworten.Oldest().value_or(tAntwort{});
     device.ActMesswertParam = answer.Param;
-    tScannedValue value = ScanValueText(DescrOf(device), device.DeviceType, answer.Text);
+    tScannedValue value = ScanValueText(DescrOf(device), device.DeviceType.Get(), answer.Text);
     device.ActMesswertStr = std::move(value.Text);
     device.ActMesswert = value.Value;
     device.MesswertIstWinkel = value.IsAngle;
 }
 
 std::string CleanAntwort(const tDevice& device, std::string_view answer) {
-    return CleanAntwort(answer, DescrOf(device), {device.DeviceType, DeviceTypeRivulan(device.DeviceType)});
+    const std::string type = device.DeviceType.Get();
+    return CleanAntwort(answer, DescrOf(device), {type, DeviceTypeRivulan(type)});
 }
 
 bool AntwortPlausibel(const tDevice& device, std::string_view answer) {
@@ -37,10 +38,10 @@ tParamDevice ParamDeviceOf(const tDevice& device) {
     tParamDevice p;
     p.Kind = device.InterfaceType_;
     p.TypeID = device.TypeID;
-    p.DeviceType = device.DeviceType;
-    p.Is34843485 = Is34843485(device.DeviceType);
-    p.Rivulan = DeviceTypeRivulan(device.DeviceType);
-    p.Format = device.ValueFormat;
+    p.DeviceType = device.DeviceType.Get();
+    p.Is34843485 = Is34843485(p.DeviceType);
+    p.Rivulan = DeviceTypeRivulan(p.DeviceType);
+    p.Format = device.ValueFormat.Get();
     return p;
 }
 
@@ -55,7 +56,8 @@ tNumEditSetup FormatNumEdit(const tDevice& device, const rFormat& format) {
 }
 
 void DetectValueFormat(tDevice& device, std::string_view text, rFormat& format) {
-    DetectValueFormat(text, DeviceTypeRivulan(device.DeviceType), device.ValueFormat, format);
+    const bool rivulan = DeviceTypeRivulan(device.DeviceType.Get());
+    device.ValueFormat.Update([&](tValueFormat& f) { DetectValueFormat(text, rivulan, f, format); });
 }
 
 }  // namespace quorix

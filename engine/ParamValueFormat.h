@@ -20,7 +20,7 @@ namespace quorix {
 struct tParamDevice {
     tInterfaceType_ Kind = itNone;
     std::uint8_t TypeID = 0;  // radio gauge type
-    std::string_view DeviceType;
+    std::string DeviceType;   // a copy: the worker may change the device's meanwhile
     bool Is34843485 = false;  // of the touch-gauge type group
     bool Rivulan = false;     // roughness tester
     tValueFormat Format;      // the device's own unit, decimals and separator

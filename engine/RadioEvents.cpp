@@ -129,8 +129,8 @@ std::string tRadioEvents::AntValueText(const tDevice& device, const tAntDecodedV
     tParamDevice p;
     p.Kind = device.InterfaceType_;
     p.TypeID = device.TypeID;
-    p.DeviceType = device.DeviceType;
-    p.Is34843485 = Is34843485(device.DeviceType);
+    p.DeviceType = device.DeviceType.Get();
+    p.Is34843485 = Is34843485(p.DeviceType);
     p.Format.ValUnit = value.Unit;
     p.Format.Decimals = value.Decimals;
     p.Format.DecSep = '.';
@@ -330,7 +330,7 @@ void tRadioEvents::OnDeviceTypeAnswer(const Target& t, const tAntPayload& p) {
     const std::string reported(p.begin(), p.end());
     d.ReadedDeviceType = reported;
     for (const auto& row : kAntTypes)
-        if (reported == row.reported) d.DeviceType = row.deviceType;
+        if (reported == row.reported) d.DeviceType = std::string(row.deviceType);
     d.SetPars(context_);
     d.AktAction = daNone;
 }
@@ -363,8 +363,10 @@ void tRadioEvents::OnValue(const Target& t, const tAntPayload& p, tDeviceAction 
         // The layout the main thread shows the values with follows the
         // gauge; it is the main thread's to change.
         HandToMain(t.index, t.generation, [value](tDevice& dev) {
-            dev.ValueFormat.Decimals = value.Decimals;
-            dev.ValueFormat.ValUnit = value.Unit;
+            dev.ValueFormat.Update([&](tValueFormat& f) {
+                f.Decimals = value.Decimals;
+                f.ValUnit = value.Unit;
+            });
         });
 
         if (now > d.VerwerfenStartTick + kAntVerwerfenMs) {

@@ -16,7 +16,7 @@ BoxValue BoxValueOf(const tDevice& device) {
     // The box index comes from a station file unchecked.
     value.channel = box >= 0 && box < kBoxCount ? device.MwBoxChannel[static_cast<std::size_t>(box)] : 0;
     value.valueText = utf8ToAnsi(device.ActMesswertStr);
-    value.inch = device.ValueFormat.ValUnit == vuInch;
+    value.inch = device.ValueFormat.Get().ValUnit == vuInch;
     value.description = utf8ToAnsi(DeviceShownName(device));
     value.serialNumber = device.IdSerienNr;
     value.partNumber = device.IdTeileNr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -20,7 +21,8 @@ namespace quorix {
 // The device engine hands in its list of transceivers at creation; the
 // device keeps only a weak reference, so a transceiver freed before its
 // devices (the computer going to sleep) turns them into devices without a
-// transceiver instead of leaving them pointing at freed memory. Main thread.
+// transceiver instead of leaving them pointing at freed memory. Main thread,
+// except for the two atomics the device's worker reads.
 class tFM2Device {
   public:
     tFM2Device(std::int32_t _LstFM2DeviceIndex, std::int32_t _Global_LstDeviceIndex,
@@ -35,13 +37,15 @@ class tFM2Device {
     const std::int32_t ChannelIdx;
     bool ChannelIsOpen = false;
     bool OpenSelected = false;  // to be connected when radio is switched on
-    bool IsConnected = false;
+    // Switched by the main thread (open, close, radio events) and read by
+    // the device's worker.
+    std::atomic<bool> IsConnected{false};
     bool WasAnforderung = false;
     bool WasConnected = false;  // the sender has been paired once
     bool GetNewVal = false;
     bool LastNewValFlag = false;
-    std::uint64_t LastValTick = 0;
-    std::string Id;  // the sender's Id, single-byte text
+    std::atomic<std::uint64_t> LastValTick{0};  // set on a value (main thread), watched by the worker
+    std::string Id;                             // the sender's Id, single-byte text
     std::uint16_t DeviceID = 0;
     std::uint8_t TypeID = 0;
     std::uint8_t TransID = 0;

@@ -182,9 +182,9 @@ TEST_F(AnswerReadingTest, TheUnitAGaugeReportsIsItsOwn) {
     Receive(mm, B({0x01, 0x40, 0x42, 0x0F, 0x00, 0xC0}));
     EXPECT_EQ(Queued(inch), (std::vector<tAntwort>{{"1.0000", kAntwortLastPart}}));
     EXPECT_EQ(Queued(mm), (std::vector<tAntwort>{{"1000.000", kAntwortLastPart}}));
-    EXPECT_EQ(inch.ValueFormat.ValUnit, vuInch);
-    EXPECT_TRUE(inch.ValueFormat.ValResHigh);
-    EXPECT_EQ(mm.ValueFormat.ValUnit, vuMm);
+    EXPECT_EQ(inch.ValueFormat.Get().ValUnit, vuInch);
+    EXPECT_TRUE(inch.ValueFormat.Get().ValResHigh);
+    EXPECT_EQ(mm.ValueFormat.Get().ValUnit, vuMm);
     EXPECT_EQ(inch.DeviceDescr->Data.ValUnit, vuMm) << "the shared description is untouched";
 }
 

@@ -299,13 +299,13 @@ TEST_F(DeviceCapabilityTest, InstallationListsDecideAbortKeyboardAndRequest) {
     EXPECT_FALSE(d->AbbruchAllowed(ctx));
     EXPECT_FALSE(d->KeybdColRow(ctx));
     EXPECT_FALSE(d->NoRequest(ctx));
-    ctx.startStop[d->DeviceType] = 1;
-    ctx.keybdColRow[d->DeviceType] = 2;
-    ctx.noRequest[d->DeviceType] = 0;  // listed with 0: still asked
+    ctx.startStop[d->DeviceType.Get()] = 1;
+    ctx.keybdColRow[d->DeviceType.Get()] = 2;
+    ctx.noRequest[d->DeviceType.Get()] = 0;  // listed with 0: still asked
     EXPECT_TRUE(d->AbbruchAllowed(ctx));
     EXPECT_TRUE(d->KeybdColRow(ctx));
     EXPECT_FALSE(d->NoRequest(ctx));
-    ctx.noRequest[d->DeviceType] = 1;
+    ctx.noRequest[d->DeviceType.Get()] = 1;
     EXPECT_TRUE(d->NoRequest(ctx));
     // A kind that sends by itself cannot be asked whatever its type.
     auto self = Make(itRS232, "931WJM");

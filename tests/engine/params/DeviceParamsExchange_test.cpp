@@ -110,7 +110,7 @@ TEST_F(DeviceParamsExchangeTest, SimpleAnd730ReadsStoreTheirItems) {
     gauge->setValue("UN?", "IN");
     ReadAll();
     rDeviceParams p = Params();
-    EXPECT_EQ(d.ValueFormat.ValUnit, vuInch);
+    EXPECT_EQ(d.ValueFormat.Get().ValUnit, vuInch);
     EXPECT_EQ(p.PresetTol[0].Tol0, "-0.020");
     EXPECT_EQ(p.PresetTol[0].Tol1, "+0.020");
     EXPECT_EQ(p.PresetTol[0].Preset, "+12.500");
@@ -374,7 +374,7 @@ TEST_F(DeviceParamsExchangeTest, ARoughnessTesterFillsOneSetPerCharacteristic) {
     EXPECT_EQ(p.PresetTol[29].Name, "R30");
     EXPECT_EQ(p.PresetTol[29].UnitText, "um");
     EXPECT_EQ(p.PresetTol[0].Format.Decimals, 6);
-    EXPECT_EQ(d.ValueFormat.DecSep, '.');
+    EXPECT_EQ(d.ValueFormat.Get().DecSep, '.');
     EXPECT_TRUE(p.PresetTol[30].Name.empty());
 
     // More than the image holds: it stops at its last set.

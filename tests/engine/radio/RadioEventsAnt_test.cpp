@@ -208,18 +208,18 @@ TEST_F(AntEvents, MaxMinRequestQueuesTheFirstValueAsAPartAndEndsOnTheSecond) {
 TEST_F(AntEvents, DecimalsAndUnitOfTheGaugeReachTheDeviceOnTheMainThread) {
     tDevice& d = AddAntDevice();
     Attach();
-    const tValueFormat before = d.ValueFormat;
+    const tValueFormat before = d.ValueFormat.Get();
     ASSERT_TRUE(Deliver(0, BcdFrame(true, 0xB0, {0x78, 0x56, 0x34, 0x12})));
     // Laid out for the gauge's kind: a plain radio gauge shows at most 999.999.
     EXPECT_EQ(Queue(d).at(0).Text, "-999.999");
     EXPECT_EQ(d.ValueFormat, before);
     loop.runPending();
-    EXPECT_EQ(d.ValueFormat.Decimals, 3);
-    EXPECT_EQ(d.ValueFormat.ValUnit, vuMm);
+    EXPECT_EQ(d.ValueFormat.Get().Decimals, 3);
+    EXPECT_EQ(d.ValueFormat.Get().ValUnit, vuMm);
     ASSERT_TRUE(Deliver(0, BcdFrame(false, 0xA8)));
     loop.runPending();
-    EXPECT_EQ(d.ValueFormat.Decimals, 2);
-    EXPECT_EQ(d.ValueFormat.ValUnit, vuInch);
+    EXPECT_EQ(d.ValueFormat.Get().Decimals, 2);
+    EXPECT_EQ(d.ValueFormat.Get().ValUnit, vuInch);
 }
 
 TEST_F(AntEvents, AnswersToCommandsTable) {

@@ -80,8 +80,8 @@ TEST_F(RadioOnStick, RequestedValueReachesTheAnswerQueueFromTheLibraryThread) {
     EXPECT_FALSE(link.GetNewVal);
     EXPECT_EQ(poster.messagesOf(WM_NEWMW).at(0).generation, kGeneration);
     loop.runPending();
-    EXPECT_EQ(d.ValueFormat.Decimals, 2);
-    EXPECT_EQ(d.ValueFormat.ValUnit, vuInch);
+    EXPECT_EQ(d.ValueFormat.Get().Decimals, 2);
+    EXPECT_EQ(d.ValueFormat.Get().ValUnit, vuInch);
 }
 
 // A callback thread keeps delivering events while the main thread detaches,

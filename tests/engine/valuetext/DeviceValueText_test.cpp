@@ -90,8 +90,8 @@ TEST_F(DeviceValueTextTest, DetectedFormatStaysWithItsDevice) {
     const tValueFormat catalogue = a->DeviceDescr->Data.ValueFormat();
     rFormat f;
     DetectValueFormat(*a, "+012,345", f);
-    EXPECT_EQ(a->ValueFormat.DecSep, ',');
-    EXPECT_EQ(a->ValueFormat.Decimals, 3);
+    EXPECT_EQ(a->ValueFormat.Get().DecSep, ',');
+    EXPECT_EQ(a->ValueFormat.Get().Decimals, 3);
     EXPECT_EQ(b->ValueFormat, catalogue);
     EXPECT_EQ(a->DeviceDescr->Data.ValueFormat(), catalogue);
 
@@ -103,7 +103,7 @@ TEST_F(DeviceValueTextTest, DetectedFormatStaysWithItsDevice) {
 TEST_F(DeviceValueTextTest, RadioLayoutFromTheDevice) {
     auto d = Make(itANT_, "RF");
     d->TypeID = 6;
-    d->ValueFormat.Decimals = 2;
+    d->ValueFormat.Update([](tValueFormat& f) { f.Decimals = 2; });
     const FormatSettings saved = formatSettings();
     FormatSettings comma = saved;
     comma.decimalSeparator = ',';
