@@ -1,5 +1,7 @@
 #include "engine/HookBinding.h"
 
+#include <mutex>
+
 #include "engine/Device.h"
 #include "engine/DeviceSet.h"
 #include "engine/RequestKeys.h"
@@ -19,12 +21,36 @@ class tKeyHookLibraryApi final : public tHookLibraryApi {
     void HookTastenDeactivate() override { library_->HookTastenDeactivate(); }
     void HookTasteActivate(int index) override { library_->HookTasteActivate(index); }
     bool HookIgnoreInjectedKeys(bool ignore) override { return library_->HookIgnoreInjectedKeys(ignore); }
+    bool CanExpectOwnKeys() const override { return library_->CanExpectOwnKeys(); }
+    void HookExpectOwnKey(std::uint32_t keycode) override { library_->HookExpectOwnKey(keycode); }
 
   private:
     std::unique_ptr<KeyHookLibrary> library_;
 };
 
+// The binding the key sink's announcements go to. The hook library is one
+// per process, and so is the binding that has it installed. The lock is held
+// while announcing, so a binding that uninstalls waits for a running
+// announcement and is never called after.
+std::mutex ownKeyMutex;
+tHookBinding* ownKeyBinding = nullptr;
+
+void tellOwnKeysTo(tHookBinding* binding) {
+    std::lock_guard lock(ownKeyMutex);
+    ownKeyBinding = binding;
+}
+
+void stopTellingOwnKeysTo(const tHookBinding* binding) {
+    std::lock_guard lock(ownKeyMutex);
+    if (ownKeyBinding == binding) ownKeyBinding = nullptr;
+}
+
 }  // namespace
+
+void ExpectOwnKeyPress(std::uint32_t keycode) {
+    std::lock_guard lock(ownKeyMutex);
+    if (ownKeyBinding != nullptr) ownKeyBinding->ExpectOwnKey(keycode);
+}
 
 std::unique_ptr<tHookLibraryApi> LoadHookLibrary(const std::filesystem::path& path, std::string& error) {
     auto library = KeyHookLibrary::load(path, error);
@@ -85,14 +111,28 @@ void tHookBinding::InstallZorvHook() {
         }
         hookRec_ = library->GetHookRecPointer();
         // Keys the program types (values, end keys) must never count as a
-        // request key pressed by the operator.
-        if (!library->HookIgnoreInjectedKeys(ignoreInjected_) && ignoreInjected_)
-            FrmDiag().AddLog("Keyboard hook cannot ignore the program's own keys");
+        // request key pressed by the operator; keys other programs inject
+        // (a test tool, a remote session, an on-screen keyboard) do.
+        const bool tellsOwnKeys = ignoreInjected_ && library->CanExpectOwnKeys();
+        if (tellsOwnKeys) {
+            library->HookIgnoreInjectedKeys(false);
+        } else if (ignoreInjected_) {
+            if (library->HookIgnoreInjectedKeys(true))
+                FrmDiag().AddLog(
+                    "Keyboard hook cannot tell the program's own keys; keys injected by other programs are "
+                    "ignored too");
+            else
+                FrmDiag().AddLog("Keyboard hook cannot ignore the program's own keys");
+        } else {
+            library->HookIgnoreInjectedKeys(false);
+        }
         if (!library->InstallHook(poster_)) {
             FrmDiag().AddLog("Keyboard hook not installed (no display)");
             return;
         }
         library_ = std::move(library);
+        tellsOwnKeys_ = tellsOwnKeys;
+        if (tellsOwnKeys_) tellOwnKeysTo(this);
     } catch (const std::exception& e) {
         FrmDiag().AddLog(std::string("Keyboard hook not installed: ") + e.what());
     }
@@ -100,9 +140,15 @@ void tHookBinding::InstallZorvHook() {
 
 void tHookBinding::UnInstallZorvHook() {
     if (noHook_ || library_ == nullptr) return;
+    stopTellingOwnKeysTo(this);
+    tellsOwnKeys_ = false;
     auto library = std::move(library_);
     library->UninstallHook();
     // Freeing the library object unloads it.
+}
+
+void tHookBinding::ExpectOwnKey(std::uint32_t keycode) {
+    if (library_ != nullptr && tellsOwnKeys_) library_->HookExpectOwnKey(keycode);
 }
 
 void tHookBinding::ActivateZorvHookTasten(tDeviceSet& devices) {

@@ -7,6 +7,7 @@
 // the program runs on and request keys reach it only through its own
 // windows. Main thread only.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,6 +32,11 @@ class tHookLibraryApi {
     virtual void HookTasteActivate(int index) = 0;
     // False when the library lacks the switch.
     virtual bool HookIgnoreInjectedKeys(bool ignore) = 0;
+    // Whether the library can be told of the program's own presses; an older
+    // library cannot.
+    virtual bool CanExpectOwnKeys() const { return false; }
+    // The program is about to inject a press of the key with this X keycode.
+    virtual void HookExpectOwnKey(std::uint32_t /*keycode*/) {}
 };
 
 // Loads the library at a full path; nullptr with the reason in `error`.
@@ -49,8 +55,11 @@ class tHookBinding {
   public:
     // `programFolder` holds the library; with `noHook` (command-line switch
     // NOHOOK) nothing is ever loaded. The poster must outlive the binding.
-    // With `ignoreInjected` keys injected through XTest (the program's own
-    // typing, but also a test tool such as xdotool) are not reported.
+    // With `ignoreInjected` the keys the program types itself are not
+    // reported: only those, announced through ExpectOwnKeyPress, when the
+    // library can tell them; every key injected through XTest (a test tool
+    // such as xdotool or a remote session too) with an older library.
+    // Without it every key is reported, the program's own included.
     tHookBinding(std::filesystem::path programFolder, MessagePoster& poster, bool noHook,
                  tHookLoader loader = LoadHookLibrary, bool ignoreInjected = true);
     ~tHookBinding();
@@ -64,7 +73,13 @@ class tHookBinding {
     // Deactivates every key, then activates the keys the gauges need.
     void ActivateZorvHookTasten(tDeviceSet& devices);
 
+    // Tells the installed hook the program is about to inject a press of
+    // this X keycode (see ExpectOwnKeyPress).
+    void ExpectOwnKey(std::uint32_t keycode);
+
     bool ZorvFxHookOk() const { return library_ != nullptr; }
+    // Only the program's own presses are ignored (not every injected one).
+    bool TellsOwnKeys() const { return tellsOwnKeys_; }
     bool NoHook() const { return noHook_; }
     // What GetHookRecPointer gave; kept, not used.
     void* HookRec() const { return hookRec_; }
@@ -77,6 +92,12 @@ class tHookBinding {
     bool ignoreInjected_;
     std::unique_ptr<tHookLibraryApi> library_;  // set while the hook is installed
     void* hookRec_ = nullptr;
+    bool tellsOwnKeys_ = false;
 };
+
+// The observer the program's key sink calls before each press it injects:
+// passed on to the binding whose hook is installed (the last one installed;
+// none: dropped). Any thread.
+void ExpectOwnKeyPress(std::uint32_t keycode);
 
 }  // namespace quorix

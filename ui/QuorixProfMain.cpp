@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/HookBinding.h"
 #include "foundation/CodePage.h"
 #include "foundation/DiagLog.h"
 #include "foundation/FormatSettings.h"
@@ -66,10 +67,13 @@ class KeyboardOutputSink {
         if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
         std::string error;
         sink_ = XTestKeySink::open({}, error);
-        if (sink_)
+        if (sink_) {
+            // The hook then knows these presses for the program's own.
+            sink_->setPressObserver(&ExpectOwnKeyPress);
             keyboardEmulation().setSink(sink_.get());
-        else
+        } else {
             FrmDiag().AddLog("Keyboard output not available: " + error);
+        }
     }
     ~KeyboardOutputSink() {
         if (sink_) keyboardEmulation().setSink(nullptr);

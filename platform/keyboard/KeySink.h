@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -25,6 +26,12 @@ struct KeyInput {
 
     friend bool operator==(const KeyInput&, const KeyInput&) = default;
 };
+
+// Told of each key press a sink is about to inject (the platform's code of
+// the key, an X keycode) before it is sent, on the typing thread: the
+// keyboard hook learns which presses are the program's own and so does not
+// take them for the operator's request keys.
+using KeyPressObserver = std::function<void(std::uint32_t code)>;
 
 // Where emulated key presses go: XTest on a display, or a recorder in tests.
 // Used from the main thread only.

@@ -147,6 +147,8 @@ std::size_t XTestKeySink::send(std::span<const KeyInput> events) {
     }
     std::size_t sent = 0;
     for (std::size_t i = 0; i < events.size(); ++i) {
+        // Announced before it is sent, so the echo can never arrive first.
+        if (!events[i].up && observer_) observer_(codes[i]);
         if (XTestFakeKeyEvent(display, codes[i], events[i].up ? False : True, CurrentTime) == 0) break;
         ++sent;
     }

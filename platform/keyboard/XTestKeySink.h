@@ -22,10 +22,14 @@ class XTestKeySink final : public KeySink {
     std::optional<KeyStroke> keyScan(char32_t ch) override;
     std::size_t send(std::span<const KeyInput> events) override;
 
+    // Told of every press before it is injected; empty: nobody.
+    void setPressObserver(KeyPressObserver observer) { observer_ = std::move(observer); }
+
   private:
     struct Connection;
     explicit XTestKeySink(std::unique_ptr<Connection> connection);
     std::unique_ptr<Connection> connection_;
+    KeyPressObserver observer_;
 };
 
 }  // namespace quorix

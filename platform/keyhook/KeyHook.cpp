@@ -1,8 +1,12 @@
 #include "platform/keyhook/KeyHook.h"
 
+#include <algorithm>
+
 #include "foundation/WindowMessages.h"
 
 namespace quorix {
+
+KeyHook::KeyHook(Now now) : now_(std::move(now)) {}
 
 KeyHook::~KeyHook() {
     uninstall();
@@ -15,8 +19,9 @@ bool KeyHook::install(std::unique_ptr<KeyEventSource> source, Post post) {
     // The handler is set before the source runs and the source is stopped
     // before it is cleared, so the source thread never sees it change.
     post_ = std::move(post);
-    if (!source->start(
-            [this](std::uint16_t vk, bool pressed, bool injected) { onKey(vk, pressed, injected); })) {
+    if (!source->start([this](std::uint16_t vk, bool pressed, bool injected, std::uint32_t code) {
+            onKey(vk, pressed, injected, code);
+        })) {
         post_ = nullptr;
         return false;
     }
@@ -43,7 +48,40 @@ void KeyHook::activate(int index) {
     active_.fetch_or(static_cast<std::uint16_t>(1u << (index - 1)));
 }
 
-void KeyHook::onKey(std::uint16_t vk, bool pressed, bool injected) {
+void KeyHook::expectOwnKey(std::uint32_t code) {
+    std::lock_guard lock(echoMutex_);
+    const auto now = now_();
+    dropExpired(now);
+    if (echoes_.size() >= kMaxEchoes) echoes_.erase(echoes_.begin());
+    echoes_.push_back(Echo{code, now + kEchoLife});
+}
+
+std::size_t KeyHook::pendingOwnKeys() {
+    std::lock_guard lock(echoMutex_);
+    dropExpired(now_());
+    return echoes_.size();
+}
+
+void KeyHook::dropExpired(std::chrono::steady_clock::time_point now) {
+    std::erase_if(echoes_, [now](const Echo& e) { return e.expires <= now; });
+}
+
+bool KeyHook::takeOwnEcho(std::uint32_t code) {
+    std::lock_guard lock(echoMutex_);
+    if (echoes_.empty()) return false;
+    dropExpired(now_());
+    const auto it =
+        std::find_if(echoes_.begin(), echoes_.end(), [code](const Echo& e) { return e.code == code; });
+    if (it == echoes_.end()) return false;
+    echoes_.erase(it);
+    return true;
+}
+
+void KeyHook::onKey(std::uint16_t vk, bool pressed, bool injected, std::uint32_t code) {
+    // The program's own press is matched before anything else, whatever the
+    // key, so the announcements of ordinary typed characters are used up by
+    // their echoes rather than left to expire.
+    const bool own = pressed && injected && takeOwnEcho(code);
     // Only request keys are looked at; any other key is dropped at once and
     // leaves no trace here.
     std::size_t index = kRequestKeys.size();
@@ -57,7 +95,9 @@ void KeyHook::onKey(std::uint16_t vk, bool pressed, bool injected) {
     // A held key repeats as presses without releases.
     if (down_.test(index)) return;
     down_.set(index);
-    if (injected && ignoreInjected_) return;
+    // An own press is still marked as held: its release (never reported)
+    // clears it as any release does.
+    if (own || (injected && ignoreInjected_)) return;
     if ((active_.load() & (1u << index)) != 0) post_(WM_WINKEY, vk, 0);
 }
 

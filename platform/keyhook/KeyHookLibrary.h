@@ -38,6 +38,11 @@ class KeyHookLibrary {
     // Keys the program types itself are not reported (when the library
     // offers the switch; false otherwise).
     bool HookIgnoreInjectedKeys(bool ignore);
+    // Announces a press the program is about to inject (an X keycode), so
+    // the hook does not take it for the operator's. False when the library
+    // cannot tell own presses from others.
+    bool HookExpectOwnKey(std::uint32_t keycode);
+    bool CanExpectOwnKeys() const { return expectOwnKey_ != nullptr; }
 
   private:
     KeyHookLibrary() = default;
@@ -49,6 +54,7 @@ class KeyHookLibrary {
     HookTastenDeactivateFn deactivate_ = nullptr;
     HookTasteActivateFn activate_ = nullptr;
     HookIgnoreInjectedKeysFn ignoreInjected_ = nullptr;
+    HookExpectOwnKeyFn expectOwnKey_ = nullptr;
     QuorixHookTarget target_{};
     bool installed_ = false;
 };

@@ -50,4 +50,8 @@ __attribute__((visibility("default"))) void HookIgnoreInjectedKeys(std::int32_t 
     hook().ignoreInjected(ignore != 0);
 }
 
+__attribute__((visibility("default"))) void HookExpectOwnKey(std::int32_t keycode) {
+    hook().expectOwnKey(static_cast<std::uint32_t>(keycode));
+}
+
 }  // extern "C"

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/RecordingPoster.h"
@@ -22,7 +24,8 @@ struct HookLog {
 
 class FakeHookLibrary final : public tHookLibraryApi {
   public:
-    FakeHookLibrary(HookLog& log, bool installs) : log_(log), installs_(installs) {}
+    FakeHookLibrary(HookLog& log, bool installs, bool tellsOwnKeys = false)
+        : log_(log), installs_(installs), tellsOwnKeys_(tellsOwnKeys) {}
     ~FakeHookLibrary() override { ++log_.freed; }
     void* GetHookRecPointer() override {
         log_.calls.push_back("rec");
@@ -42,24 +45,29 @@ class FakeHookLibrary final : public tHookLibraryApi {
         log_.calls.push_back(ignore ? "ignore-injected" : "report-injected");
         return true;
     }
+    bool CanExpectOwnKeys() const override { return tellsOwnKeys_; }
+    void HookExpectOwnKey(std::uint32_t keycode) override {
+        log_.calls.push_back("own " + std::to_string(keycode));
+    }
 
   private:
     HookLog& log_;
     bool installs_;
+    bool tellsOwnKeys_;
     int rec_ = 0;
 };
 
 class Hook : public ::testing::Test {
   protected:
-    tHookLoader Loader(bool loads = true, bool installs = true) {
-        return [this, loads, installs](const std::filesystem::path& path,
-                                       std::string& error) -> std::unique_ptr<tHookLibraryApi> {
+    tHookLoader Loader(bool loads = true, bool installs = true, bool tellsOwnKeys = false) {
+        return [this, loads, installs, tellsOwnKeys](const std::filesystem::path& path,
+                                                     std::string& error) -> std::unique_ptr<tHookLibraryApi> {
             log.loadedFrom = path;
             if (!loads) {
                 error = "no such file";
                 return nullptr;
             }
-            return std::make_unique<FakeHookLibrary>(log, installs);
+            return std::make_unique<FakeHookLibrary>(log, installs, tellsOwnKeys);
         };
     }
 
@@ -82,6 +90,58 @@ TEST_F(Hook, InstallsFromTheProgramFolderIgnoringTheProgramsOwnKeys) {
     EXPECT_FALSE(hook.ZorvFxHookOk());
     EXPECT_EQ(log.calls.back(), "uninstall");
     EXPECT_EQ(log.freed, 1);
+}
+
+// A library that can be told of the program's own presses ignores only
+// those; the key sink's announcements reach it while it is installed and are
+// dropped before and after. An older library ignores every injected key.
+TEST_F(Hook, OwnKeysAreAnnouncedOnlyToALibraryThatTellsThem) {
+    struct Case {
+        const char* name;
+        bool ignoreInjected;
+        bool tellsOwnKeys;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"own keys told", true, true, {"rec", "report-injected", "install", "own 71", "uninstall"}},
+        {"older library", true, false, {"rec", "ignore-injected", "install", "uninstall"}},
+        {"every key reported", false, true, {"rec", "report-injected", "install", "uninstall"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log = HookLog{};
+        tHookBinding hook("/opt/quorix", poster, false, Loader(true, true, c.tellsOwnKeys), c.ignoreInjected);
+        ExpectOwnKeyPress(70);  // not installed yet: dropped
+        hook.InstallZorvHook();
+        ASSERT_TRUE(hook.ZorvFxHookOk());
+        EXPECT_EQ(hook.TellsOwnKeys(), c.ignoreInjected && c.tellsOwnKeys);
+        ExpectOwnKeyPress(71);
+        hook.UnInstallZorvHook();
+        ExpectOwnKeyPress(72);  // uninstalled: dropped
+        EXPECT_EQ(log.calls, c.calls);
+    }
+}
+
+// The key sink announces from the typing thread while the main thread
+// installs and uninstalls the hook: never a call into a freed library.
+TEST_F(Hook, AnnouncementsRaceNoInstallOrUninstall) {
+    std::atomic<bool> stop{false};
+    std::thread typing([&] {
+        while (!stop) ExpectOwnKeyPress(71);
+    });
+    for (int round = 0; round < 50; ++round) {
+        HookLog roundLog;
+        tHookBinding hook(
+            "/opt/quorix", poster, false,
+            [&roundLog](const std::filesystem::path&, std::string&) -> std::unique_ptr<tHookLibraryApi> {
+                return std::make_unique<FakeHookLibrary>(roundLog, true, true);
+            });
+        hook.InstallZorvHook();
+        hook.UnInstallZorvHook();
+        EXPECT_EQ(roundLog.freed, 1);
+    }
+    stop = true;
+    typing.join();
 }
 
 struct FailureCase {

@@ -24,11 +24,14 @@ class FakeKeySource final : public KeyEventSource {
     }
     void stop() override { handler_ = nullptr; }
 
-    void press(std::uint16_t vk, bool injected = false) { handler_(vk, true, injected); }
-    void release(std::uint16_t vk) { handler_(vk, false, false); }
+    // The key's platform code is made from its virtual key, as a keycode
+    // would name it.
+    static std::uint32_t codeOf(std::uint16_t vk) { return 1000u + vk; }
+    void press(std::uint16_t vk, bool injected = false) { handler_(vk, true, injected, codeOf(vk)); }
+    void release(std::uint16_t vk, bool injected = false) { handler_(vk, false, injected, codeOf(vk)); }
     void tap(std::uint16_t vk, bool injected = false) {
         press(vk, injected);
-        release(vk);
+        release(vk, injected);
     }
 
   private:
@@ -52,7 +55,8 @@ class KeyHookTest : public ::testing::Test {
     }
 
     RecordingPoster poster;
-    KeyHook hook;
+    std::chrono::steady_clock::time_point now{};
+    KeyHook hook{[this] { return now; }};
     FakeKeySource* keys = nullptr;
 };
 
@@ -120,6 +124,76 @@ TEST_F(KeyHookTest, InjectedKeysAreIgnoredOnlyWhenAsked) {
     EXPECT_EQ(reportedKeys().size(), 2u) << "a person's key still counts";
 }
 
+// Another program's injected press (a test tool, a remote session) counts
+// like a person's; the program's own announced press does not, once.
+TEST_F(KeyHookTest, OnlyTheProgramsOwnInjectedPressIsDropped) {
+    const std::uint16_t f5 = VK_F1 + 4;
+    hook.activate(5);
+    struct Step {
+        const char* name;
+        std::vector<std::uint16_t> announced;  // keys announced before the tap
+        bool injected;
+        std::chrono::milliseconds after;  // time passed after announcing
+        std::size_t reports;              // reports of the tap
+    };
+    using std::chrono::milliseconds;
+    const Step steps[] = {
+        {"another program's press", {}, true, milliseconds(0), 1},
+        {"own press", {f5}, true, milliseconds(0), 0},
+        {"own press late but alive", {f5}, true, milliseconds(1999), 0},
+        {"announced press never came", {f5}, true, milliseconds(2000), 1},
+        {"another key announced", {VK_F1 + 5}, true, milliseconds(0), 1},
+        {"a person's key is no echo", {f5}, false, milliseconds(0), 1},
+        {"own character keys do not hide it", {'A', 'B', VK_RETURN}, true, milliseconds(0), 1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        poster.clear();
+        for (const auto vk : step.announced) hook.expectOwnKey(FakeKeySource::codeOf(vk));
+        now += step.after;
+        for (const auto vk : step.announced)
+            if (vk != f5) keys->tap(vk, true);  // the echoes of the other typed keys
+        keys->tap(f5, step.injected);
+        EXPECT_EQ(reportedKeys().size(), step.reports);
+        // The echo of a person's key stays for the program's press still on its way.
+        if (!step.injected) keys->tap(f5, true);
+        EXPECT_EQ(hook.pendingOwnKeys(), 0u) << "every announcement used up or expired";
+        now += std::chrono::seconds(10);
+    }
+}
+
+TEST_F(KeyHookTest, EachAnnouncementHidesOnePress) {
+    const std::uint16_t f5 = VK_F1 + 4;
+    hook.activate(5);
+    hook.expectOwnKey(FakeKeySource::codeOf(f5));
+    hook.expectOwnKey(FakeKeySource::codeOf(f5));
+    for (int i = 0; i < 3; ++i) keys->tap(f5, true);
+    EXPECT_EQ(reportedKeys().size(), 1u);
+}
+
+TEST_F(KeyHookTest, AnnouncementsAreBounded) {
+    const std::uint16_t f5 = VK_F1 + 4;
+    hook.activate(5);
+    hook.expectOwnKey(FakeKeySource::codeOf(f5));  // the oldest: pushed out
+    for (std::size_t i = 0; i < KeyHook::kMaxEchoes; ++i) hook.expectOwnKey(FakeKeySource::codeOf('A'));
+    EXPECT_EQ(hook.pendingOwnKeys(), KeyHook::kMaxEchoes);
+    keys->tap(f5, true);
+    EXPECT_EQ(reportedKeys().size(), 1u);
+    now += KeyHook::kEchoLife;
+    EXPECT_EQ(hook.pendingOwnKeys(), 0u);
+}
+
+TEST_F(KeyHookTest, IgnoringEveryInjectedKeyStillWorksBesideAnnouncements) {
+    const std::uint16_t f5 = VK_F1 + 4;
+    hook.activate(5);
+    hook.ignoreInjected(true);
+    keys->tap(f5, true);
+    hook.expectOwnKey(FakeKeySource::codeOf(f5));
+    keys->tap(f5, true);
+    EXPECT_TRUE(reportedKeys().empty());
+    EXPECT_EQ(hook.pendingOwnKeys(), 0u);
+}
+
 TEST_F(KeyHookTest, UninstallStopsReporting) {
     hook.activate(5);
     EXPECT_TRUE(hook.installed());
@@ -145,8 +219,9 @@ TEST(KeyHookThreads, ReaderThreadAndHostDoNotRace) {
             handler_ = std::move(handler);
             thread_ = std::thread([this] {
                 for (int i = 0; !stop_; ++i) {
-                    handler_(static_cast<std::uint16_t>(VK_F1 + i % 12), true, false);
-                    handler_(static_cast<std::uint16_t>(VK_F1 + i % 12), false, false);
+                    const auto vk = static_cast<std::uint16_t>(VK_F1 + i % 12);
+                    handler_(vk, true, i % 2 == 0, vk);
+                    handler_(vk, false, i % 2 == 0, vk);
                     if (i % 64 == 0) std::this_thread::yield();
                 }
             });
@@ -172,6 +247,8 @@ TEST(KeyHookThreads, ReaderThreadAndHostDoNotRace) {
                                  poster.post(msg, w, l);
                              }));
     for (int round = 0; round < 200; ++round) {
+        // The typing thread announces its own presses meanwhile.
+        hook.expectOwnKey(static_cast<std::uint32_t>(VK_F1 + round % 12));
         hook.deactivateAll();
         for (int i = 1; i <= round % 17; ++i) hook.activate(i);
     }

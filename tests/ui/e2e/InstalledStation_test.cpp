@@ -38,8 +38,8 @@ std::string outputOf(const std::string& file) {
 // program folder: `cmake --install` into a temp prefix, a temp home, a
 // private X display, simulated gauges at COM1 and COM2 (PORTS.INI of the
 // data folder), a station file binding F5 to both, one typing its value into
-// the focused window, the other writing it to a text file. F5 is pressed on
-// the display's keyboard; the value must arrive typed, in the text file and
+// the focused window, the other writing it to a text file. F5 is pressed
+// with `xdotool key F5`; the value must arrive typed, in the text file and
 // in the main window.
 class InstalledStationTest : public ::testing::Test {
   protected:
@@ -129,6 +129,7 @@ class InstalledStationTest : public ::testing::Test {
 };
 
 TEST_F(InstalledStationTest, F5BringsTheValuesToTheFocusedWindowTheTextFileAndTheMainWindow) {
+    if (std::string(QUORIX_XDOTOOL).empty()) GTEST_SKIP() << "no xdotool to press the request key with";
     // The program folder as the installation makes it.
     ASSERT_EQ(run({QUORIX_CMAKE, "--install", QUORIX_BUILD_DIR, "--prefix", prefix()}, "install"), 0)
         << outputOf(out("install"));
@@ -157,9 +158,11 @@ TEST_F(InstalledStationTest, F5BringsTheValuesToTheFocusedWindowTheTextFileAndTh
     TypingWindow target(xvfb_.display());
     ASSERT_TRUE(target.ok());
 
-    // F5 as a person presses it, into the focused test window. Until the
-    // program's start-up has ended (about five seconds) it takes no values,
-    // so the key is pressed again every few seconds until one has arrived.
+    // F5 pressed by a test tool (injected through XTest, as a remote session
+    // or an on-screen keyboard injects it too), into the focused test
+    // window. Until the program's start-up has ended (about five seconds) it
+    // takes no values, so the key is pressed again every few seconds until
+    // one has arrived.
     const auto arrived = [&] {
         return readBytes(textFile()).find("\r\n") != std::string::npos &&
                target.typed().find(kTypedText) != std::string::npos;
@@ -167,7 +170,7 @@ TEST_F(InstalledStationTest, F5BringsTheValuesToTheFocusedWindowTheTextFileAndTh
     bool done = false;
     for (int attempt = 0; attempt < 30 && !done && program.running(); ++attempt) {
         target.focus();
-        ASSERT_EQ(run({QUORIX_DEMO_DISPLAY, "key", "F5"}, "key", 20s), 0) << outputOf(out("key"));
+        ASSERT_EQ(run({QUORIX_XDOTOOL, "key", "F5"}, "key", 20s), 0) << outputOf(out("key"));
         target.readUntil([&](const std::string&) { return arrived(); }, 3s);
         done = arrived();
     }

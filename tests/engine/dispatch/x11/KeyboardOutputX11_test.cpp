@@ -18,6 +18,7 @@
 
 // Last: Xlib's macros (None, Bool, Success) clash with names of gtest and
 // of the program.
+#include <X11/extensions/XTest.h>
 #include "tests/platform/x11support/TypingTarget.h"
 
 namespace quorix::test {
@@ -40,6 +41,19 @@ std::string Typed(x11test::TypingTarget& target, std::size_t keys) {
             text += '?';
     }
     return text;
+}
+
+// Presses and releases a key through XTest on a connection of its own, as
+// a tool like xdotool does: injected, but not announced by the program.
+bool pressAsAnotherProgram(const std::string& displayName, KeySym keysym) {
+    Display* display = XOpenDisplay(displayName.c_str());
+    if (display == nullptr) return false;
+    const KeyCode code = XKeysymToKeycode(display, keysym);
+    const bool sent = code != 0 && XTestFakeKeyEvent(display, code, True, CurrentTime) != 0 &&
+                      XTestFakeKeyEvent(display, code, False, CurrentTime) != 0;
+    XSync(display, False);
+    XCloseDisplay(display);
+    return sent;
 }
 
 class KeyboardOutputX11 : public x11test::XvfbTest {
@@ -83,14 +97,41 @@ TEST_F(KeyboardOutputX11, ValueItemsAndEndKeysReachTheWindowButNotTheHook) {
     std::string error;
     auto sink = XTestKeySink::open(server_->display(), error);
     ASSERT_TRUE(sink) << error;
+    // As the program wires it: the sink announces its presses to the hook.
+    sink->setPressObserver(&ExpectOwnKeyPress);
     KeyboardEmulation keyboard;
     keyboard.setSink(sink.get());
     tKeyboardOutput out(set, tKeyboardOutputEnv{keyboard, settings, set.context, set.context.clock, &format});
 
+    ASSERT_TRUE(hook.TellsOwnKeys());
     EXPECT_TRUE(out.SendMwToKeybd(0));
     EXPECT_EQ(Typed(target, 17), "12,5<Tab>14.12.2026<Enter><F5>");
-    EXPECT_FALSE(poster.waitFor([](const WindowMessage& m) { return m.msg == WM_WINKEY; },
-                                std::chrono::milliseconds(500)));
+    // Another program's F5 (injected through XTest as a test tool or an
+    // on-screen keyboard does) is a request; the server delivers it after
+    // the program's own F5, so once it is reported the own one would have been.
+    ASSERT_TRUE(pressAsAnotherProgram(server_->display(), XK_F5));
+    EXPECT_TRUE(poster.waitFor([](const WindowMessage& m) { return m.msg == WM_WINKEY; },
+                               std::chrono::milliseconds(10000)));
+    const auto reports = poster.messagesOf(WM_WINKEY);
+    ASSERT_EQ(reports.size(), 1u) << "the program's own F5 counted as a request";
+    EXPECT_EQ(reports.front().wParam, 116);
+    hook.UnInstallZorvHook();
+}
+
+// The hook bound with its defaults: a request key another program injects
+// (xdotool, a remote session) reaches the program.
+TEST_F(KeyboardOutputX11, RequestKeyInjectedByAnotherProgramIsReported) {
+    TestDeviceSet set;
+    tDevice& g = set.AddGauge();
+    g.Binding(dfAnforder) = tFunctionBinding{affKeyb, 5, ""};
+    RecordingPoster poster;
+    tHookBinding hook(QUORIX_HOOK_FOLDER, poster, false);
+    hook.InstallZorvHook();
+    ASSERT_TRUE(hook.ZorvFxHookOk());
+    hook.ActivateZorvHookTasten(set);
+    ASSERT_TRUE(pressAsAnotherProgram(server_->display(), XK_F5));
+    EXPECT_TRUE(poster.waitFor([](const WindowMessage& m) { return m.msg == WM_WINKEY && m.wParam == 116; },
+                               std::chrono::milliseconds(10000)));
     hook.UnInstallZorvHook();
 }
 

@@ -8,6 +8,11 @@
 #include "platform/keyhook/KeyHookLibrary.h"
 #include "tests/platform/x11support/XvfbTest.h"
 
+// Last: Xlib's macros (None, Bool, Success) clash with names of gtest.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 namespace quorix {
 namespace {
 
@@ -35,8 +40,8 @@ class KeyHookX11Test : public x11test::XvfbTest {
     }
     // Reports that arrive for `key`, after a marker key shows the hook has
     // seen everything pressed before it.
-    std::size_t reportsAfter(const char* key) {
-        poster_.clear();
+    std::size_t reportsAfter(const char* key, bool clear = true) {
+        if (clear) poster_.clear();
         press(key);
         library_->HookTasteActivate(16);
         press("Right");
@@ -82,6 +87,24 @@ TEST_F(KeyHookX11Test, ProgramsOwnTypingCanBeIgnored) {
     EXPECT_FALSE(poster_.waitForMsg(WM_WINKEY, milliseconds(500)));
     library_->HookIgnoreInjectedKeys(false);
     EXPECT_EQ(reportsAfter("F5"), 1u);
+}
+
+// The press the program announced before injecting it is its own and not
+// reported; the same key injected by another program (xdotool) is.
+TEST_F(KeyHookX11Test, OnlyTheAnnouncedInjectedPressIsTheProgramsOwn) {
+    library_->HookTastenDeactivate();
+    library_->HookTasteActivate(5);
+    ASSERT_TRUE(library_->CanExpectOwnKeys());
+    poster_.clear();
+    Display* display = XOpenDisplay(server_->display().c_str());
+    ASSERT_NE(display, nullptr);
+    const KeyCode f5 = XKeysymToKeycode(display, XK_F5);
+    ASSERT_TRUE(library_->HookExpectOwnKey(f5));
+    XTestFakeKeyEvent(display, f5, True, CurrentTime);
+    XTestFakeKeyEvent(display, f5, False, CurrentTime);
+    XSync(display, False);
+    XCloseDisplay(display);
+    EXPECT_EQ(reportsAfter("F5", false), 1u) << "the own press was reported, or xdotool's was not";
 }
 
 TEST_F(KeyHookX11Test, UninstallStopsReporting) {
