@@ -11,9 +11,9 @@ namespace quorix {
 // QuorixProf runs on (DISPLAY).
 
 // Presses and releases each key (X key names: "F5", "Return", "a") through
-// the display's own keyboard device, the way a key of a person arrives.
-// Keys typed through XTest's virtual keyboard (xdotool) are taken for typing
-// of a program, which the keyboard hook does not count as a request key.
+// the display's own keyboard device, the way a key of a person arrives. (A
+// key injected through XTest's virtual keyboard, as xdotool does, counts as
+// a request key as well; this way the demonstration needs no extra tool.)
 // False, with the reason in `err`, when there is no display, no such
 // keyboard device or an unknown key name.
 bool PressKeysAsKeyboard(const std::vector<std::string>& keys, std::ostream& err);
