@@ -30,7 +30,7 @@ using test::WaitUntil;
 
 // A gauge of the simulator at COM1, its device run by a real worker on the
 // real clock.
-class CycleEndToEndTest : public ::testing::Test {
+class CycleEndToEndTest : public ::testing::Test, protected test::WorkerTestEnv {
   protected:
     void SetUp() override {
         BindRequestSender(env);
@@ -68,14 +68,6 @@ class CycleEndToEndTest : public ::testing::Test {
     GaugeSimulator sim;
     std::size_t gauge = 0;
     ComPortMap map;
-    test::FakeDeviceContext context;
-    test::VectorDeviceSet set;
-    std::atomic<bool> sema{false};
-    tFairnessGate gate{set, sema};
-    HeadlessMainLoop loop;
-    RecordingPoster poster;
-    tDeviceLinkEnv link{poster, systemClock(), nullptr, {}, "Port not open", "Transmitter off", 3};
-    tDeviceWorkEnv env{.Link = link, .Context = context, .Gate = &gate};
     std::unique_ptr<tRS232_Device> port;
     std::unique_ptr<tDeviceDescr> descr;
 };

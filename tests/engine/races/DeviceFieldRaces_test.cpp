@@ -56,7 +56,7 @@ class RadioHost final : public tRadioEventHost {
 
 // Devices run by real workers on the real clock; this thread stands in for
 // the main thread.
-class DeviceFieldRaces : public ::testing::Test {
+class DeviceFieldRaces : public ::testing::Test, protected test::WorkerTestEnv {
   protected:
     void SetUp() override { BindRequestSender(env); }
 
@@ -86,15 +86,6 @@ class DeviceFieldRaces : public ::testing::Test {
         (void)d.CanNullen();
         (void)d.CanMaxMinAnforder();
     }
-
-    test::FakeDeviceContext context;
-    test::VectorDeviceSet set;
-    std::atomic<bool> sema{false};
-    tFairnessGate gate{set, sema};
-    HeadlessMainLoop loop;
-    RecordingPoster poster;
-    tDeviceLinkEnv link{poster, systemClock(), nullptr, {}, "Port not open", "Transmitter off", 3};
-    tDeviceWorkEnv env{.Link = link, .Context = context, .Gate = &gate};
 };
 
 // A TS-form gauge on a serial port: the worker reads its identity, takes the

@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/AntPayload.h"
@@ -25,6 +28,7 @@
 #include "links/AntUSBSticks.h"
 #include "links/FM2Device.h"
 #include "links/SteuteDevice.h"
+#include "platform/ant/AntNetworkKey.h"
 #include "tests/engine/device/DeviceTestSupport.h"
 
 namespace quorix::test {
@@ -177,6 +181,24 @@ inline tAntPayload BcdFrame(bool toggle, std::uint8_t status = 0x20,
             kAntValueBcd, status,
             bcd[0],       bcd[1],
             bcd[2],       bcd[3]};
+}
+
+// Opens stick 0 on the ANT library in `libraryFolder` (served by the stick
+// simulator the test runs) with a test network key; null when it does not
+// open within 5 s.
+inline tAntUSBStick* OpenSimulatedStick(tAntUSBSticks& sticks, const std::filesystem::path& libraryFolder,
+                                        MessagePoster& poster, AntEventSink& events) {
+    using namespace std::chrono_literals;
+    tAntUSBStick::Setup s;
+    s.libraryFolder = libraryFolder;
+    s.poster = &poster;
+    s.events = &events;
+    s.networkKey = *AntNetworkKey::parse("C3-5E-71-0D-9A-24-B6-F8");
+    tAntUSBStick* stick = sticks.Create(0, s);
+    if (stick == nullptr || !stick->Init()) return nullptr;
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (!stick->IsOpen() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
+    return stick->IsOpen() ? stick : nullptr;
 }
 
 }  // namespace quorix::test

@@ -2,11 +2,17 @@
 
 // A device list and a clutch of devices for the worker and link tests.
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
 #include "engine/Device.h"
 #include "engine/DeviceSet.h"
+#include "engine/DeviceWorkEnv.h"
+#include "engine/FairnessGate.h"
+#include "foundation/Clock.h"
+#include "foundation/HeadlessMainLoop.h"
+#include "foundation/RecordingPoster.h"
 #include "tests/engine/device/DeviceTestSupport.h"
 
 namespace quorix::test {
@@ -23,6 +29,21 @@ class VectorDeviceSet : public tDeviceSet {
     }
 
     std::vector<std::unique_ptr<tDevice>> devices;
+};
+
+// What a worker runs in, as the data module gives it: the test's own device
+// list behind the fairness gate, a main loop, a recording poster and the
+// system clock. A fixture derives from it so the workers it starts (its own
+// members) end before the environment goes.
+struct WorkerTestEnv {
+    FakeDeviceContext context;
+    VectorDeviceSet set;
+    std::atomic<bool> sema{false};
+    tFairnessGate gate{set, sema};
+    HeadlessMainLoop loop;
+    RecordingPoster poster;
+    tDeviceLinkEnv link{poster, systemClock(), nullptr, {}, "Port not open", "Transmitter off", 3};
+    tDeviceWorkEnv env{.Link = link, .Context = context, .Gate = &gate};
 };
 
 }  // namespace quorix::test

@@ -108,18 +108,7 @@ class RadioWorkerRig : public ::testing::Test {
         return *device;
     }
 
-    tAntUSBStick* OpenStick() {
-        tAntUSBStick::Setup s;
-        s.libraryFolder = QUORIX_ANT_LIBRARY_DIR;
-        s.poster = &poster;
-        s.events = &events;
-        s.networkKey = *AntNetworkKey::parse("C3-5E-71-0D-9A-24-B6-F8");
-        tAntUSBStick* stick = sticks.Create(0, s);
-        if (stick == nullptr || !stick->Init()) return nullptr;
-        const auto end = std::chrono::steady_clock::now() + 5s;
-        while (!stick->IsOpen() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
-        return stick->IsOpen() ? stick : nullptr;
-    }
+    tAntUSBStick* OpenStick() { return OpenSimulatedStick(sticks, QUORIX_ANT_LIBRARY_DIR, poster, events); }
 
     void StartWorker() {
         worker = std::thread([this] {
