@@ -142,20 +142,23 @@ std::vector<ParamGauge::Item> ParamGauge::Amplifier() {
 }
 
 void ParamGauge::onWrite(SimFtDevice& device, const std::vector<std::uint8_t>& bytes) {
+    const std::string text(bytes.begin(), bytes.end());
+    for (const std::string& a : take(text)) device.receive(a + "\r");
+}
+
+std::vector<std::string> ParamGauge::take(std::string_view bytes) {
     std::vector<std::string> answers;
-    {
-        std::lock_guard lock(mutex_);
-        pending_.append(bytes.begin(), bytes.end());
-        for (std::size_t cr = pending_.find('\r'); cr != std::string::npos; cr = pending_.find('\r')) {
-            std::string line = pending_.substr(0, cr);
-            pending_.erase(0, cr + 1);
-            commands_.push_back(line);
-            if (silent_) continue;
-            answers.push_back(answerFor(line));
-        }
+    std::lock_guard lock(mutex_);
+    pending_.append(bytes);
+    for (std::size_t cr = pending_.find('\r'); cr != std::string::npos; cr = pending_.find('\r')) {
+        std::string line = pending_.substr(0, cr);
+        pending_.erase(0, cr + 1);
+        commands_.push_back(line);
+        if (silent_) continue;
+        std::string a = answerFor(line);
+        if (!a.empty()) answers.push_back(std::move(a));
     }
-    for (const std::string& a : answers)
-        if (!a.empty()) device.receive(a + "\r");
+    return answers;
 }
 
 std::string ParamGauge::answerFor(const std::string& line) {

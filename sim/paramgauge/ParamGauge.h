@@ -49,6 +49,10 @@ class ParamGauge final : public SimFtPeer {
     static std::vector<Item> Amplifier();
 
     void onWrite(SimFtDevice& device, const std::vector<std::uint8_t>& bytes) override;
+    // The link-free side of onWrite, for gauges on other links: takes the
+    // bytes the program sent and returns the answers to every command they
+    // complete (without the CR).
+    std::vector<std::string> take(std::string_view bytes);
 
     // The stored value of the item read by `read`.
     std::string value(std::string_view read) const;
