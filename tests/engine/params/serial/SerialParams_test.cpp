@@ -162,22 +162,46 @@ TEST_F(SerialParamsTest, ARoughnessTesterIsReadWrittenAndReadBackOverBluetooth) 
     }
 }
 
-// A rejected write on the Bluetooth port: the gauge keeps its values, the
-// write ends by its answer wait and reports failure.
-TEST_F(SerialParamsTest, ARejectedWriteOverBluetoothReportsFailure) {
-    Gauge(itBThCom, ParamGauge::Roughness(2), "Rivulan H 520");
-    ASSERT_TRUE(Read());
-    poster.clear();
-    Sent();
-    const std::string before = pty->gauge().value("TOL?");
-    pty->gauge().rejectWrites("ERR2");
-    rDeviceParams p = store.Images().DeviceParams;
-    p.PresetTol[0].Tol1 = "3.5";
-    store.SetDeviceParams(p);
-    ASSERT_TRUE(Run(daSetDeviceParams, [this] { return !poster.messagesOf(WM_DEVICEPARAMS).empty(); }));
-    EXPECT_EQ(Sent(), (Cmds{"TOL R1 0.0 3.5 M"}));
-    EXPECT_EQ(Results(), std::vector<std::int32_t>{1});
-    EXPECT_EQ(pty->gauge().value("TOL?"), before);
+// A roughness tester that rejects a write or stays silent on its Bluetooth
+// port: the gauge keeps its values, the action ends once the tester's own
+// answer wait (3 s, longer than the description's 500 ms) has passed and
+// reports failure.
+TEST_F(SerialParamsTest, AFailedExchangeOverBluetoothReportsFailureAfterTheTestersWait) {
+    struct Case {
+        const char* name;
+        tDeviceAction action;
+        bool silent;
+        Cmds sent;
+    };
+    const Case cases[] = {
+        {"write rejected", daSetDeviceParams, false, {"TOL R1 0.0 3.5 M"}},
+        {"no answer to a read", daGetDeviceParams, true, {"UN?"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tDevice& d = Gauge(itBThCom, ParamGauge::Roughness(2), "Rivulan H 520");
+        ASSERT_TRUE(Read());
+        const tParamsImages read = store.Images();
+        poster.clear();
+        Sent();
+        const std::string before = pty->gauge().value("TOL?");
+        pty->gauge().rejectWrites("ERR2");
+        pty->gauge().setSilent(c.silent);
+        rDeviceParams p = read.DeviceParams;
+        p.PresetTol[0].Tol1 = "3.5";
+        store.SetDeviceParams(p);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(Run(c.action, [this] { return !poster.messagesOf(WM_DEVICEPARAMS).empty(); }));
+        EXPECT_GE(std::chrono::steady_clock::now() - start, 3s);
+        EXPECT_EQ(Sent(), c.sent);
+        EXPECT_EQ(Results(), std::vector<std::int32_t>{1});
+        EXPECT_EQ(pty->gauge().value("TOL?"), before);
+        EXPECT_TRUE(SameParamNumber(store.Images().DeviceParamsOld.PresetTol[0].Tol1,
+                                    read.DeviceParamsOld.PresetTol[0].Tol1))
+            << "the state last read stays";
+        DeviceClose(d, false, link);
+        set.devices.clear();
+    }
 }
 
 // Only roughness testers are read over a Bluetooth port, and no family
