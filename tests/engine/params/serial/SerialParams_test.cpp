@@ -38,6 +38,11 @@ class SerialParamsTest : public ::testing::Test, protected WorkerTestEnv {
         // not know that command.
         env.NoId = true;
     }
+    // The devices go before the links and the gauge they use.
+    ~SerialParamsTest() override {
+        for (auto& d : set.devices) DeviceClose(*d, false, link);
+        set.devices.clear();
+    }
 
     tDevice& Gauge(tInterfaceType_ kind, std::vector<ParamGauge::Item> items, std::string type) {
         pty = std::make_unique<PtyParamGauge>(std::make_shared<ParamGauge>(std::move(items)));
