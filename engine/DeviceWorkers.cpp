@@ -25,8 +25,9 @@ tDeviceWorkers::~tDeviceWorkers() {
     JoinAll();
 }
 
-void tDeviceWorkers::WorkerTurn(tDevice& device, int devIdx, tDeviceTimerThread& thread) {
-    if (device.Closing.load()) {
+void tDeviceWorkers::WorkerTurn(tDevice& device, int devIdx, tDeviceTimerThread& thread,
+                                std::atomic<bool>& inPass) {
+    if (device.Closing.load() || held_.load()) {
         thread.IdleWait(kIdleBound);
         return;
     }
@@ -35,8 +36,41 @@ void tDeviceWorkers::WorkerTurn(tDevice& device, int devIdx, tDeviceTimerThread&
         gate_.WaitForCycle(mark, kIdleBound);
         return;
     }
+    // Marked before the hold is looked at, the hold set before the marks are
+    // looked at (both sequentially consistent): either this worker sees the
+    // hold, or the main thread sees it in its pass and waits.
+    inPass.store(true);
+    struct Leave {
+        std::atomic<bool>& flag;
+        ~Leave() { flag.store(false); }
+    } leave{inPass};
+    if (held_.load()) {
+        thread.IdleWait(kIdleBound);
+        return;
+    }
     const bool idle = pass_ ? pass_(device, devIdx) : true;
     if (idle) thread.IdleWait(kIdleBound, inputFd_ ? inputFd_(device) : -1);
+}
+
+bool tDeviceWorkers::HoldPasses() {
+    const auto noneInPass = [this] {
+        return std::none_of(workers_.begin(), workers_.end(),
+                            [](const Worker& w) { return w.inPass->load(); });
+    };
+    // Under a hold already on no worker enters a pass: only the first hold
+    // waits for the passes to end.
+    if (holds_++ > 0) return noneInPass();
+    held_.store(true);
+    return loop_.pumpUntil(noneInPass, kStopBound);
+}
+
+void tDeviceWorkers::ReleasePasses() {
+    if (holds_ > 0 && --holds_ == 0) held_.store(false);
+}
+
+bool tDeviceWorkers::InPass(const tDevice& device) const {
+    return std::any_of(workers_.begin(), workers_.end(),
+                       [&](const Worker& w) { return w.device == &device && w.inPass->load(); });
 }
 
 void tDeviceWorkers::Wake(int deviceIndex) {
@@ -60,11 +94,14 @@ void tDeviceWorkers::StartThread(int deviceIndex) {
         return;
     }
     device.ThreadRunning.store(true);
+    auto inPass = std::make_unique<std::atomic<bool>>(false);
     auto thread = std::make_unique<tDeviceTimerThread>(
-        [this, &device, deviceIndex](tDeviceTimerThread& self) { WorkerTurn(device, deviceIndex, self); },
+        [this, &device, deviceIndex, flag = inPass.get()](tDeviceTimerThread& self) {
+            WorkerTurn(device, deviceIndex, self, *flag);
+        },
         std::chrono::milliseconds(0));
     device.Thread_ = thread.get();
-    workers_.push_back({&device, std::move(thread)});
+    workers_.push_back({&device, std::move(inPass), std::move(thread)});
     ++threadsRunningCnt_;
 }
 

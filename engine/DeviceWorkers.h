@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -62,18 +63,32 @@ class tDeviceWorkers {
     // thread, like every other call here.
     void Wake(int deviceIndex);
 
+    // Keeps every worker out of its pass until the matching ReleasePasses
+    // and waits, processing messages, at most kStopBound until none is in
+    // one: the main thread then may close and open links under running
+    // workers. Holds nest; a hold within another does not wait again. False
+    // when a worker was still in its pass at the bound (see InPass).
+    bool HoldPasses();
+    void ReleasePasses();
+    // Whether a worker of the device is inside its pass (its port in use).
+    // Once HoldPasses has been called, false stays false until the release.
+    bool InPass(const tDevice& device) const;
+
     bool ThreadsRunning() const { return threadsRunning_; }
     // Workers started whose end has not been seen yet.
     int ThreadsRunningCnt() const { return threadsRunningCnt_; }
 
     // What a worker does on each turn: skips a closing device, waits for
     // its turn in the fairness cycle, then runs the pass hook and waits when
-    // the pass was idle. `thread` is the worker's own.
-    void WorkerTurn(tDevice& device, int devIdx, tDeviceTimerThread& thread);
+    // the pass was idle. `thread` is the worker's own; `inPass` is set while
+    // the pass (and its wait on the port) runs.
+    void WorkerTurn(tDevice& device, int devIdx, tDeviceTimerThread& thread, std::atomic<bool>& inPass);
 
   private:
     struct Worker {
         tDevice* device;
+        // Declared before the thread so that it outlives it.
+        std::unique_ptr<std::atomic<bool>> inPass;
         std::unique_ptr<tDeviceTimerThread> thread;
     };
 
@@ -90,6 +105,9 @@ class tDeviceWorkers {
     std::vector<Worker> workers_;
     bool threadsRunning_ = false;
     int threadsRunningCnt_ = 0;
+    int holds_ = 0;
+    // Set while a hold is on; read by the workers.
+    std::atomic<bool> held_{false};
 };
 
 }  // namespace quorix

@@ -4,8 +4,11 @@
 // ThreadSanitizer a close racing a pass's port access is a report.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "engine/DeviceLinkOps.h"
@@ -57,9 +60,40 @@ class ResetWhileWorkersRun : public ::testing::Test, protected test::WorkerTestE
     }
 
     void TearDown() override {
+        Unstick();
         workers.JoinAll();
         for (int i = 0; i < set.Count(); ++i) DeviceClose(set.At(i), false, link);
     }
+
+    // The real work cycle, except for the device `stuck`: its pass stays
+    // until Unstick (a pass caught in a long FTDI reopen).
+    bool Pass(tDevice& d, int idx) {
+        if (idx != stuck.load()) return DeviceThreadExecute(d, idx, env);
+        std::unique_lock lock(stuckMutex);
+        stuckEntered = true;
+        stuckChanged.notify_all();
+        stuckChanged.wait_for(lock, 20s, [this] { return unstuck; });
+        return false;
+    }
+
+    void Unstick() {
+        {
+            std::lock_guard lock(stuckMutex);
+            unstuck = true;
+        }
+        stuckChanged.notify_all();
+    }
+
+    bool WaitStuck() {
+        std::unique_lock lock(stuckMutex);
+        return stuckChanged.wait_for(lock, 10s, [this] { return stuckEntered; });
+    }
+
+    std::atomic<int> stuck{-1};
+    std::mutex stuckMutex;
+    std::condition_variable stuckChanged;
+    bool stuckEntered = false;  // under stuckMutex
+    bool unstuck = false;       // under stuckMutex
 
     GaugeSimulator sim;
     ComPortMap map;
@@ -68,8 +102,7 @@ class ResetWhileWorkersRun : public ::testing::Test, protected test::WorkerTestE
     std::shared_ptr<SimFtDevice> cable;
     std::unique_ptr<tFT_Device> ft;
     // Declared after the links and gauges: the workers end before those go.
-    tDeviceWorkers workers{set, gate, loop,
-                           [this](tDevice& d, int idx) { return DeviceThreadExecute(d, idx, env); }};
+    tDeviceWorkers workers{set, gate, loop, [this](tDevice& d, int idx) { return Pass(d, idx); }};
     tDeviceStartStop startStop{set, workers, link, loop};
 };
 
@@ -84,6 +117,21 @@ TEST_F(ResetWhileWorkersRun, ResetsLeaveTheWorkersRunningOnReopenedLinks) {
         EXPECT_EQ(workers.ThreadsRunningCnt(), 3);
     }
     for (const auto& s : serial) EXPECT_TRUE(s->Comm->IsOpen());
+}
+
+// A worker that does not leave its pass within the wait keeps its link: the
+// reset leaves that device as it is and resets the others.
+TEST_F(ResetWhileWorkersRun, ALinkWhoseWorkerStaysInItsPassIsLeftOpen) {
+    stuck.store(0);
+    // A close clears it: the stuck device's link must not see one.
+    set.At(0).IdReaded = true;
+    startStop.StartAllDevices(1, true, true);
+    ASSERT_TRUE(WaitStuck());
+    startStop.ResetAllDevices(1, 0, true);
+    for (int i = 0; i < set.Count(); ++i) EXPECT_TRUE(set.At(i).IsOpen.load()) << "device " << i;
+    EXPECT_TRUE(set.At(0).IdReaded);
+    EXPECT_TRUE(serial[0]->Comm->IsOpen());
+    EXPECT_EQ(workers.ThreadsRunningCnt(), 3);
 }
 
 }  // namespace
