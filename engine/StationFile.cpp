@@ -71,7 +71,7 @@ std::string TD::TmpQzcFileName() const {
 
 bool TD::SaveQzcToIni(bool tmp) {
     if (env_.readOnly) return false;
-    const std::string path = tmp ? TmpQzcFileName() : Settings.QzcFileName;
+    const std::string path = QzcPath(tmp);
     if (tmp) {
         // The temporary file holds exactly the running configuration.
         std::error_code ec;
@@ -112,7 +112,7 @@ bool TD::SaveQzcToIni(bool tmp) {
 }
 
 void TD::LoadQzcFromIni(bool tmp) {
-    const std::string path = tmp ? TmpQzcFileName() : Settings.QzcFileName;
+    const std::string path = QzcPath(tmp);
     auto ini = OpenStation(path, env_.readOnly);
     if (!ini) return;
     Settings.ShowCom[0] = ini->ReadBool(kDefault, "ShowCom1", Settings.ShowCom[0]);
@@ -156,7 +156,7 @@ void TD::LoadQzcFromIni(bool tmp) {
 }
 
 void TD::LoadAntDevicesFromIni(bool tmp) {
-    auto ini = OpenStation(tmp ? TmpQzcFileName() : Settings.QzcFileName, env_.readOnly);
+    auto ini = OpenStation(QzcPath(tmp), env_.readOnly);
     if (!ini) return;
     for (int i = 0; i < tAntUSBSticks::kSlots; ++i)
         if (tAntUSBStick* stick = antSticks().Get(i)) stick->ClearAllAssigments();
@@ -168,7 +168,7 @@ void TD::LoadAntDevicesFromIni(bool tmp) {
 }
 
 void TD::LoadFM2DevicesFromIni(bool tmp) {
-    auto ini = OpenStation(tmp ? TmpQzcFileName() : Settings.QzcFileName, env_.readOnly);
+    auto ini = OpenStation(QzcPath(tmp), env_.readOnly);
     if (!ini) return;
     for (auto& t : LstFM2Transceivers) t->ClearAllAssigments();
     const int n = LinkCount(*ini, "FM2DeviceCount");
@@ -183,7 +183,7 @@ void TD::LoadFM2DevicesFromIni(bool tmp) {
 
 void TD::LoadBlueDatDevicesFromIni(bool tmp) {
     if (!blueDatLib_) return;
-    auto ini = OpenStation(tmp ? TmpQzcFileName() : Settings.QzcFileName, env_.readOnly);
+    auto ini = OpenStation(QzcPath(tmp), env_.readOnly);
     if (!ini) return;
     blueDatLib_->ClearAllAssigments();
     // A link's index names its channel (index mod 8): links beyond the
@@ -203,7 +203,7 @@ void TD::LoadBlueDatDevicesFromIni(bool tmp) {
 }
 
 void TD::LoadSteuteDevicesFromIni(bool tmp) {
-    auto ini = OpenStation(tmp ? TmpQzcFileName() : Settings.QzcFileName, env_.readOnly);
+    auto ini = OpenStation(QzcPath(tmp), env_.readOnly);
     if (!ini) return;
     const int n = LinkCount(*ini, "SteuteDeviceCount");
     for (int i = 0; i < n; ++i) {
@@ -213,7 +213,7 @@ void TD::LoadSteuteDevicesFromIni(bool tmp) {
 }
 
 void TD::LoadBThComDevicesFromIni(bool tmp) {
-    auto ini = OpenStation(tmp ? TmpQzcFileName() : Settings.QzcFileName, env_.readOnly);
+    auto ini = OpenStation(QzcPath(tmp), env_.readOnly);
     if (!ini) return;
     const int n = LinkCount(*ini, "BThComDeviceCount");
     for (int i = 0; i < n; ++i) {

@@ -315,6 +315,9 @@ class TD final : public tDeviceContext {
     // ---- The station file ------------------------------------------------
 
     std::string TmpQzcFileName() const;
+    // The station file a load or save works on: the temporary one or the
+    // operator's.
+    std::string QzcPath(bool tmp) const { return tmp ? TmpQzcFileName() : Settings.QzcFileName; }
     // Writes [DEFAULT], every device section and the link sections; with
     // `tmp` the temporary station file, made anew. False when it could not
     // be written (logged).
