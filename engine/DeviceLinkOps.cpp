@@ -117,6 +117,18 @@ void StartRadioWatch(tDevice& device, int connectionCtrl, const tDeviceLinkEnv& 
     device.LastFunkConnectTick = now >= 1000 ? now - 1000 : 0;
 }
 
+// The radio device number of a gauge, or nothing (logged) when the station
+// and device numbers do not fit the 16 bits a channel carries.
+std::optional<std::uint16_t> RadioNumberOrLog(const char* kind, const tDevice& device, int messplatz,
+                                              int deviceNo) {
+    const auto number = RadioDeviceNumber(messplatz, deviceNo);
+    if (!number)
+        FrmDiag().AddLog(std::string(kind) + " device " + std::to_string(device.LstDeviceIndex) +
+                         ": device number " + std::to_string(messplatz) + "/" + std::to_string(deviceNo) +
+                         " does not fit 16 bits, not opened");
+    return number;
+}
+
 bool OpenAnt(tDevice& device, int messplatz, const tDeviceLinkEnv& env) {
     tAntDevice* link = device.AntDevice_;
     if (link == nullptr) return false;
@@ -124,13 +136,8 @@ bool OpenAnt(tDevice& device, int messplatz, const tDeviceLinkEnv& env) {
     if (stick == nullptr || !stick->IsOpen() || messplatz <= 0 || device.ANT_DeviceNo_ == 0 ||
         device.TypeID == 0)
         return false;
-    const auto number = RadioDeviceNumber(messplatz, device.ANT_DeviceNo_);
-    if (!number) {
-        FrmDiag().AddLog("ANT device " + std::to_string(device.LstDeviceIndex) + ": device number " +
-                         std::to_string(messplatz) + "/" + std::to_string(device.ANT_DeviceNo_) +
-                         " does not fit 16 bits, not opened");
-        return false;
-    }
+    const auto number = RadioNumberOrLog("ANT", device, messplatz, device.ANT_DeviceNo_);
+    if (!number) return false;
     device.IsOpen.store(true);
     link->OpenSelected = true;
     link->WasConnected.store(false);
@@ -153,13 +160,8 @@ bool OpenFm2(tDevice& device, int messplatz, const tDeviceLinkEnv& env) {
     if (link == nullptr) return false;
     const auto transceiver = link->FM2Transceiver();
     if (!transceiver || !transceiver->IsOpen()) return false;
-    const auto number = RadioDeviceNumber(messplatz, device.FM2DeviceNo);
-    if (!number) {
-        FrmDiag().AddLog("FM2 device " + std::to_string(device.LstDeviceIndex) + ": device number " +
-                         std::to_string(messplatz) + "/" + std::to_string(device.FM2DeviceNo) +
-                         " does not fit 16 bits, not opened");
-        return false;
-    }
+    const auto number = RadioNumberOrLog("FM2", device, messplatz, device.FM2DeviceNo);
+    if (!number) return false;
     device.IsOpen.store(true);
     link->OpenSelected = true;
     FrmDiag().AddToMemo(std::to_string(link->LstFM2DeviceIndex) + ": OPEN");
@@ -176,13 +178,8 @@ bool OpenBlueDat(tDevice& device, int messplatz, const tDeviceLinkEnv& env) {
     if (link == nullptr) return false;
     const auto lib = link->EliasBlueDatLib();
     if (!lib || lib->ReceiverCount() < 1) return false;
-    const auto number = RadioDeviceNumber(messplatz, device.BlueDatDeviceNo);
-    if (!number) {
-        FrmDiag().AddLog("blue-DAT device " + std::to_string(device.LstDeviceIndex) + ": device number " +
-                         std::to_string(messplatz) + "/" + std::to_string(device.BlueDatDeviceNo) +
-                         " does not fit 16 bits, not opened");
-        return false;
-    }
+    const auto number = RadioNumberOrLog("blue-DAT", device, messplatz, device.BlueDatDeviceNo);
+    if (!number) return false;
     device.IsOpen.store(true);
     link->OpenSelected = true;
     FrmDiag().AddToMemo(std::to_string(link->LstBlueDatDeviceIndex) + ": OPEN");
