@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "links/DeviceLink.h"
-#include "links/TComm.h"
+#include "links/common/DeviceLink.h"
+#include "links/serial/TComm.h"
 
 namespace quorix {
 

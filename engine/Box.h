@@ -11,7 +11,7 @@
 
 #include "engine/BoxProtocol.h"
 #include "engine/DeviceVocabulary.h"
-#include "links/LinkWorker.h"
+#include "links/common/LinkWorker.h"
 
 namespace quorix {
 

@@ -10,8 +10,8 @@
 #include "foundation/DiagLog.h"
 #include "foundation/NumberText.h"
 #include "foundation/SystemInfo.h"
-#include "links/SteuteReceiver.h"
-#include "links/TComm.h"
+#include "links/steute/SteuteReceiver.h"
+#include "links/serial/TComm.h"
 #include "platform/serial/ComPortMap.h"
 #include "platform/serial/TermiosSerialPort.h"
 

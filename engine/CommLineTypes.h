@@ -2,4 +2,4 @@
 
 // Line settings of a serial port as a description names them: the serial
 // port component's own enumerations.
-#include "links/TComm.h"
+#include "links/serial/TComm.h"

@@ -8,8 +8,8 @@
 #include "engine/DeviceWorkEnv.h"
 #include "engine/WorkerReports.h"
 #include "foundation/Clock.h"
-#include "links/AntDevice.h"
-#include "links/AntUSBStick.h"
+#include "links/ant/AntDevice.h"
+#include "links/ant/AntUSBStick.h"
 
 namespace quorix {
 

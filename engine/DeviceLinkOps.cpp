@@ -13,12 +13,12 @@
 #include "foundation/MainLoop.h"
 #include "foundation/MessagePoster.h"
 #include "foundation/WindowMessages.h"
-#include "links/AntDevice.h"
-#include "links/AntUSBStick.h"
-#include "links/BlueDatDevice.h"
-#include "links/EliasBlueDatLib.h"
-#include "links/FM2Device.h"
-#include "links/FtDevice.h"
+#include "links/ant/AntDevice.h"
+#include "links/ant/AntUSBStick.h"
+#include "links/bluedat/BlueDatDevice.h"
+#include "links/bluedat/EliasBlueDatLib.h"
+#include "links/fm2/FM2Device.h"
+#include "links/ftdi/FtDevice.h"
 
 namespace quorix {
 

@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "links/TComm.h"
+#include "links/serial/TComm.h"
 
 namespace quorix {
 

@@ -7,7 +7,7 @@
 
 #include <variant>
 
-#include "links/DeviceLink.h"
+#include "links/common/DeviceLink.h"
 
 namespace quorix {
 

@@ -6,8 +6,8 @@
 #include "engine/Device.h"
 #include "engine/RS232Device.h"
 #include "foundation/DiagLog.h"
-#include "links/FtDevice.h"
-#include "links/TComm.h"
+#include "links/ftdi/FtDevice.h"
+#include "links/serial/TComm.h"
 
 namespace quorix {
 

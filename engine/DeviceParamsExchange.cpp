@@ -12,9 +12,9 @@
 #include "engine/WorkerReports.h"
 #include "foundation/Clock.h"
 #include "foundation/WindowMessages.h"
-#include "links/AntDevice.h"
-#include "links/FtDevice.h"
-#include "links/TComm.h"
+#include "links/ant/AntDevice.h"
+#include "links/ftdi/FtDevice.h"
+#include "links/serial/TComm.h"
 
 namespace quorix {
 

@@ -11,7 +11,7 @@
 #include "engine/TD.h"
 #include "foundation/DiagLog.h"
 #include "foundation/LinuxSystemInfo.h"
-#include "links/SteuteReceiver.h"
+#include "links/steute/SteuteReceiver.h"
 #include "platform/serial/ComPortMap.h"
 
 namespace quorix {

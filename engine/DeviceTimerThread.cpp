@@ -6,7 +6,7 @@
 #include <string>
 
 #include "foundation/DiagLog.h"
-#include "links/ThreadsSuspended.h"
+#include "links/common/ThreadsSuspended.h"
 
 namespace quorix {
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "links/DeviceLink.h"
-#include "links/TComm.h"
+#include "links/common/DeviceLink.h"
+#include "links/serial/TComm.h"
 
 namespace quorix {
 

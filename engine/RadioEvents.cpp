@@ -15,10 +15,10 @@
 #include "foundation/MainLoop.h"
 #include "foundation/MessagePoster.h"
 #include "foundation/WindowMessages.h"
-#include "links/AntDevice.h"
-#include "links/AntLinkEvent.h"
-#include "links/FM2Device.h"
-#include "links/SteuteDevice.h"
+#include "links/ant/AntDevice.h"
+#include "links/ant/AntLinkEvent.h"
+#include "links/fm2/FM2Device.h"
+#include "links/steute/SteuteDevice.h"
 
 namespace quorix {
 namespace {

@@ -26,7 +26,7 @@
 
 #include "engine/AntPayload.h"
 #include "engine/DeviceActions.h"
-#include "links/AntEventSink.h"
+#include "links/ant/AntEventSink.h"
 
 namespace quorix {
 

@@ -11,9 +11,9 @@
 #include "engine/DeviceWorkEnv.h"
 #include "engine/WorkerReports.h"
 #include "foundation/Clock.h"
-#include "links/AntDevice.h"
-#include "links/BlueDatDevice.h"
-#include "links/FM2Device.h"
+#include "links/ant/AntDevice.h"
+#include "links/bluedat/BlueDatDevice.h"
+#include "links/fm2/FM2Device.h"
 
 namespace quorix {
 

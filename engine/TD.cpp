@@ -27,8 +27,8 @@
 #include "foundation/PathResolver.h"
 #include "foundation/PgIniFile.h"
 #include "foundation/ProgramFolders.h"
-#include "links/SteuteReceiver.h"
-#include "links/ThreadsSuspended.h"
+#include "links/steute/SteuteReceiver.h"
+#include "links/common/ThreadsSuspended.h"
 #include "platform/spreadsheet/Spreadsheet.h"
 
 namespace quorix {

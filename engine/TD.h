@@ -53,14 +53,14 @@
 #include "foundation/MainLoop.h"
 #include "foundation/MessagePoster.h"
 #include "foundation/SystemInfo.h"
-#include "links/AntDevice.h"
-#include "links/AntUSBSticks.h"
-#include "links/BlueDatDevice.h"
-#include "links/EliasBlueDatLib.h"
-#include "links/FM2Device.h"
-#include "links/FM2Transceiver.h"
-#include "links/FtDeviceList.h"
-#include "links/SteuteDevice.h"
+#include "links/ant/AntDevice.h"
+#include "links/ant/AntUSBSticks.h"
+#include "links/bluedat/BlueDatDevice.h"
+#include "links/bluedat/EliasBlueDatLib.h"
+#include "links/fm2/FM2Device.h"
+#include "links/fm2/FM2Transceiver.h"
+#include "links/ftdi/FtDeviceList.h"
+#include "links/steute/SteuteDevice.h"
 
 namespace quorix {
 

@@ -5,8 +5,8 @@
 #include "foundation/FormatSettings.h"
 #include "foundation/LocalTime.h"
 #include "foundation/TextFunctions.h"
-#include "links/BlueDatDevice.h"
-#include "links/FM2Device.h"
+#include "links/bluedat/BlueDatDevice.h"
+#include "links/fm2/FM2Device.h"
 
 namespace quorix {
 

@@ -20,11 +20,11 @@
 #include "engine/WorkerReports.h"
 #include "foundation/Clock.h"
 #include "foundation/WindowMessages.h"
-#include "links/AntDevice.h"
-#include "links/AntUSBStick.h"
-#include "links/FM2Device.h"
-#include "links/FtDevice.h"
-#include "links/TComm.h"
+#include "links/ant/AntDevice.h"
+#include "links/ant/AntUSBStick.h"
+#include "links/fm2/FM2Device.h"
+#include "links/ftdi/FtDevice.h"
+#include "links/serial/TComm.h"
 
 namespace quorix {
 

@@ -3,8 +3,8 @@
 #include "engine/Device.h"
 #include "engine/ValueDispatch.h"
 #include "foundation/DiagLog.h"
-#include "links/AntDevice.h"
-#include "links/FM2Device.h"
+#include "links/ant/AntDevice.h"
+#include "links/fm2/FM2Device.h"
 
 namespace quorix {
 

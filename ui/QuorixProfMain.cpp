@@ -17,7 +17,7 @@
 #include "foundation/FormatSettings.h"
 #include "foundation/KeyboardEmulation.h"
 #include "foundation/ProgramFolders.h"
-#include "links/ComPortMapFile.h"
+#include "links/serial/ComPortMapFile.h"
 #include "platform/ant/AntNetworkKey.h"
 #include "platform/ftdi/LibFtdiBus.h"
 #include "platform/keyboard/XTestKeySink.h"

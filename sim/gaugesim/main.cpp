@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "links/ComPortMapFile.h"
+#include "links/serial/ComPortMapFile.h"
 #include "sim/gaugesim/GaugeSimulator.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "links/ActionQueue.h"
+#include "links/common/ActionQueue.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
 
-#include "links/ChannelTable.h"
+#include "links/common/ChannelTable.h"
 
 namespace quorix {
 namespace {

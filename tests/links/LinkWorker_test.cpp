@@ -1,11 +1,11 @@
-#include "links/LinkWorker.h"
+#include "links/common/LinkWorker.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 #include "foundation/HeadlessMainLoop.h"
-#include "links/ThreadsSuspended.h"
+#include "links/common/ThreadsSuspended.h"
 #include "tests/foundation/WaitUntil.h"
 
 namespace quorix {

@@ -9,7 +9,7 @@
 #include "engine/ByteFrame.h"
 #include "engine/DeviceLinkOps.h"
 #include "engine/LedState.h"
-#include "links/FtDevice.h"
+#include "links/ftdi/FtDevice.h"
 #include "sim/ftdi/SimFtBus.h"
 #include "tests/engine/answers/AnswerTestSupport.h"
 

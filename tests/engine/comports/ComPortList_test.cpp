@@ -9,7 +9,7 @@
 #include "engine/ComPortList.h"
 #include "foundation/DiagLog.h"
 #include "foundation/SystemInfo.h"
-#include "links/SteuteReceiver.h"
+#include "links/steute/SteuteReceiver.h"
 #include "platform/serial/ComPortMap.h"
 
 namespace quorix::test {

@@ -6,7 +6,7 @@
 #include "engine/DeviceAnswerOps.h"
 #include "engine/LedState.h"
 #include "engine/WorkCycle.h"
-#include "links/FM2Device.h"
+#include "links/fm2/FM2Device.h"
 #include "tests/engine/cycle/CycleRig.h"
 
 namespace quorix {

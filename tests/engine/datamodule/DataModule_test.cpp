@@ -10,7 +10,7 @@
 
 #include "engine/Device.h"
 #include "foundation/DiagLog.h"
-#include "links/ThreadsSuspended.h"
+#include "links/common/ThreadsSuspended.h"
 #include "tests/engine/datamodule/DataModuleFixture.h"
 #include "tests/engine/device/DeviceTestSupport.h"
 

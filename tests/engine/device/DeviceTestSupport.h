@@ -11,7 +11,7 @@
 #include "engine/DeviceCatalogue.h"
 #include "engine/DeviceContext.h"
 #include "foundation/FakeClock.h"
-#include "links/DeviceLink.h"
+#include "links/common/DeviceLink.h"
 
 namespace quorix::test {
 

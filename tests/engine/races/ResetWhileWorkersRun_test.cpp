@@ -19,7 +19,7 @@
 #include "engine/RequestSender.h"
 #include "engine/WorkCycle.h"
 #include "foundation/Clock.h"
-#include "links/FtDevice.h"
+#include "links/ftdi/FtDevice.h"
 #include "platform/serial/ComPortMap.h"
 #include "platform/serial/TermiosSerialPort.h"
 #include "sim/ftdi/SimFtBus.h"

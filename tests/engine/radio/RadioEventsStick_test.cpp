@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "links/AntLinkEvent.h"
+#include "links/ant/AntLinkEvent.h"
 #include "platform/ant/AntNetworkKey.h"
 #include "sim/ant/AntStickSimulator.h"
 #include "tests/engine/radio/RadioTestSupport.h"

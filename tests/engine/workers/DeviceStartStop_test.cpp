@@ -10,7 +10,7 @@
 #include "engine/RS232Device.h"
 #include "foundation/HeadlessMainLoop.h"
 #include "foundation/RecordingPoster.h"
-#include "links/ComPortMapFile.h"
+#include "links/serial/ComPortMapFile.h"
 #include "platform/serial/ComPortMap.h"
 #include "platform/serial/TermiosSerialPort.h"
 #include "sim/gaugesim/GaugeSimulator.h"

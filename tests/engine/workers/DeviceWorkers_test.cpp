@@ -15,7 +15,7 @@
 #include "engine/DeviceWorkers.h"
 #include "engine/FairnessGate.h"
 #include "foundation/HeadlessMainLoop.h"
-#include "links/ThreadsSuspended.h"
+#include "links/common/ThreadsSuspended.h"
 #include "tests/engine/workers/WorkerTestSupport.h"
 #include "tests/foundation/WaitUntil.h"
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "foundation/PgIniFile.h"
-#include "links/AntDevice.h"
-#include "links/AntLinkEvent.h"
+#include "links/ant/AntDevice.h"
+#include "links/ant/AntLinkEvent.h"
 #include "tests/foundation/TempDir.h"
 #include "tests/links/ant/AntStickFixture.h"
 

@@ -16,9 +16,9 @@
 #include "foundation/Clock.h"
 #include "foundation/RecordingPoster.h"
 #include "foundation/WindowMessages.h"
-#include "links/AntEventSink.h"
-#include "links/AntUSBStick.h"
-#include "links/AntUSBSticks.h"
+#include "links/ant/AntEventSink.h"
+#include "links/ant/AntUSBStick.h"
+#include "links/ant/AntUSBSticks.h"
 #include "platform/ant/AntNetworkKey.h"
 #include "sim/ant/AntStickSimulator.h"
 

@@ -9,8 +9,8 @@
 #include <random>
 
 #include "foundation/FakeClock.h"
-#include "links/AntDevice.h"
-#include "links/AntLinkEvent.h"
+#include "links/ant/AntDevice.h"
+#include "links/ant/AntLinkEvent.h"
 #include "tests/links/ant/AntStickFixture.h"
 
 namespace quorix::test {

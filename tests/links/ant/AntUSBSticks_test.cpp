@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "foundation/DiagLog.h"
-#include "links/AntDevice.h"
-#include "links/AntLinkEvent.h"
+#include "links/ant/AntDevice.h"
+#include "links/ant/AntLinkEvent.h"
 #include "tests/foundation/TempDir.h"
 #include "tests/links/ant/AntStickFixture.h"
 

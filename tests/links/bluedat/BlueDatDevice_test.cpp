@@ -1,4 +1,4 @@
-#include "links/BlueDatDevice.h"
+#include "links/bluedat/BlueDatDevice.h"
 
 #include <gtest/gtest.h>
 

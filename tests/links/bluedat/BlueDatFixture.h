@@ -13,7 +13,7 @@
 #include "foundation/FakeClock.h"
 #include "foundation/RecordingPoster.h"
 #include "foundation/WindowMessages.h"
-#include "links/EliasBlueDatLib.h"
+#include "links/bluedat/EliasBlueDatLib.h"
 #include "sim/bluedat/BlueDatSimulator.h"
 
 namespace quorix::test {

@@ -1,4 +1,4 @@
-#include "links/EliasBlueDatLib.h"
+#include "links/bluedat/EliasBlueDatLib.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "BlueDatFixture.h"
-#include "links/BlueDatDevice.h"
+#include "links/bluedat/BlueDatDevice.h"
 
 namespace quorix::test {
 namespace {

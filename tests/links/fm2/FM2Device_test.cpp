@@ -1,4 +1,4 @@
-#include "links/FM2Device.h"
+#include "links/fm2/FM2Device.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "links/FM2LineProtocol.h"
+#include "links/fm2/FM2LineProtocol.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "links/FM2LineBuffer.h"
+#include "links/fm2/FM2LineBuffer.h"
 
 namespace quorix {
 namespace {

@@ -15,7 +15,7 @@
 #include "foundation/HeadlessMainLoop.h"
 #include "foundation/RecordingPoster.h"
 #include "foundation/WindowMessages.h"
-#include "links/FM2Transceiver.h"
+#include "links/fm2/FM2Transceiver.h"
 #include "sim/fm2/SimFm2Transceiver.h"
 #include "sim/ftdi/SimFtBus.h"
 

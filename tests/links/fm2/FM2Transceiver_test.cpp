@@ -1,4 +1,4 @@
-#include "links/FM2Transceiver.h"
+#include "links/fm2/FM2Transceiver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "links/FtDeviceList.h"
+#include "links/ftdi/FtDeviceList.h"
 
 #include <gtest/gtest.h>
 

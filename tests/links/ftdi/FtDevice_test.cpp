@@ -1,4 +1,4 @@
-#include "links/FtDevice.h"
+#include "links/ftdi/FtDevice.h"
 
 #include <gtest/gtest.h>
 

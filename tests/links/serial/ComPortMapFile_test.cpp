@@ -1,4 +1,4 @@
-#include "links/ComPortMapFile.h"
+#include "links/serial/ComPortMapFile.h"
 
 #include <gtest/gtest.h>
 

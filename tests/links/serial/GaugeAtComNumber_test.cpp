@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "links/ComPortMapFile.h"
-#include "links/TComm.h"
+#include "links/serial/ComPortMapFile.h"
+#include "links/serial/TComm.h"
 #include "platform/serial/ComPortMap.h"
 #include "platform/serial/TermiosSerialPort.h"
 #include "sim/gaugesim/GaugeSimulator.h"

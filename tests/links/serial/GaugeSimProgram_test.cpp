@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "links/ComPortMapFile.h"
-#include "links/TComm.h"
+#include "links/serial/ComPortMapFile.h"
+#include "links/serial/TComm.h"
 #include "platform/serial/TermiosSerialPort.h"
 #include "tests/foundation/TempDir.h"
 

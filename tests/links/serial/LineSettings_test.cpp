@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "links/TComm.h"
+#include "links/serial/TComm.h"
 #include "platform/serial/ComPortMap.h"
 #include "platform/serial/FakeSerialPort.h"
 #include "platform/serial/Termios2Speed.h"

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "links/TComm.h"
+#include "links/serial/TComm.h"
 #include "platform/serial/ComPortMap.h"
 #include "platform/serial/FakeSerialPort.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "links/TComm.h"
+#include "links/serial/TComm.h"
 #include "platform/serial/ComPortMap.h"
 #include "platform/serial/TermiosSerialPort.h"
 #include "tests/links/serial/PtyPair.h"

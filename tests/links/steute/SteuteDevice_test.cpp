@@ -1,4 +1,4 @@
-#include "links/SteuteDevice.h"
+#include "links/steute/SteuteDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "foundation/HeadlessMainLoop.h"
 #include "foundation/RecordingPoster.h"
 #include "foundation/WindowMessages.h"
-#include "links/SteuteReceiver.h"
+#include "links/steute/SteuteReceiver.h"
 #include "platform/serial/ComPortMap.h"
 #include "platform/serial/FakeSerialPort.h"
 #include "tests/foundation/WaitUntil.h"

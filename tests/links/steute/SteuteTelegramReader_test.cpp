@@ -1,4 +1,4 @@
-#include "links/SteuteTelegramReader.h"
+#include "links/steute/SteuteTelegramReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "links/SteuteTelegram.h"
+#include "links/steute/SteuteTelegram.h"
 
 #include <gtest/gtest.h>
 

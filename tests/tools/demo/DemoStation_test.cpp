@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 
 #include "engine/TD.h"
-#include "links/ComPortMapFile.h"
+#include "links/serial/ComPortMapFile.h"
 #include "sim/gaugesim/GaugeProfile.h"
 #include "sim/gaugesim/GaugeSimulator.h"
 #include "tests/engine/datamodule/DataModuleFixture.h"

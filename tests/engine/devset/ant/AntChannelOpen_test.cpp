@@ -5,7 +5,7 @@
 #include "engine/Device.h"
 #include "engine/DeviceLinkOps.h"
 #include "foundation/FakeClock.h"
-#include "links/AntDevice.h"
+#include "links/ant/AntDevice.h"
 #include "tests/engine/device/DeviceTestSupport.h"
 #include "tests/links/ant/AntStickFixture.h"
 

@@ -20,7 +20,7 @@
 #include "engine/DeviceWorkEnv.h"
 #include "engine/RadioEvents.h"
 #include "engine/WorkCycle.h"
-#include "links/AntLinkEvent.h"
+#include "links/ant/AntLinkEvent.h"
 #include "platform/ant/AntNetworkKey.h"
 #include "sim/ant/AntStickSimulator.h"
 #include "sim/paramgauge/AntParamGauge.h"

@@ -1,7 +1,0 @@
-#include "links/ThreadsSuspended.h"
-
-namespace quorix {
-
-std::atomic<bool> ThreadsSuspended{false};
-
-}  // namespace quorix

@@ -1,0 +1,69 @@
+#include "links/serial/ComPortMapFile.h"
+
+#include <exception>
+#include <filesystem>
+#include <vector>
+
+#include "foundation/DiagLog.h"
+#include "foundation/PathResolver.h"
+#include "foundation/PgIniFile.h"
+#include "foundation/ProgramFolders.h"
+
+namespace quorix {
+
+namespace {
+
+constexpr std::string_view kFileName = "PORTS.INI";
+constexpr std::string_view kSection = "COM";
+
+}  // namespace
+
+std::string PortsIniPath(const std::string& dataDir) {
+    const auto found = PathResolver::findEntryIgnoringCase(dataDir, kFileName);
+    return withTrailingSlash(dataDir) + (found ? *found : std::string(kFileName));
+}
+
+bool LoadComPortMap(ComPortMap& map, const std::string& dataDir) {
+    map.reset();
+    const auto path = PortsIniPath(dataDir);
+    std::vector<ComPortMap::Entry> entries;
+    // Reading must not leave a file behind: an INI object made for a missing
+    // file writes it when it goes.
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return true;
+    try {
+        const tPgIniFile ini(path);
+        std::vector<std::string> keys;
+        ini.ReadSection(kSection, keys);
+        for (const auto& key : keys) entries.emplace_back(key, ini.ReadString(kSection, key, ""));
+    } catch (const std::exception& e) {
+        FrmDiag().AddLog("COM port map: " + path + " cannot be read: " + e.what());
+        return false;
+    }
+    for (const auto& reason : map.applyEntries(entries)) FrmDiag().AddLog(reason);
+    return true;
+}
+
+bool LoadComPortMap() {
+    return LoadComPortMap(ComPortMap::global(), GetUserDir());
+}
+
+bool WriteComPortEntry(const std::string& dataDir, int com, std::string_view path) {
+    if (com < 1 || com > ComPortMap::kMaxComNumber) return false;
+    if (!path.empty() && path.front() != '/') return false;
+    try {
+        tPgIniFile ini(PortsIniPath(dataDir));
+        const auto key = "COM" + std::to_string(com);
+        if (path.empty()) {
+            ini.DeleteKey(kSection, key);
+        } else {
+            ini.WriteString(kSection, key, path);
+        }
+        return ini.FlushBuffer();
+    } catch (const std::exception& e) {
+        FrmDiag().AddLog(std::string("COM port map: PORTS.INI cannot be written: ") + e.what());
+        return false;
+    }
+}
+
+}  // namespace quorix
