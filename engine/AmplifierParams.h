@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "engine/Device.h"
-#include "engine/DeviceVocabulary.h"
+#include "engine/catalogue/DeviceVocabulary.h"
 
 namespace quorix {
 

@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "engine/DeviceVocabulary.h"
+#include "engine/catalogue/DeviceVocabulary.h"
 
 namespace quorix {
 

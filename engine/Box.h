@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "engine/BoxProtocol.h"
-#include "engine/DeviceVocabulary.h"
+#include "engine/catalogue/DeviceVocabulary.h"
 #include "links/common/LinkWorker.h"
 
 namespace quorix {

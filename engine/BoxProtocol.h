@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/AdditionalItems.h"
+#include "engine/catalogue/AdditionalItems.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/LocalTime.h"
 

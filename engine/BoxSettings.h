@@ -2,9 +2,9 @@
 
 #include <array>
 #include <string>
-#include "engine/BoxCount.h"
+#include "engine/catalogue/BoxCount.h"
 
-#include "engine/DeviceVocabulary.h"
+#include "engine/catalogue/DeviceVocabulary.h"
 
 namespace quorix {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/DeviceVocabulary.h"
+#include "engine/catalogue/DeviceVocabulary.h"
 
 namespace quorix {
 

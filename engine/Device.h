@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "engine/AnswerQueue.h"
-#include "engine/BoxCount.h"
+#include "engine/catalogue/BoxCount.h"
 #include "engine/DeviceActions.h"
 #include "engine/DeviceContext.h"
-#include "engine/DeviceDescr.h"
+#include "engine/catalogue/DeviceDescr.h"
 #include "engine/DeviceFunctions.h"
 #include "engine/DeviceKeyTexts.h"
 #include "engine/DeviceLinkRef.h"
-#include "engine/DeviceVocabulary.h"
+#include "engine/catalogue/DeviceVocabulary.h"
 #include "engine/LockedValue.h"
 
 namespace quorix {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/DeviceVocabulary.h"
+#include "engine/catalogue/DeviceVocabulary.h"
 
 namespace quorix {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/DeviceVocabulary.h"
+#include "engine/catalogue/DeviceVocabulary.h"
 
 namespace quorix {
 

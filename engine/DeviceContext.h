@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/DeviceCatalogue.h"
+#include "engine/catalogue/DeviceCatalogue.h"
 #include "foundation/Clock.h"
 
 namespace quorix {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/DeviceVocabulary.h"
+#include "engine/catalogue/DeviceVocabulary.h"
 
 namespace quorix {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "engine/AntRadioTables.h"
+#include "engine/catalogue/AntRadioTables.h"
 #include "engine/BThComDevice.h"
 #include "engine/Device.h"
 #include "engine/RS232Device.h"

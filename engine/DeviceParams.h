@@ -13,7 +13,7 @@
 
 #include "engine/Device.h"
 #include "engine/DeviceActions.h"
-#include "engine/DeviceVocabulary.h"
+#include "engine/catalogue/DeviceVocabulary.h"
 
 namespace quorix {
 

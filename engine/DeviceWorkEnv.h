@@ -12,7 +12,7 @@
 
 #include "engine/DeviceContext.h"
 #include "engine/DeviceLinkOps.h"
-#include "engine/DeviceParsIni.h"
+#include "engine/catalogue/DeviceParsIni.h"
 
 namespace quorix {
 

@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/AdditionalItems.h"
+#include "engine/catalogue/AdditionalItems.h"
 #include "engine/DeviceSet.h"
-#include "engine/DeviceVocabulary.h"
+#include "engine/catalogue/DeviceVocabulary.h"
 #include "foundation/Clock.h"
 #include "foundation/MessagePoster.h"
 #include "foundation/Ticks.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "engine/AsciiTextCompare.h"
+#include "engine/catalogue/AsciiTextCompare.h"
 #include "foundation/DiagLog.h"
 #include "foundation/PathResolver.h"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/AdditionalItems.h"
+#include "engine/catalogue/AdditionalItems.h"
 #include "engine/Device.h"
 #include "engine/DeviceSet.h"
 #include "engine/MwStrFormat.h"

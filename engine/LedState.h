@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/DeviceVocabulary.h"
+#include "engine/catalogue/DeviceVocabulary.h"
 
 namespace quorix {
 

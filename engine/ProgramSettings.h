@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/AdditionalItems.h"
+#include "engine/catalogue/AdditionalItems.h"
 #include "engine/CodeWord.h"
-#include "engine/DeviceVocabulary.h"
+#include "engine/catalogue/DeviceVocabulary.h"
 #include "foundation/LocalTime.h"
 #include "foundation/PgIniFile.h"
 

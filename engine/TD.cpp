@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "engine/AsciiTextCompare.h"
+#include "engine/catalogue/AsciiTextCompare.h"
 #include "engine/DataFolderTemplates.h"
 #include "engine/DataModuleBoxHost.h"
 #include "engine/DataModuleExcelHost.h"

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/AdditionalItems.h"
+#include "engine/catalogue/AdditionalItems.h"
 #include "engine/Device.h"
 #include "engine/DeviceSet.h"
 #include "engine/ProgramSettings.h"

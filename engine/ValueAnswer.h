@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/DeviceDescr.h"
+#include "engine/catalogue/DeviceDescr.h"
 
 namespace quorix {
 

@@ -1,6 +1,6 @@
 #include "engine/ValueDispatchNames.h"
 
-#include "engine/AdditionalItems.h"
+#include "engine/catalogue/AdditionalItems.h"
 #include "engine/Device.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/LocalTime.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/DeviceDescr.h"
+#include "engine/catalogue/DeviceDescr.h"
 #include "foundation/CodePage.h"
 
 namespace quorix {

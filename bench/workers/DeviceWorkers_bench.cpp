@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/Device.h"
-#include "engine/DeviceCatalogue.h"
+#include "engine/catalogue/DeviceCatalogue.h"
 #include "engine/DeviceContext.h"
 #include "engine/DeviceSet.h"
 #include "engine/DeviceWorkers.h"

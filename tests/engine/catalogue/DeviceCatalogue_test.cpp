@@ -1,4 +1,4 @@
-#include "engine/DeviceCatalogue.h"
+#include "engine/catalogue/DeviceCatalogue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "engine/DeviceVocabulary.h"
+#include "engine/catalogue/DeviceVocabulary.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "engine/AntRadioTables.h"
+#include "engine/catalogue/AntRadioTables.h"
 #include "engine/DeviceActions.h"
 #include "engine/LedState.h"
 #include "engine/RequestKeys.h"

@@ -1,4 +1,4 @@
-#include "engine/DeviceParsIni.h"
+#include "engine/catalogue/DeviceParsIni.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <random>
 
-#include "engine/AsciiTextCompare.h"
+#include "engine/catalogue/AsciiTextCompare.h"
 #include "engine/TD.h"
 #include "tests/engine/datamodule/DataModuleFixture.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "engine/Device.h"
-#include "engine/DeviceCatalogue.h"
+#include "engine/catalogue/DeviceCatalogue.h"
 #include "engine/DeviceContext.h"
 #include "foundation/FakeClock.h"
 #include "links/common/DeviceLink.h"

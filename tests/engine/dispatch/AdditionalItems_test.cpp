@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/AdditionalItems.h"
+#include "engine/catalogue/AdditionalItems.h"
 
 namespace quorix {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "engine/BoxProtocol.h"
 #include "engine/DeviceLinkOps.h"
-#include "engine/DeviceParsIni.h"
+#include "engine/catalogue/DeviceParsIni.h"
 #include "engine/DeviceValueText.h"
 #include "engine/DeviceWorkEnv.h"
 #include "engine/DeviceWorkers.h"

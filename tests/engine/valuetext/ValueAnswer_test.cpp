@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/DeviceCatalogue.h"
+#include "engine/catalogue/DeviceCatalogue.h"
 
 namespace quorix {
 namespace {

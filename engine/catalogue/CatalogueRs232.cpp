@@ -1,7 +1,7 @@
 // Descriptions of the gauges on RS-232 ports. The operator picks the kind for
 // a port; the station file stores its KabelKennung.
 
-#include "engine/CatalogueRow.h"
+#include "engine/catalogue/CatalogueRow.h"
 
 namespace quorix {
 

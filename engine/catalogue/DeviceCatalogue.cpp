@@ -1,6 +1,6 @@
-#include "engine/DeviceCatalogue.h"
+#include "engine/catalogue/DeviceCatalogue.h"
 
-#include "engine/CatalogueRow.h"
+#include "engine/catalogue/CatalogueRow.h"
 
 namespace quorix {
 

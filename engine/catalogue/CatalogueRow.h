@@ -13,8 +13,8 @@
 #include <span>
 #include <string_view>
 
-#include "engine/DeviceDescr.h"
-#include "engine/DeviceVocabulary.h"
+#include "engine/catalogue/DeviceDescr.h"
+#include "engine/catalogue/DeviceVocabulary.h"
 
 namespace quorix {
 

@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/CommLineTypes.h"
-#include "engine/DeviceVocabulary.h"
+#include "engine/catalogue/CommLineTypes.h"
+#include "engine/catalogue/DeviceVocabulary.h"
 
 namespace quorix {
 

@@ -1,7 +1,7 @@
 // Descriptions of the radio gauges, the USB probe, the foot switch and the
 // Bluetooth gauge. Each of these lists has one kind after its "UNDEF" entry.
 
-#include "engine/CatalogueRow.h"
+#include "engine/catalogue/CatalogueRow.h"
 
 namespace quorix {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/DeviceDescr.h"
-#include "engine/DeviceVocabulary.h"
+#include "engine/catalogue/DeviceDescr.h"
+#include "engine/catalogue/DeviceVocabulary.h"
 
 namespace quorix {
 

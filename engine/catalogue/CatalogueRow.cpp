@@ -1,4 +1,4 @@
-#include "engine/CatalogueRow.h"
+#include "engine/catalogue/CatalogueRow.h"
 
 #include <algorithm>
 #include <string>

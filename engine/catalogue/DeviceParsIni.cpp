@@ -1,10 +1,10 @@
-#include "engine/DeviceParsIni.h"
+#include "engine/catalogue/DeviceParsIni.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <limits>
 
-#include "engine/AsciiTextCompare.h"
+#include "engine/catalogue/AsciiTextCompare.h"
 #include "foundation/DiagLog.h"
 #include "foundation/NewIniFile.h"
 #include "foundation/PathResolver.h"

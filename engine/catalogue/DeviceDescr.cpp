@@ -1,4 +1,4 @@
-#include "engine/DeviceDescr.h"
+#include "engine/catalogue/DeviceDescr.h"
 
 #include <algorithm>
 

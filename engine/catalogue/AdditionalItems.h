@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "engine/DeviceVocabulary.h"
+#include "engine/catalogue/DeviceVocabulary.h"
 
 namespace quorix {
 

@@ -1,4 +1,4 @@
-#include "engine/AdditionalItems.h"
+#include "engine/catalogue/AdditionalItems.h"
 
 namespace quorix {
 

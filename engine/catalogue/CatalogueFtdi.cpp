@@ -1,7 +1,7 @@
 // Descriptions of the gauges and switches on FTDI USB data cables. The cable
 // reports its identifier itself; it is matched against KabelKennung.
 
-#include "engine/CatalogueRow.h"
+#include "engine/catalogue/CatalogueRow.h"
 
 namespace quorix {
 
