@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Device.h"
+#include "engine/device/Device.h"
 #include "engine/catalogue/DeviceVocabulary.h"
 
 namespace quorix {

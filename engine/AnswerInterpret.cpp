@@ -5,9 +5,9 @@
 
 #include "engine/AnswerIdentity.h"
 #include "engine/AnswerReading.h"
-#include "engine/DeviceAnswerOps.h"
+#include "engine/device/DeviceAnswerOps.h"
 #include "engine/DeviceValueText.h"
-#include "engine/LedState.h"
+#include "engine/device/LedState.h"
 #include "engine/WorkerReports.h"
 #include "foundation/DiagLog.h"
 #include "foundation/MessagePoster.h"

@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "engine/Device.h"
+#include "engine/device/Device.h"
 #include "engine/DeviceWorkEnv.h"
 
 namespace quorix {

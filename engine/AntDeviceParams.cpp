@@ -5,8 +5,8 @@
 #include <charconv>
 #include <cstring>
 
-#include "engine/Device.h"
-#include "engine/DeviceCapabilities.h"
+#include "engine/device/Device.h"
+#include "engine/device/DeviceCapabilities.h"
 #include "engine/DeviceValueText.h"
 #include "engine/MwStrFormat.h"
 #include "foundation/ByteCodes.h"

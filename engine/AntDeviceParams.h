@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "engine/AntPayload.h"
-#include "engine/DeviceActions.h"
+#include "engine/device/DeviceActions.h"
 #include "engine/DeviceParams.h"
 
 namespace quorix {

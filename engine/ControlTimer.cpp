@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/Device.h"
-#include "engine/DeviceSet.h"
-#include "engine/FairnessGate.h"
+#include "engine/device/Device.h"
+#include "engine/device/DeviceSet.h"
+#include "engine/device/FairnessGate.h"
 #include "foundation/Clock.h"
 #include "foundation/DiagLog.h"
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <chrono>
 
-#include "engine/Device.h"
+#include "engine/device/Device.h"
 #include "engine/DeviceOutput.h"
 #include "engine/DeviceWorkEnv.h"
 #include "engine/WorkerReports.h"

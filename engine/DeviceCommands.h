@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/DeviceActions.h"
+#include "engine/device/DeviceActions.h"
 
 namespace quorix {
 

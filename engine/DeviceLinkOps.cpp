@@ -5,7 +5,7 @@
 
 #include "engine/catalogue/AntRadioTables.h"
 #include "engine/BThComDevice.h"
-#include "engine/Device.h"
+#include "engine/device/Device.h"
 #include "engine/RS232Device.h"
 #include "foundation/Clock.h"
 #include "foundation/CodePage.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/BThComDevice.h"
-#include "engine/Device.h"
+#include "engine/device/Device.h"
 #include "engine/RS232Device.h"
 #include "foundation/DiagLog.h"
 #include "links/ftdi/FtDevice.h"

@@ -1,7 +1,7 @@
 #include "engine/DeviceParams.h"
 
-#include "engine/Device.h"
-#include "engine/DeviceCapabilities.h"
+#include "engine/device/Device.h"
+#include "engine/device/DeviceCapabilities.h"
 #include "foundation/NumberText.h"
 
 namespace quorix {

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Device.h"
-#include "engine/DeviceActions.h"
+#include "engine/device/Device.h"
+#include "engine/device/DeviceActions.h"
 #include "engine/catalogue/DeviceVocabulary.h"
 
 namespace quorix {

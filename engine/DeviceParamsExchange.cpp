@@ -3,8 +3,8 @@
 #include <charconv>
 
 #include "engine/AntDeviceParams.h"
-#include "engine/Device.h"
-#include "engine/DeviceCapabilities.h"
+#include "engine/device/Device.h"
+#include "engine/device/DeviceCapabilities.h"
 #include "engine/DeviceOutput.h"
 #include "engine/DeviceValueText.h"
 #include "engine/MwStrFormat.h"

@@ -1,8 +1,8 @@
 #include "engine/DeviceStartStop.h"
 
-#include "engine/Device.h"
+#include "engine/device/Device.h"
 #include "engine/DeviceLinkOps.h"
-#include "engine/DeviceSet.h"
+#include "engine/device/DeviceSet.h"
 #include "engine/DeviceWorkers.h"
 #include "foundation/Clock.h"
 #include "foundation/DiagLog.h"

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/Device.h"
-#include "engine/RequestKeys.h"
+#include "engine/device/Device.h"
+#include "engine/device/RequestKeys.h"
 #include "foundation/CodePage.h"
 #include "foundation/DiagLog.h"
 #include "foundation/NewIniFile.h"

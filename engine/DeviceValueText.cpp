@@ -1,6 +1,6 @@
 #include "engine/DeviceValueText.h"
 
-#include "engine/DeviceCapabilities.h"
+#include "engine/device/DeviceCapabilities.h"
 #include "engine/ValueAnswer.h"
 #include "engine/ValueScan.h"
 #include "foundation/FormatSettings.h"

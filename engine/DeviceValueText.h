@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Device.h"
+#include "engine/device/Device.h"
 #include "engine/ParamValueFormat.h"
 
 namespace quorix {

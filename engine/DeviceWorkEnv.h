@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/DeviceContext.h"
+#include "engine/device/DeviceContext.h"
 #include "engine/DeviceLinkOps.h"
 #include "engine/catalogue/DeviceParsIni.h"
 

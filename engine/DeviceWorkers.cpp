@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/Device.h"
+#include "engine/device/Device.h"
 #include "engine/DeviceTimerThread.h"
 #include "foundation/DiagLog.h"
 #include "foundation/MainLoop.h"

@@ -7,8 +7,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/DeviceSet.h"
-#include "engine/FairnessGate.h"
+#include "engine/device/DeviceSet.h"
+#include "engine/device/FairnessGate.h"
 
 namespace quorix {
 

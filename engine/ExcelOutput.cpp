@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/Device.h"
+#include "engine/device/Device.h"
 #include "engine/ExcelBookId.h"
 #include "engine/ExcelWalk.h"
 #include "engine/MwStrFormat.h"

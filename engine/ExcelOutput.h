@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "engine/catalogue/AdditionalItems.h"
-#include "engine/DeviceSet.h"
+#include "engine/device/DeviceSet.h"
 #include "engine/catalogue/DeviceVocabulary.h"
 #include "foundation/Clock.h"
 #include "foundation/MessagePoster.h"

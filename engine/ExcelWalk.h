@@ -9,7 +9,7 @@
 // to `EndRowCol`). The walk keeps both in MwXlsZielActColRow and
 // MwXlsZielActRowCol.
 
-#include "engine/Device.h"
+#include "engine/device/Device.h"
 #include "platform/spreadsheet/CellValue.h"
 
 namespace quorix {

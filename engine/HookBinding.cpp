@@ -2,9 +2,9 @@
 
 #include <mutex>
 
-#include "engine/Device.h"
-#include "engine/DeviceSet.h"
-#include "engine/RequestKeys.h"
+#include "engine/device/Device.h"
+#include "engine/device/DeviceSet.h"
+#include "engine/device/RequestKeys.h"
 #include "foundation/DiagLog.h"
 #include "platform/keyhook/KeyHookLibrary.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/catalogue/AdditionalItems.h"
-#include "engine/Device.h"
-#include "engine/DeviceSet.h"
+#include "engine/device/Device.h"
+#include "engine/device/DeviceSet.h"
 #include "engine/MwStrFormat.h"
 #include "engine/ProgramSettings.h"
 #include "engine/ValueDispatchNames.h"

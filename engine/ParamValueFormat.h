@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Device.h"  // rFormat
+#include "engine/device/Device.h"  // rFormat
 #include "engine/catalogue/DeviceDescr.h"
 #include "engine/catalogue/DeviceVocabulary.h"
 

@@ -4,11 +4,11 @@
 #include <array>
 #include <mutex>
 
-#include "engine/Device.h"
-#include "engine/DeviceCapabilities.h"
-#include "engine/DeviceContext.h"
-#include "engine/DeviceSet.h"
-#include "engine/LedState.h"
+#include "engine/device/Device.h"
+#include "engine/device/DeviceCapabilities.h"
+#include "engine/device/DeviceContext.h"
+#include "engine/device/DeviceSet.h"
+#include "engine/device/LedState.h"
 #include "engine/ParamValueFormat.h"
 #include "foundation/Clock.h"
 #include "foundation/DiagLog.h"

@@ -25,7 +25,7 @@
 #include <string_view>
 
 #include "engine/AntPayload.h"
-#include "engine/DeviceActions.h"
+#include "engine/device/DeviceActions.h"
 #include "links/ant/AntEventSink.h"
 
 namespace quorix {

@@ -4,9 +4,9 @@
 #include <span>
 
 #include "engine/ByteFrame.h"
-#include "engine/Device.h"
-#include "engine/DeviceAnswerOps.h"
-#include "engine/DeviceCapabilities.h"
+#include "engine/device/Device.h"
+#include "engine/device/DeviceAnswerOps.h"
+#include "engine/device/DeviceCapabilities.h"
 #include "engine/DeviceOutput.h"
 #include "engine/DeviceWorkEnv.h"
 #include "engine/WorkerReports.h"

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "engine/Device.h"
-#include "engine/DeviceAnswerOps.h"
-#include "engine/DeviceContext.h"
-#include "engine/DeviceSet.h"
+#include "engine/device/Device.h"
+#include "engine/device/DeviceAnswerOps.h"
+#include "engine/device/DeviceContext.h"
+#include "engine/device/DeviceSet.h"
 #include "engine/DeviceValueText.h"
-#include "engine/RequestKeys.h"
+#include "engine/device/RequestKeys.h"
 #include "engine/Translator.h"
 #include "engine/ValueDispatch.h"
 #include "engine/ValueDispatchNames.h"

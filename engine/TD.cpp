@@ -10,7 +10,7 @@
 #include "engine/DataModuleBoxHost.h"
 #include "engine/DataModuleExcelHost.h"
 #include "engine/DataModuleRadioHost.h"
-#include "engine/DeviceAnswerOps.h"
+#include "engine/device/DeviceAnswerOps.h"
 #include "engine/ExcelOutput.h"
 #include "engine/KeyboardOutput.h"
 #include "engine/RequestSender.h"

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "engine/catalogue/AdditionalItems.h"
-#include "engine/Device.h"
-#include "engine/DeviceSet.h"
+#include "engine/device/Device.h"
+#include "engine/device/DeviceSet.h"
 #include "engine/ProgramSettings.h"
 #include "engine/ValueDispatchNames.h"
 #include "foundation/Clock.h"

@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-#include "engine/RequestKeys.h"
+#include "engine/device/RequestKeys.h"
 #include "engine/Translator.h"
 
 namespace quorix {

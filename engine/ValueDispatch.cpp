@@ -1,8 +1,8 @@
 #include "engine/ValueDispatch.h"
 
 #include "engine/CommandLineFlags.h"
-#include "engine/Device.h"
-#include "engine/DeviceSet.h"
+#include "engine/device/Device.h"
+#include "engine/device/DeviceSet.h"
 #include "engine/ExcelWalk.h"
 #include "engine/ProgramSettings.h"
 #include "engine/ValueDispatchNames.h"

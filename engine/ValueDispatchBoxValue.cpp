@@ -1,5 +1,5 @@
 #include "engine/BoxProtocol.h"
-#include "engine/Device.h"
+#include "engine/device/Device.h"
 #include "engine/ValueDispatchNames.h"
 #include "engine/ValueDispatchTargets.h"
 #include "foundation/CodePage.h"

@@ -1,7 +1,7 @@
 #include "engine/ValueDispatchNames.h"
 
 #include "engine/catalogue/AdditionalItems.h"
-#include "engine/Device.h"
+#include "engine/device/Device.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/LocalTime.h"
 #include "foundation/TextFunctions.h"

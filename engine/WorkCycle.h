@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "engine/DeviceActions.h"
+#include "engine/device/DeviceActions.h"
 
 namespace quorix {
 

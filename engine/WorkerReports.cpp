@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "engine/Device.h"
-#include "engine/DeviceAnswerOps.h"
+#include "engine/device/Device.h"
+#include "engine/device/DeviceAnswerOps.h"
 #include "engine/DeviceWorkEnv.h"
 #include "foundation/DiagLog.h"
 #include "foundation/MessagePoster.h"

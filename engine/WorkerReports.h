@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/LedState.h"
+#include "engine/device/LedState.h"
 
 namespace quorix {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "engine/Device.h"
+#include "engine/device/Device.h"
 #include "engine/DeviceWorkEnv.h"
 #include "foundation/DiagLog.h"
 #include "foundation/MessagePoster.h"

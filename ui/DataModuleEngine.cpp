@@ -1,6 +1,6 @@
 #include "ui/DataModuleEngine.h"
 
-#include "engine/Device.h"
+#include "engine/device/Device.h"
 #include "engine/ValueDispatch.h"
 #include "foundation/DiagLog.h"
 #include "links/ant/AntDevice.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/LedState.h"
+#include "engine/device/LedState.h"
 
 namespace quorix {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/DeviceSet.h"
+#include "engine/device/DeviceSet.h"
 
 namespace quorix {
 

@@ -9,7 +9,7 @@
 #include <array>
 #include <filesystem>
 
-#include "engine/Device.h"
+#include "engine/device/Device.h"
 #include "foundation/CodePage.h"
 #include "foundation/DiagLog.h"
 #include "foundation/MainLoop.h"

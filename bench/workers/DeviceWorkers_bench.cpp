@@ -13,12 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "engine/Device.h"
+#include "engine/device/Device.h"
 #include "engine/catalogue/DeviceCatalogue.h"
-#include "engine/DeviceContext.h"
-#include "engine/DeviceSet.h"
+#include "engine/device/DeviceContext.h"
+#include "engine/device/DeviceSet.h"
 #include "engine/DeviceWorkers.h"
-#include "engine/FairnessGate.h"
+#include "engine/device/FairnessGate.h"
 #include "foundation/Clock.h"
 #include "foundation/HeadlessMainLoop.h"
 

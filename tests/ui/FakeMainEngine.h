@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Device.h"
+#include "engine/device/Device.h"
 #include "tests/engine/device/DeviceTestSupport.h"
 #include "ui/DeviceListWindow.h"
 #include "ui/MainWindowEngine.h"

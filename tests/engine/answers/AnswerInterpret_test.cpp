@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/AnswerInterpret.h"
-#include "engine/LedState.h"
+#include "engine/device/LedState.h"
 #include "tests/engine/answers/AnswerTestSupport.h"
 
 namespace quorix {

@@ -8,7 +8,7 @@
 #include "engine/AnswerReading.h"
 #include "engine/ByteFrame.h"
 #include "engine/DeviceLinkOps.h"
-#include "engine/LedState.h"
+#include "engine/device/LedState.h"
 #include "links/ftdi/FtDevice.h"
 #include "sim/ftdi/SimFtBus.h"
 #include "tests/engine/answers/AnswerTestSupport.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/AnswerReading.h"
-#include "engine/Device.h"
+#include "engine/device/Device.h"
 #include "engine/DeviceWorkEnv.h"
 #include "foundation/RecordingPoster.h"
 #include "foundation/WindowMessages.h"

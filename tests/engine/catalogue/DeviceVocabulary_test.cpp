@@ -6,9 +6,9 @@
 #include <string>
 
 #include "engine/catalogue/AntRadioTables.h"
-#include "engine/DeviceActions.h"
-#include "engine/LedState.h"
-#include "engine/RequestKeys.h"
+#include "engine/device/DeviceActions.h"
+#include "engine/device/LedState.h"
+#include "engine/device/RequestKeys.h"
 
 namespace quorix {
 namespace {

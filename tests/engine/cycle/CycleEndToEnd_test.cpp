@@ -7,7 +7,7 @@
 #include "engine/DeviceLinkOps.h"
 #include "engine/DeviceWorkEnv.h"
 #include "engine/DeviceWorkers.h"
-#include "engine/FairnessGate.h"
+#include "engine/device/FairnessGate.h"
 #include "engine/RS232Device.h"
 #include "engine/RequestSender.h"
 #include "engine/WorkCycle.h"

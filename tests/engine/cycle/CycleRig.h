@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Device.h"
+#include "engine/device/Device.h"
 #include "engine/DeviceLinkOps.h"
 #include "engine/DeviceWorkEnv.h"
 #include "engine/RS232Device.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/DeviceCommands.h"
-#include "engine/LedState.h"
+#include "engine/device/LedState.h"
 #include "tests/engine/cycle/CycleRig.h"
 
 namespace quorix {

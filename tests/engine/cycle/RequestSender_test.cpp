@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/LedState.h"
+#include "engine/device/LedState.h"
 #include "engine/RequestSender.h"
 #include "tests/engine/cycle/CycleRig.h"
 

@@ -3,8 +3,8 @@
 #include <functional>
 #include <optional>
 
-#include "engine/DeviceAnswerOps.h"
-#include "engine/LedState.h"
+#include "engine/device/DeviceAnswerOps.h"
+#include "engine/device/LedState.h"
 #include "engine/WorkCycle.h"
 #include "links/fm2/FM2Device.h"
 #include "tests/engine/cycle/CycleRig.h"

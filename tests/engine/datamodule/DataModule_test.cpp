@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "engine/Device.h"
+#include "engine/device/Device.h"
 #include "foundation/DiagLog.h"
 #include "links/common/ThreadsSuspended.h"
 #include "tests/engine/datamodule/DataModuleFixture.h"

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/AnswerQueue.h"
+#include "engine/device/AnswerQueue.h"
 
 namespace quorix::test {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/Device.h"
-#include "engine/DeviceCapabilities.h"
+#include "engine/device/Device.h"
+#include "engine/device/DeviceCapabilities.h"
 #include "tests/engine/device/DeviceTestSupport.h"
 
 namespace quorix::test {

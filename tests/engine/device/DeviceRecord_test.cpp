@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/Device.h"
-#include "engine/RequestKeys.h"
+#include "engine/device/Device.h"
+#include "engine/device/RequestKeys.h"
 #include "tests/engine/device/DeviceTestSupport.h"
 
 namespace quorix::test {

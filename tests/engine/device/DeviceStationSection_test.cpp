@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Device.h"
-#include "engine/RequestKeys.h"
+#include "engine/device/Device.h"
+#include "engine/device/RequestKeys.h"
 #include "foundation/CodePage.h"
 #include "foundation/NewIniFile.h"
 #include "tests/engine/device/DeviceTestSupport.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Device.h"
+#include "engine/device/Device.h"
 #include "engine/catalogue/DeviceCatalogue.h"
-#include "engine/DeviceContext.h"
+#include "engine/device/DeviceContext.h"
 #include "foundation/FakeClock.h"
 #include "links/common/DeviceLink.h"
 

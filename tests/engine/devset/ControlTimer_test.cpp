@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/ControlTimer.h"
-#include "engine/FairnessGate.h"
+#include "engine/device/FairnessGate.h"
 #include "foundation/FakeClock.h"
 #include "foundation/HeadlessMainLoop.h"
 #include "tests/engine/workers/WorkerTestSupport.h"

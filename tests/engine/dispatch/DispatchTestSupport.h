@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Device.h"
-#include "engine/DeviceSet.h"
+#include "engine/device/Device.h"
+#include "engine/device/DeviceSet.h"
 #include "engine/ValueTargets.h"
 #include "tests/engine/device/DeviceTestSupport.h"
 

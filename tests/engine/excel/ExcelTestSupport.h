@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Device.h"
-#include "engine/DeviceSet.h"
+#include "engine/device/Device.h"
+#include "engine/device/DeviceSet.h"
 #include "engine/ExcelOutput.h"
 #include "foundation/FakeClock.h"
 #include "foundation/RecordingPoster.h"

@@ -18,7 +18,7 @@
 #include "engine/DeviceValueText.h"
 #include "engine/DeviceWorkEnv.h"
 #include "engine/DeviceWorkers.h"
-#include "engine/FairnessGate.h"
+#include "engine/device/FairnessGate.h"
 #include "engine/RS232Device.h"
 #include "engine/RadioEvents.h"
 #include "engine/RequestSender.h"

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "engine/AntPayload.h"
-#include "engine/Device.h"
-#include "engine/DeviceSet.h"
+#include "engine/device/Device.h"
+#include "engine/device/DeviceSet.h"
 #include "engine/RadioEvents.h"
 #include "foundation/DiagLog.h"
 #include "foundation/FakeClock.h"

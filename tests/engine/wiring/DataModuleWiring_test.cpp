@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/Device.h"
+#include "engine/device/Device.h"
 #include "engine/RequestTriggers.h"
 #include "engine/TD.h"
 #include "foundation/FakeClock.h"

@@ -12,7 +12,7 @@
 #include "engine/BThComDevice.h"
 #include "engine/DeviceLinkOps.h"
 #include "engine/DeviceWorkers.h"
-#include "engine/FairnessGate.h"
+#include "engine/device/FairnessGate.h"
 #include "engine/RS232Device.h"
 #include "foundation/FakeClock.h"
 #include "foundation/HeadlessMainLoop.h"

@@ -6,7 +6,7 @@
 #include "engine/DeviceLinkOps.h"
 #include "engine/DeviceStartStop.h"
 #include "engine/DeviceWorkers.h"
-#include "engine/FairnessGate.h"
+#include "engine/device/FairnessGate.h"
 #include "engine/RS232Device.h"
 #include "foundation/HeadlessMainLoop.h"
 #include "foundation/RecordingPoster.h"

@@ -13,7 +13,7 @@
 
 #include "engine/DeviceTimerThread.h"
 #include "engine/DeviceWorkers.h"
-#include "engine/FairnessGate.h"
+#include "engine/device/FairnessGate.h"
 #include "foundation/HeadlessMainLoop.h"
 #include "links/common/ThreadsSuspended.h"
 #include "tests/engine/workers/WorkerTestSupport.h"

@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine/Device.h"
-#include "engine/DeviceSet.h"
+#include "engine/device/Device.h"
+#include "engine/device/DeviceSet.h"
 #include "engine/DeviceWorkEnv.h"
-#include "engine/FairnessGate.h"
+#include "engine/device/FairnessGate.h"
 #include "foundation/Clock.h"
 #include "foundation/HeadlessMainLoop.h"
 #include "foundation/RecordingPoster.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/DeviceKeyTexts.h"
+#include "engine/device/DeviceKeyTexts.h"
 #include "engine/TD.h"
 #include "foundation/CodePage.h"
 #include "tests/foundation/TempDir.h"

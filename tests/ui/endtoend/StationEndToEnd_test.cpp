@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Device.h"
+#include "engine/device/Device.h"
 #include "engine/RequestTriggers.h"
 #include "engine/WorkCycle.h"
 #include "foundation/Clock.h"

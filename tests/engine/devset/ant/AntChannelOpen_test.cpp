@@ -2,7 +2,7 @@
 // it goes out with and when it is not opened at all.
 #include <gtest/gtest.h>
 
-#include "engine/Device.h"
+#include "engine/device/Device.h"
 #include "engine/DeviceLinkOps.h"
 #include "foundation/FakeClock.h"
 #include "links/ant/AntDevice.h"

@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/AnswerQueue.h"
+#include "engine/device/AnswerQueue.h"
 #include "engine/catalogue/BoxCount.h"
-#include "engine/DeviceActions.h"
-#include "engine/DeviceContext.h"
+#include "engine/device/DeviceActions.h"
+#include "engine/device/DeviceContext.h"
 #include "engine/catalogue/DeviceDescr.h"
-#include "engine/DeviceFunctions.h"
-#include "engine/DeviceKeyTexts.h"
-#include "engine/DeviceLinkRef.h"
+#include "engine/device/DeviceFunctions.h"
+#include "engine/device/DeviceKeyTexts.h"
+#include "engine/device/DeviceLinkRef.h"
 #include "engine/catalogue/DeviceVocabulary.h"
-#include "engine/LockedValue.h"
+#include "engine/device/LockedValue.h"
 
 namespace quorix {
 

@@ -1,9 +1,9 @@
-#include "engine/FairnessGate.h"
+#include "engine/device/FairnessGate.h"
 
 #include <chrono>
 #include <thread>
 
-#include "engine/Device.h"
+#include "engine/device/Device.h"
 
 namespace quorix {
 

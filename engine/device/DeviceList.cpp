@@ -1,6 +1,6 @@
-#include "engine/DeviceList.h"
+#include "engine/device/DeviceList.h"
 
-#include "engine/FairnessGate.h"
+#include "engine/device/FairnessGate.h"
 
 namespace quorix {
 

@@ -1,4 +1,4 @@
-#include "engine/AnswerQueue.h"
+#include "engine/device/AnswerQueue.h"
 
 namespace quorix {
 

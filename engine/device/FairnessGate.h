@@ -7,7 +7,7 @@
 #include <mutex>
 #include <utility>
 
-#include "engine/DeviceSet.h"
+#include "engine/device/DeviceSet.h"
 
 namespace quorix {
 

@@ -1,10 +1,10 @@
-#include "engine/DeviceCapabilities.h"
+#include "engine/device/DeviceCapabilities.h"
 
 #include <algorithm>
 #include <array>
 #include <initializer_list>
 
-#include "engine/Device.h"
+#include "engine/device/Device.h"
 
 namespace quorix {
 

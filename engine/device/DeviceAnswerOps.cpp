@@ -1,6 +1,6 @@
-#include "engine/DeviceAnswerOps.h"
+#include "engine/device/DeviceAnswerOps.h"
 
-#include "engine/Device.h"
+#include "engine/device/Device.h"
 
 namespace quorix {
 

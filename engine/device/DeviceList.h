@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/Device.h"
-#include "engine/DeviceSet.h"
+#include "engine/device/Device.h"
+#include "engine/device/DeviceSet.h"
 
 namespace quorix {
 

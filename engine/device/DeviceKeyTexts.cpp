@@ -1,9 +1,9 @@
-#include "engine/DeviceKeyTexts.h"
+#include "engine/device/DeviceKeyTexts.h"
 
 #include <charconv>
 #include <string>
 
-#include "engine/RequestKeys.h"
+#include "engine/device/RequestKeys.h"
 #include "foundation/NumberText.h"
 #include "foundation/TextFunctions.h"
 
