@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "engine/BoxHost.h"
-#include "engine/ComDbText.h"
+#include "engine/devicelinks/ComDbText.h"
 #include "foundation/DiagLog.h"
 #include "foundation/MainLoop.h"
 

@@ -1,6 +1,6 @@
 #include "engine/DataModuleRadioHost.h"
 
-#include "engine/DeviceLinkOps.h"
+#include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/DeviceParamsExchange.h"
 #include "engine/TD.h"
 #include "foundation/DiagLog.h"

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "engine/BThComDevice.h"
+#include "engine/devicelinks/BThComDevice.h"
 #include "engine/device/Device.h"
-#include "engine/RS232Device.h"
+#include "engine/devicelinks/RS232Device.h"
 #include "foundation/DiagLog.h"
 #include "links/ftdi/FtDevice.h"
 #include "links/serial/TComm.h"

@@ -1,7 +1,7 @@
 #include "engine/DeviceStartStop.h"
 
 #include "engine/device/Device.h"
-#include "engine/DeviceLinkOps.h"
+#include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/device/DeviceSet.h"
 #include "engine/DeviceWorkers.h"
 #include "foundation/Clock.h"

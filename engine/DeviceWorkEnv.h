@@ -11,7 +11,7 @@
 #include <string>
 
 #include "engine/device/DeviceContext.h"
-#include "engine/DeviceLinkOps.h"
+#include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/catalogue/DeviceParsIni.h"
 
 namespace quorix {

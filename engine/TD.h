@@ -22,15 +22,15 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/BThComDevice.h"
+#include "engine/devicelinks/BThComDevice.h"
 #include "engine/BoxSet.h"
-#include "engine/ComPortList.h"
+#include "engine/devicelinks/ComPortList.h"
 #include "engine/CommandLineFlags.h"
 #include "engine/ControlTimer.h"
 #include "engine/DataModuleParts.h"
 #include "engine/catalogue/DeviceCatalogue.h"
 #include "engine/device/DeviceContext.h"
-#include "engine/DeviceLinkOps.h"
+#include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/device/DeviceList.h"
 #include "engine/DeviceParamsExchange.h"
 #include "engine/DeviceParamsStore.h"
@@ -43,7 +43,7 @@
 #include "engine/HookBinding.h"
 #include "engine/InstallSettings.h"
 #include "engine/ProgramSettings.h"
-#include "engine/RS232Device.h"
+#include "engine/devicelinks/RS232Device.h"
 #include "engine/RadioEvents.h"
 #include "engine/TranslatedTexts.h"
 #include "engine/Translator.h"

@@ -12,7 +12,7 @@
 #include "engine/device/DeviceAnswerOps.h"
 #include "engine/device/DeviceCapabilities.h"
 #include "engine/DeviceCommands.h"
-#include "engine/DeviceLinkOps.h"
+#include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/DeviceOutput.h"
 #include "engine/DeviceWorkEnv.h"
 #include "engine/device/FairnessGate.h"

@@ -7,7 +7,7 @@
 
 #include "engine/AnswerReading.h"
 #include "engine/ByteFrame.h"
-#include "engine/DeviceLinkOps.h"
+#include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/device/LedState.h"
 #include "links/ftdi/FtDevice.h"
 #include "sim/ftdi/SimFtBus.h"

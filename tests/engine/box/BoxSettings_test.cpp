@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/ComDbText.h"
+#include "engine/devicelinks/ComDbText.h"
 #include "foundation/NewIniFile.h"
 #include "tests/foundation/TempDir.h"
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "engine/ComDbText.h"
-#include "engine/ComPortList.h"
+#include "engine/devicelinks/ComDbText.h"
+#include "engine/devicelinks/ComPortList.h"
 #include "foundation/DiagLog.h"
 #include "foundation/SystemInfo.h"
 #include "links/steute/SteuteReceiver.h"

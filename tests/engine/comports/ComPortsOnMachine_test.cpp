@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/ComPortList.h"
-#include "engine/UsbSerialIdentity.h"
+#include "engine/devicelinks/ComPortList.h"
+#include "engine/devicelinks/UsbSerialIdentity.h"
 #include "foundation/FakeClock.h"
 #include "foundation/HeadlessMainLoop.h"
 #include "foundation/LinuxSystemInfo.h"

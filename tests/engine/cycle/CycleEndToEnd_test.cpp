@@ -4,11 +4,11 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/DeviceLinkOps.h"
+#include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/DeviceWorkEnv.h"
 #include "engine/DeviceWorkers.h"
 #include "engine/device/FairnessGate.h"
-#include "engine/RS232Device.h"
+#include "engine/devicelinks/RS232Device.h"
 #include "engine/RequestSender.h"
 #include "engine/WorkCycle.h"
 #include "foundation/Clock.h"

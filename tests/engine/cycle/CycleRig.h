@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "engine/device/Device.h"
-#include "engine/DeviceLinkOps.h"
+#include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/DeviceWorkEnv.h"
-#include "engine/RS232Device.h"
+#include "engine/devicelinks/RS232Device.h"
 #include "engine/WorkCycle.h"
 #include "foundation/DiagLog.h"
 #include "foundation/RecordingPoster.h"

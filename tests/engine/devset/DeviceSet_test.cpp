@@ -6,7 +6,7 @@
 #include <optional>
 #include <thread>
 
-#include "engine/DeviceLinkOps.h"
+#include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/TD.h"
 #include "foundation/DiagLog.h"
 #include "foundation/HeadlessMainLoop.h"

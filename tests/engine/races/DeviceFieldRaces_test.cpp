@@ -13,13 +13,13 @@
 #include <thread>
 
 #include "engine/BoxProtocol.h"
-#include "engine/DeviceLinkOps.h"
+#include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/catalogue/DeviceParsIni.h"
 #include "engine/DeviceValueText.h"
 #include "engine/DeviceWorkEnv.h"
 #include "engine/DeviceWorkers.h"
 #include "engine/device/FairnessGate.h"
-#include "engine/RS232Device.h"
+#include "engine/devicelinks/RS232Device.h"
 #include "engine/RadioEvents.h"
 #include "engine/RequestSender.h"
 #include "engine/ValueDispatchTargets.h"

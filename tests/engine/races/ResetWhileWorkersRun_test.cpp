@@ -11,11 +11,11 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/DeviceLinkOps.h"
+#include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/DeviceStartStop.h"
 #include "engine/DeviceWorkEnv.h"
 #include "engine/DeviceWorkers.h"
-#include "engine/RS232Device.h"
+#include "engine/devicelinks/RS232Device.h"
 #include "engine/RequestSender.h"
 #include "engine/WorkCycle.h"
 #include "foundation/Clock.h"

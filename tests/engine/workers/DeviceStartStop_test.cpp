@@ -3,11 +3,11 @@
 #include <atomic>
 #include <chrono>
 
-#include "engine/DeviceLinkOps.h"
+#include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/DeviceStartStop.h"
 #include "engine/DeviceWorkers.h"
 #include "engine/device/FairnessGate.h"
-#include "engine/RS232Device.h"
+#include "engine/devicelinks/RS232Device.h"
 #include "foundation/HeadlessMainLoop.h"
 #include "foundation/RecordingPoster.h"
 #include "links/serial/ComPortMapFile.h"

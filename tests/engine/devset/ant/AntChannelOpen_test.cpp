@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/device/Device.h"
-#include "engine/DeviceLinkOps.h"
+#include "engine/devicelinks/DeviceLinkOps.h"
 #include "foundation/FakeClock.h"
 #include "links/ant/AntDevice.h"
 #include "tests/engine/device/DeviceTestSupport.h"

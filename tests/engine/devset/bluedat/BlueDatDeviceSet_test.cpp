@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/DeviceLinkOps.h"
+#include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/RequestSender.h"
 #include "engine/TD.h"
 #include "engine/ValueDispatchNames.h"

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/BThComDevice.h"
-#include "engine/DeviceLinkOps.h"
+#include "engine/devicelinks/BThComDevice.h"
+#include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/DeviceParams.h"
 #include "engine/DeviceParamsExchange.h"
 #include "engine/DeviceParamsStore.h"
 #include "engine/DeviceWorkers.h"
-#include "engine/RS232Device.h"
+#include "engine/devicelinks/RS232Device.h"
 #include "engine/WorkCycle.h"
 #include "foundation/WindowMessages.h"
 #include "platform/serial/ComPortMap.h"

@@ -1,4 +1,4 @@
-#include "engine/ComDbText.h"
+#include "engine/devicelinks/ComDbText.h"
 
 #include <cstddef>
 

@@ -1,11 +1,11 @@
-#include "engine/ComPortList.h"
+#include "engine/devicelinks/ComPortList.h"
 
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <system_error>
 
-#include "engine/UsbSerialIdentity.h"
+#include "engine/devicelinks/UsbSerialIdentity.h"
 #include "foundation/ByteCodes.h"
 #include "foundation/DiagLog.h"
 #include "foundation/NumberText.h"

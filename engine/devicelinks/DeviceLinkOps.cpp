@@ -1,12 +1,12 @@
-#include "engine/DeviceLinkOps.h"
+#include "engine/devicelinks/DeviceLinkOps.h"
 
 #include <algorithm>
 #include <thread>
 
 #include "engine/catalogue/AntRadioTables.h"
-#include "engine/BThComDevice.h"
+#include "engine/devicelinks/BThComDevice.h"
 #include "engine/device/Device.h"
-#include "engine/RS232Device.h"
+#include "engine/devicelinks/RS232Device.h"
 #include "foundation/Clock.h"
 #include "foundation/CodePage.h"
 #include "foundation/DiagLog.h"

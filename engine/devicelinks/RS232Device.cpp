@@ -1,4 +1,4 @@
-#include "engine/RS232Device.h"
+#include "engine/devicelinks/RS232Device.h"
 
 #include <utility>
 

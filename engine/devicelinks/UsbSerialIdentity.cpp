@@ -1,4 +1,4 @@
-#include "engine/UsbSerialIdentity.h"
+#include "engine/devicelinks/UsbSerialIdentity.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "engine/BThComDevice.h"
+#include "engine/devicelinks/BThComDevice.h"
 
 #include <utility>
 
