@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "engine/DeviceParams.h"
-#include "engine/MwStrFormat.h"
+#include "engine/valuetext/MwStrFormat.h"
 
 namespace quorix {
 namespace {

@@ -6,7 +6,7 @@
 #include "engine/AnswerIdentity.h"
 #include "engine/AnswerReading.h"
 #include "engine/device/DeviceAnswerOps.h"
-#include "engine/DeviceValueText.h"
+#include "engine/valuetext/DeviceValueText.h"
 #include "engine/device/LedState.h"
 #include "engine/WorkerReports.h"
 #include "foundation/DiagLog.h"

@@ -7,8 +7,8 @@
 
 #include "engine/device/Device.h"
 #include "engine/device/DeviceCapabilities.h"
-#include "engine/DeviceValueText.h"
-#include "engine/MwStrFormat.h"
+#include "engine/valuetext/DeviceValueText.h"
+#include "engine/valuetext/MwStrFormat.h"
 #include "foundation/ByteCodes.h"
 
 namespace quorix {

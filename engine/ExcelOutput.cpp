@@ -6,7 +6,7 @@
 #include "engine/device/Device.h"
 #include "engine/ExcelBookId.h"
 #include "engine/ExcelWalk.h"
-#include "engine/MwStrFormat.h"
+#include "engine/valuetext/MwStrFormat.h"
 #include "foundation/DiagLog.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/PathResolver.h"

@@ -9,7 +9,7 @@
 #include "engine/device/DeviceContext.h"
 #include "engine/device/DeviceSet.h"
 #include "engine/device/LedState.h"
-#include "engine/ParamValueFormat.h"
+#include "engine/valuetext/ParamValueFormat.h"
 #include "foundation/Clock.h"
 #include "foundation/DiagLog.h"
 #include "foundation/MainLoop.h"

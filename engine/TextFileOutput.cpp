@@ -12,7 +12,7 @@
 #include "engine/device/Device.h"
 #include "engine/device/DeviceSet.h"
 #include "engine/ProgramSettings.h"
-#include "engine/ValueDispatchNames.h"
+#include "engine/valuetext/ValueDispatchNames.h"
 #include "foundation/Clock.h"
 #include "foundation/CodePage.h"
 #include "foundation/DiagLog.h"

@@ -5,7 +5,7 @@
 #include "engine/device/DeviceSet.h"
 #include "engine/ExcelWalk.h"
 #include "engine/ProgramSettings.h"
-#include "engine/ValueDispatchNames.h"
+#include "engine/valuetext/ValueDispatchNames.h"
 #include "engine/ValueTargets.h"
 
 namespace quorix {

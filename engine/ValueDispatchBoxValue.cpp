@@ -1,6 +1,6 @@
 #include "engine/BoxProtocol.h"
 #include "engine/device/Device.h"
-#include "engine/ValueDispatchNames.h"
+#include "engine/valuetext/ValueDispatchNames.h"
 #include "engine/ValueDispatchTargets.h"
 #include "foundation/CodePage.h"
 

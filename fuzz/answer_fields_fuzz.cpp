@@ -7,7 +7,7 @@
 
 #include "engine/AnswerIdentity.h"
 #include "engine/AnswerInterpret.h"
-#include "engine/ValueAnswer.h"
+#include "engine/valuetext/ValueAnswer.h"
 #include "fuzz/FuzzDevice.h"
 
 using namespace quorix;

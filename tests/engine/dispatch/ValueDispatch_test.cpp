@@ -7,7 +7,7 @@
 
 #include "engine/CommandLineFlags.h"
 #include "engine/ProgramSettings.h"
-#include "engine/ValueDispatchNames.h"
+#include "engine/valuetext/ValueDispatchNames.h"
 #include "tests/engine/dispatch/DispatchTestSupport.h"
 
 namespace quorix::test {

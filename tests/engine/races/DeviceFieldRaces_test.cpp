@@ -15,7 +15,7 @@
 #include "engine/BoxProtocol.h"
 #include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/catalogue/DeviceParsIni.h"
-#include "engine/DeviceValueText.h"
+#include "engine/valuetext/DeviceValueText.h"
 #include "engine/DeviceWorkEnv.h"
 #include "engine/DeviceWorkers.h"
 #include "engine/device/FairnessGate.h"

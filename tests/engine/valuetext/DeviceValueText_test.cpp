@@ -1,4 +1,4 @@
-#include "engine/DeviceValueText.h"
+#include "engine/valuetext/DeviceValueText.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ValueScan.h"
+#include "engine/valuetext/ValueScan.h"
 #include "foundation/FormatSettings.h"
 #include "tests/engine/device/DeviceTestSupport.h"
 

@@ -1,10 +1,10 @@
-#include "engine/ParamValueFormat.h"
+#include "engine/valuetext/ParamValueFormat.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "engine/ValueScan.h"
+#include "engine/valuetext/ValueScan.h"
 
 namespace quorix {
 namespace {

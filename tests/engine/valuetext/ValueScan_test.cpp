@@ -1,11 +1,11 @@
-#include "engine/ValueScan.h"
+#include "engine/valuetext/ValueScan.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/catalogue/DeviceCatalogue.h"
-#include "engine/ValueAnswer.h"
+#include "engine/valuetext/ValueAnswer.h"
 
 namespace quorix {
 namespace {

@@ -8,10 +8,10 @@
 #include <random>
 #include <string>
 
-#include "engine/MwStrFormat.h"
-#include "engine/ParamValueFormat.h"
-#include "engine/ValueAnswer.h"
-#include "engine/ValueScan.h"
+#include "engine/valuetext/MwStrFormat.h"
+#include "engine/valuetext/ParamValueFormat.h"
+#include "engine/valuetext/ValueAnswer.h"
+#include "engine/valuetext/ValueScan.h"
 
 namespace quorix {
 namespace {

@@ -10,7 +10,7 @@
 #include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/RequestSender.h"
 #include "engine/TD.h"
-#include "engine/ValueDispatchNames.h"
+#include "engine/valuetext/ValueDispatchNames.h"
 #include "foundation/DiagLog.h"
 #include "foundation/HeadlessMainLoop.h"
 #include "foundation/RecordingPoster.h"

@@ -1,11 +1,11 @@
-#include "engine/ParamValueFormat.h"
+#include "engine/valuetext/ParamValueFormat.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "engine/MwStrFormat.h"
-#include "engine/ValueScan.h"
+#include "engine/valuetext/MwStrFormat.h"
+#include "engine/valuetext/ValueScan.h"
 #include "foundation/NumberText.h"
 
 namespace quorix {

@@ -1,8 +1,8 @@
-#include "engine/DeviceValueText.h"
+#include "engine/valuetext/DeviceValueText.h"
 
 #include "engine/device/DeviceCapabilities.h"
-#include "engine/ValueAnswer.h"
-#include "engine/ValueScan.h"
+#include "engine/valuetext/ValueAnswer.h"
+#include "engine/valuetext/ValueScan.h"
 #include "foundation/FormatSettings.h"
 
 namespace quorix {

@@ -1,8 +1,8 @@
-#include "engine/ValueScan.h"
+#include "engine/valuetext/ValueScan.h"
 
 #include <algorithm>
 
-#include "engine/MwStrFormat.h"
+#include "engine/valuetext/MwStrFormat.h"
 
 namespace quorix {
 namespace {

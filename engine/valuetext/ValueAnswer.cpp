@@ -1,4 +1,4 @@
-#include "engine/ValueAnswer.h"
+#include "engine/valuetext/ValueAnswer.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "engine/ValueDispatchNames.h"
+#include "engine/valuetext/ValueDispatchNames.h"
 
 #include "engine/catalogue/AdditionalItems.h"
 #include "engine/device/Device.h"

@@ -1,4 +1,4 @@
-#include "engine/MwStrFormat.h"
+#include "engine/valuetext/MwStrFormat.h"
 
 #include <algorithm>
 #include <charconv>

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "engine/device/Device.h"
-#include "engine/ParamValueFormat.h"
+#include "engine/valuetext/ParamValueFormat.h"
 
 namespace quorix {
 
