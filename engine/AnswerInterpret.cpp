@@ -8,7 +8,7 @@
 #include "engine/device/DeviceAnswerOps.h"
 #include "engine/valuetext/DeviceValueText.h"
 #include "engine/device/LedState.h"
-#include "engine/WorkerReports.h"
+#include "engine/workers/WorkerReports.h"
 #include "foundation/DiagLog.h"
 #include "foundation/MessagePoster.h"
 #include "foundation/WindowMessages.h"

@@ -8,7 +8,7 @@
 #include "engine/ByteFrame.h"
 #include "engine/device/DeviceCapabilities.h"
 #include "engine/device/LedState.h"
-#include "engine/WorkerReports.h"
+#include "engine/workers/WorkerReports.h"
 #include "foundation/Clock.h"
 #include "foundation/DiagLog.h"
 #include "foundation/WindowMessages.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "engine/device/Device.h"
-#include "engine/DeviceWorkEnv.h"
+#include "engine/workers/DeviceWorkEnv.h"
 
 namespace quorix {
 

@@ -5,8 +5,8 @@
 
 #include "engine/device/Device.h"
 #include "engine/DeviceOutput.h"
-#include "engine/DeviceWorkEnv.h"
-#include "engine/WorkerReports.h"
+#include "engine/workers/DeviceWorkEnv.h"
+#include "engine/workers/WorkerReports.h"
 #include "foundation/Clock.h"
 #include "links/ant/AntDevice.h"
 #include "links/ant/AntUSBStick.h"

@@ -9,7 +9,7 @@
 #include "engine/valuetext/DeviceValueText.h"
 #include "engine/valuetext/MwStrFormat.h"
 #include "engine/WorkCycle.h"
-#include "engine/WorkerReports.h"
+#include "engine/workers/WorkerReports.h"
 #include "foundation/Clock.h"
 #include "foundation/WindowMessages.h"
 #include "links/ant/AntDevice.h"

@@ -17,7 +17,7 @@
 #include "engine/AmplifierParams.h"
 #include "engine/AntPayload.h"
 #include "engine/DeviceParamsStore.h"
-#include "engine/DeviceWorkEnv.h"
+#include "engine/workers/DeviceWorkEnv.h"
 
 namespace quorix {
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "engine/device/Device.h"
-#include "engine/DeviceWorkEnv.h"
+#include "engine/workers/DeviceWorkEnv.h"
 #include "foundation/DiagLog.h"
 #include "foundation/MessagePoster.h"
 #include "tests/engine/device/DeviceTestSupport.h"

@@ -17,7 +17,7 @@
 #include "engine/catalogue/DeviceCatalogue.h"
 #include "engine/device/DeviceContext.h"
 #include "engine/device/DeviceSet.h"
-#include "engine/DeviceWorkers.h"
+#include "engine/workers/DeviceWorkers.h"
 #include "engine/device/FairnessGate.h"
 #include "foundation/Clock.h"
 #include "foundation/HeadlessMainLoop.h"

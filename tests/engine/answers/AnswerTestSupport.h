@@ -11,7 +11,7 @@
 
 #include "engine/AnswerReading.h"
 #include "engine/device/Device.h"
-#include "engine/DeviceWorkEnv.h"
+#include "engine/workers/DeviceWorkEnv.h"
 #include "foundation/RecordingPoster.h"
 #include "foundation/WindowMessages.h"
 #include "tests/engine/device/DeviceTestSupport.h"

@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "engine/devicelinks/DeviceLinkOps.h"
-#include "engine/DeviceWorkEnv.h"
-#include "engine/DeviceWorkers.h"
+#include "engine/workers/DeviceWorkEnv.h"
+#include "engine/workers/DeviceWorkers.h"
 #include "engine/device/FairnessGate.h"
 #include "engine/devicelinks/RS232Device.h"
 #include "engine/RequestSender.h"

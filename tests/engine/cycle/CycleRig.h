@@ -14,7 +14,7 @@
 
 #include "engine/device/Device.h"
 #include "engine/devicelinks/DeviceLinkOps.h"
-#include "engine/DeviceWorkEnv.h"
+#include "engine/workers/DeviceWorkEnv.h"
 #include "engine/devicelinks/RS232Device.h"
 #include "engine/WorkCycle.h"
 #include "foundation/DiagLog.h"

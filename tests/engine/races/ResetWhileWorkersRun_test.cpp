@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "engine/devicelinks/DeviceLinkOps.h"
-#include "engine/DeviceStartStop.h"
-#include "engine/DeviceWorkEnv.h"
-#include "engine/DeviceWorkers.h"
+#include "engine/workers/DeviceStartStop.h"
+#include "engine/workers/DeviceWorkEnv.h"
+#include "engine/workers/DeviceWorkers.h"
 #include "engine/devicelinks/RS232Device.h"
 #include "engine/RequestSender.h"
 #include "engine/WorkCycle.h"

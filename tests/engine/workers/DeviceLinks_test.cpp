@@ -11,7 +11,7 @@
 #include "engine/AnswerSplit.h"
 #include "engine/devicelinks/BThComDevice.h"
 #include "engine/devicelinks/DeviceLinkOps.h"
-#include "engine/DeviceWorkers.h"
+#include "engine/workers/DeviceWorkers.h"
 #include "engine/device/FairnessGate.h"
 #include "engine/devicelinks/RS232Device.h"
 #include "foundation/FakeClock.h"

@@ -4,8 +4,8 @@
 #include <chrono>
 
 #include "engine/devicelinks/DeviceLinkOps.h"
-#include "engine/DeviceStartStop.h"
-#include "engine/DeviceWorkers.h"
+#include "engine/workers/DeviceStartStop.h"
+#include "engine/workers/DeviceWorkers.h"
 #include "engine/device/FairnessGate.h"
 #include "engine/devicelinks/RS232Device.h"
 #include "foundation/HeadlessMainLoop.h"

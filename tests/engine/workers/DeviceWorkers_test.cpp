@@ -11,8 +11,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "engine/DeviceTimerThread.h"
-#include "engine/DeviceWorkers.h"
+#include "engine/workers/DeviceTimerThread.h"
+#include "engine/workers/DeviceWorkers.h"
 #include "engine/device/FairnessGate.h"
 #include "foundation/HeadlessMainLoop.h"
 #include "links/common/ThreadsSuspended.h"

@@ -8,7 +8,7 @@
 
 #include "engine/device/Device.h"
 #include "engine/device/DeviceSet.h"
-#include "engine/DeviceWorkEnv.h"
+#include "engine/workers/DeviceWorkEnv.h"
 #include "engine/device/FairnessGate.h"
 #include "foundation/Clock.h"
 #include "foundation/HeadlessMainLoop.h"

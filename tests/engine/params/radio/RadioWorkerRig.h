@@ -17,7 +17,7 @@
 
 #include "engine/DeviceParamsExchange.h"
 #include "engine/DeviceParamsStore.h"
-#include "engine/DeviceWorkEnv.h"
+#include "engine/workers/DeviceWorkEnv.h"
 #include "engine/RadioEvents.h"
 #include "engine/WorkCycle.h"
 #include "links/ant/AntLinkEvent.h"

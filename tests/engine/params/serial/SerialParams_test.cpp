@@ -10,7 +10,7 @@
 #include "engine/DeviceParams.h"
 #include "engine/DeviceParamsExchange.h"
 #include "engine/DeviceParamsStore.h"
-#include "engine/DeviceWorkers.h"
+#include "engine/workers/DeviceWorkers.h"
 #include "engine/devicelinks/RS232Device.h"
 #include "engine/WorkCycle.h"
 #include "foundation/WindowMessages.h"

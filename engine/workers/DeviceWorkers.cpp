@@ -1,4 +1,4 @@
-#include "engine/DeviceWorkers.h"
+#include "engine/workers/DeviceWorkers.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "engine/device/Device.h"
-#include "engine/DeviceTimerThread.h"
+#include "engine/workers/DeviceTimerThread.h"
 #include "foundation/DiagLog.h"
 #include "foundation/MainLoop.h"
 

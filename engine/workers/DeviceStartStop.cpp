@@ -1,9 +1,9 @@
-#include "engine/DeviceStartStop.h"
+#include "engine/workers/DeviceStartStop.h"
 
 #include "engine/device/Device.h"
 #include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/device/DeviceSet.h"
-#include "engine/DeviceWorkers.h"
+#include "engine/workers/DeviceWorkers.h"
 #include "foundation/Clock.h"
 #include "foundation/DiagLog.h"
 #include "foundation/MainLoop.h"

@@ -1,10 +1,10 @@
-#include "engine/WorkerReports.h"
+#include "engine/workers/WorkerReports.h"
 
 #include <utility>
 
 #include "engine/device/Device.h"
 #include "engine/device/DeviceAnswerOps.h"
-#include "engine/DeviceWorkEnv.h"
+#include "engine/workers/DeviceWorkEnv.h"
 #include "foundation/DiagLog.h"
 #include "foundation/MessagePoster.h"
 #include "foundation/WindowMessages.h"

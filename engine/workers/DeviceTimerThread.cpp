@@ -1,4 +1,4 @@
-#include "engine/DeviceTimerThread.h"
+#include "engine/workers/DeviceTimerThread.h"
 
 #include <poll.h>
 

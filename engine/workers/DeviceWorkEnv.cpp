@@ -1,4 +1,4 @@
-#include "engine/DeviceWorkEnv.h"
+#include "engine/workers/DeviceWorkEnv.h"
 
 #include <thread>
 
