@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/AntPayload.h"
+#include "engine/radio/AntPayload.h"
 #include "engine/device/DeviceActions.h"
 #include "engine/DeviceParams.h"
 

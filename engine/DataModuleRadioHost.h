@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string>
 
-#include "engine/RadioEvents.h"
+#include "engine/radio/RadioEvents.h"
 
 namespace quorix {
 

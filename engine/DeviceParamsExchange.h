@@ -15,7 +15,7 @@
 #include <string>
 
 #include "engine/AmplifierParams.h"
-#include "engine/AntPayload.h"
+#include "engine/radio/AntPayload.h"
 #include "engine/DeviceParamsStore.h"
 #include "engine/workers/DeviceWorkEnv.h"
 

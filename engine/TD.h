@@ -44,7 +44,7 @@
 #include "engine/InstallSettings.h"
 #include "engine/ProgramSettings.h"
 #include "engine/devicelinks/RS232Device.h"
-#include "engine/RadioEvents.h"
+#include "engine/radio/RadioEvents.h"
 #include "engine/TranslatedTexts.h"
 #include "engine/Translator.h"
 #include "foundation/Clock.h"

@@ -20,7 +20,7 @@
 #include "engine/workers/DeviceWorkers.h"
 #include "engine/device/FairnessGate.h"
 #include "engine/devicelinks/RS232Device.h"
-#include "engine/RadioEvents.h"
+#include "engine/radio/RadioEvents.h"
 #include "engine/RequestSender.h"
 #include "engine/ValueDispatchTargets.h"
 #include "engine/WorkCycle.h"

@@ -7,7 +7,7 @@
 #include <limits>
 #include <random>
 
-#include "engine/AntPayload.h"
+#include "engine/radio/AntPayload.h"
 
 namespace quorix::test {
 namespace {

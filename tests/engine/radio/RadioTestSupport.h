@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/AntPayload.h"
+#include "engine/radio/AntPayload.h"
 #include "engine/device/Device.h"
 #include "engine/device/DeviceSet.h"
-#include "engine/RadioEvents.h"
+#include "engine/radio/RadioEvents.h"
 #include "foundation/DiagLog.h"
 #include "foundation/FakeClock.h"
 #include "foundation/HeadlessMainLoop.h"

@@ -18,7 +18,7 @@
 #include "engine/DeviceParamsExchange.h"
 #include "engine/DeviceParamsStore.h"
 #include "engine/workers/DeviceWorkEnv.h"
-#include "engine/RadioEvents.h"
+#include "engine/radio/RadioEvents.h"
 #include "engine/WorkCycle.h"
 #include "links/ant/AntLinkEvent.h"
 #include "platform/ant/AntNetworkKey.h"

@@ -24,7 +24,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/AntPayload.h"
+#include "engine/radio/AntPayload.h"
 #include "engine/device/DeviceActions.h"
 #include "links/ant/AntEventSink.h"
 

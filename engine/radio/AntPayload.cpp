@@ -1,4 +1,4 @@
-#include "engine/AntPayload.h"
+#include "engine/radio/AntPayload.h"
 
 #include <algorithm>
 #include <bit>

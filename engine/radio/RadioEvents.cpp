@@ -1,4 +1,4 @@
-#include "engine/RadioEvents.h"
+#include "engine/radio/RadioEvents.h"
 
 #include <algorithm>
 #include <array>
