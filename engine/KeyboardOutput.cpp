@@ -8,7 +8,7 @@
 #include "engine/device/Device.h"
 #include "engine/device/DeviceSet.h"
 #include "engine/valuetext/MwStrFormat.h"
-#include "engine/ProgramSettings.h"
+#include "engine/settings/ProgramSettings.h"
 #include "engine/valuetext/ValueDispatchNames.h"
 #include "foundation/Clock.h"
 #include "foundation/CodePage.h"

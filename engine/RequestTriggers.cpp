@@ -8,7 +8,7 @@
 #include "engine/device/DeviceSet.h"
 #include "engine/valuetext/DeviceValueText.h"
 #include "engine/device/RequestKeys.h"
-#include "engine/Translator.h"
+#include "engine/settings/Translator.h"
 #include "engine/ValueDispatch.h"
 #include "engine/valuetext/ValueDispatchNames.h"
 #include "engine/ValueTargets.h"

@@ -1,7 +1,7 @@
 #include "engine/StationBoxKeys.h"
 
 #include "engine/BoxSettings.h"
-#include "engine/ProgramSettings.h"
+#include "engine/settings/ProgramSettings.h"
 #include "foundation/NewIniFile.h"
 
 namespace quorix {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/catalogue/AsciiTextCompare.h"
-#include "engine/DataFolderTemplates.h"
+#include "engine/settings/DataFolderTemplates.h"
 #include "engine/DataModuleBoxHost.h"
 #include "engine/DataModuleExcelHost.h"
 #include "engine/DataModuleRadioHost.h"
@@ -16,7 +16,7 @@
 #include "engine/RequestSender.h"
 #include "engine/RequestTriggers.h"
 #include "engine/TextFileOutput.h"
-#include "engine/TimeText.h"
+#include "engine/settings/TimeText.h"
 #include "engine/ValueDispatch.h"
 #include "engine/ValueDispatchTargets.h"
 #include "engine/WorkCycle.h"

@@ -11,7 +11,7 @@
 #include "engine/catalogue/AdditionalItems.h"
 #include "engine/device/Device.h"
 #include "engine/device/DeviceSet.h"
-#include "engine/ProgramSettings.h"
+#include "engine/settings/ProgramSettings.h"
 #include "engine/valuetext/ValueDispatchNames.h"
 #include "foundation/Clock.h"
 #include "foundation/CodePage.h"

@@ -1,10 +1,10 @@
 #include "engine/ValueDispatch.h"
 
-#include "engine/CommandLineFlags.h"
+#include "engine/settings/CommandLineFlags.h"
 #include "engine/device/Device.h"
 #include "engine/device/DeviceSet.h"
 #include "engine/ExcelWalk.h"
-#include "engine/ProgramSettings.h"
+#include "engine/settings/ProgramSettings.h"
 #include "engine/valuetext/ValueDispatchNames.h"
 #include "engine/ValueTargets.h"
 

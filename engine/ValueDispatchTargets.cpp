@@ -3,7 +3,7 @@
 #include "engine/BoxSet.h"
 #include "engine/ExcelOutput.h"
 #include "engine/KeyboardOutput.h"
-#include "engine/ProgramSettings.h"
+#include "engine/settings/ProgramSettings.h"
 #include "engine/TextFileOutput.h"
 
 namespace quorix {

@@ -1,8 +1,8 @@
-#include "engine/CodeWord.h"
+#include "engine/settings/CodeWord.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/InstallSettings.h"
+#include "engine/settings/InstallSettings.h"
 #include "engine/TD.h"
 #include "tests/engine/datamodule/DataModuleFixture.h"
 

@@ -1,4 +1,4 @@
-#include "engine/DataFolderTemplates.h"
+#include "engine/settings/DataFolderTemplates.h"
 
 #include <gtest/gtest.h>
 

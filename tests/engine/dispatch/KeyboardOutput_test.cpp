@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ProgramSettings.h"
+#include "engine/settings/ProgramSettings.h"
 #include "foundation/DiagLog.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/KeyboardEmulation.h"

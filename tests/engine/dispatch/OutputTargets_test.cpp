@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "engine/BoxProtocol.h"
-#include "engine/CommandLineFlags.h"
+#include "engine/settings/CommandLineFlags.h"
 #include "engine/KeyboardOutput.h"
-#include "engine/ProgramSettings.h"
+#include "engine/settings/ProgramSettings.h"
 #include "engine/TextFileOutput.h"
 #include "engine/ValueDispatch.h"
 #include "foundation/FormatSettings.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/CommandLineFlags.h"
-#include "engine/ProgramSettings.h"
+#include "engine/settings/CommandLineFlags.h"
+#include "engine/settings/ProgramSettings.h"
 #include "engine/ValueDispatch.h"
 #include "foundation/DiagLog.h"
 #include "foundation/RecordingPoster.h"

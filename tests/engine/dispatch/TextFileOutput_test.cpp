@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/ProgramSettings.h"
+#include "engine/settings/ProgramSettings.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/RecordingPoster.h"
 #include "foundation/WindowMessages.h"

@@ -7,7 +7,7 @@
 
 #include "engine/HookBinding.h"
 #include "engine/KeyboardOutput.h"
-#include "engine/ProgramSettings.h"
+#include "engine/settings/ProgramSettings.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/KeyboardEmulation.h"
 #include "foundation/RecordingPoster.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/catalogue/AdditionalItems.h"
-#include "engine/CodeWord.h"
+#include "engine/settings/CodeWord.h"
 #include "engine/catalogue/DeviceVocabulary.h"
 #include "foundation/LocalTime.h"
 #include "foundation/PgIniFile.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/device/RequestKeys.h"
-#include "engine/Translator.h"
+#include "engine/settings/Translator.h"
 
 namespace quorix {
 

@@ -1,4 +1,4 @@
-#include "engine/TranslatedTexts.h"
+#include "engine/settings/TranslatedTexts.h"
 
 namespace quorix {
 

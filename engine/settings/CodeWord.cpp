@@ -1,4 +1,4 @@
-#include "engine/CodeWord.h"
+#include "engine/settings/CodeWord.h"
 
 #include <sodium.h>
 

@@ -1,4 +1,4 @@
-#include "engine/ProgramSettings.h"
+#include "engine/settings/ProgramSettings.h"
 
 #include <algorithm>
 #include <filesystem>

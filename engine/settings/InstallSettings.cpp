@@ -1,4 +1,4 @@
-#include "engine/InstallSettings.h"
+#include "engine/settings/InstallSettings.h"
 
 #include <filesystem>
 

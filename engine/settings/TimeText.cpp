@@ -1,4 +1,4 @@
-#include "engine/TimeText.h"
+#include "engine/settings/TimeText.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "engine/HelpOpener.h"
+#include "engine/settings/HelpOpener.h"
 
 #include <fcntl.h>
 #include <spawn.h>
