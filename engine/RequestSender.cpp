@@ -3,7 +3,7 @@
 #include <chrono>
 #include <span>
 
-#include "engine/ByteFrame.h"
+#include "engine/answers/ByteFrame.h"
 #include "engine/device/Device.h"
 #include "engine/device/DeviceAnswerOps.h"
 #include "engine/device/DeviceCapabilities.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <thread>
 
-#include "engine/AnswerReading.h"
-#include "engine/ByteFrame.h"
+#include "engine/answers/AnswerReading.h"
+#include "engine/answers/ByteFrame.h"
 #include "engine/device/Device.h"
 #include "engine/device/DeviceAnswerOps.h"
 #include "engine/device/DeviceCapabilities.h"

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "engine/AnswerIdentity.h"
-#include "engine/AnswerInterpret.h"
+#include "engine/answers/AnswerIdentity.h"
+#include "engine/answers/AnswerInterpret.h"
 #include "engine/valuetext/ValueAnswer.h"
 #include "fuzz/FuzzDevice.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/AnswerReading.h"
+#include "engine/answers/AnswerReading.h"
 #include "fuzz/FuzzDevice.h"
 
 using namespace quorix;

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/AnswerReading.h"
-#include "engine/ByteFrame.h"
+#include "engine/answers/AnswerReading.h"
+#include "engine/answers/ByteFrame.h"
 #include "fuzz/FuzzDevice.h"
 
 using namespace quorix;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/AnswerIdentity.h"
-#include "engine/AnswerInterpret.h"
+#include "engine/answers/AnswerIdentity.h"
+#include "engine/answers/AnswerInterpret.h"
 
 namespace quorix {
 namespace {

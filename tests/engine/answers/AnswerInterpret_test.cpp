@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/AnswerInterpret.h"
+#include "engine/answers/AnswerInterpret.h"
 #include "engine/device/LedState.h"
 #include "tests/engine/answers/AnswerTestSupport.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/AnswerReading.h"
-#include "engine/ByteFrame.h"
+#include "engine/answers/AnswerReading.h"
+#include "engine/answers/ByteFrame.h"
 #include "tests/engine/answers/AnswerTestSupport.h"
 
 namespace quorix {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/AnswerReading.h"
-#include "engine/ByteFrame.h"
+#include "engine/answers/AnswerReading.h"
+#include "engine/answers/ByteFrame.h"
 #include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/device/LedState.h"
 #include "links/ftdi/FtDevice.h"

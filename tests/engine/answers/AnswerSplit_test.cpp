@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/AnswerSplit.h"
+#include "engine/answers/AnswerSplit.h"
 
 namespace quorix {
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/AnswerReading.h"
+#include "engine/answers/AnswerReading.h"
 #include "engine/device/Device.h"
 #include "engine/workers/DeviceWorkEnv.h"
 #include "foundation/RecordingPoster.h"

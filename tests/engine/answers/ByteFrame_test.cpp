@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ByteFrame.h"
+#include "engine/answers/ByteFrame.h"
 
 namespace quorix {
 namespace {

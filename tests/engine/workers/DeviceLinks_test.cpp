@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/AnswerReading.h"
-#include "engine/AnswerSplit.h"
+#include "engine/answers/AnswerReading.h"
+#include "engine/answers/AnswerSplit.h"
 #include "engine/devicelinks/BThComDevice.h"
 #include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/workers/DeviceWorkers.h"

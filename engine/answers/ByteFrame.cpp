@@ -1,4 +1,4 @@
-#include "engine/ByteFrame.h"
+#include "engine/answers/ByteFrame.h"
 
 #include <charconv>
 

@@ -1,10 +1,10 @@
-#include "engine/AnswerInterpret.h"
+#include "engine/answers/AnswerInterpret.h"
 
 #include <algorithm>
 #include <string>
 
-#include "engine/AnswerIdentity.h"
-#include "engine/AnswerReading.h"
+#include "engine/answers/AnswerIdentity.h"
+#include "engine/answers/AnswerReading.h"
 #include "engine/device/DeviceAnswerOps.h"
 #include "engine/valuetext/DeviceValueText.h"
 #include "engine/device/LedState.h"

@@ -1,4 +1,4 @@
-#include "engine/AnswerSplit.h"
+#include "engine/answers/AnswerSplit.h"
 
 namespace quorix {
 namespace {

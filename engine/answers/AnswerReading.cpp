@@ -1,11 +1,11 @@
-#include "engine/AnswerReading.h"
+#include "engine/answers/AnswerReading.h"
 
 #include <array>
 #include <chrono>
 
-#include "engine/AnswerInterpret.h"
-#include "engine/AnswerSplit.h"
-#include "engine/ByteFrame.h"
+#include "engine/answers/AnswerInterpret.h"
+#include "engine/answers/AnswerSplit.h"
+#include "engine/answers/ByteFrame.h"
 #include "engine/device/DeviceCapabilities.h"
 #include "engine/device/LedState.h"
 #include "engine/workers/WorkerReports.h"

@@ -1,4 +1,4 @@
-#include "engine/AnswerIdentity.h"
+#include "engine/answers/AnswerIdentity.h"
 
 #include <algorithm>
 #include <array>
