@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/ExcelOutput.h"
+#include "engine/outputs/ExcelOutput.h"
 
 namespace quorix {
 

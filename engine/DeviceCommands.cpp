@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "engine/device/Device.h"
-#include "engine/DeviceOutput.h"
+#include "engine/outputs/DeviceOutput.h"
 #include "engine/workers/DeviceWorkEnv.h"
 #include "engine/workers/WorkerReports.h"
 #include "foundation/Clock.h"

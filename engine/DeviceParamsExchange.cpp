@@ -5,7 +5,7 @@
 #include "engine/AntDeviceParams.h"
 #include "engine/device/Device.h"
 #include "engine/device/DeviceCapabilities.h"
-#include "engine/DeviceOutput.h"
+#include "engine/outputs/DeviceOutput.h"
 #include "engine/valuetext/DeviceValueText.h"
 #include "engine/valuetext/MwStrFormat.h"
 #include "engine/WorkCycle.h"

@@ -7,7 +7,7 @@
 #include "engine/device/Device.h"
 #include "engine/device/DeviceAnswerOps.h"
 #include "engine/device/DeviceCapabilities.h"
-#include "engine/DeviceOutput.h"
+#include "engine/outputs/DeviceOutput.h"
 #include "engine/workers/DeviceWorkEnv.h"
 #include "engine/workers/WorkerReports.h"
 #include "foundation/Clock.h"

@@ -11,7 +11,7 @@
 #include "engine/settings/Translator.h"
 #include "engine/ValueDispatch.h"
 #include "engine/valuetext/ValueDispatchNames.h"
-#include "engine/ValueTargets.h"
+#include "engine/outputs/ValueTargets.h"
 #include "foundation/Clock.h"
 #include "foundation/DiagLog.h"
 #include "foundation/MessagePoster.h"

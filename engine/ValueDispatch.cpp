@@ -3,10 +3,10 @@
 #include "engine/settings/CommandLineFlags.h"
 #include "engine/device/Device.h"
 #include "engine/device/DeviceSet.h"
-#include "engine/ExcelWalk.h"
+#include "engine/outputs/ExcelWalk.h"
 #include "engine/settings/ProgramSettings.h"
 #include "engine/valuetext/ValueDispatchNames.h"
-#include "engine/ValueTargets.h"
+#include "engine/outputs/ValueTargets.h"
 
 namespace quorix {
 

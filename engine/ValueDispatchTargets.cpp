@@ -1,10 +1,10 @@
 #include "engine/ValueDispatchTargets.h"
 
 #include "engine/BoxSet.h"
-#include "engine/ExcelOutput.h"
-#include "engine/KeyboardOutput.h"
+#include "engine/outputs/ExcelOutput.h"
+#include "engine/outputs/KeyboardOutput.h"
 #include "engine/settings/ProgramSettings.h"
-#include "engine/TextFileOutput.h"
+#include "engine/outputs/TextFileOutput.h"
 
 namespace quorix {
 

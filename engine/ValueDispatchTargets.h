@@ -4,7 +4,7 @@
 // spreadsheet output, the text-file and keyboard outputs and the emulated
 // boxes, behind the one interface the dispatch calls.
 
-#include "engine/ValueTargets.h"
+#include "engine/outputs/ValueTargets.h"
 
 namespace quorix {
 

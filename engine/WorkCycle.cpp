@@ -13,7 +13,7 @@
 #include "engine/device/DeviceCapabilities.h"
 #include "engine/DeviceCommands.h"
 #include "engine/devicelinks/DeviceLinkOps.h"
-#include "engine/DeviceOutput.h"
+#include "engine/outputs/DeviceOutput.h"
 #include "engine/workers/DeviceWorkEnv.h"
 #include "engine/device/FairnessGate.h"
 #include "engine/RequestSender.h"

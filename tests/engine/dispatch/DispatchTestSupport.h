@@ -10,7 +10,7 @@
 
 #include "engine/device/Device.h"
 #include "engine/device/DeviceSet.h"
-#include "engine/ValueTargets.h"
+#include "engine/outputs/ValueTargets.h"
 #include "tests/engine/device/DeviceTestSupport.h"
 
 namespace quorix::test {

@@ -1,4 +1,4 @@
-#include "engine/KeyboardOutput.h"
+#include "engine/outputs/KeyboardOutput.h"
 
 #include <gtest/gtest.h>
 

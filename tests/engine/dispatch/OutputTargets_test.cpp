@@ -9,9 +9,9 @@
 
 #include "engine/BoxProtocol.h"
 #include "engine/settings/CommandLineFlags.h"
-#include "engine/KeyboardOutput.h"
+#include "engine/outputs/KeyboardOutput.h"
 #include "engine/settings/ProgramSettings.h"
-#include "engine/TextFileOutput.h"
+#include "engine/outputs/TextFileOutput.h"
 #include "engine/ValueDispatch.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/KeyboardEmulation.h"

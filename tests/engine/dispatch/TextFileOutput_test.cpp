@@ -1,4 +1,4 @@
-#include "engine/TextFileOutput.h"
+#include "engine/outputs/TextFileOutput.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -1,12 +1,12 @@
-#include "engine/ExcelOutput.h"
+#include "engine/outputs/ExcelOutput.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 
-#include "engine/ExcelBookId.h"
-#include "engine/ExcelWalk.h"
+#include "engine/outputs/ExcelBookId.h"
+#include "engine/outputs/ExcelWalk.h"
 #include "foundation/PathResolver.h"
 #include "sim/spreadsheet/FakeSpreadsheet.h"
 #include "tests/engine/excel/ExcelTestSupport.h"

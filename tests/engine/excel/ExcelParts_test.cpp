@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/ExcelBookId.h"
-#include "engine/ExcelColumns.h"
+#include "engine/outputs/ExcelBookId.h"
+#include "engine/outputs/ExcelColumns.h"
 
 namespace quorix {
 namespace {

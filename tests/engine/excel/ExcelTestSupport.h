@@ -14,7 +14,7 @@
 
 #include "engine/device/Device.h"
 #include "engine/device/DeviceSet.h"
-#include "engine/ExcelOutput.h"
+#include "engine/outputs/ExcelOutput.h"
 #include "foundation/FakeClock.h"
 #include "foundation/RecordingPoster.h"
 #include "foundation/WindowMessages.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/HookBinding.h"
-#include "engine/KeyboardOutput.h"
+#include "engine/outputs/KeyboardOutput.h"
 #include "engine/settings/ProgramSettings.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/KeyboardEmulation.h"

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "engine/ExcelBookId.h"
-#include "engine/ExcelOutput.h"
+#include "engine/outputs/ExcelBookId.h"
+#include "engine/outputs/ExcelOutput.h"
 #include "platform/spreadsheet/uno/UnoSpreadsheetHost.h"
 #include "tests/engine/excel/ExcelTestSupport.h"
 

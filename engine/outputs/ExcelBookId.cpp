@@ -1,4 +1,4 @@
-#include "engine/ExcelBookId.h"
+#include "engine/outputs/ExcelBookId.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/TextFileOutput.h"
+#include "engine/outputs/TextFileOutput.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "engine/ExcelWalk.h"
+#include "engine/outputs/ExcelWalk.h"
 
 #include <algorithm>
 

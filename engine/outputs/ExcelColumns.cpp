@@ -1,4 +1,4 @@
-#include "engine/ExcelColumns.h"
+#include "engine/outputs/ExcelColumns.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "engine/DeviceOutput.h"
+#include "engine/outputs/DeviceOutput.h"
 
 #include <string>
 

@@ -1,11 +1,11 @@
-#include "engine/ExcelOutput.h"
+#include "engine/outputs/ExcelOutput.h"
 
 #include <filesystem>
 #include <system_error>
 
 #include "engine/device/Device.h"
-#include "engine/ExcelBookId.h"
-#include "engine/ExcelWalk.h"
+#include "engine/outputs/ExcelBookId.h"
+#include "engine/outputs/ExcelWalk.h"
 #include "engine/valuetext/MwStrFormat.h"
 #include "foundation/DiagLog.h"
 #include "foundation/FormatSettings.h"
