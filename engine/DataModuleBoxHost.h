@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/BoxHost.h"
+#include "engine/box/BoxHost.h"
 
 namespace quorix {
 

@@ -9,7 +9,7 @@
 #include "engine/outputs/ExcelOutput.h"
 #include "engine/outputs/KeyboardOutput.h"
 #include "engine/RequestTriggers.h"
-#include "engine/StationBoxKeys.h"
+#include "engine/box/StationBoxKeys.h"
 #include "engine/TD.h"
 #include "engine/outputs/TextFileOutput.h"
 #include "engine/ValueDispatch.h"

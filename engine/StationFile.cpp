@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/StationBoxKeys.h"
+#include "engine/box/StationBoxKeys.h"
 #include "engine/TD.h"
 #include "foundation/DiagLog.h"
 #include "foundation/NewIniFile.h"

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "engine/devicelinks/BThComDevice.h"
-#include "engine/BoxSet.h"
+#include "engine/box/BoxSet.h"
 #include "engine/devicelinks/ComPortList.h"
 #include "engine/settings/CommandLineFlags.h"
 #include "engine/ControlTimer.h"

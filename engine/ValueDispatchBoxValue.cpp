@@ -1,4 +1,4 @@
-#include "engine/BoxProtocol.h"
+#include "engine/box/BoxProtocol.h"
 #include "engine/device/Device.h"
 #include "engine/valuetext/ValueDispatchNames.h"
 #include "engine/ValueDispatchTargets.h"

@@ -1,6 +1,6 @@
 #include "engine/ValueDispatchTargets.h"
 
-#include "engine/BoxSet.h"
+#include "engine/box/BoxSet.h"
 #include "engine/outputs/ExcelOutput.h"
 #include "engine/outputs/KeyboardOutput.h"
 #include "engine/settings/ProgramSettings.h"

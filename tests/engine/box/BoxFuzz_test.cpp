@@ -3,8 +3,8 @@
 #include <random>
 #include <string>
 
-#include "engine/BoxProtocol.h"
-#include "engine/BoxSet.h"
+#include "engine/box/BoxProtocol.h"
+#include "engine/box/BoxSet.h"
 #include "tests/engine/box/BoxStation.h"
 #include "tests/foundation/TempDir.h"
 

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/BoxHost.h"
-#include "engine/BoxSet.h"
+#include "engine/box/BoxHost.h"
+#include "engine/box/BoxSet.h"
 #include "foundation/FakeClock.h"
 #include "foundation/HeadlessMainLoop.h"
 

@@ -1,4 +1,4 @@
-#include "engine/Box.h"
+#include "engine/box/Box.h"
 
 #include <sys/stat.h>
 #include <termios.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/BoxSet.h"
+#include "engine/box/BoxSet.h"
 #include "platform/vserial/VirtualSerialPort.h"
 #include "tests/engine/box/BoxStation.h"
 #include "tests/foundation/TempDir.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/BoxProtocol.h"
+#include "engine/box/BoxProtocol.h"
 #include "engine/settings/CommandLineFlags.h"
 #include "engine/outputs/KeyboardOutput.h"
 #include "engine/settings/ProgramSettings.h"

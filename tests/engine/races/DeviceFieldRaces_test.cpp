@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/BoxProtocol.h"
+#include "engine/box/BoxProtocol.h"
 #include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/catalogue/DeviceParsIni.h"
 #include "engine/valuetext/DeviceValueText.h"

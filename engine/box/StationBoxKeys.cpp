@@ -1,6 +1,6 @@
-#include "engine/StationBoxKeys.h"
+#include "engine/box/StationBoxKeys.h"
 
-#include "engine/BoxSettings.h"
+#include "engine/box/BoxSettings.h"
 #include "engine/settings/ProgramSettings.h"
 #include "foundation/NewIniFile.h"
 

@@ -1,4 +1,4 @@
-#include "engine/BoxProtocol.h"
+#include "engine/box/BoxProtocol.h"
 
 namespace quorix {
 

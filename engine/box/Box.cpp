@@ -1,9 +1,9 @@
-#include "engine/Box.h"
+#include "engine/box/Box.h"
 
 #include <exception>
 #include <vector>
 
-#include "engine/BoxHost.h"
+#include "engine/box/BoxHost.h"
 #include "foundation/Clock.h"
 #include "foundation/DiagLog.h"
 #include "foundation/FormatSettings.h"

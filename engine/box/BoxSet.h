@@ -5,8 +5,8 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/Box.h"
-#include "engine/BoxSettings.h"
+#include "engine/box/Box.h"
+#include "engine/box/BoxSettings.h"
 
 namespace quorix {
 

@@ -1,4 +1,4 @@
-#include "engine/BoxSettings.h"
+#include "engine/box/BoxSettings.h"
 
 #include <cstdint>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/BoxProtocol.h"
+#include "engine/box/BoxProtocol.h"
 #include "engine/catalogue/DeviceVocabulary.h"
 #include "links/common/LinkWorker.h"
 

@@ -1,8 +1,8 @@
-#include "engine/BoxSet.h"
+#include "engine/box/BoxSet.h"
 
 #include <chrono>
 
-#include "engine/BoxHost.h"
+#include "engine/box/BoxHost.h"
 #include "engine/devicelinks/ComDbText.h"
 #include "foundation/DiagLog.h"
 #include "foundation/MainLoop.h"
