@@ -1,7 +1,7 @@
 #include "engine/DataModuleBoxHost.h"
 
 #include "engine/TD.h"
-#include "engine/WorkCycle.h"
+#include "engine/cycle/WorkCycle.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/DiagLog.h"
 

@@ -8,7 +8,7 @@
 #include "engine/outputs/DeviceOutput.h"
 #include "engine/valuetext/DeviceValueText.h"
 #include "engine/valuetext/MwStrFormat.h"
-#include "engine/WorkCycle.h"
+#include "engine/cycle/WorkCycle.h"
 #include "engine/workers/WorkerReports.h"
 #include "foundation/Clock.h"
 #include "foundation/WindowMessages.h"

@@ -26,7 +26,7 @@
 #include "engine/box/BoxSet.h"
 #include "engine/devicelinks/ComPortList.h"
 #include "engine/settings/CommandLineFlags.h"
-#include "engine/ControlTimer.h"
+#include "engine/cycle/ControlTimer.h"
 #include "engine/DataModuleParts.h"
 #include "engine/catalogue/DeviceCatalogue.h"
 #include "engine/device/DeviceContext.h"

@@ -16,7 +16,7 @@
 #include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/workers/DeviceWorkEnv.h"
 #include "engine/devicelinks/RS232Device.h"
-#include "engine/WorkCycle.h"
+#include "engine/cycle/WorkCycle.h"
 #include "foundation/DiagLog.h"
 #include "foundation/RecordingPoster.h"
 #include "foundation/WindowMessages.h"

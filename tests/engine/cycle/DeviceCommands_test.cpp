@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/DeviceCommands.h"
+#include "engine/cycle/DeviceCommands.h"
 #include "engine/device/LedState.h"
 #include "tests/engine/cycle/CycleRig.h"
 

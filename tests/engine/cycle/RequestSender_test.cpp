@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/device/LedState.h"
-#include "engine/RequestSender.h"
+#include "engine/cycle/RequestSender.h"
 #include "tests/engine/cycle/CycleRig.h"
 
 namespace quorix {

@@ -5,7 +5,7 @@
 
 #include "engine/device/DeviceAnswerOps.h"
 #include "engine/device/LedState.h"
-#include "engine/WorkCycle.h"
+#include "engine/cycle/WorkCycle.h"
 #include "links/fm2/FM2Device.h"
 #include "tests/engine/cycle/CycleRig.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/ControlTimer.h"
+#include "engine/cycle/ControlTimer.h"
 #include "engine/device/FairnessGate.h"
 #include "foundation/FakeClock.h"
 #include "foundation/HeadlessMainLoop.h"

@@ -7,7 +7,7 @@
 
 #include "engine/device/Device.h"
 #include "engine/RequestTriggers.h"
-#include "engine/WorkCycle.h"
+#include "engine/cycle/WorkCycle.h"
 #include "foundation/Clock.h"
 #include "foundation/CodePage.h"
 #include "foundation/DiagLog.h"

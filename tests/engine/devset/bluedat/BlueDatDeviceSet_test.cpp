@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/devicelinks/DeviceLinkOps.h"
-#include "engine/RequestSender.h"
+#include "engine/cycle/RequestSender.h"
 #include "engine/TD.h"
 #include "engine/valuetext/ValueDispatchNames.h"
 #include "foundation/DiagLog.h"

@@ -19,7 +19,7 @@
 #include "engine/DeviceParamsStore.h"
 #include "engine/workers/DeviceWorkEnv.h"
 #include "engine/radio/RadioEvents.h"
-#include "engine/WorkCycle.h"
+#include "engine/cycle/WorkCycle.h"
 #include "links/ant/AntLinkEvent.h"
 #include "platform/ant/AntNetworkKey.h"
 #include "sim/ant/AntStickSimulator.h"

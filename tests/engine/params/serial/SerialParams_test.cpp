@@ -12,7 +12,7 @@
 #include "engine/DeviceParamsStore.h"
 #include "engine/workers/DeviceWorkers.h"
 #include "engine/devicelinks/RS232Device.h"
-#include "engine/WorkCycle.h"
+#include "engine/cycle/WorkCycle.h"
 #include "foundation/WindowMessages.h"
 #include "platform/serial/ComPortMap.h"
 #include "platform/serial/TermiosSerialPort.h"

@@ -1,4 +1,4 @@
-#include "engine/RequestSender.h"
+#include "engine/cycle/RequestSender.h"
 
 #include <chrono>
 #include <span>

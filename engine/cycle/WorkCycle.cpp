@@ -1,4 +1,4 @@
-#include "engine/WorkCycle.h"
+#include "engine/cycle/WorkCycle.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,12 +11,12 @@
 #include "engine/device/Device.h"
 #include "engine/device/DeviceAnswerOps.h"
 #include "engine/device/DeviceCapabilities.h"
-#include "engine/DeviceCommands.h"
+#include "engine/cycle/DeviceCommands.h"
 #include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/outputs/DeviceOutput.h"
 #include "engine/workers/DeviceWorkEnv.h"
 #include "engine/device/FairnessGate.h"
-#include "engine/RequestSender.h"
+#include "engine/cycle/RequestSender.h"
 #include "engine/workers/WorkerReports.h"
 #include "foundation/Clock.h"
 #include "foundation/WindowMessages.h"

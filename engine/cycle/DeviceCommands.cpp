@@ -1,4 +1,4 @@
-#include "engine/DeviceCommands.h"
+#include "engine/cycle/DeviceCommands.h"
 
 #include <charconv>
 #include <chrono>

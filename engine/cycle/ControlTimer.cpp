@@ -1,4 +1,4 @@
-#include "engine/ControlTimer.h"
+#include "engine/cycle/ControlTimer.h"
 
 #include <algorithm>
 #include <string>
