@@ -40,7 +40,7 @@
 #include "engine/workers/DeviceWorkers.h"
 #include "engine/device/FairnessGate.h"
 #include "engine/settings/HelpOpener.h"
-#include "engine/HookBinding.h"
+#include "engine/dispatch/HookBinding.h"
 #include "engine/settings/InstallSettings.h"
 #include "engine/settings/ProgramSettings.h"
 #include "engine/devicelinks/RS232Device.h"

@@ -1,7 +1,7 @@
 #include "ui/DataModuleEngine.h"
 
 #include "engine/device/Device.h"
-#include "engine/ValueDispatch.h"
+#include "engine/dispatch/ValueDispatch.h"
 #include "foundation/DiagLog.h"
 #include "links/ant/AntDevice.h"
 #include "links/fm2/FM2Device.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/HookBinding.h"
+#include "engine/dispatch/HookBinding.h"
 #include "foundation/CodePage.h"
 #include "foundation/DiagLog.h"
 #include "foundation/FormatSettings.h"

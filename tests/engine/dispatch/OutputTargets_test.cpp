@@ -1,4 +1,4 @@
-#include "engine/ValueDispatchTargets.h"
+#include "engine/dispatch/ValueDispatchTargets.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "engine/outputs/KeyboardOutput.h"
 #include "engine/settings/ProgramSettings.h"
 #include "engine/outputs/TextFileOutput.h"
-#include "engine/ValueDispatch.h"
+#include "engine/dispatch/ValueDispatch.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/KeyboardEmulation.h"
 #include "foundation/RecordingPoster.h"

@@ -1,4 +1,4 @@
-#include "engine/RequestTriggers.h"
+#include "engine/dispatch/RequestTriggers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "engine/settings/CommandLineFlags.h"
 #include "engine/settings/ProgramSettings.h"
-#include "engine/ValueDispatch.h"
+#include "engine/dispatch/ValueDispatch.h"
 #include "foundation/DiagLog.h"
 #include "foundation/RecordingPoster.h"
 #include "foundation/WindowMessages.h"

@@ -1,4 +1,4 @@
-#include "engine/ValueDispatch.h"
+#include "engine/dispatch/ValueDispatch.h"
 
 #include <gtest/gtest.h>
 

@@ -22,7 +22,7 @@
 #include "engine/devicelinks/RS232Device.h"
 #include "engine/radio/RadioEvents.h"
 #include "engine/cycle/RequestSender.h"
-#include "engine/ValueDispatchTargets.h"
+#include "engine/dispatch/ValueDispatchTargets.h"
 #include "engine/cycle/WorkCycle.h"
 #include "foundation/Clock.h"
 #include "foundation/HeadlessMainLoop.h"

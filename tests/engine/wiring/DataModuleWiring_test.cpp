@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/device/Device.h"
-#include "engine/RequestTriggers.h"
+#include "engine/dispatch/RequestTriggers.h"
 #include "engine/TD.h"
 #include "foundation/FakeClock.h"
 #include "foundation/HeadlessMainLoop.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/device/Device.h"
-#include "engine/RequestTriggers.h"
+#include "engine/dispatch/RequestTriggers.h"
 #include "engine/cycle/WorkCycle.h"
 #include "foundation/Clock.h"
 #include "foundation/CodePage.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/HookBinding.h"
+#include "engine/dispatch/HookBinding.h"
 #include "engine/outputs/KeyboardOutput.h"
 #include "engine/settings/ProgramSettings.h"
 #include "foundation/FormatSettings.h"

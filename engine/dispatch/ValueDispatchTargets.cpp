@@ -1,4 +1,4 @@
-#include "engine/ValueDispatchTargets.h"
+#include "engine/dispatch/ValueDispatchTargets.h"
 
 #include "engine/box/BoxSet.h"
 #include "engine/outputs/ExcelOutput.h"

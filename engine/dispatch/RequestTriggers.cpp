@@ -1,4 +1,4 @@
-#include "engine/RequestTriggers.h"
+#include "engine/dispatch/RequestTriggers.h"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@
 #include "engine/valuetext/DeviceValueText.h"
 #include "engine/device/RequestKeys.h"
 #include "engine/settings/Translator.h"
-#include "engine/ValueDispatch.h"
+#include "engine/dispatch/ValueDispatch.h"
 #include "engine/valuetext/ValueDispatchNames.h"
 #include "engine/outputs/ValueTargets.h"
 #include "foundation/Clock.h"

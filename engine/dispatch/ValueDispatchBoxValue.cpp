@@ -1,7 +1,7 @@
 #include "engine/box/BoxProtocol.h"
 #include "engine/device/Device.h"
 #include "engine/valuetext/ValueDispatchNames.h"
-#include "engine/ValueDispatchTargets.h"
+#include "engine/dispatch/ValueDispatchTargets.h"
 #include "foundation/CodePage.h"
 
 namespace quorix {

@@ -1,4 +1,4 @@
-#include "engine/HookBinding.h"
+#include "engine/dispatch/HookBinding.h"
 
 #include <mutex>
 

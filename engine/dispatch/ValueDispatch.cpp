@@ -1,4 +1,4 @@
-#include "engine/ValueDispatch.h"
+#include "engine/dispatch/ValueDispatch.h"
 
 #include "engine/settings/CommandLineFlags.h"
 #include "engine/device/Device.h"
