@@ -1,7 +1,7 @@
 #include "engine/DataModuleRadioHost.h"
 
 #include "engine/devicelinks/DeviceLinkOps.h"
-#include "engine/DeviceParamsExchange.h"
+#include "engine/params/DeviceParamsExchange.h"
 #include "engine/TD.h"
 #include "foundation/DiagLog.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/AmplifierParams.h"
+#include "engine/params/AmplifierParams.h"
 #include "tests/engine/params/ParamsRig.h"
 
 namespace quorix::test {

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "engine/AntDeviceParams.h"
+#include "engine/params/AntDeviceParams.h"
 #include "sim/paramgauge/AntParamGauge.h"
 #include "tests/engine/params/ParamsRig.h"
 

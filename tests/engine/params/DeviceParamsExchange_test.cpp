@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/DeviceParams.h"
+#include "engine/params/DeviceParams.h"
 #include "tests/engine/params/ParamsRig.h"
 
 namespace quorix::test {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/DeviceParamsExchange.h"
-#include "engine/DeviceParamsStore.h"
+#include "engine/params/DeviceParamsExchange.h"
+#include "engine/params/DeviceParamsStore.h"
 #include "sim/paramgauge/ParamGauge.h"
 #include "tests/engine/cycle/CycleRig.h"
 

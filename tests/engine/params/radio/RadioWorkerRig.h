@@ -15,8 +15,8 @@
 #include <optional>
 #include <thread>
 
-#include "engine/DeviceParamsExchange.h"
-#include "engine/DeviceParamsStore.h"
+#include "engine/params/DeviceParamsExchange.h"
+#include "engine/params/DeviceParamsStore.h"
 #include "engine/workers/DeviceWorkEnv.h"
 #include "engine/radio/RadioEvents.h"
 #include "engine/cycle/WorkCycle.h"

@@ -7,9 +7,9 @@
 
 #include "engine/devicelinks/BThComDevice.h"
 #include "engine/devicelinks/DeviceLinkOps.h"
-#include "engine/DeviceParams.h"
-#include "engine/DeviceParamsExchange.h"
-#include "engine/DeviceParamsStore.h"
+#include "engine/params/DeviceParams.h"
+#include "engine/params/DeviceParamsExchange.h"
+#include "engine/params/DeviceParamsStore.h"
 #include "engine/workers/DeviceWorkers.h"
 #include "engine/devicelinks/RS232Device.h"
 #include "engine/cycle/WorkCycle.h"

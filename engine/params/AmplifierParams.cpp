@@ -1,8 +1,8 @@
-#include "engine/AmplifierParams.h"
+#include "engine/params/AmplifierParams.h"
 
 #include <cctype>
 
-#include "engine/DeviceParams.h"
+#include "engine/params/DeviceParams.h"
 #include "engine/valuetext/MwStrFormat.h"
 
 namespace quorix {

@@ -14,9 +14,9 @@
 #include <span>
 #include <string>
 
-#include "engine/AmplifierParams.h"
+#include "engine/params/AmplifierParams.h"
 #include "engine/radio/AntPayload.h"
-#include "engine/DeviceParamsStore.h"
+#include "engine/params/DeviceParamsStore.h"
 #include "engine/workers/DeviceWorkEnv.h"
 
 namespace quorix {

@@ -1,4 +1,4 @@
-#include "engine/DeviceParams.h"
+#include "engine/params/DeviceParams.h"
 
 #include "engine/device/Device.h"
 #include "engine/device/DeviceCapabilities.h"

@@ -1,4 +1,4 @@
-#include "engine/DeviceParamsStore.h"
+#include "engine/params/DeviceParamsStore.h"
 
 namespace quorix {
 

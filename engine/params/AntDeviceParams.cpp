@@ -1,4 +1,4 @@
-#include "engine/AntDeviceParams.h"
+#include "engine/params/AntDeviceParams.h"
 
 #include <algorithm>
 #include <bit>

@@ -16,7 +16,7 @@
 
 #include "engine/radio/AntPayload.h"
 #include "engine/device/DeviceActions.h"
-#include "engine/DeviceParams.h"
+#include "engine/params/DeviceParams.h"
 
 namespace quorix {
 

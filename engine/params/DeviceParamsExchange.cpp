@@ -1,8 +1,8 @@
-#include "engine/DeviceParamsExchange.h"
+#include "engine/params/DeviceParamsExchange.h"
 
 #include <charconv>
 
-#include "engine/AntDeviceParams.h"
+#include "engine/params/AntDeviceParams.h"
 #include "engine/device/Device.h"
 #include "engine/device/DeviceCapabilities.h"
 #include "engine/outputs/DeviceOutput.h"

@@ -9,8 +9,8 @@
 
 #include <mutex>
 
-#include "engine/AmplifierParams.h"
-#include "engine/DeviceParams.h"
+#include "engine/params/AmplifierParams.h"
+#include "engine/params/DeviceParams.h"
 
 namespace quorix {
 
