@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/TD.h"
+#include "engine/datamodule/TD.h"
 #include "ui/DeviceListWindow.h"
 #include "ui/MainWindowEngine.h"
 #include "ui/StartupEngine.h"

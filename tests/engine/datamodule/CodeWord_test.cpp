@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/settings/InstallSettings.h"
-#include "engine/TD.h"
+#include "engine/datamodule/TD.h"
 #include "tests/engine/datamodule/DataModuleFixture.h"
 
 namespace quorix {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/TD.h"
+#include "engine/datamodule/TD.h"
 #include "foundation/CodePage.h"
 #include "foundation/FakeClock.h"
 #include "tests/foundation/TempDir.h"

@@ -1,4 +1,4 @@
-#include "engine/TD.h"
+#include "engine/datamodule/TD.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "engine/catalogue/AsciiTextCompare.h"
-#include "engine/TD.h"
+#include "engine/datamodule/TD.h"
 #include "tests/engine/datamodule/DataModuleFixture.h"
 
 namespace quorix {

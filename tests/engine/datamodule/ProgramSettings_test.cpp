@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "engine/TD.h"
+#include "engine/datamodule/TD.h"
 #include "foundation/NewIniFile.h"
 #include "tests/engine/datamodule/DataModuleFixture.h"
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "engine/devicelinks/DeviceLinkOps.h"
-#include "engine/TD.h"
+#include "engine/datamodule/TD.h"
 #include "foundation/DiagLog.h"
 #include "foundation/HeadlessMainLoop.h"
 #include "foundation/RecordingPoster.h"

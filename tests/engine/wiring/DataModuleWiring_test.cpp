@@ -6,7 +6,7 @@
 
 #include "engine/device/Device.h"
 #include "engine/dispatch/RequestTriggers.h"
-#include "engine/TD.h"
+#include "engine/datamodule/TD.h"
 #include "foundation/FakeClock.h"
 #include "foundation/HeadlessMainLoop.h"
 #include "foundation/KeyboardEmulation.h"

@@ -7,7 +7,7 @@
 
 #include <sys/wait.h>
 
-#include "engine/TD.h"
+#include "engine/datamodule/TD.h"
 #include "links/serial/ComPortMapFile.h"
 #include "sim/gaugesim/GaugeProfile.h"
 #include "sim/gaugesim/GaugeSimulator.h"

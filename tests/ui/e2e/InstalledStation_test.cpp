@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/device/DeviceKeyTexts.h"
-#include "engine/TD.h"
+#include "engine/datamodule/TD.h"
 #include "foundation/CodePage.h"
 #include "tests/foundation/TempDir.h"
 #include "tests/platform/x11support/XvfbServer.h"

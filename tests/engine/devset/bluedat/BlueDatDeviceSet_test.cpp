@@ -9,7 +9,7 @@
 
 #include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/cycle/RequestSender.h"
-#include "engine/TD.h"
+#include "engine/datamodule/TD.h"
 #include "engine/valuetext/ValueDispatchNames.h"
 #include "foundation/DiagLog.h"
 #include "foundation/HeadlessMainLoop.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/box/StationBoxKeys.h"
-#include "engine/TD.h"
+#include "engine/datamodule/TD.h"
 #include "foundation/DiagLog.h"
 #include "foundation/NewIniFile.h"
 #include "foundation/PgIniFile.h"

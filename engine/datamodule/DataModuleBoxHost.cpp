@@ -1,6 +1,6 @@
-#include "engine/DataModuleBoxHost.h"
+#include "engine/datamodule/DataModuleBoxHost.h"
 
-#include "engine/TD.h"
+#include "engine/datamodule/TD.h"
 #include "engine/cycle/WorkCycle.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/DiagLog.h"

@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 
-#include "engine/TD.h"
+#include "engine/datamodule/TD.h"
 #include "foundation/DiagLog.h"
 
 namespace quorix {

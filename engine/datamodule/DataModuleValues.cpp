@@ -4,13 +4,13 @@
 
 #include <stdexcept>
 
-#include "engine/DataModuleBoxHost.h"
-#include "engine/DataModuleExcelHost.h"
+#include "engine/datamodule/DataModuleBoxHost.h"
+#include "engine/datamodule/DataModuleExcelHost.h"
 #include "engine/outputs/ExcelOutput.h"
 #include "engine/outputs/KeyboardOutput.h"
 #include "engine/dispatch/RequestTriggers.h"
 #include "engine/box/StationBoxKeys.h"
-#include "engine/TD.h"
+#include "engine/datamodule/TD.h"
 #include "engine/outputs/TextFileOutput.h"
 #include "engine/dispatch/ValueDispatch.h"
 #include "engine/dispatch/ValueDispatchTargets.h"

@@ -1,4 +1,4 @@
-#include "engine/TD.h"
+#include "engine/datamodule/TD.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -7,9 +7,9 @@
 
 #include "engine/catalogue/AsciiTextCompare.h"
 #include "engine/settings/DataFolderTemplates.h"
-#include "engine/DataModuleBoxHost.h"
-#include "engine/DataModuleExcelHost.h"
-#include "engine/DataModuleRadioHost.h"
+#include "engine/datamodule/DataModuleBoxHost.h"
+#include "engine/datamodule/DataModuleExcelHost.h"
+#include "engine/datamodule/DataModuleRadioHost.h"
 #include "engine/device/DeviceAnswerOps.h"
 #include "engine/outputs/ExcelOutput.h"
 #include "engine/outputs/KeyboardOutput.h"

@@ -1,8 +1,8 @@
-#include "engine/DataModuleRadioHost.h"
+#include "engine/datamodule/DataModuleRadioHost.h"
 
 #include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/params/DeviceParamsExchange.h"
-#include "engine/TD.h"
+#include "engine/datamodule/TD.h"
 #include "foundation/DiagLog.h"
 
 namespace quorix {

@@ -27,7 +27,7 @@
 #include "engine/devicelinks/ComPortList.h"
 #include "engine/settings/CommandLineFlags.h"
 #include "engine/cycle/ControlTimer.h"
-#include "engine/DataModuleParts.h"
+#include "engine/datamodule/DataModuleParts.h"
 #include "engine/catalogue/DeviceCatalogue.h"
 #include "engine/device/DeviceContext.h"
 #include "engine/devicelinks/DeviceLinkOps.h"

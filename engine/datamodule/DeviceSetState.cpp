@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "engine/TD.h"
+#include "engine/datamodule/TD.h"
 #include "foundation/WindowMessages.h"
 #include "platform/serial/ComPortMap.h"
 

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "engine/TD.h"
+#include "engine/datamodule/TD.h"
 #include "foundation/DiagLog.h"
 #include "foundation/LinuxSystemInfo.h"
 #include "links/steute/SteuteReceiver.h"
