@@ -1,4 +1,4 @@
-#include "ui/DataFolderSetup.h"
+#include "ui/startup/DataFolderSetup.h"
 
 #include <gtest/gtest.h>
 

@@ -12,13 +12,13 @@
 
 #include "engine/device/Device.h"
 #include "tests/engine/device/DeviceTestSupport.h"
-#include "ui/DeviceListWindow.h"
-#include "ui/MainWindowEngine.h"
-#include "ui/MeasureEndNotice.h"
-#include "ui/RadioDialogs.h"
-#include "ui/SoundSink.h"
-#include "ui/StartupEngine.h"
-#include "ui/TrayPlace.h"
+#include "ui/startup/DeviceListWindow.h"
+#include "ui/startup/MainWindowEngine.h"
+#include "ui/mainwindow/MeasureEndNotice.h"
+#include "ui/mainwindow/RadioDialogs.h"
+#include "ui/runtime/SoundSink.h"
+#include "ui/startup/StartupEngine.h"
+#include "ui/runtime/TrayPlace.h"
 
 namespace quorix::test {
 

@@ -17,10 +17,10 @@
 #include "foundation/WindowMessages.h"
 #include "tests/foundation/TempDir.h"
 #include "tests/ui/FakeMainEngine.h"
-#include "ui/LedLamp.h"
-#include "ui/QtMainLoop.h"
-#include "ui/TFrmDiag.h"
-#include "ui/TFrmQuorixMain.h"
+#include "ui/widgets/LedLamp.h"
+#include "ui/runtime/QtMainLoop.h"
+#include "ui/widgets/TFrmDiag.h"
+#include "ui/mainwindow/TFrmQuorixMain.h"
 
 namespace quorix {
 namespace {

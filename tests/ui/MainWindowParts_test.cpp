@@ -7,9 +7,9 @@
 #include <cstdlib>
 
 #include "foundation/FakeClock.h"
-#include "ui/BeepTone.h"
-#include "ui/RequestKeyGate.h"
-#include "ui/ValuePanelFit.h"
+#include "ui/runtime/BeepTone.h"
+#include "ui/mainwindow/RequestKeyGate.h"
+#include "ui/mainwindow/ValuePanelFit.h"
 
 namespace quorix {
 namespace {

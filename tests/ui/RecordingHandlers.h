@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/MainWindowHandlers.h"
+#include "ui/runtime/MainWindowHandlers.h"
 
 namespace quorix::test {
 

@@ -1,4 +1,4 @@
-#include "ui/SingleInstance.h"
+#include "ui/runtime/SingleInstance.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/QtMainLoop.h"
+#include "ui/runtime/QtMainLoop.h"
 
 namespace quorix {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/TFrmDiag.h"
+#include "ui/widgets/TFrmDiag.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/DiagLog.h"
-#include "ui/QtMainLoop.h"
+#include "ui/runtime/QtMainLoop.h"
 
 namespace quorix {
 namespace {

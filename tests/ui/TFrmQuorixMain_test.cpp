@@ -1,4 +1,4 @@
-#include "ui/TFrmQuorixMain.h"
+#include "ui/mainwindow/TFrmQuorixMain.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 #include "foundation/DiagLog.h"
 #include "foundation/WindowMessages.h"
 #include "tests/foundation/TempDir.h"
-#include "ui/QtMainLoop.h"
-#include "ui/QtSoundSink.h"
-#include "ui/TFrmDiag.h"
+#include "ui/runtime/QtMainLoop.h"
+#include "ui/runtime/QtSoundSink.h"
+#include "ui/widgets/TFrmDiag.h"
 
 namespace quorix {
 namespace {

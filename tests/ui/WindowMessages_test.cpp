@@ -9,10 +9,10 @@
 
 #include "foundation/WindowMessages.h"
 #include "tests/ui/RecordingHandlers.h"
-#include "ui/QtMainLoop.h"
-#include "ui/QtMessagePoster.h"
-#include "ui/WindowMessageDispatcher.h"
-#include "ui/WindowMessageEvent.h"
+#include "ui/runtime/QtMainLoop.h"
+#include "ui/runtime/QtMessagePoster.h"
+#include "ui/runtime/WindowMessageDispatcher.h"
+#include "ui/runtime/WindowMessageEvent.h"
 
 namespace quorix {
 namespace {

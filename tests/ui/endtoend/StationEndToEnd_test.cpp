@@ -15,10 +15,10 @@
 #include "platform/serial/ComPortMap.h"
 #include "sim/gaugesim/GaugeSimulator.h"
 #include "tests/foundation/TempDir.h"
-#include "ui/DataModuleEngine.h"
-#include "ui/QtMainLoop.h"
-#include "ui/TFrmDiag.h"
-#include "ui/TFrmQuorixMain.h"
+#include "ui/app/DataModuleEngine.h"
+#include "ui/runtime/QtMainLoop.h"
+#include "ui/widgets/TFrmDiag.h"
+#include "ui/mainwindow/TFrmQuorixMain.h"
 
 namespace quorix {
 namespace {

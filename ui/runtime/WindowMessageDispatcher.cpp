@@ -1,4 +1,4 @@
-#include "ui/WindowMessageDispatcher.h"
+#include "ui/runtime/WindowMessageDispatcher.h"
 
 #include <array>
 #include <exception>

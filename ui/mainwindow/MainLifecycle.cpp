@@ -1,4 +1,4 @@
-#include "ui/MainLifecycle.h"
+#include "ui/mainwindow/MainLifecycle.h"
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-#include "ui/DataModuleEngine.h"
+#include "ui/app/DataModuleEngine.h"
 
 #include "engine/device/Device.h"
 #include "engine/dispatch/ValueDispatch.h"

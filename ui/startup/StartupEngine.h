@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/CommandLineSwitches.h"
-#include "ui/MainWindowEngine.h"
+#include "ui/startup/CommandLineSwitches.h"
+#include "ui/startup/MainWindowEngine.h"
 
 namespace quorix {
 

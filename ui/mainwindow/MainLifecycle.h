@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "ui/CommandLineSwitches.h"
-#include "ui/DataFolderSetup.h"
-#include "ui/DeviceListWindow.h"
-#include "ui/StartupEngine.h"
-#include "ui/WindowMessageDispatcher.h"
+#include "ui/startup/CommandLineSwitches.h"
+#include "ui/startup/DataFolderSetup.h"
+#include "ui/startup/DeviceListWindow.h"
+#include "ui/startup/StartupEngine.h"
+#include "ui/runtime/WindowMessageDispatcher.h"
 
 namespace quorix {
 

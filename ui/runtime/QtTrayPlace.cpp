@@ -1,4 +1,4 @@
-#include "ui/QtTrayPlace.h"
+#include "ui/runtime/QtTrayPlace.h"
 
 #include <QSystemTrayIcon>
 

@@ -8,16 +8,16 @@
 #include <string>
 
 #include "foundation/Clock.h"
-#include "ui/MainLifecycle.h"
-#include "ui/MainWindowHandlers.h"
-#include "ui/MeasureEndNotice.h"
-#include "ui/QtMessagePoster.h"
-#include "ui/RadioDialogs.h"
-#include "ui/RequestKeyGate.h"
-#include "ui/SoundSink.h"
-#include "ui/TrayPlace.h"
-#include "ui/ValuePanelFit.h"
-#include "ui/WindowMessageDispatcher.h"
+#include "ui/mainwindow/MainLifecycle.h"
+#include "ui/runtime/MainWindowHandlers.h"
+#include "ui/mainwindow/MeasureEndNotice.h"
+#include "ui/runtime/QtMessagePoster.h"
+#include "ui/mainwindow/RadioDialogs.h"
+#include "ui/mainwindow/RequestKeyGate.h"
+#include "ui/runtime/SoundSink.h"
+#include "ui/runtime/TrayPlace.h"
+#include "ui/mainwindow/ValuePanelFit.h"
+#include "ui/runtime/WindowMessageDispatcher.h"
 
 class QLabel;
 class QToolButton;

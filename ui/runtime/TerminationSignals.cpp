@@ -1,4 +1,4 @@
-#include "ui/TerminationSignals.h"
+#include "ui/runtime/TerminationSignals.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>

@@ -1,4 +1,4 @@
-#include "ui/TFrmDiag.h"
+#include "ui/widgets/TFrmDiag.h"
 
 #include <QPlainTextEdit>
 #include <QVBoxLayout>

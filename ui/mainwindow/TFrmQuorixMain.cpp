@@ -1,4 +1,4 @@
-#include "ui/TFrmQuorixMain.h"
+#include "ui/mainwindow/TFrmQuorixMain.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -15,12 +15,12 @@
 #include "foundation/MainLoop.h"
 #include "foundation/PathResolver.h"
 #include "foundation/WindowMessages.h"
-#include "ui/LedLamp.h"
-#include "ui/MainWindowEngine.h"
-#include "ui/QtSoundSink.h"
-#include "ui/QtTrayPlace.h"
-#include "ui/TFrmDiag.h"
-#include "ui/WindowMessageEvent.h"
+#include "ui/widgets/LedLamp.h"
+#include "ui/startup/MainWindowEngine.h"
+#include "ui/runtime/QtSoundSink.h"
+#include "ui/runtime/QtTrayPlace.h"
+#include "ui/widgets/TFrmDiag.h"
+#include "ui/runtime/WindowMessageEvent.h"
 
 namespace quorix {
 namespace {

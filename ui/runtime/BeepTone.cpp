@@ -1,4 +1,4 @@
-#include "ui/BeepTone.h"
+#include "ui/runtime/BeepTone.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/SoundSink.h"
+#include "ui/runtime/SoundSink.h"
 
 namespace quorix {
 

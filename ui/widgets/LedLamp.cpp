@@ -1,4 +1,4 @@
-#include "ui/LedLamp.h"
+#include "ui/widgets/LedLamp.h"
 
 #include <QPainter>
 #include <QRadialGradient>

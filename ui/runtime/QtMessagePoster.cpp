@@ -1,8 +1,8 @@
-#include "ui/QtMessagePoster.h"
+#include "ui/runtime/QtMessagePoster.h"
 
 #include <QCoreApplication>
 
-#include "ui/WindowMessageEvent.h"
+#include "ui/runtime/WindowMessageEvent.h"
 
 namespace quorix {
 

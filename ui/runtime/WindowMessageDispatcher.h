@@ -5,7 +5,7 @@
 
 #include "foundation/DiagLog.h"
 #include "foundation/MessagePoster.h"
-#include "ui/MainWindowHandlers.h"
+#include "ui/runtime/MainWindowHandlers.h"
 
 namespace quorix {
 

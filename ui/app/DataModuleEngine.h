@@ -5,9 +5,9 @@
 #include <string>
 
 #include "engine/datamodule/TD.h"
-#include "ui/DeviceListWindow.h"
-#include "ui/MainWindowEngine.h"
-#include "ui/StartupEngine.h"
+#include "ui/startup/DeviceListWindow.h"
+#include "ui/startup/MainWindowEngine.h"
+#include "ui/startup/StartupEngine.h"
 
 namespace quorix {
 

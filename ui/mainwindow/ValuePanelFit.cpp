@@ -1,4 +1,4 @@
-#include "ui/ValuePanelFit.h"
+#include "ui/mainwindow/ValuePanelFit.h"
 
 #include <algorithm>
 

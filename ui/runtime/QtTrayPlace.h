@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "ui/TrayPlace.h"
+#include "ui/runtime/TrayPlace.h"
 
 class QSystemTrayIcon;
 

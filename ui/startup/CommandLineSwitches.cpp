@@ -1,4 +1,4 @@
-#include "ui/CommandLineSwitches.h"
+#include "ui/startup/CommandLineSwitches.h"
 
 #include <array>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "ui/RequestKeyGate.h"
+#include "ui/mainwindow/RequestKeyGate.h"
 
 namespace quorix {
 

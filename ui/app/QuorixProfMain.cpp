@@ -24,13 +24,13 @@
 #ifdef QUORIX_HAVE_UNO
 #include "platform/spreadsheet/uno/UnoSpreadsheetHost.h"
 #endif
-#include "ui/CommandLineSwitches.h"
-#include "ui/DataModuleEngine.h"
-#include "ui/QtMainLoop.h"
-#include "ui/SingleInstance.h"
-#include "ui/TFrmDiag.h"
-#include "ui/TFrmQuorixMain.h"
-#include "ui/TerminationSignals.h"
+#include "ui/startup/CommandLineSwitches.h"
+#include "ui/app/DataModuleEngine.h"
+#include "ui/runtime/QtMainLoop.h"
+#include "ui/runtime/SingleInstance.h"
+#include "ui/widgets/TFrmDiag.h"
+#include "ui/mainwindow/TFrmQuorixMain.h"
+#include "ui/runtime/TerminationSignals.h"
 
 namespace {
 

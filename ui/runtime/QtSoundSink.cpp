@@ -1,6 +1,6 @@
-#include "ui/QtSoundSink.h"
+#include "ui/runtime/QtSoundSink.h"
 
-#include "ui/BeepTone.h"
+#include "ui/runtime/BeepTone.h"
 
 #ifdef QUORIX_HAVE_QT_MULTIMEDIA
 #include <QAudioFormat>

@@ -1,4 +1,4 @@
-#include "ui/QtMainLoop.h"
+#include "ui/runtime/QtMainLoop.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

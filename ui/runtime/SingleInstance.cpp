@@ -1,4 +1,4 @@
-#include "ui/SingleInstance.h"
+#include "ui/runtime/SingleInstance.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
