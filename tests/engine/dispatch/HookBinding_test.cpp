@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/RecordingPoster.h"
-#include "tests/engine/dispatch/DispatchTestSupport.h"
+#include "tests/engine/outputs/OutputTestSupport.h"
 
 namespace quorix::test {
 namespace {

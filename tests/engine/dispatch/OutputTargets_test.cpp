@@ -17,7 +17,7 @@
 #include "foundation/KeyboardEmulation.h"
 #include "foundation/RecordingPoster.h"
 #include "platform/keyboard/RecordingKeySink.h"
-#include "tests/engine/dispatch/DispatchTestSupport.h"
+#include "tests/engine/outputs/OutputTestSupport.h"
 
 namespace quorix::test {
 namespace {

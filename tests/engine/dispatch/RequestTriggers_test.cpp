@@ -11,7 +11,7 @@
 #include "foundation/DiagLog.h"
 #include "foundation/RecordingPoster.h"
 #include "foundation/WindowMessages.h"
-#include "tests/engine/dispatch/DispatchTestSupport.h"
+#include "tests/engine/outputs/OutputTestSupport.h"
 
 namespace quorix::test {
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/settings/CommandLineFlags.h"
 #include "engine/settings/ProgramSettings.h"
 #include "engine/valuetext/ValueDispatchNames.h"
-#include "tests/engine/dispatch/DispatchTestSupport.h"
+#include "tests/engine/outputs/OutputTestSupport.h"
 
 namespace quorix::test {
 namespace {

@@ -1,0 +1,222 @@
+#include "engine/outputs/TextFileOutput.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/settings/ProgramSettings.h"
+#include "foundation/FormatSettings.h"
+#include "foundation/RecordingPoster.h"
+#include "foundation/WindowMessages.h"
+#include "tests/engine/outputs/OutputTestSupport.h"
+
+namespace quorix::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class TextFile : public ::testing::Test {
+  protected:
+    TextFile() {
+        char pattern[] = "/tmp/quorix-textfile-XXXXXX";
+        root_ = ::mkdtemp(pattern);
+        data = root_ / "data";
+        fs::create_directories(data / "DAT");
+        settings.TxtZielFileDir = (data / "DAT").string();
+        format.dateSeparator = '.';
+        format.timeSeparator = ':';
+        set.context.clock.setLocal({2026, 12, 14, 9, 5, 7, 0});
+    }
+    ~TextFile() override { fs::remove_all(root_); }
+
+    tTextFileOutput Make() {
+        return tTextFileOutput(set, tTextFileOutputEnv{settings,
+                                                       set.context.clock,
+                                                       poster,
+                                                       data.string() + "/",
+                                                       &format,
+                                                       {},
+                                                       "Text file not written"});
+    }
+    tDevice& Gauge(std::string file = "dat\\Device1.txt") {
+        tDevice& g = set.AddGauge();
+        g.MwZielAppl = zaText;
+        g.MwTxtZielFile = std::move(file);
+        return g;
+    }
+
+    fs::path root_;
+    fs::path data;
+    TestDeviceSet set;
+    tProgramSettings settings;
+    FormatSettings format;
+    RecordingPoster poster;
+};
+
+TEST_F(TextFile, LinesAreAppendedInTheAnsiCodePage) {
+    tDevice& g = Gauge();
+    g.DeviceName = "Taster \xC2\xB5";  // µ
+    settings.ZusatzBeschreibung = settings.ZusatzDatum = settings.ZusatzZeit = true;
+    settings.ZusatzSortIdx = {0, 3, 5, 5, 1, 2};  // value, date, time, description
+    auto out = Make();
+    g.ActMesswertStr = "12.345";
+    ASSERT_TRUE(out.SaveMwInTextFile(0));
+    g.ActMesswertStr = "-0.5";
+    ASSERT_TRUE(out.SaveMwInTextFile(0));
+    EXPECT_EQ(ReadBytes(data / "DAT" / "Device1.txt"),
+              "12.345\t14.12.2026\t09:05:07\tTaster \xB5\r\n"
+              "-0.5\t14.12.2026\t09:05:07\tTaster \xB5\r\n");
+    EXPECT_TRUE(poster.messages().empty());
+}
+
+struct LineCase {
+    const char* name;
+    std::string value;
+    std::string deviceName;
+    bool description, serial, part;
+    std::string line;
+};
+
+class Lines : public TextFile, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(Lines, FieldsStayInTheirColumns) {
+    const LineCase& c = GetParam();
+    tDevice& g = Gauge();
+    g.ActMesswertStr = c.value;
+    g.DeviceName = c.deviceName;
+    g.IdSerienNr = 4711;
+    g.IdTeileNr = 42;
+    settings.ZusatzBeschreibung = c.description;
+    settings.ZusatzSerNr = c.serial;
+    settings.ZusatzTeileNr = c.part;
+    settings.ZusatzSortIdx = {1, 0, 2, 3, 4, 5};  // description before the value
+    auto out = Make();
+    EXPECT_EQ(out.MwTextLine(g), c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, Lines,
+    ::testing::Values(LineCase{"ValueOnly", "1.5", "x", false, false, false, "1.5"},
+                      LineCase{"EmptyNameKeepsItsField", "1.5", "", true, true, false, "\t1.5\t00004711"},
+                      LineCase{"NumbersPadded", "1.5", "G", true, true, true, "G\t1.5\t00004711\t0000042"},
+                      LineCase{"NameCannotSplitTheLine", "1.5", "a\tb\r\nc", true, false, false,
+                               "a b  c\t1.5"},
+                      LineCase{"SkippedValueIsAnEmptyLine", "", "G", true, true, true, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TextFile, MissingFileIsCreatedWithTheFirstValue) {
+    tDevice& g = Gauge("dat\\New.txt");
+    g.ActMesswertStr = "";
+    auto out = Make();
+    ASSERT_TRUE(out.SaveMwInTextFile(0));
+    EXPECT_EQ(ReadBytes(data / "DAT" / "New.txt"), "\r\n");
+    EXPECT_TRUE(out.SaveMwInTextFile(7));  // no such device: nothing
+}
+
+TEST_F(TextFile, LineThatCannotBeWrittenIsReportedAndLaterSuccessClearsIt) {
+    tDevice& g = Gauge("dat\\missing\\Device1.txt");
+    g.ActMesswertStr = "1";
+    auto out = Make();
+    EXPECT_FALSE(out.SaveMwInTextFile(0));
+    auto errors = poster.messagesOf(WM_ERRORMSG);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].wParam, kErrTextFile);
+    EXPECT_EQ(errors[0].lParam, 0);
+    EXPECT_NE(g.GetErrorTxt().find("Text file not written"), std::string::npos);
+
+    fs::create_directories(data / "DAT" / "missing");
+    EXPECT_TRUE(out.SaveMwInTextFile(0));
+    errors = poster.messagesOf(WM_ERRORMSG);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[1].wParam, 0);
+    EXPECT_TRUE(out.SaveMwInTextFile(0));
+    EXPECT_EQ(poster.messagesOf(WM_ERRORMSG).size(), 2u);  // no error shown: nothing to clear
+}
+
+TEST_F(TextFile, LineCutShortByTheFileSystemLeavesNoPart) {
+    const fs::path file = data / "DAT" / "Device1.txt";
+    { std::ofstream(file, std::ios::binary) << "old\r\n"; }
+    tDevice& g = Gauge();
+    g.ActMesswertStr = "123456789.123456789";
+    auto out = Make();
+    // The file may grow by a few bytes only: the write stops in the middle
+    // of the line.
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 10;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = out.SaveMwInTextFile(0);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ReadBytes(file), "old\r\n");
+    EXPECT_EQ(poster.messagesOf(WM_ERRORMSG).size(), 1u);
+}
+
+struct PathCase {
+    const char* name;
+    std::string path;        // "@" stands for the data folder
+    std::string resolvedTo;  // below the data folder; empty: refused
+};
+
+class TargetPath : public TextFile, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(TargetPath, StaysWhereTextFilesMayGo) {
+    const PathCase& c = GetParam();
+    std::string path = c.path;
+    if (const auto at = path.find('@'); at != std::string::npos) path.replace(at, 1, data.string());
+    auto out = Make();
+    std::string error;
+    const auto resolved = out.ResolveTarget(path, error);
+    if (c.resolvedTo.empty()) {
+        EXPECT_FALSE(resolved) << *resolved;
+        EXPECT_FALSE(error.empty());
+    } else {
+        ASSERT_TRUE(resolved) << error;
+        EXPECT_EQ(*resolved, (data / c.resolvedTo).string());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, TargetPath,
+    ::testing::Values(PathCase{"RelativeFindsTheFolderIgnoringCase", "dat\\Device1.txt", "DAT/Device1.txt"},
+                      PathCase{"AbsoluteInsideTheDataFolder", "@/DAT/x.txt", "DAT/x.txt"},
+                      PathCase{"OriginalPlatformPathGoesToTheTextFolder", "C:\\Users\\q\\Quorix\\dat\\D2.txt",
+                               "DAT/D2.txt"},
+                      PathCase{"NetworkShareGoesToTheTextFolder", "\\\\server\\share\\D3.txt", "DAT/D3.txt"},
+                      PathCase{"RelativeEscape", "..\\..\\etc\\passwd", ""},
+                      PathCase{"AbsoluteEscape", "@/DAT/../../outside.txt", ""},
+                      PathCase{"AbsoluteElsewhere", "/etc/passwd", ""}, PathCase{"Empty", "", ""},
+                      PathCase{"TheFolderItself", "dat\\..", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TextFile, FolderTheOperatorChoseIsAllowed) {
+    const fs::path chosen = root_ / "chosen";
+    fs::create_directories(chosen);
+    tDevice& g = Gauge((chosen / "D.txt").string());
+    g.ActMesswertStr = "1";
+    auto out = Make();
+    EXPECT_FALSE(out.SaveMwInTextFile(0));
+    out.AllowFolder(chosen.string());
+    EXPECT_TRUE(out.SaveMwInTextFile(0));
+    EXPECT_EQ(ReadBytes(chosen / "D.txt"), "1\r\n");
+}
+
+}  // namespace
+}  // namespace quorix::test

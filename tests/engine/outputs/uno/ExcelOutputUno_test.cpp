@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "engine/outputs/ExcelBookId.h"
+#include "engine/outputs/ExcelOutput.h"
+#include "platform/spreadsheet/uno/UnoSpreadsheetHost.h"
+#include "tests/engine/outputs/ExcelTestSupport.h"
+
+namespace quorix::test {
+namespace {
+
+const std::filesystem::path kTemplates = std::filesystem::path(QUORIX_SOURCE_DIR) / "templates";
+
+// One headless office for the whole binary, with a profile and a pipe of its
+// own, started under a German locale so that the office's own decimal
+// separator is ",".
+class Office : public ::testing::Environment {
+  public:
+    static inline TempFolder* dir = nullptr;
+    static inline UnoOfficeOptions options;
+    static inline std::unique_ptr<UnoSpreadsheetHost> host;
+
+    void SetUp() override {
+        setenv("LC_ALL", "de_DE.UTF-8", 1);
+        dir = new TempFolder;
+        options.pipeName = "quorix_excel_test_" + std::to_string(getpid());
+        options.userInstallation = dir->path() / "profile";
+        options.headless = true;
+        options.hidden = true;
+        options.startTimeout = std::chrono::seconds(120);
+        host = std::make_unique<UnoSpreadsheetHost>(options);
+        (void)host->connect();
+    }
+    void TearDown() override {
+        if (host) {
+            EXPECT_TRUE(host->terminateOffice(std::chrono::seconds(30)));
+        }
+        host.reset();
+        delete dir;
+        dir = nullptr;
+    }
+};
+
+const auto* const office = ::testing::AddGlobalTestEnvironment(new Office);
+
+class ExcelOutputUno : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(Office::host);
+        host.settings.DataFolder = Office::dir->folder();
+        // The program folder's files, as a new data folder gets them.
+        std::filesystem::create_directories(Office::dir->path() / "dat");
+        std::filesystem::copy_file(kTemplates / "DAT/Default.xlt", Office::dir->path() / "Default.xlt",
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(kTemplates / "dat/Quorix.xls", Office::dir->path() / "dat/Quorix.xls",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    void TearDown() override {
+        auto app = Office::host->connect().app;
+        while (app->workbookCount() > 0) app->workbook(1)->close();
+    }
+
+    tDevice& AddGauge(int column) {
+        devices.devices.push_back(
+            MakeExcelGauge(ctx, link, devices.Count(), Office::dir->folder() + "Default.xlt", column, 5, 20));
+        return *devices.devices.back();
+    }
+    int Send(tDevice& d, const std::string& value) {
+        d.ActMesswertStr = value;
+        return out.SendMwToExcel(d, d.LstDeviceIndex);
+    }
+
+    // A separate client, as another program would look at the office.
+    std::unique_ptr<Workbook> BookOf(const std::string& id) {
+        UnoSpreadsheetHost other(Office::options);
+        auto app = other.connect().app;
+        for (int i = 1; i <= app->workbookCount(); ++i) {
+            auto book = app->workbook(i);
+            if (book->sheet(1)->comment(kExcelBookIdCell) == id) return book;
+        }
+        return nullptr;
+    }
+
+    FakeDeviceContext ctx;
+    FakeLink link;
+    DeviceList devices;
+    RecordingPoster poster;
+    FakeClock clock{1'000'000, LocalTime{2026, 12, 14, 9, 30, 0, 0}};
+    ExcelHost host;
+    tExcelOutput out{*Office::host, devices, poster, clock, host};
+};
+
+TEST_F(ExcelOutputUno, AValueArrivesAsANumberWithItsBookId) {
+    ASSERT_EQ(Office::host->connect().app->decimalSeparator(), ",");
+    tDevice& d = AddGauge(2);
+    ASSERT_EQ(Send(d, "12,345"), kXlsDelivered) << d.GetErrorTxt();
+    ASSERT_EQ(Send(d, "-0.5"), kXlsDelivered) << d.GetErrorTxt();
+    auto book = BookOf(d.ExcelBookIdS);
+    ASSERT_TRUE(book);
+    auto sheet = book->findSheet("Tabelle1");
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->value({5, 2}), CellValue{12.345});
+    EXPECT_EQ(sheet->value({6, 2}), CellValue{-0.5});
+    EXPECT_EQ(sheet->text({5, 2}), "12,345");  // shown with the office's separator
+}
+
+TEST_F(ExcelOutputUno, ASecondGaugeJoinsTheWorkbook) {
+    tDevice& a = AddGauge(2);
+    tDevice& b = AddGauge(3);
+    ASSERT_EQ(Send(a, "1.5"), kXlsDelivered) << a.GetErrorTxt();
+    clock.advance(1500);
+    ASSERT_EQ(Send(b, "2.5"), kXlsDelivered) << b.GetErrorTxt();
+    EXPECT_EQ(b.ExcelBookIdS, a.ExcelBookIdS);
+    EXPECT_EQ(Office::host->connect().app->workbookCount(), 1);
+    auto sheet = BookOf(a.ExcelBookIdS)->findSheet("Tabelle1");
+    EXPECT_EQ(sheet->value({5, 2}), CellValue{1.5});
+    EXPECT_EQ(sheet->value({5, 3}), CellValue{2.5});
+}
+
+TEST_F(ExcelOutputUno, StepBackClearsTheCell) {
+    tDevice& d = AddGauge(2);
+    ASSERT_EQ(Send(d, "1"), kXlsDelivered) << d.GetErrorTxt();
+    ASSERT_EQ(Send(d, "2"), kXlsDelivered) << d.GetErrorTxt();
+    const std::vector<int> last{0};
+    out.DelLastExcelMw(last);
+    auto sheet = BookOf(d.ExcelBookIdS)->findSheet("Tabelle1");
+    EXPECT_EQ(sheet->value({5, 2}), CellValue{1.0});
+    EXPECT_EQ(sheet->value({6, 2}), CellValue{});
+    EXPECT_EQ(poster.messagesOf(WM_SCHRITTZURUECK).back().lParam, 0);
+}
+
+TEST_F(ExcelOutputUno, ANegativeAngleIsANegativeTimeInTheDegreeFormat) {
+    tDevice& d = AddGauge(2);
+    ASSERT_EQ(Send(d, "=-\"1:02:03\""), kXlsDelivered) << d.GetErrorTxt();
+    auto sheet = BookOf(d.ExcelBookIdS)->findSheet("Tabelle1");
+    const CellValue v = sheet->value({5, 2});
+    ASSERT_TRUE(std::holds_alternative<double>(v));
+    EXPECT_NEAR(std::get<double>(v), -3723.0 / 86400.0, 1e-9);
+    EXPECT_NE(sheet->numberFormat({5, 2}).find("[H]"), std::string::npos);
+}
+
+TEST_F(ExcelOutputUno, TheProductWorkbookTakesValues) {
+    tDevice& d = AddGauge(2);
+    d.MwXlsZielVorlageSlct = false;
+    d.MwXlsZielFile = Office::dir->folder() + "dat/Quorix.xls";
+    ASSERT_EQ(Send(d, "3.25"), kXlsDelivered) << d.GetErrorTxt();
+    auto book = BookOf(d.ExcelBookIdS);
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->name(), "Quorix.xls");
+    EXPECT_EQ(book->findSheet("Tabelle1")->value({5, 2}), CellValue{3.25});
+}
+
+}  // namespace
+}  // namespace quorix::test

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "engine/dispatch/HookBinding.h"
+#include "engine/outputs/KeyboardOutput.h"
+#include "engine/settings/ProgramSettings.h"
+#include "foundation/FormatSettings.h"
+#include "foundation/KeyboardEmulation.h"
+#include "foundation/RecordingPoster.h"
+#include "foundation/WindowMessages.h"
+#include "platform/keyboard/XTestKeySink.h"
+#include "tests/engine/outputs/OutputTestSupport.h"
+#include "tests/platform/x11support/XvfbTest.h"
+
+// Last: Xlib's macros (None, Bool, Success) clash with names of gtest and
+// of the program.
+#include <X11/extensions/XTest.h>
+#include "tests/platform/x11support/TypingTarget.h"
+
+namespace quorix::test {
+namespace {
+
+// What the window read: characters as themselves, Tab, Enter and F5 by
+// name.
+std::string Typed(x11test::TypingTarget& target, std::size_t keys) {
+    std::string text;
+    for (const KeySym keysym : target.readKeys(keys)) {
+        if (keysym == XK_Return)
+            text += "<Enter>";
+        else if (keysym == XK_Tab)
+            text += "<Tab>";
+        else if (keysym == XK_F5)
+            text += "<F5>";
+        else if (keysym < 0x80)
+            text += static_cast<char>(keysym);
+        else
+            text += '?';
+    }
+    return text;
+}
+
+// Presses and releases a key through XTest on a connection of its own, as
+// a tool like xdotool does: injected, but not announced by the program.
+bool pressAsAnotherProgram(const std::string& displayName, KeySym keysym) {
+    Display* display = XOpenDisplay(displayName.c_str());
+    if (display == nullptr) return false;
+    const KeyCode code = XKeysymToKeycode(display, keysym);
+    const bool sent = code != 0 && XTestFakeKeyEvent(display, code, True, CurrentTime) != 0 &&
+                      XTestFakeKeyEvent(display, code, False, CurrentTime) != 0;
+    XSync(display, False);
+    XCloseDisplay(display);
+    return sent;
+}
+
+class KeyboardOutputX11 : public x11test::XvfbTest {
+  protected:
+    void SetUp() override {
+        XvfbTest::SetUp();
+        if (IsSkipped()) return;
+        ::setenv("DISPLAY", display().c_str(), 1);
+        ASSERT_EQ(x11test::runWithDisplay({"setxkbmap", "us"}, display()), 0);
+    }
+};
+
+// A value with its date item and end keys is typed into the focused window;
+// an end key that is also a request key the hook watches does not come back
+// as a request.
+TEST_F(KeyboardOutputX11, ValueItemsAndEndKeysReachTheWindowButNotTheHook) {
+    TestDeviceSet set;
+    tDevice& g = set.AddGauge();
+    g.MwZielAppl = zaKeybd;
+    g.MwKeybdDecSep = ',';
+    g.MwKeybdEndCnt = {1, 1, 1};
+    g.MwKeybdEnd = {tEndKeyGroup{kEndKeyTab, 0, 0}, tEndKeyGroup{kEndKeyEnter, 0, 0},
+                    tEndKeyGroup{500 + 116, 0, 0}};  // F5
+    g.ActMesswertStr = "12.5";
+    g.Binding(dfAnforder) = tFunctionBinding{affKeyb, 5, ""};
+    tProgramSettings settings;
+    settings.ZusatzDatum = true;
+    settings.ZusatzSortIdx = {0, 2, 3, 4, 1, 5};
+    FormatSettings format;
+    format.dateSeparator = '.';
+    set.context.clock.setLocal({2026, 12, 14, 9, 5, 7, 0});
+
+    RecordingPoster poster;
+    tHookBinding hook(QUORIX_HOOK_FOLDER, poster, false);
+    hook.InstallZorvHook();
+    ASSERT_TRUE(hook.ZorvFxHookOk());
+    hook.ActivateZorvHookTasten(set);
+
+    x11test::TypingTarget target(server_->display());
+    ASSERT_TRUE(target.ok());
+    std::string error;
+    auto sink = XTestKeySink::open(server_->display(), error);
+    ASSERT_TRUE(sink) << error;
+    // As the program wires it: the sink announces its presses to the hook.
+    sink->setPressObserver(&ExpectOwnKeyPress);
+    KeyboardEmulation keyboard;
+    keyboard.setSink(sink.get());
+    tKeyboardOutput out(set, tKeyboardOutputEnv{keyboard, settings, set.context, set.context.clock, &format});
+
+    ASSERT_TRUE(hook.TellsOwnKeys());
+    EXPECT_TRUE(out.SendMwToKeybd(0));
+    EXPECT_EQ(Typed(target, 17), "12,5<Tab>14.12.2026<Enter><F5>");
+    // Another program's F5 (injected through XTest as a test tool or an
+    // on-screen keyboard does) is a request; the server delivers it after
+    // the program's own F5, so once it is reported the own one would have been.
+    ASSERT_TRUE(pressAsAnotherProgram(server_->display(), XK_F5));
+    EXPECT_TRUE(poster.waitFor([](const WindowMessage& m) { return m.msg == WM_WINKEY; },
+                               std::chrono::milliseconds(10000)));
+    const auto reports = poster.messagesOf(WM_WINKEY);
+    ASSERT_EQ(reports.size(), 1u) << "the program's own F5 counted as a request";
+    EXPECT_EQ(reports.front().wParam, 116);
+    hook.UnInstallZorvHook();
+}
+
+// The hook bound with its defaults: a request key another program injects
+// (xdotool, a remote session) reaches the program.
+TEST_F(KeyboardOutputX11, RequestKeyInjectedByAnotherProgramIsReported) {
+    TestDeviceSet set;
+    tDevice& g = set.AddGauge();
+    g.Binding(dfAnforder) = tFunctionBinding{affKeyb, 5, ""};
+    RecordingPoster poster;
+    tHookBinding hook(QUORIX_HOOK_FOLDER, poster, false);
+    hook.InstallZorvHook();
+    ASSERT_TRUE(hook.ZorvFxHookOk());
+    hook.ActivateZorvHookTasten(set);
+    ASSERT_TRUE(pressAsAnotherProgram(server_->display(), XK_F5));
+    EXPECT_TRUE(poster.waitFor([](const WindowMessage& m) { return m.msg == WM_WINKEY && m.wParam == 116; },
+                               std::chrono::milliseconds(10000)));
+    hook.UnInstallZorvHook();
+}
+
+}  // namespace
+}  // namespace quorix::test

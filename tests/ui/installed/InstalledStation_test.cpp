@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QImage>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/device/DeviceKeyTexts.h"
+#include "engine/datamodule/TD.h"
+#include "foundation/CodePage.h"
+#include "tests/foundation/TempDir.h"
+#include "tests/platform/x11support/XvfbServer.h"
+#include "tests/ui/installed/ChildProcess.h"
+#include "tests/ui/installed/TypingWindow.h"
+
+namespace quorix::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The values the simulated gauges answer, and the first as the keyboard
+// output types it (with the comma of the gauge's keyboard settings).
+constexpr const char* kTypedValue = "12.5";
+constexpr const char* kTypedText = "12,5<Return>";
+constexpr const char* kFileValue = "3.75";
+
+std::string outputOf(const std::string& file) {
+    return "\n--- " + file + " ---\n" + readBytes(file);
+}
+
+// The whole way of a value as an operator has it, from the installed
+// program folder: `cmake --install` into a temp prefix, a temp home, a
+// private X display, simulated gauges at COM1 and COM2 (PORTS.INI of the
+// data folder), a station file binding F5 to both, one typing its value into
+// the focused window, the other writing it to a text file. F5 is pressed
+// with `xdotool key F5`; the value must arrive typed, in the text file and
+// in the main window.
+class InstalledStationTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!xvfb_.ok()) GTEST_SKIP() << "no Xvfb to run the station on";
+        fs::create_directories(home() + ".config");
+        fs::create_directories(dataDir() + "DAT");
+        fs::create_directories(runtimeDir());
+        ::chmod(runtimeDir().c_str(), 0700);
+        writeBytes(home() + ".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"" + home() + "Documents\"\n");
+    }
+
+    std::string prefix() const { return root_.path() + "/prefix/"; }
+    std::string programDir() const { return prefix() + "lib/quorix/"; }
+    std::string home() const { return root_.path() + "/home/"; }
+    std::string dataDir() const { return home() + "Documents/QuorixProf/"; }
+    std::string runtimeDir() const { return root_.path() + "/run"; }
+    std::string textFile() const { return dataDir() + "DAT/values.txt"; }
+    std::string out(const std::string& name) const { return root_.path() + "/" + name + ".out"; }
+
+    ChildProcess::Environment environment() const {
+        return ChildProcess::environmentWith({{"HOME", home()},
+                                              {"XDG_CONFIG_HOME", home() + ".config"},
+                                              {"XDG_DATA_HOME", home() + ".local/share"},
+                                              {"XDG_STATE_HOME", home() + ".local/state"},
+                                              {"XDG_CACHE_HOME", home() + ".cache"},
+                                              {"XDG_RUNTIME_DIR", runtimeDir()},
+                                              {"QUORIX_PUBLIC_DOCUMENTS", home() + "Documents"},
+                                              {"DISPLAY", xvfb_.display()},
+                                              {"XAUTHORITY", ""},
+                                              {"QT_QPA_PLATFORM", "xcb"},
+                                              {"LC_ALL", "C.UTF-8"}});
+    }
+
+    // Runs a program to its end, at most `bound`; its exit code.
+    int run(const std::vector<std::string>& args, const std::string& name,
+            std::chrono::milliseconds bound = 120s) {
+        ChildProcess p(args, environment(), out(name));
+        if (!p.started()) return -1;
+        return p.waitExit(bound).value_or(-1);
+    }
+
+    // The station as the operator set it up, written by the data module's
+    // own writer into the data folder QuorixProf will use.
+    void writeStation() {
+        tDataModuleEnv env;
+        env.programDir = dataDir();
+        env.dataDir = dataDir();
+        env.exeBaseName = "QuorixProf";
+        env.iniName = dataDir() + "QuorixProf.INI";
+        env.openableCom12 = [] { return std::vector<int>{1, 2}; };
+        env.bluetoothPorts = [] { return std::vector<int>{}; };
+        {
+            TD d(std::move(env));
+            d.GetDevices(true, false, false, false, false, false, false);
+            ASSERT_EQ(d.LstDevices.Count(), 2);
+            int f5 = 0;
+            KeyIndexFromText("F5", f5);
+            const auto set = [&](int i, const char* kind, const char* name, tMwZielAppl target) {
+                tDevice& g = d.LstDevices.At(i);
+                g.SetDescription(d.Catalogue(), d.Catalogue().FindIndex(itRS232, kind));
+                g.DeviceDescription = kind;
+                g.DeviceName = name;
+                g.Binding(dfAnforder) = {affKeyb, f5, {}};
+                g.MwZielAppl = target;
+            };
+            set(0, "Opto Duplex", "Typing gauge", zaKeybd);
+            set(1, "730HKu", "File gauge", zaText);
+            d.LstDevices.At(1).MwTxtZielFile = textFile();
+            ASSERT_TRUE(d.SaveQzcToIni(false));
+        }
+        // What the writer's end kept of the set is not the operator's.
+        fs::remove(dataDir() + "QZC.TMP");
+    }
+
+    std::string logText() const {
+        std::string text;
+        std::error_code ec;
+        if (fs::is_directory(dataDir() + "LOG", ec))
+            for (const auto& e : fs::directory_iterator(dataDir() + "LOG"))
+                text += readBytes(e.path().string());
+        return text;
+    }
+
+    x11test::XvfbServer xvfb_;
+    TempDir root_;
+};
+
+TEST_F(InstalledStationTest, F5BringsTheValuesToTheFocusedWindowTheTextFileAndTheMainWindow) {
+    if (std::string(QUORIX_XDOTOOL).empty()) GTEST_SKIP() << "no xdotool to press the request key with";
+    // The program folder as the installation makes it.
+    ASSERT_EQ(run({QUORIX_CMAKE, "--install", QUORIX_BUILD_DIR, "--prefix", prefix()}, "install"), 0)
+        << outputOf(out("install"));
+    for (const char* file :
+         {"QuorixProf", "ZorvFxHook.so", "libquorix_ant.so", "Personal", "DAT/Default.xlt"})
+        EXPECT_TRUE(fs::exists(programDir() + file)) << file;
+    ASSERT_TRUE(fs::exists(prefix() + "bin/QuorixProf"));
+
+    // The gauges, entered in the data folder's PORTS.INI as COM1 and COM2.
+    ChildProcess gauges({QUORIX_GAUGESIM, "--data-dir", dataDir(), "--gauge", "Opto Duplex", "--value",
+                         kTypedValue, "--com", "1", "--gauge", "730HKu", "--value", kFileValue, "--com", "2"},
+                        environment(), out("gaugesim"));
+    ASSERT_TRUE(gauges.started());
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            const std::string text = readBytes(out("gaugesim"));
+            return text.find("\tCOM1") != std::string::npos && text.find("\tCOM2") != std::string::npos;
+        },
+        20s))
+        << outputOf(out("gaugesim"));
+    writeStation();
+    if (HasFatalFailure()) return;
+
+    ChildProcess program({prefix() + "bin/QuorixProf", "DIAGLOG"}, environment(), out("program"));
+    ASSERT_TRUE(program.started());
+    TypingWindow target(xvfb_.display());
+    ASSERT_TRUE(target.ok());
+
+    // F5 pressed by a test tool (injected through XTest, as a remote session
+    // or an on-screen keyboard injects it too), into the focused test
+    // window. Until the program's start-up has ended (about five seconds) it
+    // takes no values, so the key is pressed again every few seconds until
+    // one has arrived.
+    const auto arrived = [&] {
+        return readBytes(textFile()).find("\r\n") != std::string::npos &&
+               target.typed().find(kTypedText) != std::string::npos;
+    };
+    bool done = false;
+    for (int attempt = 0; attempt < 30 && !done && program.running(); ++attempt) {
+        target.focus();
+        ASSERT_EQ(run({QUORIX_XDOTOOL, "key", "F5"}, "key", 20s), 0) << outputOf(out("key"));
+        target.readUntil([&](const std::string&) { return arrived(); }, 3s);
+        done = arrived();
+    }
+    ASSERT_TRUE(done) << "typed: " << target.typed() << "\ntext file: " << readBytes(textFile())
+                      << outputOf(out("program")) << outputOf(out("gaugesim")) << "\nlog:\n"
+                      << logText();
+
+    // The text file: one line per value, in the station's code page, CR LF.
+    const std::string lines = readBytes(textFile());
+    EXPECT_EQ(lines.substr(0, lines.find("\r\n") + 2), std::string(kFileValue) + "\r\n");
+    // Typed after F5 itself: the value and the end key.
+    const std::string typed = target.typed();
+    EXPECT_NE(typed.find(std::string("<F5>") + kTypedText), std::string::npos) << typed;
+    // The main window's own trace of the values it showed and handed on.
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            const std::string log = logText();
+            return log.find(std::string("MW SENDEN ") + kTypedValue) != std::string::npos &&
+                   log.find(std::string("MW SENDEN ") + kFileValue) != std::string::npos;
+        },
+        10s))
+        << logText();
+
+    // The screen with the main window on it.
+    ASSERT_EQ(run({QUORIX_DEMO_DISPLAY, "shot", QUORIX_SCREENSHOT}, "shot", 30s), 0) << outputOf(out("shot"));
+    const QImage shot(QStringLiteral(QUORIX_SCREENSHOT));
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_GT(shot.width(), 0);
+    std::set<QRgb> colours;
+    for (int y = 0; y < shot.height() && colours.size() < 3; y += 4)
+        for (int x = 0; x < shot.width() && colours.size() < 3; x += 4) colours.insert(shot.pixel(x, y));
+    EXPECT_GE(colours.size(), 3u) << "the screenshot is blank";
+
+    // Told to terminate, the program ends the orderly way and keeps the
+    // running station in its temporary station file.
+    program.signal(SIGTERM);
+    const auto rc = program.waitExit(30s);
+    ASSERT_TRUE(rc.has_value()) << "QuorixProf did not end";
+    EXPECT_EQ(*rc, 0) << outputOf(out("program"));
+    const std::string kept = readBytes(dataDir() + "QZC.TMP");
+    EXPECT_NE(kept.find(utf8ToUtf16le("Typing gauge")), std::string::npos);
+    EXPECT_NE(kept.find(utf8ToUtf16le("File gauge")), std::string::npos);
+}
+
+// The display tool of the demonstration run refuses what it cannot do
+// with its exit code: 2 for a bad call, 1 for a key or display it cannot use.
+TEST(DemoDisplayTool, BadCallsFailWithTheirCode) {
+    x11test::XvfbServer xvfb;
+    if (!xvfb.ok()) GTEST_SKIP() << "no Xvfb";
+    TempDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        std::string display;
+        int rc;
+    };
+    const std::vector<Case> cases{
+        {{}, xvfb.display(), 2},
+        {{"key"}, xvfb.display(), 2},
+        {{"shot"}, xvfb.display(), 2},
+        {{"key", "NoSuchKeyName"}, xvfb.display(), 1},
+        {{"key", "F5"}, ":4711", 1},
+        {{"shot", dir.file("x.png")}, ":4711", 1},
+        {{"shot", dir.file("missing/x.png")}, xvfb.display(), 1},
+        {{"key", "F5", "Return"}, xvfb.display(), 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{QUORIX_DEMO_DISPLAY};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ChildProcess p(args, ChildProcess::environmentWith({{"DISPLAY", c.display}, {"XAUTHORITY", ""}}),
+                       dir.file("out"));
+        std::string shown;
+        for (const auto& a : c.args) shown += a + " ";
+        EXPECT_EQ(p.waitExit(30s).value_or(-99), c.rc) << shown << readBytes(dir.file("out"));
+    }
+}
+
+}  // namespace
+}  // namespace quorix::test
