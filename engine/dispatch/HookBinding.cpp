@@ -6,9 +6,16 @@
 #include "engine/device/DeviceSet.h"
 #include "engine/device/RequestKeys.h"
 #include "foundation/DiagLog.h"
+#include "foundation/MessagePoster.h"
+#include "foundation/WindowMessages.h"
+#include "platform/keyhook/KeyHookApi.h"
 #include "platform/keyhook/KeyHookLibrary.h"
 
 namespace quorix {
+
+// The hook library posts its key message under its own number; it is the
+// program's WM_WINKEY.
+static_assert(kQuorixHookKeyMessage == WM_WINKEY);
 
 namespace {
 
@@ -16,7 +23,10 @@ class tKeyHookLibraryApi final : public tHookLibraryApi {
   public:
     explicit tKeyHookLibraryApi(std::unique_ptr<KeyHookLibrary> library) : library_(std::move(library)) {}
     void* GetHookRecPointer() override { return library_->GetHookRecPointer(); }
-    bool InstallHook(MessagePoster& poster) override { return library_->InstallHook(poster); }
+    bool InstallHook(MessagePoster& poster) override {
+        return library_->InstallHook(
+            [&poster](std::uint32_t msg, std::int32_t wParam, std::int32_t lParam) { poster.post(msg, wParam, lParam); });
+    }
     bool UninstallHook() override { return library_->UninstallHook(); }
     void HookTastenDeactivate() override { library_->HookTastenDeactivate(); }
     void HookTasteActivate(int index) override { library_->HookTasteActivate(index); }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "foundation/WindowMessages.h"
+#include "platform/keyhook/KeyHookApi.h"
 
 namespace quorix {
 
@@ -98,7 +98,7 @@ void KeyHook::onKey(std::uint16_t vk, bool pressed, bool injected, std::uint32_t
     // An own press is still marked as held: its release (never reported)
     // clears it as any release does.
     if (own || (injected && ignoreInjected_)) return;
-    if ((active_.load() & (1u << index)) != 0) post_(WM_WINKEY, vk, 0);
+    if ((active_.load() & (1u << index)) != 0) post_(kQuorixHookKeyMessage, vk, 0);
 }
 
 }  // namespace quorix

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
-#include "foundation/MessagePoster.h"
 #include "platform/keyhook/KeyHookApi.h"
 
 namespace quorix {
@@ -29,9 +30,13 @@ class KeyHookLibrary {
     KeyHookLibrary& operator=(const KeyHookLibrary&) = delete;
 
     QuorixHookRec* GetHookRecPointer() { return getHookRecPointer_(); }
-    // Starts reporting activated keys as WM_WINKEY to `poster`, which must
-    // outlive the hook. False when the hook cannot run (no X display).
-    bool InstallHook(MessagePoster& poster);
+    // Where activated keys go: (message, wParam, lParam), called on the
+    // hook's own thread; the message is kQuorixHookKeyMessage with the
+    // virtual key in wParam.
+    using Post = std::function<void(std::uint32_t msg, std::int32_t wParam, std::int32_t lParam)>;
+    // Starts reporting activated keys to `post`. False when the hook cannot
+    // run (no X display).
+    bool InstallHook(Post post);
     bool UninstallHook();
     void HookTastenDeactivate() { deactivate_(); }
     void HookTasteActivate(int index) { activate_(index); }
@@ -55,6 +60,7 @@ class KeyHookLibrary {
     HookTasteActivateFn activate_ = nullptr;
     HookIgnoreInjectedKeysFn ignoreInjected_ = nullptr;
     HookExpectOwnKeyFn expectOwnKey_ = nullptr;
+    Post post_;
     QuorixHookTarget target_{};
     bool installed_ = false;
 };

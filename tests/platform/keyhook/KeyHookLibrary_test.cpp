@@ -46,7 +46,7 @@ TEST(KeyHookLibrary, BindsTheBuiltLibraryAndReportsNoDisplay) {
     const std::string restore = saved ? saved : "";
     ::unsetenv("DISPLAY");
     RecordingPoster poster;
-    EXPECT_FALSE(library->InstallHook(poster));
+    EXPECT_FALSE(library->InstallHook([&poster](std::uint32_t m, std::int32_t w, std::int32_t l) { poster.post(m, w, l); }));
     EXPECT_TRUE(library->UninstallHook());
     if (saved) ::setenv("DISPLAY", restore.c_str(), 1);
 }

@@ -31,7 +31,8 @@ class KeyHookX11Test : public x11test::XvfbTest {
         library_ = KeyHookLibrary::load(QUORIX_HOOK_LIBRARY, error);
         ASSERT_TRUE(library_) << error;
         library_->GetHookRecPointer();
-        ASSERT_TRUE(library_->InstallHook(poster_));
+        ASSERT_TRUE(library_->InstallHook(
+            [this](std::uint32_t m, std::int32_t w, std::int32_t l) { poster_.post(m, w, l); }));
     }
     void TearDown() override { library_.reset(); }
 
