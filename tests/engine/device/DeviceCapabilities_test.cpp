@@ -5,6 +5,7 @@
 #include "engine/device/Device.h"
 #include "engine/device/DeviceCapabilities.h"
 #include "tests/engine/device/DeviceTestSupport.h"
+#include "tests/support/CaseName.h"
 
 namespace quorix::test {
 namespace {
@@ -159,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Identity,
                                                       in.GeraeteOption = 0x03;
                                                       return in;
                                                   }(),
-                                                  ciBoth}));
+                                                  ciBoth}), quorix::test::CaseName());
 
 struct ParamsCase {
     tCapabilityInputs in;
@@ -187,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ParamsCase{Ant(5, 99, false), adtNone}, ParamsCase{Ant(6), adt27HKRi},
                       ParamsCase{Ant(7), adtDN5300W}, ParamsCase{Ant(10), adt61HKR},
                       ParamsCase{Ant(11), adt861HKR}, ParamsCase{Ant(14), adt3485Touch},
-                      ParamsCase{Ant(9), adtNone}));
+                      ParamsCase{Ant(9), adtNone}), quorix::test::CaseName());
 
 TEST(DeviceTypeGroups, Membership) {
     EXPECT_TRUE(Is3485("Brakenol 3485R (Touch)"));
@@ -224,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Table, AnswerWait,
                                            WaitCase{true, 0, 500, adtRivulan, false, 500},
                                            WaitCase{false, 1000, 500, adtNone, true, 1000},
                                            WaitCase{true, 1000, 500, adtNone, true, 2000},
-                                           WaitCase{true, 0xF0000000u, 500, adtNone, true, 0xF0000000u}));
+                                           WaitCase{true, 0xF0000000u, 500, adtNone, true, 0xF0000000u}), quorix::test::CaseName());
 
 // The device puts description, link kind, type and the installation's lists
 // together.

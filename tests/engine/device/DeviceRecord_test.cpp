@@ -6,6 +6,7 @@
 #include "engine/device/Device.h"
 #include "engine/device/RequestKeys.h"
 #include "tests/engine/device/DeviceTestSupport.h"
+#include "tests/support/CaseName.h"
 
 namespace quorix::test {
 namespace {
@@ -71,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DeviceCreateByKind,
                                            CreateCase{itANT_, "RF", false}, CreateCase{itFM2, "FM2", false},
                                            CreateCase{itBlueDat, "blueDAT", false},
                                            CreateCase{itSteute, "Steute", false},
-                                           CreateCase{itBThCom, "", true}));
+                                           CreateCase{itBThCom, "", true}), quorix::test::CaseName());
 
 TEST(DeviceCreate, TypedLinkOfTheKindIsKept) {
     FakeDeviceContext ctx;
@@ -126,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DeviceSetDefaultsByKind,
                                            DefaultsCase{itFM2, "FM2", "FM2-RF2", "FM2-Sender"},
                                            DefaultsCase{itBlueDat, "blueDAT", "Wexel-RF2", "Wexelplug"},
                                            DefaultsCase{itSteute, "Steute", "ST70123", "..."},
-                                           DefaultsCase{itBThCom, "UNDEF", "RFCOM2", "RFCom NONE"}));
+                                           DefaultsCase{itBThCom, "UNDEF", "RFCOM2", "RFCom NONE"}), quorix::test::CaseName());
 
 TEST(DeviceSetDefaults, TargetsCyclesBindingsAndKeyboard) {
     FakeDeviceContext ctx("/data/");
@@ -186,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NameCase{itRS232, "COM_5", "COM5"}, NameCase{itFTD2USB, "YJ-W3 FTX91", "USB3"},
                       NameCase{itANT_, "RF_2", "Tarvo-RF3"}, NameCase{itFM2, "QZ_2", "FM2-RF3"},
                       NameCase{itBlueDat, "BD_2", "Wexel-RF3"}, NameCase{itSteute, "ST_4711", "Steute3"},
-                      NameCase{itBThCom, "RFCOM_2", "RFCOM3"}, NameCase{itZorvUSB, "UNDEF-DEVICE", "..."}));
+                      NameCase{itBThCom, "RFCOM_2", "RFCOM3"}, NameCase{itZorvUSB, "UNDEF-DEVICE", "..."}), quorix::test::CaseName());
 
 TEST(DeviceNames, FtdiSectionFollowsTheSerialNumberAndCannotBeInjected) {
     FakeDeviceContext ctx;

@@ -12,6 +12,7 @@
 #include "foundation/NewIniFile.h"
 #include "tests/engine/device/DeviceTestSupport.h"
 #include "tests/foundation/TempDir.h"
+#include "tests/support/CaseName.h"
 
 namespace quorix::test {
 namespace {
@@ -275,7 +276,7 @@ TEST_P(StationSectionRoundTrip, SaveLoadSaveIsByteExact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, StationSectionRoundTrip,
-                         ::testing::Values(itRS232, itFTD2USB, itANT_, itFM2, itBlueDat, itSteute, itBThCom));
+                         ::testing::Values(itRS232, itFTD2USB, itANT_, itFM2, itBlueDat, itSteute, itBThCom), quorix::test::CaseName());
 
 TEST_F(StationSectionTest, ThreeCyclesWriteFourAndReadAllWithDefaults) {
     auto d = Make(itRS232);
@@ -362,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, StationSectionKeyIndex,
                                            KeyIndexCase{"+14", 14},
                                            // Out of the key table: the nearest key.
                                            KeyIndexCase{"99", 16}, KeyIndexCase{"0", 1},
-                                           KeyIndexCase{"-3", 1}));
+                                           KeyIndexCase{"-3", 1}), quorix::test::CaseName());
 
 struct BadTextCase {
     std::string key;
@@ -397,7 +398,7 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, StationSectionBadNumber,
     ::testing::Values(BadTextCase{"AnforderTasteKeyb", "1,5"}, BadTextCase{"NullenTasteKeyb", "+"},
                       BadTextCase{"SkipTasteKeyb", "12-3"}, BadTextCase{"PresetTasteKeyb", "99999999999"},
-                      BadTextCase{"MwKeybdEnd1", "51x  0  0"}, BadTextCase{"MwKeybdEnd0", "509     0"}));
+                      BadTextCase{"MwKeybdEnd1", "51x  0  0"}, BadTextCase{"MwKeybdEnd0", "509     0"}), quorix::test::CaseName());
 
 struct EndKeyCase {
     std::string text;
@@ -419,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, StationSectionEndKeys,
                                            EndKeyCase{"0  0    0", {0, 0, 0}},
                                            // Any other length: the group's default.
                                            EndKeyCase{"509 0 0", {513, 0, 0}}, EndKeyCase{"", {513, 0, 0}},
-                                           EndKeyCase{"509  0  0 ", {513, 0, 0}}));
+                                           EndKeyCase{"509  0  0 ", {513, 0, 0}}), quorix::test::CaseName());
 
 TEST_F(StationSectionTest, TemporaryFileWithoutTheSectionLeavesTheDeviceUntouched) {
     WriteSection("tmp.qzc", "COM_9", "DeviceName=other\r\n");
@@ -523,7 +524,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DescriptionCase{itRS232, "opto", "UNDEF", "opto"},  // compared case-sensitively
                       DescriptionCase{itRS232, "", "UNDEF", "UNDEF"}, DescriptionCase{itANT_, "", "RF", "RF"},
                       DescriptionCase{itFM2, "Anything", "FM2", "Anything"},
-                      DescriptionCase{itSteute, "", "Steute", "ST"}));
+                      DescriptionCase{itSteute, "", "Steute", "ST"}), quorix::test::CaseName());
 
 TEST_F(StationSectionTest, RequestBindingNeedsAGaugeThatCanBeAsked) {
     auto d = Make(itRS232);
@@ -567,7 +568,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, StationSectionIdentity,
                          ::testing::Values(IdentityCase{itRS232, "Opto", false, true},
                                            IdentityCase{itRS232, "Opto", true, false},
                                            IdentityCase{itFTD2USB, "YJ-W3", false, false},
-                                           IdentityCase{itFTD2USB, "Opto", false, true}));
+                                           IdentityCase{itFTD2USB, "Opto", false, true}), quorix::test::CaseName());
 
 TEST_F(StationSectionTest, TemplateThatIsGoneFallsBackToTheDataFolder) {
     auto d = Make(itRS232);

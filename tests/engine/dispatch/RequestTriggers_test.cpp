@@ -12,6 +12,7 @@
 #include "foundation/RecordingPoster.h"
 #include "foundation/WindowMessages.h"
 #include "tests/engine/outputs/OutputTestSupport.h"
+#include "tests/support/CaseName.h"
 
 namespace quorix::test {
 namespace {
@@ -172,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RepeatWait,
                                            RepeatWaitCase{itRS232, false, itFM2, 1500},
                                            RepeatWaitCase{itBlueDat, false, itRS232, 1500},
                                            RepeatWaitCase{itANT_, false, itRS232, 1500},
-                                           RepeatWaitCase{itANT_, true, itRS232, 3000}));
+                                           RepeatWaitCase{itANT_, true, itRS232, 3000}), quorix::test::CaseName());
 
 struct SingleActionCase {
     const char* name;

@@ -9,6 +9,7 @@
 #include "engine/settings/ProgramSettings.h"
 #include "engine/valuetext/ValueDispatchNames.h"
 #include "tests/engine/outputs/OutputTestSupport.h"
+#include "tests/support/CaseName.h"
 
 namespace quorix::test {
 namespace {
@@ -70,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{zaKeybd, false, 0, true, true, "keybd", kMwDelivered},
                       TargetCase{zaKeybd, false, 0, true, false, "keybd", kMwNotDelivered},
                       TargetCase{zaBox, false, 0, true, true, "box", kMwDelivered},
-                      TargetCase{zaNone, false, 0, true, true, "", kMwDelivered}));
+                      TargetCase{zaNone, false, 0, true, true, "", kMwDelivered}), quorix::test::CaseName());
 
 TEST_F(Dispatch, OutOfRangeDeliversNothing) {
     EXPECT_EQ(dispatch.SendNewMw(0), kMwDelivered);
@@ -111,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AngleCase{kAngle, true, "=-\"1:02:03\""}, AngleCase{kAngle, false, "-1:02:03"},
                       AngleCase{kAngle.substr(1), true, "1:02:03"}, AngleCase{"-12.5", true, "-12.5"},
                       // Only a signed h:mm:ss text becomes a formula.
-                      AngleCase{"-1:02:03\"&\"x", true, "-1:02:03\"&\"x"}, AngleCase{"-1:2", true, "-1:2"}));
+                      AngleCase{"-1:02:03\"&\"x", true, "-1:02:03\"&\"x"}, AngleCase{"-1:2", true, "-1:2"}), quorix::test::CaseName());
 
 TEST(NegativeTimeFormula, AcceptsOnlySignedHoursMinutesSeconds) {
     EXPECT_EQ(NegativeTimeFormula("-12:34:56"), "=-\"12:34:56\"");

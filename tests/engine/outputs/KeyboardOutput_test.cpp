@@ -13,6 +13,7 @@
 #include "platform/keyboard/RecordingKeySink.h"
 #include "platform/keyboard/VirtualKeys.h"
 #include "tests/engine/outputs/OutputTestSupport.h"
+#include "tests/support/CaseName.h"
 
 namespace quorix::test {
 namespace {
@@ -276,7 +277,7 @@ TEST_P(CleanOrder, RenumbersKeepingTheOrder) {
 INSTANTIATE_TEST_SUITE_P(Numbers, CleanOrder,
                          ::testing::Values(OrderCase{{5, 2, 9}, {2, 1, 3}},
                                            OrderCase{{100, 99, 5}, {3, 2, 1}},
-                                           OrderCase{{3, 3, 1}, {2, 3, 1}}));
+                                           OrderCase{{3, 3, 1}, {2, 3, 1}}), quorix::test::CaseName());
 
 }  // namespace
 }  // namespace quorix::test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include "tests/support/CaseName.h"
 
 namespace quorix {
 namespace {
@@ -47,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MakeMwStrTest,
                                       '.',
                                       "12\xC2\xB0"
                                       "34'56\""},
-                             MakeCase{"", '.', ""}, MakeCase{" \r\n", '.', ""}));
+                             MakeCase{"", '.', ""}, MakeCase{" \r\n", '.', ""}), quorix::test::CaseName());
 
 TEST(ChangeKommaToPunkt, ReplacesEveryCommaOnly) {
     EXPECT_EQ(ChangeKommaToPunkt("1,5"), "1.5");
@@ -79,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ValueTextToNumberTest,
                                          NumberCase{"", false, 0.0}, NumberCase{"mm", false, 0.0},
                                          NumberCase{"-", false, 0.0}, NumberCase{"1.2.3", false, 0.0},
                                          NumberCase{"--5", false, 0.0}, NumberCase{"1,234.5", false, 0.0},
-                                         NumberCase{"no data", false, 0.0}));
+                                         NumberCase{"no data", false, 0.0}), quorix::test::CaseName());
 
 TEST(ValueTextToNumber, OverlongDigitRunsAreNoNumber) {
     bool ok = true;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/valuetext/ValueScan.h"
+#include "tests/support/CaseName.h"
 
 namespace quorix {
 namespace {
@@ -228,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(Table, DetectValueFormatTest,
                                          DetectCase{"-7", false, Fmt(2, 0, true), '.', 0},
                                          DetectCase{"123", false, Fmt(3, 0, false), '.', 0},
                                          DetectCase{"", false, Fmt(0, 0, false), '.', 0},
-                                         DetectCase{"+1,5", true, Fmt(12, 6, false), '.', 9}));
+                                         DetectCase{"+1,5", true, Fmt(12, 6, false), '.', 9}), quorix::test::CaseName());
 
 // A value read from the gauge, shown and sent back, keeps its digits.
 TEST(ParamValueFormat, DetectedLayoutRoundTrips) {

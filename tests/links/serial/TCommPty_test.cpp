@@ -13,6 +13,7 @@
 #include "platform/serial/ComPortMap.h"
 #include "platform/serial/TermiosSerialPort.h"
 #include "tests/links/serial/PtyPair.h"
+#include "tests/support/CaseName.h"
 
 namespace quorix {
 namespace {
@@ -185,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ErrorCase{TLanguage::German, "Schnittstelle kann nicht geöffnet werden",
                                 "Schnittstelle geschlossen", "Schnittstelle bereits geschlossen"},
                       ErrorCase{TLanguage::English, "Can\u00B4t open Interface", "Interface closed",
-                                "Interface already close"}));
+                                "Interface already close"}), quorix::test::CaseName());
 
 TEST_F(TCommOnPty, PeerHangUpIsAFailureAndThePortCanBeOpenedAgain) {
     // The port is reached through a link, as USB adapters are through

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include "tests/support/CaseName.h"
 
 namespace quorix {
 namespace {
@@ -31,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CellInputNumbers,
                                          NumberCase{"12:00", 0.5}, NumberCase{"6:00:00", 0.25},
                                          NumberCase{"-12:30:15", -(12 * 3600 + 30 * 60 + 15) / 86400.0},
                                          NumberCase{"359:59:59.5", (359 * 3600 + 59 * 60 + 59.5) / 86400.0},
-                                         NumberCase{"0:00:30", 30 / 86400.0}));
+                                         NumberCase{"0:00:30", 30 / 86400.0}), quorix::test::CaseName());
 
 class CellInputTexts : public testing::TestWithParam<const char*> {};
 
@@ -54,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CellInputTexts,
                              // Times with minutes or seconds that are not two digits below 60.
                              "12:60", "12:5", "12:05:7", "12:05:60", "12:05:07.", ":30", "12:",
                              // Gauge texts.
-                             "no data", "OK", " 12.3 mm", "ON "));
+                             "no data", "OK", " 12.3 mm", "ON "), quorix::test::CaseName());
 
 TEST(CellInput, BlankInputClearsTheCell) {
     for (const char* blank : {"", " ", "\t \t"}) {

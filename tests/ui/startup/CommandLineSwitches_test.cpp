@@ -4,6 +4,7 @@
 
 #include <string>
 #include <vector>
+#include "tests/support/CaseName.h"
 
 namespace quorix {
 namespace {
@@ -45,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SwitchCase{{" D"}, nullptr}, SwitchCase{{"DD"}, nullptr},
                       SwitchCase{{"NOHOOKS"}, nullptr}, SwitchCase{{""}, nullptr},
                       // a non-ASCII letter never becomes a switch letter (dotless i)
-                      SwitchCase{{"\xC4\xB1"}, nullptr}, SwitchCase{{"ni\xC3\xB6"}, nullptr}));
+                      SwitchCase{{"\xC4\xB1"}, nullptr}, SwitchCase{{"ni\xC3\xB6"}, nullptr}), quorix::test::CaseName());
 
 TEST(CommandLineSwitchesTest, AnyOrderAnyNumberOthersIgnored) {
     const std::vector<std::string> args{"detail", "station.qzc", "diag", "D", "diag", "--verbose"};
