@@ -1,4 +1,5 @@
 #include "foundation/FormatSettings.h"
+#include "foundation/Trim.h"
 
 #include <langinfo.h>
 #include <locale.h>
@@ -43,12 +44,6 @@ std::vector<int> splitNumbers(std::string_view text, char sep, bool& ok) {
     return parts;
 }
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-    return s;
-}
-
 }  // namespace
 
 std::string FormatSettings::formatShortDate(const LocalTime& t) const {
@@ -73,7 +68,7 @@ std::string FormatSettings::formatLongTime(const LocalTime& t) const {
 
 std::optional<double> FormatSettings::parseTime(std::string_view text) const {
     bool ok = false;
-    const auto p = splitNumbers(trim(text), timeSeparator, ok);
+    const auto p = splitNumbers(TrimControlsAndSpaces(text), timeSeparator, ok);
     if (!ok || p.size() < 2 || p.size() > 3) return std::nullopt;
     const int h = p[0], m = p[1], s = p.size() > 2 ? p[2] : 0;
     if (h > 23 || m > 59 || s > 59) return std::nullopt;
@@ -81,7 +76,7 @@ std::optional<double> FormatSettings::parseTime(std::string_view text) const {
 }
 
 std::optional<double> FormatSettings::parseDateTime(std::string_view text) const {
-    text = trim(text);
+    text = TrimControlsAndSpaces(text);
     const std::size_t blank = text.find(' ');
     const std::string_view datePart = text.substr(0, blank);
     double fraction = 0;

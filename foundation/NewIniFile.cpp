@@ -9,6 +9,7 @@
 #include "foundation/AtomicFile.h"
 #include "foundation/CodePage.h"
 #include "foundation/DiagLog.h"
+#include "foundation/Trim.h"
 
 namespace quorix {
 namespace {
@@ -130,9 +131,7 @@ bool TNewIniFile::SameName(std::string_view a, std::string_view b) {
 }
 
 std::string_view TNewIniFile::TrimIdent(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-    return s;
+    return TrimControlsAndSpaces(s);
 }
 
 TIniSection* TNewIniFile::findSection(std::string_view section) {

@@ -1,4 +1,5 @@
 #include "engine/answers/AnswerIdentity.h"
+#include "foundation/Trim.h"
 
 #include <algorithm>
 #include <array>
@@ -6,12 +7,6 @@
 
 namespace quorix {
 namespace {
-
-std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -46,7 +41,7 @@ constexpr std::string_view kK7305Type = "Vastigon K7305";
 }  // namespace
 
 std::uint32_t NumberOr0(std::string_view text) {
-    text = TrimBlanks(text);
+    text = TrimSpaces(text);
     if (text.empty() || !std::all_of(text.begin(), text.end(), IsDigit)) return 0;
     std::uint32_t value = 0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);

@@ -1,14 +1,11 @@
 #include "engine/catalogue/DeviceCatalogue.h"
 
 #include "engine/catalogue/CatalogueRow.h"
+#include "foundation/Trim.h"
 
 namespace quorix {
 
 namespace {
-
-bool IsTrimmed(char c) {
-    return static_cast<unsigned char>(c) <= ' ';
-}
 
 std::vector<tDeviceDescr> StartList() {
     std::vector<tDeviceDescr> list;
@@ -25,9 +22,7 @@ std::vector<tDeviceDescr> WiredList(std::span<const CatalogueRow> rows) {
 }  // namespace
 
 std::string_view TrimKabelKennung(std::string_view text) {
-    while (!text.empty() && IsTrimmed(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsTrimmed(text.back())) text.remove_suffix(1);
-    return text;
+    return TrimControlsAndSpaces(text);
 }
 
 tDeviceCatalogue::tDeviceCatalogue() {

@@ -13,19 +13,13 @@
 #include "foundation/LinuxSystemInfo.h"
 #include "links/steute/SteuteReceiver.h"
 #include "platform/serial/ComPortMap.h"
+#include "foundation/Trim.h"
 
 namespace quorix {
 
 namespace {
 
 constexpr std::chrono::milliseconds kStickOpenBound{2000};
-
-std::string Trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(first, last - first + 1));
-}
 
 void Step(const char* step) {
     FrmDiag().Add(std::string("D.GetDevices ") + step);
@@ -161,7 +155,7 @@ void TD::addFtdiDevices() {
     for (auto& ft : LstFTD2Devices_) {
         const std::string serial = ft->FT_DeviceSerialNo;
         if (serial.empty()) continue;
-        const std::string reported = Trimmed(ft->FT_DeviceDescription);
+        const std::string reported(TrimWhiteSpace(ft->FT_DeviceDescription));
         const bool wasDevice =
             std::find(knownFtdiSerials_.begin(), knownFtdiSerials_.end(), serial) != knownFtdiSerials_.end();
         if (!wasDevice && tFM2Transceiver::IsTransceiverDescription(reported)) {

@@ -6,6 +6,7 @@
 #include "engine/device/RequestKeys.h"
 #include "foundation/NumberText.h"
 #include "foundation/TextFunctions.h"
+#include "foundation/Trim.h"
 
 namespace quorix {
 
@@ -21,12 +22,6 @@ bool ToInt(std::string_view text, int& value) {
     if (ec != std::errc() || ptr != text.data() + text.size()) return false;
     value = v;
     return true;
-}
-
-std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-    return s;
 }
 
 bool IsControl(unsigned char c) {
@@ -66,7 +61,7 @@ tEndKeyTextResult EndKeysFromText(std::string_view text, tEndKeyGroup& group) {
     tEndKeyGroup codes{};
     for (std::size_t k = 0; k < codes.size(); ++k) {
         int code = 0;
-        if (!ToInt(TrimBlanks(text.substr(k * 3, 3)), code)) return tEndKeyTextResult::ConversionError;
+        if (!ToInt(TrimControlsAndSpaces(text.substr(k * 3, 3)), code)) return tEndKeyTextResult::ConversionError;
         codes[k] = static_cast<std::int16_t>(code);  // three characters always fit
     }
     group = codes;

@@ -12,6 +12,7 @@
 #include "foundation/PathResolver.h"
 #include "foundation/WindowMessages.h"
 #include "platform/spreadsheet/SpreadsheetError.h"
+#include "foundation/Trim.h"
 
 namespace quorix {
 
@@ -80,13 +81,6 @@ std::string PaddedNumber(std::uint32_t n, std::size_t digits) {
     std::string s = std::to_string(n);
     if (s.size() < digits) s.insert(0, digits - s.size(), '0');
     return s;
-}
-
-std::string TrimmedName(std::string_view name) {
-    const auto first = name.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = name.find_last_not_of(" \t");
-    return std::string(name.substr(first, last - first + 1));
 }
 
 }  // namespace
@@ -376,7 +370,7 @@ bool tExcelOutput::ActivateExcelWorkBookAndSheet(tDevice& device, int devIdx) {
 std::string tExcelOutput::ItemText(const tDevice& device, int item) const {
     switch (item) {
         case 1: {
-            std::string name = TrimmedName(device.DeviceName);
+            std::string name(TrimSpacesAndTabs(device.DeviceName));
             if (name.empty() && device.InterfaceType_ == itFTD2USB && device.Link) {
                 name = device.Link->SerialNumber();
             }

@@ -1,4 +1,5 @@
 #include "engine/valuetext/MwStrFormat.h"
+#include "foundation/Trim.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,10 +7,6 @@
 
 namespace quorix {
 namespace {
-
-bool IsBlankOrControl(char c) {
-    return static_cast<unsigned char>(c) <= 0x20;
-}
 
 bool IsMwChar(char c) {
     return c == '+' || c == '-' || c == ',' || c == '.' || (c >= '0' && c <= '9');
@@ -24,9 +21,7 @@ void EraseFirst(std::string& s, char c, bool& found) {
 }  // namespace
 
 std::string_view TrimMwStr(std::string_view text) {
-    while (!text.empty() && IsBlankOrControl(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlankOrControl(text.back())) text.remove_suffix(1);
-    return text;
+    return TrimControlsAndSpaces(text);
 }
 
 std::string MakeMwStr(std::string_view str, char decSep) {
