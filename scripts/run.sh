@@ -6,5 +6,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release
+# Only the program and the simulated station are built, not the tests.
+cmake --build --preset release --target quorix_run
 exec scripts/quorixprof "$@"
