@@ -22,7 +22,7 @@ namespace {
 
 constexpr std::int32_t kErrDeviceError = 107;
 
-bool Has(std::string_view text, std::string_view what) {
+bool HasText(std::string_view text, std::string_view what) {
     return text.find(what) != std::string_view::npos;
 }
 
@@ -279,7 +279,7 @@ void tDeviceParamsExchange::Answer(tDevice& device, int devIdx, tDeviceWorkEnv& 
         if (a == daSetDeviceParams) {
             // The gauge rejected the value: the write stays on this item and
             // ends by its timeout, which reports the failure.
-            if (!Has(device.AktAntwort, "ERR3")) c.W.Images.AdDataError = 1;
+            if (!HasText(device.AktAntwort, "ERR3")) c.W.Images.AdDataError = 1;
             store_.WriteEnded(c.W.Images);
         } else if (IsRead(a)) {
             ReadError(c);
@@ -318,7 +318,7 @@ void tDeviceParamsExchange::ReadError(tCtx& c) {
 namespace {
 
 void StoreUnit(tDevice& device, std::string_view answer) {
-    const tValUnit unit = Has(answer, "IN") ? vuInch : vuMm;
+    const tValUnit unit = HasText(answer, "IN") ? vuInch : vuMm;
     device.ValueFormat.Update([&](tValueFormat& f) { f.ValUnit = unit; });
 }
 
@@ -361,7 +361,7 @@ void tDeviceParamsExchange::ReadAnswer(tCtx& c, bool isEndChars) {
         else if (step == 1)
             StoreRoughness(d, p, part);
     } else if (step == 0) {
-        if (Has(part, "MM") || Has(part, "IN")) StoreUnit(d, part);
+        if (HasText(part, "MM") || HasText(part, "IN")) StoreUnit(d, part);
     } else {
         std::string echo;
         const bool ext = IsExtendedParamsFamily(c.T);
@@ -719,7 +719,7 @@ void tDeviceParamsExchange::WriteAnswer(tCtx& c) {
     tDevice& d = c.D;
     const std::string& answer = d.AktAntwort;
     if (c.T == adtK7305) {
-        if (Has(answer, "ERR")) {
+        if (HasText(answer, "ERR")) {
             // The amplifier refused this item ("ERR6"): shown, and the walk
             // goes on with the next one.
             PostDeviceError(d, c.Idx, c.Env, kErrDeviceError, std::string(TrimMwStr(answer)));
@@ -733,7 +733,7 @@ void tDeviceParamsExchange::WriteAnswer(tCtx& c) {
         return;
     }
     // Each step's answer carries the word of the command that step sent.
-    if (c.W.AnswerWord.empty() || !Has(answer, c.W.AnswerWord)) return;
+    if (c.W.AnswerWord.empty() || !HasText(answer, c.W.AnswerWord)) return;
     if (IsExtendedParamsFamily(c.T))
         NextParamsStep(d, c.T, c.P());
     else
