@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <vector>
 
@@ -26,8 +27,8 @@ int ExitStatusOf(std::uint32_t result) {
 }
 
 std::string GetExeDirectory() {
-    // The original limit of a module file name; a longer path is cut there.
-    std::vector<char> path(261, '\0');
+    // Room for any path: a name cut short would point at another folder.
+    std::vector<char> path(PATH_MAX + 1, '\0');
     const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
     if (n <= 0) return {};
     const std::string exe(path.data(), static_cast<std::size_t>(n));

@@ -37,7 +37,8 @@ std::string ResultHex(std::uint32_t result);
 // success.
 int ExitStatusOf(std::uint32_t result);
 
-// The folder of the running program (/proc/self/exe, up to its last "/").
+// The folder of the running program (/proc/self/exe, up to its last "/",
+// without it).
 std::string GetExeDirectory();
 
 // Starts `program` with no arguments in a process of its own, without

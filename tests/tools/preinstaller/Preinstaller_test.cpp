@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/driverpkg/DriverPackageCodes.h"
+#include "platform/driverpkg/FakeDriverPackages.h"
 #include "tools/preinstaller/Preinstaller.h"
 
 namespace quorix::preinstaller {
@@ -12,24 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Stands in for the system's driver installation.
-class FakeDriverLayer final : public driverpkg::DriverPackageLayer {
-  public:
-    std::uint32_t Preinstall(const std::string& path, std::uint32_t flags) override {
-        calls.push_back("Preinstall " + path + " " + ResultHex(flags));
-        return preinstallResult;
-    }
-    std::uint32_t Install(const std::string& path, std::uint32_t flags, bool& needReboot) override {
-        calls.push_back("Install " + path + " " + ResultHex(flags));
-        needReboot = reboot;
-        return installResult;
-    }
-    bool RunsOn64BitSystem() const override { return on64; }
-
-    std::uint32_t preinstallResult = 0, installResult = 0;
-    bool reboot = false, on64 = true;
-    std::vector<std::string> calls;
-};
+using FakeDriverLayer = driverpkg::FakeDriverPackages;
 
 struct Outcome {
     std::uint32_t result;
