@@ -58,6 +58,8 @@ std::uint32_t PreinstallerMain(const PreinstallerBuild& build, const std::string
     if (result == driverpkg::kInWow64 && on64) {
         const std::string program = exeDir + build.handOverProgram;
         io.out << "Execute " << program << "\n";
+        // Out before the started program writes to the same terminal.
+        io.out.flush();
         if (!io.startProgram(program)) io.out << "Unable to execute.\n";
         io.out.flush();
         return result;
