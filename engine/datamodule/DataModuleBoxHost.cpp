@@ -1,8 +1,8 @@
 #include "engine/datamodule/DataModuleBoxHost.h"
 
-#include "engine/datamodule/TD.h"
 #include "engine/cycle/WorkCycle.h"
-#include "foundation/AtomicFile.h"
+#include "engine/datamodule/SerivoxStart.h"
+#include "engine/datamodule/TD.h"
 #include "foundation/DiagLog.h"
 
 namespace quorix {
@@ -48,9 +48,10 @@ void tDataModuleBoxHost::SetComDBStr(const std::string& text) {
 }
 
 bool tDataModuleBoxHost::RegisterComDB(const std::string& text, std::string& error) {
-    // The COM database of this system is a file of the data folder, the one
-    // the COM port search reads; no elevated helper is needed to change it.
-    return writeFileAtomically(d_.ComDbFileName(), text, error);
+    // Serivox writes the COM database the COM port search reads, with
+    // administrator rights where the database needs them; the program does
+    // not wait for it.
+    return StartSerivox(SerivoxCommand(d_.ProgramFolder(), d_.ComDbFileName(), text), error);
 }
 
 std::string tDataModuleBoxHost::Translate(std::string_view sourceText) const {

@@ -21,7 +21,8 @@ int main() {
         const quorix::FtStatus s2 = bus.listByIndex(i, quorix::FtListField::Description, description);
         if (s1 != quorix::FT_OK || s2 != quorix::FT_OK) {
             // Usually missing access rights: see the udev rule in docs/ftdi.md.
-            std::printf("%u\t(unreadable: %s)\n", i, quorix::ftStatusName(s1 != quorix::FT_OK ? s1 : s2).c_str());
+            std::printf("%u\t(unreadable: %s)\n", i,
+                        quorix::ftStatusName(s1 != quorix::FT_OK ? s1 : s2).c_str());
             continue;
         }
         std::printf("%u\t%s\t%s\n", i, serial.c_str(), description.c_str());

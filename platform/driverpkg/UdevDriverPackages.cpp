@@ -1,0 +1,186 @@
+#include "platform/driverpkg/UdevDriverPackages.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "platform/driverpkg/DriverPackage.h"
+#include "platform/driverpkg/DriverPackageCodes.h"
+
+extern char** environ;
+
+namespace quorix::driverpkg {
+namespace {
+
+std::uint32_t codeOfErrno(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return kAccessDenied;
+        case ENOSPC:
+        case EDQUOT:
+            return kDiskFull;
+        case ENOENT:
+            return kFileNotFound;
+        default:
+            return kGeneralFailure;
+    }
+}
+
+bool readFile(const std::string& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    return !in.bad();
+}
+
+// Creates `folder` and its parents (mode 0755); 0 or an errno.
+int makeFolders(const std::string& folder) {
+    for (std::size_t pos = 1; pos <= folder.size(); ++pos) {
+        if (pos != folder.size() && folder[pos] != '/') continue;
+        const std::string part = folder.substr(0, pos);
+        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return errno;
+    }
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+// Writes `bytes` as `folder/name`, mode 0644, whole or not at all: a
+// temporary file of an unused name (never a link someone put there), flushed,
+// then renamed over the target. 0 or an errno.
+int writeWhole(const std::string& folder, const std::string& name, const std::string& bytes) {
+    std::string temp = folder + "." + name + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return errno;
+    int error = 0;
+    if (::fchmod(fd, 0644) != 0) error = errno;
+    std::size_t done = 0;
+    while (error == 0 && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            error = n < 0 ? errno : EIO;
+        else
+            done += static_cast<std::size_t>(n);
+    }
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(temp.c_str(), (folder + name).c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(temp.c_str());
+        return error;
+    }
+    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return 0;
+}
+
+}  // namespace
+
+UdevDriverPackages::UdevDriverPackages(Options options) : options_(std::move(options)) {
+    if (options_.root.empty()) options_.root = "/";
+    if (options_.root.back() != '/') options_.root += '/';
+    if (!options_.runCommand)
+        options_.runCommand = [](const std::vector<std::string>& argv) { return RunCommand(argv); };
+}
+
+std::string UdevDriverPackages::RulesFolder() const {
+    return options_.root + "etc/udev/rules.d/";
+}
+
+bool UdevDriverPackages::RunsOn64BitSystem() const {
+    if (sizeof(void*) == 8) return true;
+    utsname name{};
+    if (::uname(&name) != 0) return false;
+    const std::string machine = name.machine;
+    return machine == "x86_64" || machine == "aarch64" || machine == "ppc64" || machine == "ppc64le" ||
+           machine == "s390x" || machine == "riscv64" || machine == "mips64";
+}
+
+bool UdevDriverPackages::thirtyTwoBitCallerOn64BitSystem() const {
+    return sizeof(void*) == 4 && RunsOn64BitSystem();
+}
+
+std::uint32_t UdevDriverPackages::putFiles(const std::string& descriptionPath, std::uint32_t flags,
+                                           DriverPackage& package) {
+    // The 64-bit program of the configuration installs on a 64-bit system,
+    // so that one build is the one that does it there.
+    if (thirtyTwoBitCallerOn64BitSystem()) return kInWow64;
+    if (const std::uint32_t rc = ReadDriverPackage(descriptionPath, package); rc != kSuccess) return rc;
+    const std::string folder = RulesFolder();
+    if (const int error = makeFolders(folder); error != 0) return codeOfErrno(error);
+    for (const std::string& rules : package.rules) {
+        std::string bytes, present;
+        if (!readFile(package.folder + rules, bytes)) return codeOfErrno(errno);
+        if ((flags & kRepair) == 0 && readFile(folder + rules, present) && present == bytes) continue;
+        if (const int error = writeWhole(folder, rules, bytes); error != 0) return codeOfErrno(error);
+    }
+    return kSuccess;
+}
+
+std::uint32_t UdevDriverPackages::Preinstall(const std::string& descriptionPath, std::uint32_t flags) {
+    DriverPackage package;
+    return putFiles(descriptionPath, flags, package);
+}
+
+std::uint32_t UdevDriverPackages::Install(const std::string& descriptionPath, std::uint32_t flags,
+                                          bool& needReboot) {
+    needReboot = false;
+    DriverPackage package;
+    if (const std::uint32_t rc = putFiles(descriptionPath, flags, package); rc != kSuccess) return rc;
+    if (!options_.reloadUdev) return kSuccess;
+    const std::string& udevadm = options_.udevadm;
+    if (::access(udevadm.c_str(), X_OK) != 0) return kFileNotFound;
+    if (options_.runCommand({udevadm, "control", "--reload-rules"}) != 0) return kGeneralFailure;
+    std::vector<std::string> trigger{udevadm, "trigger", "--action=add"};
+    if (!package.triggerSubsystem.empty()) trigger.push_back("--subsystem-match=" + package.triggerSubsystem);
+    if (!package.triggerVendor.empty()) trigger.push_back("--attr-match=idVendor=" + package.triggerVendor);
+    if (options_.runCommand(trigger) != 0) return kGeneralFailure;
+    return kSuccess;
+}
+
+int UdevDriverPackages::RunCommand(const std::vector<std::string>& argv, std::chrono::milliseconds bound) {
+    if (argv.empty()) return -1;
+    std::vector<std::string> args = argv;
+    std::vector<char*> raw;
+    for (auto& a : args) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    pid_t pid = 0;
+    const int rc = ::posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    const auto until = std::chrono::steady_clock::now() + bound;
+    int status = 0;
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (done < 0 && errno != EINTR) return -1;
+        if (std::chrono::steady_clock::now() > until) {
+            ::kill(pid, SIGKILL);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace quorix::driverpkg

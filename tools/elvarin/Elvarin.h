@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/elvarin/ElvarinMessages.h"
+#include "tools/elvarin/SetupStarter.h"
+
+namespace quorix::elvarin {
+
+inline constexpr const char* kSetupExtension = ".SUE";
+inline constexpr const char* kPlusFile = "P2240Pars.ini";
+
+// Where Elvarin works: the current folder and the temporary folder variable
+// (TMPDIR; nullopt when unset).
+struct ElvarinPlace {
+    std::string currentDir;
+    std::optional<std::string> tempVar;
+};
+
+// Places the parameter file into the temporary folder and starts the setup
+// program of the current folder elevated with `args`; the exit status.
+int ElvarinMain(const std::vector<std::string>& args, const ElvarinPlace& place, SetupStarter& starter,
+                ElvarinMessages& messages);
+
+// The first file of `folder` in name order whose name ends in ".SUE" (any
+// case, as the setup packages spell it either way); empty when none.
+std::string FindSetupProgram(const std::string& folder);
+
+// The temporary folder: the variable's value, or /tmp when it is unset or
+// empty.
+std::string TempFolder(const std::optional<std::string>& tempVar);
+
+// The arguments joined by single blanks and split at blanks again, as the
+// setup program receives them: x and "y z" become x, y and z.
+std::vector<std::string> HandedOnArguments(const std::vector<std::string>& args);
+
+}  // namespace quorix::elvarin

@@ -1,0 +1,121 @@
+#include "tools/serivox/ComDbFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "tools/serivox/ComDbText.h"
+
+namespace quorix::serivox {
+namespace {
+
+bool missingRights(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+std::string errnoText(const std::string& what, int error) {
+    return what + ": " + std::strerror(error);
+}
+
+// Closes a descriptor on every way out.
+class Fd {
+  public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+  private:
+    int fd_;
+};
+
+std::string readAll(int fd, const std::string& path) {
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw ComDbError("ComDbReadError", errnoText("cannot read " + path, errno));
+        if (n == 0) return bytes;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+ComDbWrite SetComDbValue(const std::string& path, std::vector<std::uint8_t> bytes) {
+    // Opening for writing is the rights check: without it nothing happens.
+    Fd db(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (db.get() < 0) {
+        const int error = errno;
+        if (error == ENOENT) return ComDbWrite::NoDatabase;
+        if (missingRights(error)) return ComDbWrite::NoRights;
+        if (error == ELOOP) throw ComDbError("ComDbOpenError", path + " is a symbolic link");
+        throw ComDbError("ComDbOpenError", errnoText("cannot open " + path, error));
+    }
+    struct stat st {};
+    if (::fstat(db.get(), &st) != 0)
+        throw ComDbError("ComDbOpenError", errnoText("cannot open " + path, errno));
+    if (!S_ISREG(st.st_mode)) throw ComDbError("ComDbOpenError", path + " is not a file");
+
+    const std::string present = readAll(db.get(), path);
+    const std::size_t presentSize = ParseComDbText(trimmed(present)).size();
+    if (bytes.size() > presentSize) bytes.resize(presentSize);
+    const std::string text = FormatComDbText(bytes);
+
+    std::string temp = folderOf(path) + "/." + kComDbFileName + ".XXXXXX";
+    Fd out(::mkstemp(temp.data()));
+    if (out.get() < 0) {
+        const int error = errno;
+        if (missingRights(error)) return ComDbWrite::NoRights;
+        throw ComDbError("ComDbWriteError", errnoText("cannot create " + temp, error));
+    }
+    int error = 0;
+    ::fchmod(out.get(), st.st_mode & 07777);
+    // Succeeds when elevated, so the file stays its owner's; for anybody
+    // else the owner is already right or cannot be given.
+    [[maybe_unused]] const int chown = ::fchown(out.get(), st.st_uid, st.st_gid);
+    std::size_t done = 0;
+    while (error == 0 && done < text.size()) {
+        const ssize_t n = ::write(out.get(), text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            error = n < 0 ? errno : EIO;
+        else
+            done += static_cast<std::size_t>(n);
+    }
+    if (error == 0 && ::fsync(out.get()) != 0) error = errno;
+    if (::close(out.release()) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(temp.c_str());
+        throw ComDbError("ComDbWriteError", errnoText("cannot write " + path, error));
+    }
+    if (Fd dir(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir.get() >= 0)
+        ::fsync(dir.get());
+    return ComDbWrite::Written;
+}
+
+}  // namespace quorix::serivox
