@@ -10,10 +10,6 @@ namespace quorix {
 
 namespace {
 
-bool isSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 }  // namespace
 
 std::optional<double> scanDouble(std::string_view text, std::string_view& rest) {

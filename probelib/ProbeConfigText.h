@@ -11,6 +11,12 @@ namespace quorix {
 // texts. Numbers are read the same way whatever the process locale is.
 using ProbePolynomial = std::array<double, 4>;
 
+// Blank, tab, line end, vertical tab or form feed: the white space of the
+// probes' texts, the same in every locale.
+inline bool isSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 // [Range_1] Polynomial: four numbers separated by ","; nothing unless all
 // four are there.
 std::optional<ProbePolynomial> readProbePolynomial(std::string_view text);

@@ -1,14 +1,11 @@
 #include "probelib/ProbeIdentification.h"
+#include "probelib/ProbeConfigText.h"
 
 #include <string_view>
 
 namespace quorix {
 
 namespace {
-
-bool isSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 void skipSpace(std::string_view& s) {
     while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);

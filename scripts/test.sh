@@ -16,7 +16,8 @@ presets=(debug asan tsan)
 
 for preset in "${presets[@]}"; do
   echo "== $preset: configure and build"
-  cmake --preset "$preset" >/dev/null
+  # Libraries compile in batches: a cold run costs about half the CPU time.
+  cmake --preset "$preset" -DQUORIX_UNITY_BUILD=ON >/dev/null
   cmake --build --preset "$preset"
   echo "== $preset: tests"
   runner=()

@@ -1,5 +1,7 @@
 #include "sim/probe/SimProbe.h"
 
+#include "probelib/UsbBus.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -8,8 +10,6 @@ namespace quorix {
 
 namespace {
 
-constexpr int kTimeout = -116;
-constexpr int kIoError = -5;
 
 std::uint32_t be24(const std::uint8_t* p) {
     return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
@@ -135,7 +135,7 @@ int SimProbe::commandCount(std::uint8_t command) const {
 
 int SimProbe::claim() {
     std::lock_guard lock(mutex_);
-    if (faults_.claimFails) return kIoError;
+    if (faults_.claimFails) return kUsbIoError;
     answers_.clear();
     if (faults_.identTimeouts > 0) {
         --faults_.identTimeouts;
@@ -163,23 +163,23 @@ int SimProbe::bulkWrite(std::uint8_t endpoint, std::span<const std::uint8_t> dat
     std::lock_guard lock(mutex_);
     if (faults_.transferErrors > 0) {
         --faults_.transferErrors;
-        return kIoError;
+        return kUsbIoError;
     }
-    if (endpoint != 0x02 || data.size() != 32) return kIoError;
+    if (endpoint != 0x02 || data.size() != 32) return kUsbIoError;
     handle(std::span<const std::uint8_t, 32>(data.data(), 32));
     return 32;
 }
 
 int SimProbe::bulkRead(std::uint8_t endpoint, std::span<std::uint8_t> data) {
     std::lock_guard lock(mutex_);
-    if (endpoint != 0x83) return kIoError;
+    if (endpoint != 0x83) return kUsbIoError;
     if (faults_.transferErrors > 0) {
         --faults_.transferErrors;
-        return kIoError;
+        return kUsbIoError;
     }
     // Answers are made when the command arrives, so an empty queue means the
     // probe has nothing to say: the read times out.
-    if (answers_.empty()) return kTimeout;
+    if (answers_.empty()) return kUsbTimeout;
     std::vector<std::uint8_t> frame = std::move(answers_.front());
     answers_.pop_front();
     std::size_t n = std::min(frame.size(), data.size());
@@ -191,13 +191,13 @@ int SimProbe::interruptRead(std::span<std::uint8_t> data, unsigned timeoutMs) {
     std::unique_lock lock(mutex_);
     if (faults_.interruptErrors > 0) {
         --faults_.interruptErrors;
-        return kIoError;
+        return kUsbIoError;
     }
     auto ready = [&] { return measuring_ && (!packets_.empty() || freeRunning_); };
     // A probe that does not measure sends nothing; waiting out the whole
     // timeout would only slow the tests down.
-    if (!measuring_) return kTimeout;
-    if (!samplesReady_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready)) return kTimeout;
+    if (!measuring_) return kUsbTimeout;
+    if (!samplesReady_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready)) return kUsbTimeout;
     std::vector<std::uint8_t> packet;
     if (!packets_.empty()) {
         packet = std::move(packets_.front());
@@ -210,7 +210,7 @@ int SimProbe::interruptRead(std::span<std::uint8_t> data, unsigned timeoutMs) {
                 packet.push_back(static_cast<std::uint8_t>(word >> shift));
         }
     }
-    if (packet.size() > data.size()) return kIoError;  // the endpoint's packet is larger than the read
+    if (packet.size() > data.size()) return kUsbIoError;  // the endpoint's packet is larger than the read
     std::copy(packet.begin(), packet.end(), data.begin());
     return static_cast<int>(packet.size());
 }

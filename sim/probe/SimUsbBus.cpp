@@ -9,18 +9,16 @@ namespace quorix {
 
 namespace {
 
-constexpr int kTimeout = -116;
-constexpr int kIoError = -5;
 
 // The open handle of a simulated probe.
 class SimProbeDevice final : public UsbDevice {
   public:
     explicit SimProbeDevice(std::shared_ptr<SimProbe> probe) : probe_(std::move(probe)) {}
 
-    int claimInterface(int number) override { return number == 0 ? probe_->claim() : kIoError; }
+    int claimInterface(int number) override { return number == 0 ? probe_->claim() : kUsbIoError; }
     int releaseInterface(int) override { return 0; }
     int setConfiguration(int configuration) override {
-        return configuration == 0 || configuration == 1 ? 0 : kIoError;
+        return configuration == 0 || configuration == 1 ? 0 : kUsbIoError;
     }
     std::optional<std::string> serialNumber() override { return probe_->serialString(); }
     int bulkWrite(std::uint8_t endpoint, std::span<const std::uint8_t> data, unsigned) override {
@@ -30,26 +28,26 @@ class SimProbeDevice final : public UsbDevice {
         return probe_->bulkRead(endpoint, data);
     }
     int interruptRead(std::uint8_t endpoint, std::span<std::uint8_t> data, unsigned timeoutMs) override {
-        return endpoint == 0x81 ? probe_->interruptRead(data, timeoutMs) : kIoError;
+        return endpoint == 0x81 ? probe_->interruptRead(data, timeoutMs) : kUsbIoError;
     }
 
     // The asynchronous read is modelled as a read that happens at collection
     // time: what the probe sent meanwhile is queued in the probe anyway.
     int setupAsyncRead(std::uint8_t endpoint, std::size_t size) override {
-        if (probe_->asyncSetupFails() || endpoint != 0x81) return kIoError;
+        if (probe_->asyncSetupFails() || endpoint != 0x81) return kUsbIoError;
         size_ = size;
         return 0;
     }
     int submitAsyncRead() override {
-        if (size_ == 0) return kIoError;
+        if (size_ == 0) return kUsbIoError;
         pending_ = true;
         return 0;
     }
     int reapAsyncRead(std::span<std::uint8_t> data, unsigned timeoutMs) override {
-        if (!pending_) return kIoError;
+        if (!pending_) return kUsbIoError;
         std::vector<std::uint8_t> buffer(size_);
         int got = probe_->interruptRead(buffer, timeoutMs);
-        if (got == kTimeout) return kTimeout;  // still outstanding
+        if (got == kUsbTimeout) return kUsbTimeout;  // still outstanding
         pending_ = false;
         if (got < 0) return got;
         std::size_t n = std::min(static_cast<std::size_t>(got), data.size());
