@@ -128,16 +128,15 @@ std::string tLanguageEngine::Translate(std::string_view blockName, std::string_v
 
     text = std::string(tLanguageFile::Trim(text));
     const std::size_t hash = text.find('#');
-    std::string head, suffix, key;
+    const std::string key = SourceKey(text);
+    std::string head, suffix;
     bool blankBeforeHash = false;
     std::size_t leadingBlanks = 0;
     if (hash != std::string::npos) {
         head = text.substr(0, hash);
         suffix = text.substr(hash + 1);
-        key = std::string(tLanguageFile::Trim(head));
         blankBeforeHash = !head.empty() && head.back() == ' ';
     } else {
-        key = text;
         while (1 + leadingBlanks < text.size() && text[1 + leadingBlanks] == ' ') ++leadingBlanks;
     }
 
@@ -191,6 +190,12 @@ std::string tLanguageEngine::EncodeEntry(int publicId, std::string_view blockNam
     std::optional<std::string> source = change_.Find(block, tLanguageFile::Trim(entry));
     if (!wasOpen) CloseLngFile();
     return source ? *source : std::string(entry);
+}
+
+std::string tLanguageEngine::SourceKey(std::string_view sourceText) {
+    const std::string_view text = tLanguageFile::Trim(sourceText);
+    const std::size_t hash = text.find('#');
+    return std::string(hash == std::string_view::npos ? text : tLanguageFile::Trim(text.substr(0, hash)));
 }
 
 std::vector<std::string> tLanguageEngine::LanguageNames() const {

@@ -75,6 +75,10 @@ class tLanguageEngine {
 
     static constexpr std::string_view kExtension = ".LLNG";
 
+    // The key a source text is found under in a language file: trimmed, and
+    // of a text with "#" only the trimmed part before it.
+    static std::string SourceKey(std::string_view sourceText);
+
   private:
     bool open(const std::string& lngName);
     void logOnce(const std::string& text);
