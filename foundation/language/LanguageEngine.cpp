@@ -106,7 +106,7 @@ bool tLanguageEngine::OpenLngFile(int /*publicId*/) {
 void tLanguageEngine::CloseLngFile() {
     LngFileIsOpen = false;
     lng_.Clear();
-    if (!changeDirty_ || !LngChange || changeFileName_.empty()) return;
+    if (!changeDirty_ || !LngChange || !WriteChangeFile || changeFileName_.empty()) return;
     std::string error;
     if (change_.Save(changeFileName_, error))
         changeDirty_ = false;

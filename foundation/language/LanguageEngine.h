@@ -68,6 +68,9 @@ class tLanguageEngine {
     bool OnlyLocalFile = true;
     bool UserPath = false;
     bool LngFileIsOpen = false;
+    // False: the records stay in memory and no change file is written (a
+    // run that must leave the data folder as it found it).
+    bool WriteChangeFile = true;
 
     const std::string& LngChangeFileName() const { return changeFileName_; }
     // What the change file holds (the records of this run).

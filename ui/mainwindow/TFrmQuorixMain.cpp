@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
-#include <QPushButton>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QToolButton>
 #include <array>
 #include <filesystem>
@@ -16,6 +16,7 @@
 #include "foundation/MainLoop.h"
 #include "foundation/PathResolver.h"
 #include "foundation/WindowMessages.h"
+#include "foundation/language/LanguageEngine.h"
 #include "ui/language/TMultiLang.h"
 #include "ui/widgets/LedLamp.h"
 #include "ui/startup/MainWindowEngine.h"
@@ -254,6 +255,8 @@ TFrmQuorixMain::~TFrmQuorixMain() {
 
 void TFrmQuorixMain::translateForms() {
     if (!multiLang_) return;
+    // Switch I leaves the data folder as it finds it.
+    multiLang_->Engine().WriteChangeFile = !lifecycle_.OnlyInit;
     multiLang_->DoInit();
     multiLang_->TranslateForm(*this);
     Translate();
@@ -565,8 +568,8 @@ void TFrmQuorixMain::setRadioSymbol(int state) {
 
 void TFrmQuorixMain::drawResetImage(bool down) {
     // The caption follows the language, so it is drawn, not part of a picture.
-    ImgReset->setIcon(
-        symbolIcon(down ? QColor(150, 150, 150) : QColor(220, 220, 220), BtnReset->text().remove(QLatin1Char('&'))));
+    ImgReset->setIcon(symbolIcon(down ? QColor(150, 150, 150) : QColor(220, 220, 220),
+                                 BtnReset->text().remove(QLatin1Char('&'))));
 }
 
 void TFrmQuorixMain::controlTimerTick() {

@@ -137,6 +137,15 @@ TEST_F(LanguageEngineTest, TheChangeFileRecordsTheRunAsUtf8) {
               std::string(kBom) + "[Form]\r\nChannel 5=~Kanal #5\r\nDevice=~Gerät\r\n\r\n");
 }
 
+TEST_F(LanguageEngineTest, WithoutWritingTheRecordsStillServeALanguageChange) {
+    tLanguageEngine engine = makeEngine("English");
+    engine.WriteChangeFile = false;
+    EXPECT_EQ(engine.TranslateEntry(0, "Form", "~Gerät", false), "Device");
+    EXPECT_FALSE(std::filesystem::exists(changeFile));
+    engine.LngName = "Français";
+    EXPECT_EQ(engine.TranslateEntry(0, "Form", "Device", false), "Appareil");
+}
+
 TEST_F(LanguageEngineTest, DeutschEntryUsesTheGermanFileWhateverTheLanguage) {
     tLanguageEngine engine = makeEngine("English");
     EXPECT_EQ(engine.DeutschEntry(0, "Form", "~&Datei", false), "Datei");
