@@ -150,6 +150,13 @@ TEST_F(LanguageEngineTest, DeutschEntryUsesTheGermanFileWhateverTheLanguage) {
     tLanguageEngine engine = makeEngine("English");
     EXPECT_EQ(engine.DeutschEntry(0, "Form", "~&Datei", false), "Datei");
     EXPECT_EQ(engine.TranslateEntry(0, "Form", "~Gerät", false), "Device");
+
+    // Inside a series the series goes on in its own language afterwards.
+    ASSERT_TRUE(engine.OpenLngFile(0));
+    EXPECT_EQ(engine.DeutschEntry(0, "Form", "~Kanal", false), "Kanal");
+    EXPECT_EQ(engine.EncodeEntry(0, "Form", "Device"), "~Gerät");
+    EXPECT_EQ(engine.Translate("Form", "~Kanal", false), "Channel");
+    engine.CloseLngFile();
 }
 
 TEST_F(LanguageEngineTest, FileWithoutByteOrderMarkIsReadInTheAnsiCodePage) {
@@ -208,6 +215,16 @@ TEST_F(IniLanguage, EmptyOrMissingGivesDeutsch) {
     engine.ReadIniLanguage();
     EXPECT_EQ(engine.LngName, "Deutsch");
     EXPECT_TRUE(engine.UserPath);
+}
+
+TEST_F(IniLanguage, AnUnreadableIniGivesDeutschAndEndsNothing) {
+    std::filesystem::create_directories(dir.file("data/QuorixProf.INI"));  // there, but no file
+    tLanguageEngine engine(places());
+    engine.LngName = "English";
+    engine.ReadIniLanguage();
+    EXPECT_EQ(engine.LngName, "Deutsch");
+    engine.WriteIniLanguage();
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("data/QuorixProf.INI")));
 }
 
 TEST_F(IniLanguage, IsReadFromAndWrittenToTheSameIni) {
