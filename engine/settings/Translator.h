@@ -2,8 +2,10 @@
 
 // How the data module gets its user texts in the operator's language. Texts
 // are German source texts with a leading "~"; the language engine translates
-// them and the data module only asks. Until the language engine is built in,
-// tIdentityTranslator shows the source texts without their mark.
+// them and the data module only asks. QuorixProf hands it the language
+// engine's translator (ui/language/LanguageTranslator.h); where there is no
+// language engine (tests, tools), tIdentityTranslator shows the source texts
+// without their mark.
 
 #include <string>
 #include <string_view>

@@ -17,6 +17,7 @@
 #include "foundation/FormatSettings.h"
 #include "foundation/KeyboardEmulation.h"
 #include "foundation/ProgramFolders.h"
+#include "foundation/language/LanguageEngine.h"
 #include "links/serial/ComPortMapFile.h"
 #include "platform/ant/AntNetworkKey.h"
 #include "platform/ftdi/LibFtdiBus.h"
@@ -26,6 +27,8 @@
 #endif
 #include "ui/startup/CommandLineSwitches.h"
 #include "ui/app/DataModuleEngine.h"
+#include "ui/language/LanguageTranslator.h"
+#include "ui/language/TMultiLang.h"
 #include "ui/runtime/QtMainLoop.h"
 #include "ui/runtime/SingleInstance.h"
 #include "ui/widgets/TFrmDiag.h"
@@ -138,12 +141,18 @@ int main(int argc, char** argv) {
 #ifdef QUORIX_HAVE_UNO
     UnoSpreadsheetHost spreadsheet{UnoOfficeOptions{}};
 #endif
+    // The language engine: the main window reads the language once the data
+    // folder is known; the data module's texts go through it as well.
+    tLanguageEngine language(tLanguagePlaces::FromProcess());
+    const tLanguageTranslator translator(language);
+    TMultiLang multiLang(language);
     TFrmQuorixMain* window = nullptr;
     const auto makeEngine = [&]() -> std::unique_ptr<StartupEngine> {
         tDataModuleEnv env = tDataModuleEnv::FromProcess();
         env.poster = &window->poster();
         env.loop = &loop;
         env.ftBus = &ftBus;
+        env.translator = &translator;
         // Switch I only sets up the ports: it ends without saving anything,
         // and a data folder it finds empty stays empty.
         env.readOnly = switches.OnlyInit;
@@ -166,6 +175,7 @@ int main(int argc, char** argv) {
     TFrmQuorixMain mainWindow(loop, FrmDiag(), makeEngine,
                               [] { return std::make_unique<DataModuleDeviceList>(); });
     window = &mainWindow;
+    mainWindow.setMultiLang(&multiLang);
     TFrmDiag diagWindow;
     mainWindow.setDiagWindow(&diagWindow);
     FrmDiag().attachWindow(loop, diagWindow);

@@ -52,6 +52,7 @@ void MainLifecycle::create(const CommandLineSwitches& switches, const DataFolder
 
     const DataFolderChoice choice = SetUpDataFolder(paths, OnlyInit, ask);
     Folders().UsePublicDir = choice.usePublicDir;
+    host_.translateForms();
 
     StartDiagInfo = "C2";
     engine_ = makeEngine_ ? makeEngine_() : nullptr;

@@ -28,6 +28,9 @@ class LifecycleHost {
     virtual void startControlTimer() = 0;
     virtual void stopControlTimer() = 0;
 
+    // The language is read and the window translated; the data folder is
+    // known, the data module not yet made.
+    virtual void translateForms() {}
     virtual void showSplash() = 0;
     virtual void showDiagWindow() = 0;
     virtual bool diagWindowVisible() const = 0;

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QToolButton>
 #include <array>
 #include <filesystem>
@@ -15,6 +16,8 @@
 #include "foundation/MainLoop.h"
 #include "foundation/PathResolver.h"
 #include "foundation/WindowMessages.h"
+#include "foundation/language/LanguageEngine.h"
+#include "ui/language/TMultiLang.h"
 #include "ui/widgets/LedLamp.h"
 #include "ui/startup/MainWindowEngine.h"
 #include "ui/runtime/QtSoundSink.h"
@@ -44,8 +47,8 @@ constexpr int kBeepMs = 200;
 constexpr std::uint64_t kEndSoundPauseMs = 1000;
 constexpr std::uint64_t kBlueDatConfigWaitMs = 5000;
 
-const QString kHint = QStringLiteral("Hier Doppelklicken");
-const std::string kMsgMeasEnd = "Messung abgeschlossen";
+// Language block: FrmQuorixMain
+const QString kHint = QStringLiteral("~Hier Doppelklicken");
 
 // Button pictures: a rounded face in the state's colour with a glyph.
 QIcon symbolIcon(const QColor& face, const QString& glyph) {
@@ -108,6 +111,11 @@ TFrmQuorixMain::TFrmQuorixMain(MainLoop& loop, DiagLog& diag, MainLifecycle::Eng
       ImgZurueck(new QToolButton(PnlBottom)),
       ImgReset(new QToolButton(PnlBottom)),
       ImgHelp(new QToolButton(PnlBottom)),
+      PnlTexte(new QWidget(this)),
+      BtnReset(new QPushButton(PnlTexte)),
+      LblMsgDoSaveQuest(new QLabel(PnlTexte)),
+      LblMsgMeasEnd(new QLabel(PnlTexte)),
+      LblMsgDoClose(new QLabel(PnlTexte)),
       loop_(loop),
       diag_(diag),
       clock_(clock),
@@ -117,7 +125,8 @@ TFrmQuorixMain::TFrmQuorixMain(MainLoop& loop, DiagLog& diag, MainLifecycle::Eng
           *this, [this] { return lifecycle_.dispatchState(); }, diag),
       keyGate_(clock) {
     // The class name the single-instance lookup of other platforms used.
-    setObjectName(QStringLiteral("TfrmQuorixMain"));
+    // The form's name is its block in the language files.
+    setObjectName(QStringLiteral("FrmQuorixMain"));
     setWindowTitle(QStringLiteral(" Quorix"));
     setToolTip(kHint);
 
@@ -160,11 +169,11 @@ TFrmQuorixMain::TFrmQuorixMain(MainLoop& loop, DiagLog& diag, MainLifecycle::Eng
     PnlBottom->setGeometry(0, kDesignHeight - kBottomHeight, kDesignWidth, kBottomHeight);
     PnlBottom->setToolTip(kHint);
     const std::array<std::pair<QToolButton*, const char*>, 5> buttons{{
-        {ImgIntfType, "Funk-Geräte verbinden"},
-        {ImgTimer, "Globaler Timer Start/Stop"},
+        {ImgIntfType, "~Funk-Geräte verbinden"},
+        {ImgTimer, "~Globaler Timer Start/Stop"},
         {ImgZurueck, ""},
-        {ImgReset, "Reset Messzyklus"},
-        {ImgHelp, "Help"},
+        {ImgReset, "~Reset Messzyklus"},
+        {ImgHelp, "~Help"},
     }};
     int x = 4;
     for (const auto& [button, hint] : buttons) {
@@ -183,6 +192,19 @@ TFrmQuorixMain::TFrmQuorixMain(MainLoop& loop, DiagLog& diag, MainLifecycle::Eng
     ImgTimer->setIcon(symbolIcon(QColor(200, 200, 200), QStringLiteral("T")));
     ImgZurueck->setIcon(symbolIcon(QColor(200, 200, 200), QStringLiteral("<")));
     ImgHelp->setIcon(symbolIcon(QColor(220, 230, 250), QStringLiteral("?")));
+
+    // Texts that are translated with the window and shown elsewhere: the
+    // reset picture's caption and the questions and notices.
+    PnlTexte->setObjectName(QStringLiteral("PnlTexte"));
+    PnlTexte->hide();
+    BtnReset->setObjectName(QStringLiteral("BtnReset"));
+    BtnReset->setText(QStringLiteral("~Reset"));
+    LblMsgDoSaveQuest->setObjectName(QStringLiteral("LblMsgDoSaveQuest"));
+    LblMsgDoSaveQuest->setText(QStringLiteral("~Aktuelle Einstellungen Speichern?"));
+    LblMsgMeasEnd->setObjectName(QStringLiteral("LblMsgMeasEnd"));
+    LblMsgMeasEnd->setText(QStringLiteral("~Messung abgeschlossen"));
+    LblMsgDoClose->setObjectName(QStringLiteral("LblMsgDoClose"));
+    LblMsgDoClose->setText(QStringLiteral("~Quorix beenden?"));
     drawResetImage(false);
 
     QObject::connect(ImgIntfType, &QToolButton::clicked, this, [this] { radioClick(); });
@@ -229,6 +251,19 @@ TFrmQuorixMain::TFrmQuorixMain(MainLoop& loop, DiagLog& diag, MainLifecycle::Eng
 TFrmQuorixMain::~TFrmQuorixMain() {
     poster_.detach();
     if (tray_) tray_->hideIcon();
+}
+
+void TFrmQuorixMain::translateForms() {
+    if (!multiLang_) return;
+    // Switch I leaves the data folder as it finds it.
+    multiLang_->Engine().WriteChangeFile = !lifecycle_.OnlyInit;
+    multiLang_->DoInit();
+    multiLang_->TranslateForm(*this);
+    Translate();
+}
+
+void TFrmQuorixMain::Translate() {
+    drawResetImage(false);
 }
 
 void TFrmQuorixMain::formCreate(const CommandLineSwitches& switches, const DataFolderPaths& paths,
@@ -447,7 +482,7 @@ void TFrmQuorixMain::pumpFor(std::chrono::milliseconds duration) {
 
 CloseAnswer TFrmQuorixMain::askSaveSettings() {
     const auto answer =
-        QMessageBox::question(this, windowTitle(), QStringLiteral("Aktuelle Einstellungen Speichern?"),
+        QMessageBox::question(this, windowTitle(), LblMsgDoSaveQuest->text(),
                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     if (answer == QMessageBox::Yes) return CloseAnswer::Yes;
     if (answer == QMessageBox::No) return CloseAnswer::No;
@@ -455,7 +490,7 @@ CloseAnswer TFrmQuorixMain::askSaveSettings() {
 }
 
 bool TFrmQuorixMain::askQuit() {
-    return QMessageBox::question(this, windowTitle(), QStringLiteral("Quorix beenden?"),
+    return QMessageBox::question(this, windowTitle(), LblMsgDoClose->text(),
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
 }
 
@@ -533,8 +568,8 @@ void TFrmQuorixMain::setRadioSymbol(int state) {
 
 void TFrmQuorixMain::drawResetImage(bool down) {
     // The caption follows the language, so it is drawn, not part of a picture.
-    ImgReset->setIcon(
-        symbolIcon(down ? QColor(150, 150, 150) : QColor(220, 220, 220), QStringLiteral("Reset")));
+    ImgReset->setIcon(symbolIcon(down ? QColor(150, 150, 150) : QColor(220, 220, 220),
+                                 BtnReset->text().remove(QLatin1Char('&'))));
 }
 
 void TFrmQuorixMain::controlTimerTick() {
@@ -621,7 +656,7 @@ void TFrmQuorixMain::afterDelivery(int dev, tDevice& device, int result) {
         if (device.InterfaceType_ == itZorvUSB) device.AktAction.store(daNone);
     } else if (result == kSendCycleFinished) {
         deviceList().TimerDeactivate(dev);
-        device.SetErrorTxt(kMsgMeasEnd);
+        device.SetErrorTxt(LblMsgMeasEnd->text().toStdString());
         if (!inTray_) {
             raise();
             activateWindow();

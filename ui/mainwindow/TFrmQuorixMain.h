@@ -20,6 +20,7 @@
 #include "ui/runtime/WindowMessageDispatcher.h"
 
 class QLabel;
+class QPushButton;
 class QToolButton;
 
 namespace quorix {
@@ -28,6 +29,7 @@ class LedLamp;
 class MainLoop;
 class MainWindowEngine;
 class TFrmDiag;
+class TMultiLang;
 class tDevice;
 
 // The small window that stays on top while the operator measures: the
@@ -42,6 +44,9 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWi
 
     // Made after this window, as at program start.
     void setDiagWindow(TFrmDiag* diagWindow) { diagWindow_ = diagWindow; }
+    // The language engine; without one the window keeps its source texts.
+    // Made before this window and outlives it.
+    void setMultiLang(TMultiLang* multiLang) { multiLang_ = multiLang; }
     // The window's creation proper; throws when the data module cannot be made.
     void formCreate(const CommandLineSwitches& switches, const DataFolderPaths& paths,
                     const AskUsePublicDir& ask);
@@ -69,6 +74,9 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWi
     void BtnRf(bool on);
     // Global timer button on or off.
     void BtnTimer(bool on);
+    // Redraws what carries translated text outside the widgets' own texts
+    // (the reset picture), after the window was translated.
+    void Translate();
     // One tick of the 1 s control timer.
     void controlTimerTick();
     // The window sits in the tray.
@@ -85,6 +93,11 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWi
     QToolButton* ImgZurueck;
     QToolButton* ImgReset;
     QToolButton* ImgHelp;
+    QWidget* PnlTexte;
+    QPushButton* BtnReset;
+    QLabel* LblMsgDoSaveQuest;
+    QLabel* LblMsgMeasEnd;
+    QLabel* LblMsgDoClose;
     QTimer TimerStart;
     QTimer TimerCtrl;
     QTimer TimerFirstMessage;
@@ -105,6 +118,7 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWi
     void startControlTimer() override { TimerCtrl.start(); }
     void stopControlTimer() override { TimerCtrl.stop(); }
     void showSplash() override {}
+    void translateForms() override;
     void showDiagWindow() override;
     bool diagWindowVisible() const override;
     void hideInitPanel() override;
@@ -178,6 +192,7 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWi
     DiagLog& diag_;
     const Clock& clock_;
     TFrmDiag* diagWindow_ = nullptr;
+    TMultiLang* multiLang_ = nullptr;
     QtMessagePoster poster_;
     MainLifecycle lifecycle_;
     WindowMessageDispatcher dispatcher_;

@@ -133,8 +133,8 @@ TEST_F(InstalledStationTest, F5BringsTheValuesToTheFocusedWindowTheTextFileAndTh
     // The program folder as the installation makes it.
     ASSERT_EQ(run({QUORIX_CMAKE, "--install", QUORIX_BUILD_DIR, "--prefix", prefix()}, "install"), 0)
         << outputOf(out("install"));
-    for (const char* file :
-         {"QuorixProf", "ZorvFxHook.so", "libquorix_ant.so", "Personal", "DAT/Default.xlt"})
+    for (const char* file : {"QuorixProf", "ZorvFxHook.so", "libquorix_ant.so", "Personal", "DAT/Default.xlt",
+                             "Deutsch.LLNG", "English.LLNG"})
         EXPECT_TRUE(fs::exists(programDir() + file)) << file;
     ASSERT_TRUE(fs::exists(prefix() + "bin/QuorixProf"));
 

@@ -235,7 +235,7 @@ TEST_F(MainValueWindowTest, AnEndedCycleRaisesTheNoticeAndSoundsOncePerSecond) {
     // Two cycles ending together sound once.
     EXPECT_EQ(only("beep"), CallLog{"beep 440 200"});
     EXPECT_EQ(only("timer off"), (CallLog{"timer off 0", "timer off 1"}));
-    EXPECT_EQ(engine->At(0).GetErrorTxt(), "Messung abgeschlossen");
+    EXPECT_EQ(engine->At(0).GetErrorTxt(), "~Messung abgeschlossen");  // no language file: the source text
     // The window's own messages: the rows show the end, the countdown is refreshed.
     EXPECT_EQ(only("row error"), (CallLog{"row error 0 101", "row error 1 101"}));
     EXPECT_EQ(only("row time"), (CallLog{"row time 0", "row time 1"}));
