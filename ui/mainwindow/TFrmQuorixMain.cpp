@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QToolButton>
 #include <array>
@@ -15,7 +14,10 @@
 #include "foundation/MainLoop.h"
 #include "foundation/PathResolver.h"
 #include "foundation/WindowMessages.h"
+#include "engine/settings/Translator.h"
 #include "ui/widgets/LedLamp.h"
+#include "ui/widgets/QtMessageBoxes.h"
+#include "ui/widgets/TInfoWind.h"
 #include "ui/startup/MainWindowEngine.h"
 #include "ui/runtime/QtSoundSink.h"
 #include "ui/runtime/QtTrayPlace.h"
@@ -45,6 +47,19 @@ constexpr std::uint64_t kEndSoundPauseMs = 1000;
 constexpr std::uint64_t kBlueDatConfigWaitMs = 5000;
 
 const QString kHint = QStringLiteral("Hier Doppelklicken");
+const tIdentityTranslator kSourceTexts;
+
+// Until the device settings dialog is built in: no radio-connect window and
+// no dialog, but the info window is the program's own.
+class InfoOnlyDialogs final : public RadioDialogs {
+  public:
+    explicit InfoOnlyDialogs(InfoWindows& info) : info_(info) {}
+    void InfoShow(const std::string& text) override { info_.ShowInfo(0, "", "", text, "", 0); }
+    void InfoRelease() override { info_.RemoveInfo(); }
+
+  private:
+    InfoWindows& info_;
+};
 const std::string kMsgMeasEnd = "Messung abgeschlossen";
 
 // Button pictures: a rounded face in the state's colour with a glyph.
@@ -108,6 +123,7 @@ TFrmQuorixMain::TFrmQuorixMain(MainLoop& loop, DiagLog& diag, MainLifecycle::Eng
       ImgZurueck(new QToolButton(PnlBottom)),
       ImgReset(new QToolButton(PnlBottom)),
       ImgHelp(new QToolButton(PnlBottom)),
+      Size(*this),
       loop_(loop),
       diag_(diag),
       clock_(clock),
@@ -118,6 +134,7 @@ TFrmQuorixMain::TFrmQuorixMain(MainLoop& loop, DiagLog& diag, MainLifecycle::Eng
       keyGate_(clock) {
     // The class name the single-instance lookup of other platforms used.
     setObjectName(QStringLiteral("TfrmQuorixMain"));
+    Size.setBlockName("FrmQuorixMain");
     setWindowTitle(QStringLiteral(" Quorix"));
     setToolTip(kHint);
 
@@ -228,6 +245,7 @@ TFrmQuorixMain::TFrmQuorixMain(MainLoop& loop, DiagLog& diag, MainLifecycle::Eng
 
 TFrmQuorixMain::~TFrmQuorixMain() {
     poster_.detach();
+    if (infoWindows_) infoWindows_->RemoveAllInfo();
     if (tray_) tray_->hideIcon();
 }
 
@@ -289,6 +307,7 @@ void TFrmQuorixMain::resizeEvent(QResizeEvent* e) {
 }
 
 void TFrmQuorixMain::showEvent(QShowEvent* e) {
+    Size.ReadFromPgIni();
     QWidget::showEvent(e);
     applyResize();
 }
@@ -358,8 +377,26 @@ MeasureEndNotice& TFrmQuorixMain::notice() const {
 }
 
 RadioDialogs& TFrmQuorixMain::dialogs() const {
-    static RadioDialogs none;
-    return dialogs_ ? *dialogs_ : none;
+    if (dialogs_) return *dialogs_;
+    auto* self = const_cast<TFrmQuorixMain*>(this);
+    if (!ownDialogs_) self->ownDialogs_ = std::make_unique<InfoOnlyDialogs>(self->infoWindows());
+    return *ownDialogs_;
+}
+
+MessageBoxes& TFrmQuorixMain::messageBoxes() {
+    if (!boxes_) {
+        ownBoxes_ = std::make_unique<QtMessageBoxes>(&kSourceTexts, this);
+        boxes_ = ownBoxes_.get();
+    }
+    return *boxes_;
+}
+
+InfoWindows& TFrmQuorixMain::infoWindows() {
+    if (!infoWindows_) {
+        infoWindows_ = std::make_unique<InfoWindows>(loop_, clock_, kSourceTexts);
+        infoWindows_->setMainWindow(this);
+    }
+    return *infoWindows_;
 }
 
 bool TFrmQuorixMain::dialogEdits(int device) const {
@@ -368,9 +405,9 @@ bool TFrmQuorixMain::dialogEdits(int device) const {
 
 void TFrmQuorixMain::showTimeoutMessage() {
     MainWindowEngine* d = engine();
-    const QString text =
-        QStringLiteral("Timeout\n\n") + QString::fromStdString(d ? d->StrErrGeraetOff() : "");
-    QMessageBox::information(nullptr, QStringLiteral("Quorix"), text);
+    // Two line breaks, each LF then CR, as the message texts hold them.
+    messageBoxes().ShowMsgDlg(kSourceTexts.Translate("~Timeout", "FrmMainBig") + "\n\r\n\r" +
+                              (d ? d->StrErrGeraetOff() : std::string()));
 }
 
 // ---- LifecycleHost --------------------------------------------------------
@@ -446,23 +483,21 @@ void TFrmQuorixMain::pumpFor(std::chrono::milliseconds duration) {
 }
 
 CloseAnswer TFrmQuorixMain::askSaveSettings() {
-    const auto answer =
-        QMessageBox::question(this, windowTitle(), QStringLiteral("Aktuelle Einstellungen Speichern?"),
-                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-    if (answer == QMessageBox::Yes) return CloseAnswer::Yes;
-    if (answer == QMessageBox::No) return CloseAnswer::No;
+    const int answer = messageBoxes().MsgBox(0, "", "~Aktuelle Einstellungen Speichern?", "",
+                                             msgbox::kYesNoCancel | msgbox::kIconQuestion);
+    if (answer == msgbox::kIdYes) return CloseAnswer::Yes;
+    if (answer == msgbox::kIdNo) return CloseAnswer::No;
     return CloseAnswer::Cancel;
 }
 
 bool TFrmQuorixMain::askQuit() {
-    return QMessageBox::question(this, windowTitle(), QStringLiteral("Quorix beenden?"),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+    return messageBoxes().MsgBox(0, "", "~Quorix beenden?", "", msgbox::kYesNo | msgbox::kIconQuestion) ==
+           msgbox::kIdYes;
 }
 
 void TFrmQuorixMain::showBoxInUse() {
-    QMessageBox::warning(
-        this, windowTitle(),
-        QStringLiteral("Virtuelle Interfacebox bereits belegt!\r\nVerbindung zuerst trennen"));
+    messageBoxes().ShowMsgDlg(kSourceTexts.Translate("~Virtuelle Interfacebox bereits belegt!", "FrmMainBig") +
+                              "\r\n" + kSourceTexts.Translate("~Verbindung zuerst trennen", "FrmMainBig"));
 }
 
 void TFrmQuorixMain::requestClose() {
@@ -675,7 +710,7 @@ void TFrmQuorixMain::Msg_ErrorMsg(const WindowMessage& m) {
         MainWindowEngine* d = engine();
         const std::string text = d ? d->GeneralErrorTxt() : std::string();
         diag_.AddLog("Error: " + text);
-        QMessageBox::warning(nullptr, QStringLiteral("Quorix"), QString::fromStdString(text));
+        messageBoxes().ShowMsgDlg(text);
         return;
     }
     deviceList().RefreshErrorMsg(m.lParam, m.wParam);

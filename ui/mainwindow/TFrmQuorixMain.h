@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/Clock.h"
+#include "foundation/MessageBoxes.h"
 #include "ui/mainwindow/MainLifecycle.h"
 #include "ui/runtime/MainWindowHandlers.h"
 #include "ui/mainwindow/MeasureEndNotice.h"
@@ -17,6 +18,7 @@
 #include "ui/runtime/SoundSink.h"
 #include "ui/runtime/TrayPlace.h"
 #include "ui/mainwindow/ValuePanelFit.h"
+#include "ui/widgets/WindowSizeMemory.h"
 #include "ui/runtime/WindowMessageDispatcher.h"
 
 class QLabel;
@@ -24,7 +26,9 @@ class QToolButton;
 
 namespace quorix {
 
+class InfoWindows;
 class LedLamp;
+class QtMessageBoxes;
 class MainLoop;
 class MainWindowEngine;
 class TFrmDiag;
@@ -42,6 +46,8 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWi
 
     // Made after this window, as at program start.
     void setDiagWindow(TFrmDiag* diagWindow) { diagWindow_ = diagWindow; }
+    // The program INI that keeps the window's place (none: not kept).
+    void setPlaceIni(std::function<std::string()> iniName) { Size.setIniName(std::move(iniName)); }
     // The window's creation proper; throws when the data module cannot be made.
     void formCreate(const CommandLineSwitches& switches, const DataFolderPaths& paths,
                     const AskUsePublicDir& ask);
@@ -61,6 +67,13 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWi
     // window, once built in. While the dialog is open the values of the
     // device it edits are dropped.
     void setRadioDialogs(RadioDialogs& dialogs) { dialogs_ = &dialogs; }
+    // The message boxes the window asks and tells through (real Qt message
+    // boxes over this window unless replaced). Not owned.
+    void setMessageBoxes(MessageBoxes& boxes) { boxes_ = &boxes; }
+    MessageBoxes& messageBoxes();
+    // The program's info window, over this window; the coming windows
+    // share it.
+    InfoWindows& infoWindows();
 
     MessagePoster& poster() { return poster_; }
     MainLifecycle& lifecycle() { return lifecycle_; }
@@ -88,6 +101,7 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWi
     QTimer TimerStart;
     QTimer TimerCtrl;
     QTimer TimerFirstMessage;
+    WindowSizeMemory Size;
 
     // Button states: the radio symbol (0 to 3; BtnRf sets 1 or 0), the
     // global timer (-1 until first used, 0 off, 1 on), the step back (1
@@ -119,7 +133,7 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWi
     CloseAnswer askSaveSettings() override;
     bool askQuit() override;
     void showBoxInUse() override;
-    void storeWindowPlace() override {}
+    void storeWindowPlace() override { Size.WriteToPgIni(); }
     void requestClose() override;
 
     // MainWindowHandlers
@@ -193,6 +207,10 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWi
     int radioSymbol_ = -1;  // the symbol drawn; -1 before the first
     ValuePanelDesign design_;
 
+    std::unique_ptr<QtMessageBoxes> ownBoxes_;
+    MessageBoxes* boxes_ = nullptr;
+    std::unique_ptr<InfoWindows> infoWindows_;
+    std::unique_ptr<RadioDialogs> ownDialogs_;
     std::unique_ptr<SoundSink> ownSound_;
     std::unique_ptr<TrayPlace> ownTray_;
     SoundSink* sound_ = nullptr;
