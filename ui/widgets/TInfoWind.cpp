@@ -38,7 +38,8 @@ TInfoWind::TInfoWind(QWidget* owner)
     setFont(boldArial(font()));
     setModal(false);
     BvlText->setObjectName(QStringLiteral("BvlText"));
-    BvlText->setFrameShape(QFrame::Box);
+    BvlText->setFrameShape(QFrame::Panel);
+    BvlText->setLineWidth(2);
     BvlText->setFrameShadow(QFrame::Sunken);
     BvlText->setGeometry(kBevelLeft, kBevelTop, kClientWidth - 3 * kBevelLeft, kClientHeight - 2 * kBevelTop);
     for (QLabel* l : {LBlMsg1, LblMsg2}) {
