@@ -245,7 +245,6 @@ TFrmQuorixMain::TFrmQuorixMain(MainLoop& loop, DiagLog& diag, MainLifecycle::Eng
 
 TFrmQuorixMain::~TFrmQuorixMain() {
     poster_.detach();
-    if (infoWindows_) infoWindows_->RemoveAllInfo();
     if (tray_) tray_->hideIcon();
 }
 

@@ -7,6 +7,7 @@
 
 #include "foundation/PgIniFile.h"
 #include "tests/foundation/TempDir.h"
+#include "ui/widgets/TFrmDiag.h"
 #include "ui/widgets/TSize.h"
 #include "ui/widgets/WindowSizeMemory.h"
 
@@ -194,6 +195,26 @@ TEST_F(WindowSize, QtWindowComesBackWhereItWas) {
     w.show();
     EXPECT_EQ(w.geometry().size(), QSize(320, 210));
     EXPECT_EQ(w.pos(), QPoint(20, 30));
+}
+
+TEST_F(WindowSize, DiagnosticWindowKeepsItsPlaceOnClose) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const std::string section =
+        "FrmDiag_" + std::to_string(screen.width()) + "X" + std::to_string(screen.height());
+    {
+        TFrmDiag never;
+        never.setPlaceIni([this] { return iniName; });
+    }
+    // A window never shown leaves the stored place alone.
+    EXPECT_FALSE(tPgIniFile(iniName).SectionExists(section));
+    TFrmDiag diag;
+    diag.setPlaceIni([this] { return iniName; });
+    diag.show();
+    diag.move(12, 34);
+    diag.close();
+    const tPgIniFile ini(iniName);
+    EXPECT_EQ(ini.ReadInteger(section, "_L", -1), 12);
+    EXPECT_EQ(ini.ReadInteger(section, "_T", -1), 34);
 }
 
 }  // namespace
