@@ -131,7 +131,8 @@ TFrmQuorixMain::TFrmQuorixMain(MainLoop& loop, DiagLog& diag, MainLifecycle::Eng
       lifecycle_(*this, diag, std::move(makeEngine), std::move(makeDeviceList)),
       dispatcher_(
           *this, [this] { return lifecycle_.dispatchState(); }, diag),
-      keyGate_(clock) {
+      keyGate_(clock),
+      translator_(&kSourceTexts) {
     // The class name the single-instance lookup of other platforms used.
     setObjectName(QStringLiteral("TfrmQuorixMain"));
     Size.setBlockName("FrmQuorixMain");
@@ -384,15 +385,21 @@ RadioDialogs& TFrmQuorixMain::dialogs() const {
 
 MessageBoxes& TFrmQuorixMain::messageBoxes() {
     if (!boxes_) {
-        ownBoxes_ = std::make_unique<QtMessageBoxes>(&kSourceTexts, this);
+        ownBoxes_ = std::make_unique<QtMessageBoxes>(translator_, this);
         boxes_ = ownBoxes_.get();
     }
     return *boxes_;
 }
 
+void TFrmQuorixMain::setTranslator(const tTranslator& translator) {
+    translator_ = &translator;
+    if (ownBoxes_) ownBoxes_->setTranslator(translator_);
+    if (infoWindows_) infoWindows_->setTranslator(translator);
+}
+
 InfoWindows& TFrmQuorixMain::infoWindows() {
     if (!infoWindows_) {
-        infoWindows_ = std::make_unique<InfoWindows>(loop_, clock_, kSourceTexts);
+        infoWindows_ = std::make_unique<InfoWindows>(loop_, clock_, *translator_);
         infoWindows_->setMainWindow(this);
     }
     return *infoWindows_;
@@ -405,7 +412,7 @@ bool TFrmQuorixMain::dialogEdits(int device) const {
 void TFrmQuorixMain::showTimeoutMessage() {
     MainWindowEngine* d = engine();
     // Two line breaks, each LF then CR, as the message texts hold them.
-    messageBoxes().ShowMsgDlg(kSourceTexts.Translate("~Timeout", "FrmMainBig") + "\n\r\n\r" +
+    messageBoxes().ShowMsgDlg(translator_->Translate("~Timeout", "FrmMainBig") + "\n\r\n\r" +
                               (d ? d->StrErrGeraetOff() : std::string()));
 }
 
@@ -495,8 +502,9 @@ bool TFrmQuorixMain::askQuit() {
 }
 
 void TFrmQuorixMain::showBoxInUse() {
-    messageBoxes().ShowMsgDlg(kSourceTexts.Translate("~Virtuelle Interfacebox bereits belegt!", "FrmMainBig") +
-                              "\r\n" + kSourceTexts.Translate("~Verbindung zuerst trennen", "FrmMainBig"));
+    messageBoxes().ShowMsgDlg(
+        translator_->Translate("~Virtuelle Interfacebox bereits belegt!", "FrmMainBig") + "\r\n" +
+        translator_->Translate("~Verbindung zuerst trennen", "FrmMainBig"));
 }
 
 void TFrmQuorixMain::requestClose() {

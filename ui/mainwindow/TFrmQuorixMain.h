@@ -29,6 +29,7 @@ namespace quorix {
 class InfoWindows;
 class LedLamp;
 class QtMessageBoxes;
+class tTranslator;
 class MainLoop;
 class MainWindowEngine;
 class TFrmDiag;
@@ -74,6 +75,9 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWi
     // The program's info window, over this window; the coming windows
     // share it.
     InfoWindows& infoWindows();
+    // The language of the window's messages (not owned; the source texts
+    // without their "~" until set).
+    void setTranslator(const tTranslator& translator);
 
     MessagePoster& poster() { return poster_; }
     MainLifecycle& lifecycle() { return lifecycle_; }
@@ -207,6 +211,7 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWi
     int radioSymbol_ = -1;  // the symbol drawn; -1 before the first
     ValuePanelDesign design_;
 
+    const tTranslator* translator_;
     std::unique_ptr<QtMessageBoxes> ownBoxes_;
     MessageBoxes* boxes_ = nullptr;
     std::unique_ptr<InfoWindows> infoWindows_;

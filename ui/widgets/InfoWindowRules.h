@@ -57,15 +57,15 @@ class InfoWindowHolds {
 
 // The window's layout for two label texts, all in client pixels.
 struct InfoLayoutInput {
-    int labelLeft = 15;        // both labels start here
+    int labelLeft = 15;  // both labels start here
     int label1Top = 15;
-    int label1Width = 0;       // the texts' natural sizes
+    int label1Width = 0;  // the texts' natural sizes
     int label1Height = 0;
     int label2Width = 0;
     int label2Height = 0;
     bool hasText2 = false;
     int bevelLeft = 4;
-    int clientWidth = 151;     // the window as it is now
+    int clientWidth = 151;  // the window as it is now
 };
 
 struct InfoLayout {
@@ -73,7 +73,7 @@ struct InfoLayout {
     int label2Top = 0;
     int clientWidth = 0;
     int clientHeight = 0;
-    int bevelWidth = 0;   // only when the window widened, else -1
+    int bevelWidth = 0;  // only when the window widened, else -1
     int bevelHeight = 0;
 };
 

@@ -37,11 +37,11 @@ std::vector<std::string_view> splitSections(std::string_view format) {
 // One section taken apart: literal text before, between and after the digit
 // placeholders, and what the placeholders ask for.
 struct Section {
-    std::string prefix;    // literals before the first placeholder
-    std::string middle;    // literals among the integer placeholders
+    std::string prefix;      // literals before the first placeholder
+    std::string middle;      // literals among the integer placeholders
     std::string inFraction;  // literals among the decimal placeholders
-    std::string suffix;    // literals after the last placeholder
-    int minIntDigits = 0;  // placeholders from the first "0" to the point
+    std::string suffix;      // literals after the last placeholder
+    int minIntDigits = 0;    // placeholders from the first "0" to the point
     bool grouping = false;
     bool hasPoint = false;
     int requiredDecimals = 0;
@@ -375,7 +375,8 @@ KeyVerdict NumEditRules::FilterKey(char32_t ch, std::string_view text, bool hasS
     } else if (hasSelection) {
         v.accepted = true;
     } else {
-        v.accepted = ch == U'\b' || (ch >= U'0' && ch <= U'9') || ch == static_cast<unsigned char>(ThousandSeparator());
+        v.accepted = ch == U'\b' || (ch >= U'0' && ch <= U'9') ||
+                     ch == static_cast<unsigned char>(ThousandSeparator());
     }
     extraLength_ = 0;
     if ((v.accepted && ch == static_cast<unsigned char>(decSep)) || hasDecSep) ++extraLength_;

@@ -116,7 +116,7 @@ class NumEditRules {
     // Focus exit: converts the edited text, clamps, stores and formats. The
     // length limit to restore is OldMaxLength().
     struct ExitResult {
-        std::string text;  // the formatted text to show
+        std::string text;       // the formatted text to show
         bool converted = true;  // false: the text was not a number and gave 0
     };
     ExitResult FocusExit(std::string_view editedText);

@@ -107,8 +107,8 @@ QWidget* QtMessageBoxes::owner() const {
     return owner_ ? owner_.data() : QApplication::activeWindow();
 }
 
-int QtMessageBoxes::MsgBox(int, const std::string& blockName, const std::string& text, const std::string& suffix,
-                           unsigned flags) {
+int QtMessageBoxes::MsgBox(int, const std::string& blockName, const std::string& text,
+                           const std::string& suffix, unsigned flags) {
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     switch (flags & 0xF) {
         case msgbox::kOkCancel:
@@ -141,8 +141,8 @@ int QtMessageBoxes::MsgBox(int, const std::string& blockName, const std::string&
             break;
     }
     const QString title = QString::fromStdString(translator_->Translate("~Hinweis", "MESSAGE"));
-    QMessageBox box(icon, title, MessageDisplayText(MsgBoxText(*translator_, blockName, text, suffix)), buttons,
-                    owner());
+    QMessageBox box(icon, title, MessageDisplayText(MsgBoxText(*translator_, blockName, text, suffix)),
+                    buttons, owner());
     return fromButton(box.exec());
 }
 

@@ -90,7 +90,7 @@ void TInfoWind::SetTexts(const QString& text1, const QString& text2) {
 }
 
 InfoWindows::InfoWindows(MainLoop& loop, const Clock& clock, const tTranslator& translator)
-    : loop_(loop), translator_(translator), holds_(clock, loop) {}
+    : loop_(loop), translator_(&translator), holds_(clock, loop) {}
 
 InfoWindows::~InfoWindows() {
     delete window_.data();
@@ -113,8 +113,8 @@ void InfoWindows::show(QWidget* owner, int publicId, const std::string& blockNam
     std::string shownCaption = caption;
     std::string shownText1 = text1;
     if (publicId != -1) {
-        shownCaption = translator_.Translate(caption.empty() ? "~Hinweis" : caption, "MESSAGE");
-        shownText1 = translator_.Translate(text1, block);
+        shownCaption = translator_->Translate(caption.empty() ? "~Hinweis" : caption, "MESSAGE");
+        shownText1 = translator_->Translate(text1, block);
     }
     const bool creates = holds_.Show(minTime);
     // A window whose owner has gone is made anew.

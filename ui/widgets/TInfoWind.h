@@ -41,6 +41,8 @@ class InfoWindows {
 
     // The owner of windows shown by ShowInfo (not owned).
     void setMainWindow(QWidget* mainWindow) { mainWindow_ = mainWindow; }
+    // The language the texts are shown in from the next show on (not owned).
+    void setTranslator(const tTranslator& translator) { translator_ = &translator; }
 
     // PublicID -1: caption and texts as given. Otherwise an empty caption
     // is "~Hinweis"; the caption is translated in block "MESSAGE", Text1 in
@@ -63,7 +65,7 @@ class InfoWindows {
     void closeWindow();
 
     MainLoop& loop_;
-    const tTranslator& translator_;
+    const tTranslator* translator_;
     InfoWindowHolds holds_;
     QPointer<QWidget> mainWindow_;
     // Owned here, or by its owner window when that goes first.

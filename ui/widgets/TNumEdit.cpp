@@ -101,8 +101,8 @@ void TNumEdit::keyPressEvent(QKeyEvent* e) {
         QLineEdit::keyPressEvent(e);
         return;
     }
-    const KeyVerdict v = rules_.FilterKey(static_cast<char32_t>(typed.front()), text().toStdString(),
-                                          hasSelectedText());
+    const KeyVerdict v =
+        rules_.FilterKey(static_cast<char32_t>(typed.front()), text().toStdString(), hasSelectedText());
     if (!v.accepted) {
         e->accept();
         return;
@@ -130,7 +130,8 @@ void TNumEdit::focusOutEvent(QFocusEvent* e) {
         // The operator sees the 0 the text became; the trace says what it was.
         if (!r.converted)
             FrmDiag().AddLog("Numeric edit " + objectName().toStdString() + ": \"" + edited.toStdString() +
-                             "\" is not a number, value 0 (was " + formatGeneralFloat(rules_.ValOld, '.') + ")");
+                             "\" is not a number, value 0 (was " + formatGeneralFloat(rules_.ValOld, '.') +
+                             ")");
     }
     TCustomStrEdit::focusOutEvent(e);
 }

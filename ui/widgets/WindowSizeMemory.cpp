@@ -25,7 +25,8 @@ TWindowState QtSizeOwner::windowState() const {
 }
 
 void QtSizeOwner::setWindowState(TWindowState state) {
-    Qt::WindowStates s = window_.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
+    Qt::WindowStates s =
+        window_.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
     if (state == TWindowState::wsMinimized) s |= Qt::WindowMinimized;
     if (state == TWindowState::wsMaximized) s |= Qt::WindowMaximized;
     if (s != window_.windowState()) window_.setWindowState(s);

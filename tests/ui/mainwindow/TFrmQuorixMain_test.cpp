@@ -173,7 +173,8 @@ TEST_F(MainWindowTest, CloseAsksThroughTheMessageBoxesAndKeepsTheWindowPlace) {
     createAndStart();
     // First start: centred on the primary screen.
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(window.pos(), QPoint((screen.width() - window.width()) / 2, (screen.height() - window.height()) / 2));
+    EXPECT_EQ(window.pos(),
+              QPoint((screen.width() - window.width()) / 2, (screen.height() - window.height()) / 2));
     window.move(30, 40);
     EXPECT_TRUE(window.close());
     ASSERT_EQ(boxes.shown.size(), 1u);

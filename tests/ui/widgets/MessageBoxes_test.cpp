@@ -55,7 +55,8 @@ TEST(QtMessageBoxesTest, AsksAndReturnsTheButton) {
         title = box.windowTitle();
         hasCancel = box.button(QMessageBox::Cancel) != nullptr;
     });
-    EXPECT_EQ(boxes.MsgBox(0, "", "~Quorix beenden?", "", msgbox::kYesNo | msgbox::kIconQuestion), msgbox::kIdNo);
+    EXPECT_EQ(boxes.MsgBox(0, "", "~Quorix beenden?", "", msgbox::kYesNo | msgbox::kIconQuestion),
+              msgbox::kIdNo);
     EXPECT_EQ(text, QStringLiteral("Quorix beenden? "));
     EXPECT_EQ(title, QStringLiteral("Hinweis"));
     EXPECT_FALSE(hasCancel);
@@ -121,10 +122,10 @@ TEST(Screenshots, InfoWindowAndMessageBox) {
 
     QtMessageBoxes boxes(&translator, &mainWindow);
     bool saved = false;
-    answerNextBox(QMessageBox::Cancel, [&](QMessageBox& box) {
-        saved = box.grab().save(folder + QStringLiteral("/MsgBox.png"));
-    });
-    boxes.MsgBox(0, "", "~Aktuelle Einstellungen Speichern?", "", msgbox::kYesNoCancel | msgbox::kIconQuestion);
+    answerNextBox(QMessageBox::Cancel,
+                  [&](QMessageBox& box) { saved = box.grab().save(folder + QStringLiteral("/MsgBox.png")); });
+    boxes.MsgBox(0, "", "~Aktuelle Einstellungen Speichern?", "",
+                 msgbox::kYesNoCancel | msgbox::kIconQuestion);
     EXPECT_TRUE(saved);
 }
 

@@ -35,13 +35,13 @@ TEST(FormatFloatMask, FormatsByTheMaskSections) {
         {"0.0##", 1.25, '.', "1.25"},
         {"0.00 mm", 1.5, '.', "1.50 mm"},
         {"\"ca. \"0", 7, '.', "ca. 7"},
-        {"0.00", -1.5, '.', "-1.50"},            // no negative section: minus in front
-        {"0.00;(0.00)", -1.5, '.', "(1.50)"},    // a negative section shows the magnitude
-        {"0.00;-0.00;'null'", 0, '.', "null"},   // the zero section
+        {"0.00", -1.5, '.', "-1.50"},               // no negative section: minus in front
+        {"0.00;(0.00)", -1.5, '.', "(1.50)"},       // a negative section shows the magnitude
+        {"0.00;-0.00;'null'", 0, '.', "null"},      // the zero section
         {"0.00;-0.00;'null'", 0.001, '.', "null"},  // zero once rounded to the mask
-        {"0.00;;", -2, '.', "-2.00"},            // empty sections fall back
+        {"0.00;;", -2, '.', "-2.00"},               // empty sections fall back
         {"#####0.0#####", 12.3456, '.', "12.3456"},
-        {"", 1.5, ',', "1,5"},                   // empty mask: the general format
+        {"", 1.5, ',', "1,5"},  // empty mask: the general format
     };
     for (const MaskCase& c : cases)
         EXPECT_EQ(FormatFloatMask(c.value, c.format, c.decSep, ThousandSeparatorFor(c.decSep)), c.expected)
@@ -96,11 +96,9 @@ TEST(NumEditRules, RoundingCuttingAndTheSmallNudge) {
     };
     const std::vector<Case> cases{
         {1.999, 2, false, 1.99},  // cut toward zero
-        {-1.999, 2, false, -1.99},
-        {1.999, 2, true, 2.0},
-        {1.005, 2, true, 1.01},  // 100.4999... + 0.000001 rounds up
-        {2.4, 0, true, 2.0},
-        {1e300, 2, true, 1e300},  // does not fit: unchanged
+        {-1.999, 2, false, -1.99}, {1.999, 2, true, 2.0},
+        {1.005, 2, true, 1.01},                              // 100.4999... + 0.000001 rounds up
+        {2.4, 0, true, 2.0},       {1e300, 2, true, 1e300},  // does not fit: unchanged
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(RoundToDecimals(c.value, c.decimals, c.round), c.expected) << c.value;
@@ -154,10 +152,10 @@ TEST(NumEditRules, KeyFilter) {
     const ProgramSeparator sep('.');
     NumEditRules r;
     const std::vector<KeyCase> cases{
-        {U'5', "12", false, true},    {U'.', "12", false, true},  {U'.', "1.2", false, false},
-        {U'.', "1.2", true, true},    {U'-', "12", false, true},  {U'-', "-12", false, false},
-        {U'a', "12", false, false},   {U'a', "12", true, true},   {U',', "12", false, true},
-        {U'\b', "1.2", false, true},  {U'ä', "1", false, false},  {U' ', "", false, false},
+        {U'5', "12", false, true},   {U'.', "12", false, true}, {U'.', "1.2", false, false},
+        {U'.', "1.2", true, true},   {U'-', "12", false, true}, {U'-', "-12", false, false},
+        {U'a', "12", false, false},  {U'a', "12", true, true},  {U',', "12", false, true},
+        {U'\b', "1.2", false, true}, {U'ä', "1", false, false}, {U' ', "", false, false},
     };
     for (const KeyCase& c : cases)
         EXPECT_EQ(r.FilterKey(c.ch, c.text, c.selection).accepted, c.accepted)
@@ -184,11 +182,9 @@ struct ExtractCase {
 
 TEST(NumEditRules, ExtractNumTextWithInvertedSigns) {
     const std::vector<ExtractCase> cases{
-        {"0.00", "", "1,234.50", "1234.50"},
-        {"0.00", "", "-1.50", "-1.50"},
+        {"0.00", "", "1,234.50", "1234.50"}, {"0.00", "", "-1.50", "-1.50"},
         {"0.00", "", "1.50-", "-1.50"},  // a trailing sign counts too
-        {"0.00", "", "1-5", "15"},
-        {"0.00 mm", "", "3.00 mm", "3.00"},
+        {"0.00", "", "1-5", "15"},           {"0.00 mm", "", "3.00 mm", "3.00"},
         {"0.00", "+0.00", "+1.50", "+1.50"},  // negative values shown with "+"
         {"-0.00", "", "-1.50", "-1.50"},      // positive values shown with "-"
         {"-0.00", "", "1.50", "-1.50"},

@@ -109,7 +109,10 @@ TEST_F(WindowSize, PushedIntoItsMonitor) {
         {"second monitor detached", {2000, 100, 400, 300}, {left, right}, {left}, {0, 0, 400, 300}},
         {"too wide", {300, 100, 2020, 300}, {left}, {left}, {0, 100, 2020, 300}},
         {"over the bottom right", {1800, 1000, 400, 300}, {left}, {left}, {1520, 780, 400, 300}},
-        {"at the second monitor's left edge", {1920, 0, 400, 300}, {left, right}, {left, right},
+        {"at the second monitor's left edge",
+         {1920, 0, 400, 300},
+         {left, right},
+         {left, right},
          {1920, 0, 400, 300}},
         {"second monitor kept", {3000, 900, 400, 300}, {left, right}, {left, right}, {2800, 724, 400, 300}},
         {"on no monitor", {-900, -500, 400, 300}, {left}, {left}, {0, 0, 400, 300}},
@@ -128,8 +131,7 @@ TEST_F(WindowSize, MinimisedKeepsItsNormalBounds) {
     w.state = TWindowState::wsMinimized;
     const DesktopWindow after = storeAndReopen(w, {{0, 0, 1920, 1080}});
     // The window was normal for the moment of taking its bounds.
-    EXPECT_EQ(w.stateChanges,
-              (std::vector<TWindowState>{TWindowState::wsNormal, TWindowState::wsMinimized}));
+    EXPECT_EQ(w.stateChanges, (std::vector<TWindowState>{TWindowState::wsNormal, TWindowState::wsMinimized}));
     EXPECT_EQ(w.state, TWindowState::wsMinimized);
     EXPECT_EQ(after.state, TWindowState::wsMinimized);
     EXPECT_EQ(after.rect, (ScreenRect{200, 150, 500, 400}));
