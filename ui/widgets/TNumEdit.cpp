@@ -16,7 +16,7 @@ TCustomStrEdit::TCustomStrEdit(QWidget* parent) : QLineEdit(parent) {}
 void TCustomStrEdit::SetAlignment(TAlignment alignment) {
     FAlignment = alignment;
     FOldAlignment = alignment;
-    if (!hasFocus()) applyAlignment(alignment);
+    if (!entered_) applyAlignment(alignment);
 }
 
 int TCustomStrEdit::TextMargin() const {
@@ -39,21 +39,26 @@ void TCustomStrEdit::applyAlignment(TAlignment alignment) {
     }
 }
 
-bool TCustomStrEdit::realFocusChange(const QFocusEvent* e) {
-    return e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason;
-}
-
 void TCustomStrEdit::focusInEvent(QFocusEvent* e) {
-    if (realFocusChange(e)) {
+    const bool enter = !entered_ && e->reason() != Qt::PopupFocusReason;
+    if (enter) {
+        entered_ = true;
+        DoEnter();
         FOldAlignment = FAlignment;
         applyAlignment(TAlignment::taLeftJustify);
     }
     QLineEdit::focusInEvent(e);
+    // The whole text is selected on entry; a click places the cursor.
+    if (enter && e->reason() != Qt::MouseFocusReason) selectAll();
 }
 
 void TCustomStrEdit::focusOutEvent(QFocusEvent* e) {
+    const bool exit =
+        entered_ && e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason;
     QLineEdit::focusOutEvent(e);
-    if (realFocusChange(e)) {
+    if (exit) {
+        entered_ = false;
+        DoExit();
         FAlignment = FOldAlignment;
         applyAlignment(FAlignment);
     }
@@ -111,29 +116,21 @@ void TNumEdit::keyPressEvent(QKeyEvent* e) {
     QLineEdit::keyPressEvent(e);
 }
 
-void TNumEdit::focusInEvent(QFocusEvent* e) {
-    if (realFocusChange(e)) {
-        const NumEditRules::Editing editing = rules_.FocusEnter(text().toStdString(), maxLength());
-        setText(QString::fromStdString(editing.text));
-        setMaxLength(editing.maxLength);
-    }
-    TCustomStrEdit::focusInEvent(e);
-    if (realFocusChange(e) && e->reason() != Qt::MouseFocusReason) selectAll();
+void TNumEdit::DoEnter() {
+    const NumEditRules::Editing editing = rules_.FocusEnter(text().toStdString(), maxLength());
+    setText(QString::fromStdString(editing.text));
+    setMaxLength(editing.maxLength);
 }
 
-void TNumEdit::focusOutEvent(QFocusEvent* e) {
-    if (realFocusChange(e)) {
-        setMaxLength(rules_.OldMaxLength());
-        const QString edited = text();
-        const NumEditRules::ExitResult r = rules_.FocusExit(edited.toStdString());
-        lastConverted_ = r.converted;
-        // The operator sees the 0 the text became; the trace says what it was.
-        if (!r.converted)
-            FrmDiag().AddLog("Numeric edit " + objectName().toStdString() + ": \"" + edited.toStdString() +
-                             "\" is not a number, value 0 (was " + formatGeneralFloat(rules_.ValOld, '.') +
-                             ")");
-    }
-    TCustomStrEdit::focusOutEvent(e);
+void TNumEdit::DoExit() {
+    setMaxLength(rules_.OldMaxLength());
+    const QString edited = text();
+    const NumEditRules::ExitResult r = rules_.FocusExit(edited.toStdString());
+    lastConverted_ = r.converted;
+    // The operator sees the 0 the text became; the trace says what it was.
+    if (!r.converted)
+        FrmDiag().AddLog("Numeric edit " + objectName().toStdString() + ": \"" + edited.toStdString() +
+                         "\" is not a number, value 0 (was " + formatGeneralFloat(rules_.ValOld, '.') + ")");
 }
 
 }  // namespace quorix

@@ -21,17 +21,20 @@ class TCustomStrEdit : public QLineEdit {
     int TextMargin() const;
 
   protected:
+    // Entering and leaving as the operator sees them: a menu popping up or
+    // another window becoming active and back is neither, while the first
+    // focus of a window that opens is an entry.
+    virtual void DoEnter() {}
+    virtual void DoExit() {}
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
-    // Entering and leaving as the operator sees it: a menu popping up or
-    // another window becoming active is neither.
-    static bool realFocusChange(const QFocusEvent* e);
 
   private:
     void applyAlignment(TAlignment alignment);
 
     TAlignment FAlignment = TAlignment::taLeftJustify;
     TAlignment FOldAlignment = TAlignment::taLeftJustify;
+    bool entered_ = false;
 };
 
 // The numeric edit of the settings dialogs: a value shown through format
@@ -71,8 +74,8 @@ class TNumEdit : public TCustomStrEdit {
 
   protected:
     void keyPressEvent(QKeyEvent* e) override;
-    void focusInEvent(QFocusEvent* e) override;
-    void focusOutEvent(QFocusEvent* e) override;
+    void DoEnter() override;
+    void DoExit() override;
 
   private:
     void showFormatted();

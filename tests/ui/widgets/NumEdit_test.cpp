@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QWidget>
@@ -370,6 +371,24 @@ TEST_F(NumEditWidget, ProgramCommaSeparator) {
     type(QStringLiteral("1.2,5"));  // "." is a thousands separator here
     EXPECT_DOUBLE_EQ(edit->Value(), 12.5);
     EXPECT_EQ(edit->text(), QStringLiteral("12,50"));
+}
+
+TEST_F(NumEditWidget, AnotherWindowOrAMenuDoesNotEndTheEdit) {
+    edit->setNumericType(TNumericType::ntGeneral);
+    edit->Masks().setPositiveMask("0.00 mm");
+    enter();
+    QTest::keyClicks(edit, QStringLiteral("12"));
+    for (const Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+        QFocusEvent out(QEvent::FocusOut, reason);
+        QApplication::sendEvent(edit, &out);
+        QFocusEvent in(QEvent::FocusIn, reason);
+        QApplication::sendEvent(edit, &in);
+    }
+    EXPECT_EQ(edit->text(), QStringLiteral("12"));
+    EXPECT_DOUBLE_EQ(edit->Value(), 0);
+    leave();
+    EXPECT_DOUBLE_EQ(edit->Value(), 12);
+    EXPECT_EQ(edit->text(), QStringLiteral("12.00 mm"));
 }
 
 TEST_F(NumEditWidget, TurningValidateOnAboveMaxGivesMin) {
