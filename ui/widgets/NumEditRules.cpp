@@ -195,8 +195,10 @@ std::string FormatFloatMask(double value, std::string_view format, char decSep, 
 std::string ExtractNumText(std::string_view text, std::string_view allowed, const TMasks& masks) {
     const char negChar = !masks.NegativeMask().empty() && masks.NegativeMask().front() == '+' ? '+' : '-';
     const bool positiveInverted = !masks.PositiveMask().empty() && masks.PositiveMask().front() == '-';
-    const bool negative =
-        !positiveInverted && !text.empty() && (text.front() == negChar || text.back() == negChar);
+    // With a positive mask that shows "-", only a "+" of the negative mask
+    // still tells a negative value apart.
+    const bool negative = (!positiveInverted || negChar == '+') && !text.empty() &&
+                          (text.front() == negChar || text.back() == negChar);
     std::string out;
     if (negative) {
         out += negChar;
@@ -400,7 +402,13 @@ NumEditRules::ExitResult NumEditRules::FocusExit(std::string_view editedText) {
             r.converted = false;
         }
         const bool positiveInverted = !masks_.PositiveMask().empty() && masks_.PositiveMask().front() == '-';
-        if (positiveInverted && t.front() == '-') number = -number;
+        const bool negativeShownWithPlus =
+            !masks_.NegativeMask().empty() && masks_.NegativeMask().front() == '+';
+        // A value shown with the negative mask's "+" stays negative.
+        if (negativeShownWithPlus && t.front() == '+')
+            number = -number;
+        else if (positiveInverted && t.front() == '-')
+            number = -number;
     }
     ValOld = value_;
     Valid(number);

@@ -183,12 +183,15 @@ struct ExtractCase {
 
 TEST(NumEditRules, ExtractNumTextWithInvertedSigns) {
     const std::vector<ExtractCase> cases{
-        {"0.00", "", "1,234.50", "1234.50"}, {"0.00", "", "-1.50", "-1.50"},
+        {"0.00", "", "1,234.50", "1234.50"},
+        {"0.00", "", "-1.50", "-1.50"},
         {"0.00", "", "1.50-", "-1.50"},  // a trailing sign counts too
-        {"0.00", "", "1-5", "15"},           {"0.00 mm", "", "3.00 mm", "3.00"},
+        {"0.00", "", "1-5", "15"},
+        {"0.00 mm", "", "3.00 mm", "3.00"},
         {"0.00", "+0.00", "+1.50", "+1.50"},  // negative values shown with "+"
         {"-0.00", "", "-1.50", "-1.50"},      // positive values shown with "-"
         {"-0.00", "", "1.50", "-1.50"},
+        {"-0.00", "+0.00", "+1.50", "+1.50"},  // both inverted: "+" still means negative
     };
     for (const ExtractCase& c : cases) {
         TMasks m;
@@ -218,6 +221,29 @@ TEST(NumEditRules, LeavingConvertsWithTheProgramSeparator) {
         EXPECT_DOUBLE_EQ(r.Value(), c.value) << c.text;
         EXPECT_EQ(res.converted, c.converted) << c.text;
         EXPECT_DOUBLE_EQ(r.ValOld, 7) << c.text;
+    }
+}
+
+// Entering and leaving without typing keeps the value whatever the masks
+// show its sign with.
+TEST(NumEditRules, InvertedSignsSurviveEnteringAndLeaving) {
+    const ProgramSeparator sep('.');
+    struct Case {
+        const char* pos;
+        const char* neg;
+        double value;
+        const char* shown;
+    };
+    const std::vector<Case> cases{
+        {"0.00", "-0.00", -1.5, "-1.50"}, {"+0.00", "-0.00", 1.5, "+1.50"},  {"0.00", "+0.00", -1.5, "+1.50"},
+        {"-0.00", "+0.00", 1.5, "-1.50"}, {"-0.00", "+0.00", -1.5, "+1.50"},
+    };
+    for (const Case& c : cases) {
+        NumEditRules r = generalRules(c.pos, c.neg, "", 2);
+        r.setValue(c.value);
+        EXPECT_EQ(r.Text(), c.shown) << c.pos << ";" << c.neg;
+        r.FocusExit(r.FocusEnter(r.Text(), 32767).text);
+        EXPECT_DOUBLE_EQ(r.Value(), c.value) << c.pos << ";" << c.neg;
     }
 }
 
