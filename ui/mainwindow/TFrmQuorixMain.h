@@ -64,9 +64,9 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWi
     void setSoundSink(SoundSink& sink) { sound_ = &sink; }
     void setTrayPlace(TrayPlace& tray) { tray_ = &tray; }
     void setMeasureEndNotice(MeasureEndNotice& notice) { notice_ = &notice; }
-    // The radio-connect window, the device settings dialog and the info
-    // window, once built in. While the dialog is open the values of the
-    // device it edits are dropped.
+    // The radio-connect window and the device settings dialog, once built
+    // in (until then the info window holds go to infoWindows()). While the
+    // dialog is open the values of the device it edits are dropped.
     void setRadioDialogs(RadioDialogs& dialogs) { dialogs_ = &dialogs; }
     // The message boxes the window asks and tells through (real Qt message
     // boxes over this window unless replaced). Not owned.
