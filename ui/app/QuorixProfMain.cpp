@@ -31,6 +31,7 @@
 #include "ui/language/TMultiLang.h"
 #include "ui/runtime/QtMainLoop.h"
 #include "ui/runtime/SingleInstance.h"
+#include "ui/widgets/QtMessageBoxes.h"
 #include "ui/widgets/TFrmDiag.h"
 #include "ui/mainwindow/TFrmQuorixMain.h"
 #include "ui/runtime/TerminationSignals.h"
@@ -39,12 +40,6 @@ namespace {
 
 using namespace quorix;
 using namespace std::chrono_literals;
-
-QString messageText(const std::string& text) {
-    QString s = QString::fromStdString(text);
-    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return s;
-}
 
 // Where the data goes, until the data-folder dialog is built in.
 std::optional<bool> askUsePublicDir(bool currentlyPublic) {
@@ -123,7 +118,7 @@ int main(int argc, char** argv) {
     setFormatSettings(formatSettingsFromEnvironment());
     const FolderInitResult folders = InitProgramFolders(FolderEnvironment::fromProcess());
     if (!folders.ok) {
-        QMessageBox::critical(nullptr, QStringLiteral("Quorix"), messageText(folders.message));
+        ShowMsgDlg(nullptr, folders.message);
         return folders.exitCode;
     }
     if (role == SingleInstance::Role::Unguarded)
@@ -176,8 +171,11 @@ int main(int argc, char** argv) {
                               [] { return std::make_unique<DataModuleDeviceList>(); });
     window = &mainWindow;
     mainWindow.setMultiLang(&multiLang);
+    mainWindow.setTranslator(translator);
     TFrmDiag diagWindow;
     mainWindow.setDiagWindow(&diagWindow);
+    mainWindow.setPlaceIni(&GetUserIniName);
+    diagWindow.setPlaceIni(&GetUserIniName);
     FrmDiag().attachWindow(loop, diagWindow);
 
     mainWindowPtr = &mainWindow;
@@ -200,7 +198,7 @@ int main(int argc, char** argv) {
         mainWindow.formCreate(switches, paths, askUsePublicDir);
     } catch (const std::exception& e) {
         // The program does not go on with a half-made main window.
-        QMessageBox::critical(nullptr, QStringLiteral("Quorix"), QString::fromStdString(e.what()));
+        ShowMsgDlg(nullptr, e.what());
         mainWindowPtr = nullptr;
         FrmDiag().detachWindow();
         return 1;

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
@@ -18,7 +17,10 @@
 #include "foundation/WindowMessages.h"
 #include "foundation/language/LanguageEngine.h"
 #include "ui/language/TMultiLang.h"
+#include "engine/settings/Translator.h"
 #include "ui/widgets/LedLamp.h"
+#include "ui/widgets/QtMessageBoxes.h"
+#include "ui/widgets/TInfoWind.h"
 #include "ui/startup/MainWindowEngine.h"
 #include "ui/runtime/QtSoundSink.h"
 #include "ui/runtime/QtTrayPlace.h"
@@ -49,6 +51,19 @@ constexpr std::uint64_t kBlueDatConfigWaitMs = 5000;
 
 // Language block: FrmQuorixMain
 const QString kHint = QStringLiteral("~Hier Doppelklicken");
+const tIdentityTranslator kSourceTexts;
+
+// Until the device settings dialog is built in: no radio-connect window and
+// no dialog, but the info window is the program's own.
+class InfoOnlyDialogs final : public RadioDialogs {
+  public:
+    explicit InfoOnlyDialogs(InfoWindows& info) : info_(info) {}
+    void InfoShow(const std::string& text) override { info_.ShowInfo(0, "", "", text, "", 0); }
+    void InfoRelease() override { info_.RemoveInfo(); }
+
+  private:
+    InfoWindows& info_;
+};
 
 // Button pictures: a rounded face in the state's colour with a glyph.
 QIcon symbolIcon(const QColor& face, const QString& glyph) {
@@ -116,6 +131,7 @@ TFrmQuorixMain::TFrmQuorixMain(MainLoop& loop, DiagLog& diag, MainLifecycle::Eng
       LblMsgDoSaveQuest(new QLabel(PnlTexte)),
       LblMsgMeasEnd(new QLabel(PnlTexte)),
       LblMsgDoClose(new QLabel(PnlTexte)),
+      Size(*this),
       loop_(loop),
       diag_(diag),
       clock_(clock),
@@ -123,10 +139,12 @@ TFrmQuorixMain::TFrmQuorixMain(MainLoop& loop, DiagLog& diag, MainLifecycle::Eng
       lifecycle_(*this, diag, std::move(makeEngine), std::move(makeDeviceList)),
       dispatcher_(
           *this, [this] { return lifecycle_.dispatchState(); }, diag),
-      keyGate_(clock) {
+      keyGate_(clock),
+      translator_(&kSourceTexts) {
     // The class name the single-instance lookup of other platforms used.
     // The form's name is its block in the language files.
     setObjectName(QStringLiteral("FrmQuorixMain"));
+    Size.setBlockName("FrmQuorixMain");
     setWindowTitle(QStringLiteral(" Quorix"));
     setToolTip(kHint);
 
@@ -324,6 +342,7 @@ void TFrmQuorixMain::resizeEvent(QResizeEvent* e) {
 }
 
 void TFrmQuorixMain::showEvent(QShowEvent* e) {
+    Size.ReadFromPgIni();
     QWidget::showEvent(e);
     applyResize();
 }
@@ -393,8 +412,32 @@ MeasureEndNotice& TFrmQuorixMain::notice() const {
 }
 
 RadioDialogs& TFrmQuorixMain::dialogs() const {
-    static RadioDialogs none;
-    return dialogs_ ? *dialogs_ : none;
+    if (dialogs_) return *dialogs_;
+    auto* self = const_cast<TFrmQuorixMain*>(this);
+    if (!ownDialogs_) self->ownDialogs_ = std::make_unique<InfoOnlyDialogs>(self->infoWindows());
+    return *ownDialogs_;
+}
+
+MessageBoxes& TFrmQuorixMain::messageBoxes() {
+    if (!boxes_) {
+        ownBoxes_ = std::make_unique<QtMessageBoxes>(translator_, this);
+        boxes_ = ownBoxes_.get();
+    }
+    return *boxes_;
+}
+
+void TFrmQuorixMain::setTranslator(const tTranslator& translator) {
+    translator_ = &translator;
+    if (ownBoxes_) ownBoxes_->setTranslator(translator_);
+    if (infoWindows_) infoWindows_->setTranslator(translator);
+}
+
+InfoWindows& TFrmQuorixMain::infoWindows() {
+    if (!infoWindows_) {
+        infoWindows_ = std::make_unique<InfoWindows>(loop_, clock_, *translator_);
+        infoWindows_->setMainWindow(this);
+    }
+    return *infoWindows_;
 }
 
 bool TFrmQuorixMain::dialogEdits(int device) const {
@@ -403,9 +446,10 @@ bool TFrmQuorixMain::dialogEdits(int device) const {
 
 void TFrmQuorixMain::showTimeoutMessage() {
     MainWindowEngine* d = engine();
-    const QString text =
-        QStringLiteral("Timeout\n\n") + QString::fromStdString(d ? d->StrErrGeraetOff() : "");
-    QMessageBox::information(nullptr, QStringLiteral("Quorix"), text);
+    // Two line breaks, each LF then CR, as the message texts hold them.
+    // Language block: FrmMainBig
+    messageBoxes().ShowMsgDlg(translator_->Translate("~Timeout", "FrmMainBig") + "\n\r\n\r" +
+                              (d ? d->StrErrGeraetOff() : std::string()));
 }
 
 // ---- LifecycleHost --------------------------------------------------------
@@ -481,23 +525,23 @@ void TFrmQuorixMain::pumpFor(std::chrono::milliseconds duration) {
 }
 
 CloseAnswer TFrmQuorixMain::askSaveSettings() {
-    const auto answer =
-        QMessageBox::question(this, windowTitle(), LblMsgDoSaveQuest->text(),
-                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-    if (answer == QMessageBox::Yes) return CloseAnswer::Yes;
-    if (answer == QMessageBox::No) return CloseAnswer::No;
+    const int answer = messageBoxes().MsgBox(0, "", LblMsgDoSaveQuest->text().toStdString(), "",
+                                             msgbox::kYesNoCancel | msgbox::kIconQuestion);
+    if (answer == msgbox::kIdYes) return CloseAnswer::Yes;
+    if (answer == msgbox::kIdNo) return CloseAnswer::No;
     return CloseAnswer::Cancel;
 }
 
 bool TFrmQuorixMain::askQuit() {
-    return QMessageBox::question(this, windowTitle(), LblMsgDoClose->text(),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+    return messageBoxes().MsgBox(0, "", LblMsgDoClose->text().toStdString(), "",
+                                 msgbox::kYesNo | msgbox::kIconQuestion) == msgbox::kIdYes;
 }
 
 void TFrmQuorixMain::showBoxInUse() {
-    QMessageBox::warning(
-        this, windowTitle(),
-        QStringLiteral("Virtuelle Interfacebox bereits belegt!\r\nVerbindung zuerst trennen"));
+    // Language block: FrmMainBig
+    messageBoxes().ShowMsgDlg(
+        translator_->Translate("~Virtuelle Interfacebox bereits belegt!", "FrmMainBig") + "\r\n" +
+        translator_->Translate("~Verbindung zuerst trennen", "FrmMainBig"));
 }
 
 void TFrmQuorixMain::requestClose() {
@@ -710,7 +754,7 @@ void TFrmQuorixMain::Msg_ErrorMsg(const WindowMessage& m) {
         MainWindowEngine* d = engine();
         const std::string text = d ? d->GeneralErrorTxt() : std::string();
         diag_.AddLog("Error: " + text);
-        QMessageBox::warning(nullptr, QStringLiteral("Quorix"), QString::fromStdString(text));
+        messageBoxes().ShowMsgDlg(text);
         return;
     }
     deviceList().RefreshErrorMsg(m.lParam, m.wParam);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/Clock.h"
+#include "foundation/MessageBoxes.h"
 #include "ui/mainwindow/MainLifecycle.h"
 #include "ui/runtime/MainWindowHandlers.h"
 #include "ui/mainwindow/MeasureEndNotice.h"
@@ -17,6 +18,7 @@
 #include "ui/runtime/SoundSink.h"
 #include "ui/runtime/TrayPlace.h"
 #include "ui/mainwindow/ValuePanelFit.h"
+#include "ui/widgets/WindowSizeMemory.h"
 #include "ui/runtime/WindowMessageDispatcher.h"
 
 class QLabel;
@@ -25,7 +27,10 @@ class QToolButton;
 
 namespace quorix {
 
+class InfoWindows;
 class LedLamp;
+class QtMessageBoxes;
+class tTranslator;
 class MainLoop;
 class MainWindowEngine;
 class TFrmDiag;
@@ -47,6 +52,8 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWi
     // The language engine; without one the window keeps its source texts.
     // Made before this window and outlives it.
     void setMultiLang(TMultiLang* multiLang) { multiLang_ = multiLang; }
+    // The program INI that keeps the window's place (none: not kept).
+    void setPlaceIni(std::function<std::string()> iniName) { Size.setIniName(std::move(iniName)); }
     // The window's creation proper; throws when the data module cannot be made.
     void formCreate(const CommandLineSwitches& switches, const DataFolderPaths& paths,
                     const AskUsePublicDir& ask);
@@ -62,10 +69,20 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWi
     void setSoundSink(SoundSink& sink) { sound_ = &sink; }
     void setTrayPlace(TrayPlace& tray) { tray_ = &tray; }
     void setMeasureEndNotice(MeasureEndNotice& notice) { notice_ = &notice; }
-    // The radio-connect window, the device settings dialog and the info
-    // window, once built in. While the dialog is open the values of the
-    // device it edits are dropped.
+    // The radio-connect window and the device settings dialog, once built
+    // in (until then the info window holds go to infoWindows()). While the
+    // dialog is open the values of the device it edits are dropped.
     void setRadioDialogs(RadioDialogs& dialogs) { dialogs_ = &dialogs; }
+    // The message boxes the window asks and tells through (real Qt message
+    // boxes over this window unless replaced). Not owned.
+    void setMessageBoxes(MessageBoxes& boxes) { boxes_ = &boxes; }
+    MessageBoxes& messageBoxes();
+    // The program's info window, over this window; the coming windows
+    // share it.
+    InfoWindows& infoWindows();
+    // The language of the window's messages (not owned; the source texts
+    // without their "~" until set).
+    void setTranslator(const tTranslator& translator);
 
     MessagePoster& poster() { return poster_; }
     MainLifecycle& lifecycle() { return lifecycle_; }
@@ -101,6 +118,7 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWi
     QTimer TimerStart;
     QTimer TimerCtrl;
     QTimer TimerFirstMessage;
+    WindowSizeMemory Size;
 
     // Button states: the radio symbol (0 to 3; BtnRf sets 1 or 0), the
     // global timer (-1 until first used, 0 off, 1 on), the step back (1
@@ -133,7 +151,7 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWi
     CloseAnswer askSaveSettings() override;
     bool askQuit() override;
     void showBoxInUse() override;
-    void storeWindowPlace() override {}
+    void storeWindowPlace() override { Size.WriteToPgIni(); }
     void requestClose() override;
 
     // MainWindowHandlers
@@ -208,6 +226,11 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWi
     int radioSymbol_ = -1;  // the symbol drawn; -1 before the first
     ValuePanelDesign design_;
 
+    const tTranslator* translator_;
+    std::unique_ptr<QtMessageBoxes> ownBoxes_;
+    MessageBoxes* boxes_ = nullptr;
+    std::unique_ptr<InfoWindows> infoWindows_;
+    std::unique_ptr<RadioDialogs> ownDialogs_;
     std::unique_ptr<SoundSink> ownSound_;
     std::unique_ptr<TrayPlace> ownTray_;
     SoundSink* sound_ = nullptr;

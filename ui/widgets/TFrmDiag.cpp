@@ -5,7 +5,8 @@
 
 namespace quorix {
 
-TFrmDiag::TFrmDiag(QWidget* parent) : QWidget(parent, Qt::Window), Memo(new QPlainTextEdit(this)) {
+TFrmDiag::TFrmDiag(QWidget* parent)
+    : QWidget(parent, Qt::Window), Memo(new QPlainTextEdit(this)), Size(*this) {
     setObjectName(QStringLiteral("FrmDiag"));
     setWindowTitle(QStringLiteral("Diagnose"));
     Memo->setObjectName(QStringLiteral("Memo"));
@@ -17,6 +18,20 @@ TFrmDiag::TFrmDiag(QWidget* parent) : QWidget(parent, Qt::Window), Memo(new QPla
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Memo);
     resize(600, 400);
+}
+
+TFrmDiag::~TFrmDiag() {
+    Size.WriteToPgIni();
+}
+
+void TFrmDiag::showEvent(QShowEvent* e) {
+    Size.ReadFromPgIni();
+    QWidget::showEvent(e);
+}
+
+void TFrmDiag::closeEvent(QCloseEvent* e) {
+    Size.WriteToPgIni();
+    QWidget::closeEvent(e);
 }
 
 void TFrmDiag::appendLine(const std::string& line) {

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
+#include <string>
 
 #include "foundation/DiagWindowSink.h"
+#include "ui/widgets/WindowSizeMemory.h"
 
 class QPlainTextEdit;
 
@@ -13,10 +16,18 @@ namespace quorix {
 class TFrmDiag final : public QWidget, public DiagWindowSink {
   public:
     explicit TFrmDiag(QWidget* parent = nullptr);
+    ~TFrmDiag() override;
 
     void appendLine(const std::string& line) override;
+    // The program INI that keeps the window's place (none: not kept).
+    void setPlaceIni(std::function<std::string()> iniName) { Size.setIniName(std::move(iniName)); }
 
     QPlainTextEdit* Memo;
+    WindowSizeMemory Size;
+
+  protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 };
 
 }  // namespace quorix

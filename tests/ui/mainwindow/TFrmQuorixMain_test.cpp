@@ -7,11 +7,14 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <thread>
 #include <vector>
 
 #include "foundation/Clock.h"
 #include "foundation/DiagLog.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/PgIniFile.h"
 #include "foundation/WindowMessages.h"
 #include "tests/foundation/TempDir.h"
 #include "ui/runtime/QtMainLoop.h"
@@ -160,6 +163,28 @@ TEST_F(MainWindowTest, CloseAsksAndNoKeepsTheProgramRunning) {
     // Messages after the close reach nobody.
     window.poster().post(WM_STEUTEERROR, 1, 0);
     loop.pumpFor(20ms);
+}
+
+TEST_F(MainWindowTest, CloseAsksThroughTheMessageBoxesAndKeepsTheWindowPlace) {
+    ScriptedMessageBoxes boxes(msgbox::kIdYes);
+    window.setMessageBoxes(boxes);
+    const std::string ini = dir.file("QUORIXPROF.INI");
+    window.setPlaceIni([ini] { return ini; });
+    createAndStart();
+    // First start: centred on the primary screen.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(window.pos(),
+              QPoint((screen.width() - window.width()) / 2, (screen.height() - window.height()) / 2));
+    window.move(30, 40);
+    EXPECT_TRUE(window.close());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0], "~Quorix beenden? ");
+    const tPgIniFile stored(ini);
+    const std::string section =
+        "FrmQuorixMain_" + std::to_string(screen.width()) + "X" + std::to_string(screen.height());
+    EXPECT_EQ(stored.ReadInteger(section, "_L", -1), 30);
+    EXPECT_EQ(stored.ReadInteger(section, "_T", -1), 40);
+    EXPECT_EQ(stored.ReadInteger(section, "_W", -1), window.width());
 }
 
 TEST_F(MainWindowTest, CloseDuringTheStartIsRefused) {

@@ -1,0 +1,136 @@
+#include "ui/widgets/ControlClones.h"
+
+#include <gtest/gtest.h>
+
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QWidget>
+
+#include "ui/widgets/LedLamp.h"
+#include "ui/widgets/TNumEdit.h"
+
+namespace quorix {
+namespace {
+
+// A window with hidden templates, as the device list window is designed.
+class Templates : public ::testing::Test {
+  protected:
+    Templates() {
+        form.resize(800, 600);
+        row = new QFrame(&form);
+        row->setGeometry(0, 0, 800, 60);
+        form.show();
+    }
+    QWidget form;
+    QFrame* row;
+};
+
+TEST_F(Templates, LabelKeepsItsHeightWhenTheCaptionFits) {
+    QLabel tmpl(QStringLiteral("Ok"), &form);
+    tmpl.setObjectName(QStringLiteral("LblTemplate"));
+    tmpl.setGeometry(10, 5, 30, 40);
+    tmpl.setProperty(ctlprop::kAutoSize, true);
+    SetTag(tmpl, 7);
+    tmpl.hide();
+    QLabel* c = CloneLabel(&form, row, tmpl);
+    EXPECT_EQ(c->parentWidget(), row);
+    EXPECT_EQ(c->height(), 40);
+    EXPECT_EQ(c->text(), QStringLiteral("Ok"));
+    EXPECT_EQ(Tag(*c), 7);
+    EXPECT_TRUE(c->isVisible());
+    EXPECT_TRUE(c->objectName().isEmpty());
+}
+
+TEST_F(Templates, NumEditTakesNoFormatRangeOrHandlers) {
+    TNumEdit tmpl(&form);
+    tmpl.setGeometry(100, 10, 90, 22);
+    tmpl.setNumericType(TNumericType::ntGeneral);
+    tmpl.Masks().setPositiveMask("0.000");
+    tmpl.setMax(50);
+    tmpl.setDecimals(3);
+    tmpl.setValidate(true);
+    tmpl.hide();
+    int changes = 0;
+    QObject::connect(&tmpl, &QLineEdit::textChanged, [&] { ++changes; });
+    TNumEdit* c = CloneNumEdit(&form, row, tmpl);
+    EXPECT_EQ(c->geometry(), tmpl.geometry());
+    EXPECT_EQ(c->NumericType(), TNumericType::ntGeneral);
+    EXPECT_TRUE(c->Validate());
+    EXPECT_EQ(c->Masks().PositiveMask(), "#,##0");  // the class's default mask
+    EXPECT_EQ(c->Decimals(), 2);
+    EXPECT_EQ(c->Max(), 0);
+    c->setValue(12);  // range 0..0 until the caller sets it
+    EXPECT_EQ(c->Value(), 0);
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(Templates, PanelInItsRowWithTheTemplatesMargins) {
+    QFrame tmpl(&form);
+    tmpl.setGeometry(4, 4, 200, 50);
+    tmpl.setContentsMargins(3, 2, 5, 1);
+    tmpl.setFrameShape(QFrame::Panel);
+    tmpl.setFrameShadow(QFrame::Raised);
+    tmpl.setLineWidth(2);
+    tmpl.setToolTip(QStringLiteral("Gerät"));
+    tmpl.hide();
+    QFrame* panel = ClonePanel(&form, row, tmpl);
+    EXPECT_EQ(panel->parentWidget(), row);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->contentsMargins(), tmpl.contentsMargins());
+    EXPECT_EQ(panel->contentsRect().size(), tmpl.contentsRect().size());
+    EXPECT_EQ(panel->frameShape(), QFrame::Panel);
+    EXPECT_EQ(panel->lineWidth(), 2);
+    EXPECT_EQ(panel->toolTip(), QStringLiteral("Gerät"));
+    QFrame* flow = CloneFlowPanel(&form, row, tmpl);
+    EXPECT_EQ(flow->frameShape(), QFrame::NoFrame);  // no border style
+    EXPECT_EQ(flow->frameShadow(), QFrame::Raised);
+}
+
+TEST_F(Templates, PicturesAreCopiesOfTheirOwn) {
+    QPixmap pm(16, 16);
+    pm.fill(Qt::red);
+    QLabel image(&form);
+    image.setPixmap(pm);
+    image.setScaledContents(true);
+    image.setGeometry(0, 0, 32, 32);
+    QLabel* c = CloneImage(&form, row, image);
+    EXPECT_TRUE(c->hasScaledContents());
+    EXPECT_EQ(c->pixmap().toImage().pixelColor(3, 3), QColor(Qt::red));
+    QPixmap changed(16, 16);
+    changed.fill(Qt::blue);
+    image.setPixmap(changed);
+    EXPECT_EQ(c->pixmap().toImage().pixelColor(3, 3), QColor(Qt::red));
+
+    QPushButton button(QStringLiteral("Start"), &form);
+    button.setIcon(QIcon(pm));
+    button.setProperty(ctlprop::kSpacing, 4);
+    QPushButton* b = CloneBitBtn(&form, row, button);
+    EXPECT_EQ(b->text(), QStringLiteral("Start"));
+    EXPECT_FALSE(b->icon().isNull());
+    EXPECT_EQ(b->property(ctlprop::kSpacing).toInt(), 4);
+}
+
+TEST_F(Templates, LedLamp) {
+    LedLamp tmpl(&form);
+    tmpl.setGeometry(5, 5, 18, 18);
+    tmpl.setColor(Qt::yellow);
+    tmpl.setInactiveColor(Qt::darkGreen);
+    tmpl.setActive(true);
+    tmpl.setFlashInterval(330);
+    tmpl.setFlashing(true);
+    tmpl.setStyle(LedLamp::Style::Square);
+    tmpl.hide();
+    LedLamp* c = CloneDXLed(&form, row, tmpl);
+    EXPECT_EQ(c->color(), QColor(Qt::yellow));
+    EXPECT_EQ(c->inactiveColor(), QColor(Qt::darkGreen));
+    EXPECT_TRUE(c->isActive());
+    EXPECT_TRUE(c->isFlashing());
+    EXPECT_EQ(c->flashInterval(), 330);
+    EXPECT_EQ(c->style(), LedLamp::Style::Square);
+    EXPECT_TRUE(c->isVisible());
+}
+
+}  // namespace
+}  // namespace quorix
