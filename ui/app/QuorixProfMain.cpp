@@ -1,32 +1,30 @@
 // QuorixProf: one instance per user, the main and diagnostic windows, the
-// start steps and the message loop.
+// start steps and the message loop. What the windows work with is made in
+// ProgramEngine (the data module), KeyboardOutputSink (typing into the
+// display) and DataFolderQuestion (the first start's question).
 
 #include <QApplication>
 #include <QDialog>
-#include <QMessageBox>
-#include <QPushButton>
 #include <exception>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "engine/dispatch/HookBinding.h"
 #include "foundation/CodePage.h"
 #include "foundation/DiagLog.h"
 #include "foundation/FormatSettings.h"
-#include "foundation/KeyboardEmulation.h"
 #include "foundation/ProgramFolders.h"
 #include "foundation/language/LanguageEngine.h"
 #include "links/serial/ComPortMapFile.h"
-#include "platform/ant/AntNetworkKey.h"
 #include "platform/ftdi/LibFtdiBus.h"
-#include "platform/keyboard/XTestKeySink.h"
 #ifdef QUORIX_HAVE_UNO
 #include "platform/spreadsheet/uno/UnoSpreadsheetHost.h"
 #endif
 #include "ui/startup/CommandLineSwitches.h"
+#include "ui/app/DataFolderQuestion.h"
 #include "ui/app/DataModuleEngine.h"
+#include "ui/app/KeyboardOutputSink.h"
+#include "ui/app/ProgramEngine.h"
 #include "ui/language/LanguageTranslator.h"
 #include "ui/language/TMultiLang.h"
 #include "ui/runtime/QtMainLoop.h"
@@ -36,54 +34,8 @@
 #include "ui/mainwindow/TFrmQuorixMain.h"
 #include "ui/runtime/TerminationSignals.h"
 
-namespace {
-
 using namespace quorix;
 using namespace std::chrono_literals;
-
-// Where the data goes, until the data-folder dialog is built in.
-std::optional<bool> askUsePublicDir(bool currentlyPublic) {
-    QMessageBox box;
-    box.setWindowTitle(QStringLiteral("Quorix"));
-    box.setText(QStringLiteral("Datenverzeichnis"));
-    box.setInformativeText(QString::fromStdString(GetPersonalDir()) + QLatin1Char('\n') +
-                           QString::fromStdString(GetPublicDir()));
-    QPushButton* personal = box.addButton(QString::fromStdString(GetPersonalDir()), QMessageBox::AcceptRole);
-    QPushButton* shared = box.addButton(QString::fromStdString(GetPublicDir()), QMessageBox::AcceptRole);
-    box.setDefaultButton(currentlyPublic ? shared : personal);
-    box.exec();
-    if (!box.clickedButton()) return std::nullopt;
-    return box.clickedButton() == shared;
-}
-
-// The keyboard output types into the focused window of the X display the
-// program runs on; without one (another platform plugin, no XTest) values
-// bound to the keyboard report that they could not be typed.
-class KeyboardOutputSink {
-  public:
-    KeyboardOutputSink() {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
-        std::string error;
-        sink_ = XTestKeySink::open({}, error);
-        if (sink_) {
-            // The hook then knows these presses for the program's own.
-            sink_->setPressObserver(&ExpectOwnKeyPress);
-            keyboardEmulation().setSink(sink_.get());
-        } else {
-            FrmDiag().AddLog("Keyboard output not available: " + error);
-        }
-    }
-    ~KeyboardOutputSink() {
-        if (sink_) keyboardEmulation().setSink(nullptr);
-    }
-    KeyboardOutputSink(const KeyboardOutputSink&) = delete;
-    KeyboardOutputSink& operator=(const KeyboardOutputSink&) = delete;
-
-  private:
-    std::unique_ptr<XTestKeySink> sink_;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -142,31 +94,13 @@ int main(int argc, char** argv) {
     const tLanguageTranslator translator(language);
     TMultiLang multiLang(language);
     TFrmQuorixMain* window = nullptr;
-    const auto makeEngine = [&]() -> std::unique_ptr<StartupEngine> {
-        tDataModuleEnv env = tDataModuleEnv::FromProcess();
-        env.poster = &window->poster();
-        env.loop = &loop;
-        env.ftBus = &ftBus;
-        env.translator = &translator;
-        // Switch I only sets up the ports: it ends without saving anything,
-        // and a data folder it finds empty stays empty.
-        env.readOnly = switches.OnlyInit;
 #ifdef QUORIX_HAVE_UNO
-        env.spreadsheet = &spreadsheet;
+    SpreadsheetHost* spreadsheetHost = &spreadsheet;
+#else
+    SpreadsheetHost* spreadsheetHost = nullptr;
 #endif
-        MessagePoster* poster = env.poster;
-        const std::string programDir = env.programDir;
-        env.antStickSetup = [poster, &loop, programDir] {
-            tAntUSBStick::Setup setup;
-            setup.libraryFolder = programDir;
-            setup.poster = poster;
-            setup.clock = &systemClock();
-            setup.mainLoop = &loop;
-            setup.networkKey = AntNetworkKey::fromEnvironment();
-            return setup;
-        };
-        return std::make_unique<DataModuleEngine>(std::move(env));
-    };
+    const ProgramParts parts{&loop, &ftBus, spreadsheetHost, &translator, switches.OnlyInit};
+    const auto makeEngine = [&] { return makeProgramEngine(window->poster(), parts); };
     TFrmQuorixMain mainWindow(loop, FrmDiag(), makeEngine,
                               [] { return std::make_unique<DataModuleDeviceList>(); });
     window = &mainWindow;

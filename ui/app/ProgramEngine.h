@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+
+namespace quorix {
+
+class LibFtdiBus;
+class MainLoop;
+class MessagePoster;
+class SpreadsheetHost;
+class StartupEngine;
+class tTranslator;
+
+// What the program hands the data module: its main loop, the hardware and
+// the spreadsheet application it works with, the language of its texts. All
+// of it outlives the main window and so the data module.
+struct ProgramParts {
+    MainLoop* loop = nullptr;
+    LibFtdiBus* ftBus = nullptr;
+    SpreadsheetHost* spreadsheet = nullptr;  // none: no spreadsheet application here
+    const tTranslator* translator = nullptr;
+    // Switch I: set up the ports, save nothing.
+    bool readOnly = false;
+};
+
+// The data module as the main window's engine, posting to `poster`.
+std::unique_ptr<StartupEngine> makeProgramEngine(MessagePoster& poster, const ProgramParts& parts);
+
+}  // namespace quorix
