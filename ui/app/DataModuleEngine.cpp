@@ -4,6 +4,7 @@
 #include "engine/dispatch/ValueDispatch.h"
 #include "foundation/DiagLog.h"
 #include "links/ant/AntDevice.h"
+#include "links/common/ThreadsSuspended.h"
 #include "links/fm2/FM2Device.h"
 
 namespace quorix {
@@ -41,6 +42,10 @@ void DataModuleEngine::EndSession() {
     // temporary station file for the next start.
     d_->UnInstallZorvHook();
     d_->ClearDevices();
+}
+
+void DataModuleEngine::SetThreadsSuspended(bool on) {
+    ThreadsSuspended.store(on);
 }
 
 SignalSounds DataModuleEngine::Sounds() const {

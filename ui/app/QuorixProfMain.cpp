@@ -26,6 +26,7 @@
 #endif
 #include "ui/startup/CommandLineSwitches.h"
 #include "ui/app/DataModuleEngine.h"
+#include "ui/runtime/LogindPowerSource.h"
 #include "ui/runtime/QtMainLoop.h"
 #include "ui/runtime/SingleInstance.h"
 #include "ui/widgets/TFrmDiag.h"
@@ -163,12 +164,17 @@ int main(int argc, char** argv) {
         };
         return std::make_unique<DataModuleEngine>(std::move(env));
     };
+    // Suspend and resume of the machine, as the login manager announces
+    // them; it outlives the window that handles them.
+    LogindPowerSource powerSource(QDBusConnection::systemBus(), FrmDiag());
     TFrmQuorixMain mainWindow(loop, FrmDiag(), makeEngine,
                               [] { return std::make_unique<DataModuleDeviceList>(); });
     window = &mainWindow;
     TFrmDiag diagWindow;
     mainWindow.setDiagWindow(&diagWindow);
     FrmDiag().attachWindow(loop, diagWindow);
+
+    mainWindow.setPowerSource(powerSource);
 
     mainWindowPtr = &mainWindow;
     mainWindow.setOnClosed([&] {

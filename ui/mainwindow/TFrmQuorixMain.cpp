@@ -115,7 +115,8 @@ TFrmQuorixMain::TFrmQuorixMain(MainLoop& loop, DiagLog& diag, MainLifecycle::Eng
       lifecycle_(*this, diag, std::move(makeEngine), std::move(makeDeviceList)),
       dispatcher_(
           *this, [this] { return lifecycle_.dispatchState(); }, diag),
-      keyGate_(clock) {
+      keyGate_(clock),
+      power_(*this, diag) {
     // The class name the single-instance lookup of other platforms used.
     setObjectName(QStringLiteral("TfrmQuorixMain"));
     setWindowTitle(QStringLiteral(" Quorix"));
@@ -227,6 +228,7 @@ TFrmQuorixMain::TFrmQuorixMain(MainLoop& loop, DiagLog& diag, MainLifecycle::Eng
 }
 
 TFrmQuorixMain::~TFrmQuorixMain() {
+    if (powerSource_) powerSource_->setListener(nullptr);
     poster_.detach();
     if (tray_) tray_->hideIcon();
 }
@@ -491,6 +493,35 @@ void TFrmQuorixMain::fromTray() {
     raise();
     activateWindow();
     if (deviceList().IsVisible()) deviceList().Restore();
+}
+
+// ---- Suspend and resume -------------------------------------------------
+
+void TFrmQuorixMain::setPowerSource(PowerSource& source) {
+    if (powerSource_) powerSource_->setListener(nullptr);
+    powerSource_ = &source;
+    power_.setSource(&source);
+    source.setListener([this](PowerEvent event) {
+        // Before the data module exists and once the close began there is
+        // no device set to tear down; the sleep is not held for it.
+        if (lifecycle_.Closing || !lifecycle_.engine()) {
+            if (!IsResume(event) && powerSource_) powerSource_->suspendStepsDone();
+            return;
+        }
+        power_.WMPowerBroadcast(event);
+    });
+}
+
+StartupEngine* TFrmQuorixMain::powerEngine() {
+    return lifecycle_.Closing ? nullptr : lifecycle_.engine();
+}
+
+DeviceListWindow* TFrmQuorixMain::powerDeviceList() {
+    return lifecycle_.Closing ? nullptr : lifecycle_.deviceList();
+}
+
+void TFrmQuorixMain::showPowerException(const std::string& what) {
+    QMessageBox::warning(nullptr, QStringLiteral("Exception WMPowerBroadcast"), QString::fromStdString(what));
 }
 
 // ---- Buttons and the control timer ----------------------------------------

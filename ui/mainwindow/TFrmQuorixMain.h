@@ -11,6 +11,7 @@
 #include "ui/mainwindow/MainLifecycle.h"
 #include "ui/runtime/MainWindowHandlers.h"
 #include "ui/mainwindow/MeasureEndNotice.h"
+#include "ui/mainwindow/PowerBroadcast.h"
 #include "ui/runtime/QtMessagePoster.h"
 #include "ui/mainwindow/RadioDialogs.h"
 #include "ui/mainwindow/RequestKeyGate.h"
@@ -34,7 +35,10 @@ class tDevice;
 // latest value with its device name and a lamp, and the buttons for radio,
 // global timer, step back, cycle reset and help. It receives every posted
 // window message and runs start-up and shut-down.
-class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWindowHandlers {
+class TFrmQuorixMain final : public QWidget,
+                             public LifecycleHost,
+                             public MainWindowHandlers,
+                             public PowerHost {
   public:
     TFrmQuorixMain(MainLoop& loop, DiagLog& diag, MainLifecycle::EngineFactory makeEngine,
                    MainLifecycle::DeviceListFactory makeDeviceList, const Clock& clock = systemClock());
@@ -61,14 +65,18 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWi
     // window, once built in. While the dialog is open the values of the
     // device it edits are dropped.
     void setRadioDialogs(RadioDialogs& dialogs) { dialogs_ = &dialogs; }
+    // Where suspend and resume of the machine come from. Not owned; it
+    // must outlive the window or be replaced.
+    void setPowerSource(PowerSource& source);
+    PowerBroadcast& power() { return power_; }
 
     MessagePoster& poster() { return poster_; }
     MainLifecycle& lifecycle() { return lifecycle_; }
 
     // Radio button on or off (and the data module's radio selection with it).
-    void BtnRf(bool on);
+    void BtnRf(bool on) override;
     // Global timer button on or off.
-    void BtnTimer(bool on);
+    void BtnTimer(bool on) override;
     // One tick of the 1 s control timer.
     void controlTimerTick();
     // The window sits in the tray.
@@ -144,6 +152,11 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWi
     void TrayIcon(const WindowMessage& m) override;
     void TrayRestore(const WindowMessage& m) override;
 
+    // PowerHost
+    StartupEngine* powerEngine() override;
+    DeviceListWindow* powerDeviceList() override;
+    void showPowerException(const std::string& what) override;
+
   protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -199,6 +212,8 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWi
     TrayPlace* tray_ = nullptr;
     MeasureEndNotice* notice_ = nullptr;
     RadioDialogs* dialogs_ = nullptr;
+    PowerBroadcast power_;
+    PowerSource* powerSource_ = nullptr;
 };
 
 }  // namespace quorix

@@ -61,6 +61,7 @@ class MainWindowEngine {
     // No radio device is selected to be open.
     virtual bool CtrlAllFunksOff() const { return false; }
     virtual void SetRfOpenSelected(bool /*on*/) {}
+    virtual bool RfOpenSelected() const { return false; }
     // A gauge runs a request timer started by the timer button.
     virtual bool CtrlOneButtonTimerActive() const { return false; }
     // Takes the last spreadsheet value back.

@@ -45,6 +45,9 @@ class StartupEngine {
     virtual bool SaveToIni() { return true; }
     virtual void FreeAllAntUsbSticks() {}
     virtual void FreeAllFM2Transceivers() {}
+    // While the machine sleeps every worker idles.
+    virtual void SetThreadsSuspended(bool /*on*/) {}
+    virtual int AntDeviceCount() const { return 0; }
     // The session ends or the process is told to terminate: stop the
     // workers, close the ports and keep the station in its temporary file.
     virtual void EndSession() {}
