@@ -65,6 +65,9 @@ class DataModuleEngine final : public StartupEngine, public MainWindowEngine {
     bool CtrlOneButtonTimerActive() const override { return d_->CtrlOneButtonTimerActive(); }
     void DelLastExcelMw() override { d_->DelLastExcelMw(); }
     bool ShowHelp(std::uint32_t context) override { return d_->ShowHelp(context); }
+    void LoadExcelTable(const std::string& barcode) override;
+    std::string IncomeInspectFolder() const override;
+    std::string IncomeInspectExt() const override { return d_->Settings.IncomeInspectExt; }
     std::string StrErrGeraetOff() const override { return d_->Texts.StrErrGeraetOff; }
     RadioOverview Radio() const override;
     void HandleAntMessage(int device, int event) override;

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QToolButton>
@@ -33,6 +35,7 @@ constexpr int kBottomHeight = 40;
 constexpr int kMinWidth = 278;
 constexpr int kMinHeight = 138;
 constexpr int kMinHeightIncomeInspect = 178;
+constexpr int kBarcodeHeight = 40;
 constexpr PanelRect kValueStart{4, 26, 255, 82};
 constexpr PanelRect kValueOtherPos{4, 48, 255, 82};
 constexpr int kValueFontHeight = 21;
@@ -77,6 +80,40 @@ QColor ledColor(tLedState state) {
     return QColor::fromRgb(LedColorToRgb(LedStateColor[state]));
 }
 
+// Messages to the operator until the program's message boxes are handed in:
+// the source text without its mark.
+class PlainMessageBoxes final : public MessageBoxes {
+  public:
+    int MsgBox(int, const std::string&, const std::string& text, const std::string& suffix,
+               unsigned flags) override {
+        std::string shown = text;
+        if (!shown.empty() && shown.front() == '~') shown.erase(0, 1);
+        if (!suffix.empty()) shown += " " + suffix;
+        const auto icon = (flags & 0xF0) == msgbox::kIconWarning ? QMessageBox::Warning : QMessageBox::Information;
+        QMessageBox box(icon, QStringLiteral("Hinweis"), QString::fromStdString(shown));
+        box.exec();
+        return msgbox::kIdOk;
+    }
+    void ShowMsgDlg(const std::string& text) override {
+        QMessageBox::information(nullptr, QStringLiteral("Quorix"), QString::fromStdString(text));
+    }
+};
+
+class ForwardingMessageBoxes final : public MessageBoxes {
+  public:
+    explicit ForwardingMessageBoxes(MessageBoxes* const& target) : target_(target) {}
+    int MsgBox(int publicId, const std::string& blockName, const std::string& text, const std::string& suffix,
+               unsigned flags) override {
+        return boxes().MsgBox(publicId, blockName, text, suffix, flags);
+    }
+    void ShowMsgDlg(const std::string& text) override { boxes().ShowMsgDlg(text); }
+
+  private:
+    MessageBoxes& boxes() { return target_ ? *target_ : plain_; }
+    MessageBoxes* const& target_;
+    PlainMessageBoxes plain_;
+};
+
 QRect toQRect(const PanelRect& r) {
     return {r.left, r.top, r.width, r.height};
 }
@@ -108,6 +145,9 @@ TFrmQuorixMain::TFrmQuorixMain(MainLoop& loop, DiagLog& diag, MainLifecycle::Eng
       ImgZurueck(new QToolButton(PnlBottom)),
       ImgReset(new QToolButton(PnlBottom)),
       ImgHelp(new QToolButton(PnlBottom)),
+      PnlBarcode(new QWidget(this)),
+      LblBarcode(new QLabel(QStringLiteral("Barcode"), PnlBarcode)),
+      EdtBarcode(new QLineEdit(PnlBarcode)),
       loop_(loop),
       diag_(diag),
       clock_(clock),
@@ -116,6 +156,20 @@ TFrmQuorixMain::TFrmQuorixMain(MainLoop& loop, DiagLog& diag, MainLifecycle::Eng
       dispatcher_(
           *this, [this] { return lifecycle_.dispatchState(); }, diag),
       keyGate_(clock),
+      barcode_(clock, messageBoxes(), diag,
+               {[this](const std::string& text) { LblBarcode->setText(QString::fromStdString(text)); },
+                [this] { EdtBarcode->clear(); }},
+               {[this](const std::string& code) {
+                    if (MainWindowEngine* d = engine()) d->LoadExcelTable(code);
+                },
+                [this] {
+                    MainWindowEngine* d = engine();
+                    return d ? d->IncomeInspectFolder() : std::string();
+                },
+                [this] {
+                    MainWindowEngine* d = engine();
+                    return d ? d->IncomeInspectExt() : std::string();
+                }}),
       power_(*this, diag) {
     // The class name the single-instance lookup of other platforms used.
     setObjectName(QStringLiteral("TfrmQuorixMain"));
@@ -211,6 +265,19 @@ TFrmQuorixMain::TFrmQuorixMain(MainLoop& loop, DiagLog& diag, MainLifecycle::Eng
         ImgZurueckTag = 0;
     });
 
+    PnlBarcode->setObjectName(QStringLiteral("PnlBarcode"));
+    LblBarcode->setObjectName(QStringLiteral("LblBarcode"));
+    EdtBarcode->setObjectName(QStringLiteral("EdtBarcode"));
+    LblBarcode->setGeometry(4, 10, 56, 20);
+    EdtBarcode->setAlignment(Qt::AlignCenter);
+    QFont barcodeFont(QStringLiteral("Courier New"));
+    barcodeFont.setBold(true);
+    EdtBarcode->setFont(barcodeFont);
+    EdtBarcode->installEventFilter(this);
+    PnlBarcode->hide();
+    TimerBarcode.setInterval(BarcodeRules::kTimerMs);
+    QObject::connect(&TimerBarcode, &QTimer::timeout, this, [this] { barcode_.timerTick(); });
+
     setMinimumSize(kMinWidth, kMinHeight);
     resize(kDesignWidth, kDesignHeight);
 
@@ -246,6 +313,10 @@ void TFrmQuorixMain::formCreate(const CommandLineSwitches& switches, const DataF
         resize(PnlBottom->x() + PnlBottom->width(), PnlBottom->y());
     } else if (switches.IncomeInspect) {
         setMinimumSize(kMinWidth, kMinHeightIncomeInspect);
+        PnlBarcode->show();
+        barcode_.start(LblBarcode->text().toStdString());
+        TimerBarcode.start();
+        applyResize();
     }
 }
 
@@ -255,6 +326,15 @@ bool TFrmQuorixMain::event(QEvent* e) {
         return true;
     }
     return QWidget::event(e);
+}
+
+bool TFrmQuorixMain::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == EdtBarcode && e->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        barcode_.keyReleased(EdtBarcode->text().toStdString(), enter ? BarcodeRules::kEnter : key->key());
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 void TFrmQuorixMain::closeEvent(QCloseEvent* e) {
@@ -311,9 +391,12 @@ void TFrmQuorixMain::applyResize() {
     const int w = width();
     const int h = height();
     PnlBottom->setGeometry(0, h - kBottomHeight, w, kBottomHeight);
-    const int limitTop = PnlBottom->y();
+    PnlBarcode->setGeometry(0, PnlBottom->y() - kBarcodeHeight, w, kBarcodeHeight);
+    EdtBarcode->setGeometry(64, 8, std::max(w - 64 - 8, 20), 24);
+    const int limitTop = PnlBarcode->isVisible() ? PnlBarcode->y() : PnlBottom->y();
+    const int reserved = kBottomHeight + (PnlBarcode->isVisible() ? kBarcodeHeight : 0);
     const ValuePanelPlace place = FitValuePanel(
-        design_, {PnlMw->x(), PnlMw->y(), PnlMw->width(), PnlMw->height()}, w, h, kBottomHeight, limitTop);
+        design_, {PnlMw->x(), PnlMw->y(), PnlMw->width(), PnlMw->height()}, w, h, reserved, limitTop);
     PnlMw->setGeometry(toQRect(place.rect));
     QFont f = PnlMw->font();
     f.setPixelSize(place.fontHeight);
@@ -362,6 +445,11 @@ MeasureEndNotice& TFrmQuorixMain::notice() const {
 RadioDialogs& TFrmQuorixMain::dialogs() const {
     static RadioDialogs none;
     return dialogs_ ? *dialogs_ : none;
+}
+
+MessageBoxes& TFrmQuorixMain::messageBoxes() {
+    if (!ownBoxes_) ownBoxes_ = std::make_unique<ForwardingMessageBoxes>(boxes_);
+    return *ownBoxes_;
 }
 
 bool TFrmQuorixMain::dialogEdits(int device) const {

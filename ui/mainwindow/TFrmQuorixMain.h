@@ -10,6 +10,8 @@
 #include "foundation/Clock.h"
 #include "ui/mainwindow/MainLifecycle.h"
 #include "ui/runtime/MainWindowHandlers.h"
+#include "foundation/MessageBoxes.h"
+#include "ui/mainwindow/BarcodeRules.h"
 #include "ui/mainwindow/MeasureEndNotice.h"
 #include "ui/mainwindow/PowerBroadcast.h"
 #include "ui/runtime/QtMessagePoster.h"
@@ -21,6 +23,7 @@
 #include "ui/runtime/WindowMessageDispatcher.h"
 
 class QLabel;
+class QLineEdit;
 class QToolButton;
 
 namespace quorix {
@@ -69,6 +72,9 @@ class TFrmQuorixMain final : public QWidget,
     // must outlive the window or be replaced.
     void setPowerSource(PowerSource& source);
     PowerBroadcast& power() { return power_; }
+    // Where messages to the operator go (refused barcodes). Not owned.
+    void setMessageBoxes(MessageBoxes& boxes) { boxes_ = &boxes; }
+    BarcodeRules& barcode() { return barcode_; }
 
     MessagePoster& poster() { return poster_; }
     MainLifecycle& lifecycle() { return lifecycle_; }
@@ -93,6 +99,11 @@ class TFrmQuorixMain final : public QWidget,
     QToolButton* ImgZurueck;
     QToolButton* ImgReset;
     QToolButton* ImgHelp;
+    // Incoming inspection (switch II): the barcode field above the buttons.
+    QWidget* PnlBarcode;
+    QLabel* LblBarcode;
+    QLineEdit* EdtBarcode;
+    QTimer TimerBarcode;
     QTimer TimerStart;
     QTimer TimerCtrl;
     QTimer TimerFirstMessage;
@@ -159,6 +170,7 @@ class TFrmQuorixMain final : public QWidget,
 
   protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -173,6 +185,7 @@ class TFrmQuorixMain final : public QWidget,
     TrayPlace& trayPlace();
     MeasureEndNotice& notice() const;
     RadioDialogs& dialogs() const;
+    MessageBoxes& messageBoxes();
     bool dialogEdits(int device) const;
     void showTimeoutMessage();
 
@@ -212,6 +225,10 @@ class TFrmQuorixMain final : public QWidget,
     TrayPlace* tray_ = nullptr;
     MeasureEndNotice* notice_ = nullptr;
     RadioDialogs* dialogs_ = nullptr;
+    MessageBoxes* boxes_ = nullptr;
+    // Hands on to boxes_, or to plain boxes while none is set.
+    std::unique_ptr<MessageBoxes> ownBoxes_;
+    BarcodeRules barcode_;
     PowerBroadcast power_;
     PowerSource* powerSource_ = nullptr;
 };

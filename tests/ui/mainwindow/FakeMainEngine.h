@@ -92,6 +92,10 @@ class FakeMainEngine final : public StartupEngine, public MainWindowEngine, publ
         log_.push_back("bd " + std::string(on ? "on " : "off ") + std::to_string(d));
     }
 
+    void LoadExcelTable(const std::string& barcode) override { log_.push_back("load table " + barcode); }
+    std::string IncomeInspectFolder() const override { return incomeInspectFolder; }
+    std::string IncomeInspectExt() const override { return "XLT"; }
+
     void queue(int device, const std::string& answer) { At(device).LstAntworten.Add(answer, true); }
 
     bool allStopped = false;
@@ -103,6 +107,7 @@ class FakeMainEngine final : public StartupEngine, public MainWindowEngine, publ
     std::string generalError;
     RadioOverview radio;
     bool buttonTimerActive = false;
+    std::string incomeInspectFolder;
 
   private:
     CallLog& log_;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QTest>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -724,6 +727,32 @@ TEST_F(MainValueWindowTest, WithoutSwitchATAMinimiseStaysOutOfTheTray) {
     loop.pumpFor(20ms);
     EXPECT_FALSE(window.inTray());
     EXPECT_FALSE(tray.visible);
+}
+
+// ---- incoming inspection -------------------------------------------------------
+
+TEST_F(MainValueWindowTest, AScannedCodeEndedByEnterOpensItsTemplateAndEmptiesTheField) {
+    createAndStart({"II"});
+    ASSERT_TRUE(window.PnlBarcode->isVisible());
+    EXPECT_TRUE(window.TimerBarcode.isActive());
+    EXPECT_EQ(window.TimerBarcode.interval(), 200);
+    EXPECT_GE(window.height(), 178);
+    // Between the value and the buttons.
+    EXPECT_EQ(window.PnlBarcode->y() + window.PnlBarcode->height(), window.PnlBottom->y());
+    EXPECT_LE(window.PnlMw->y() + window.PnlMw->height(), window.PnlBarcode->y());
+    engine->incomeInspectFolder = dir.path() + "/";
+
+    QTest::keyClicks(window.EdtBarcode, QStringLiteral("47 11"));
+    EXPECT_TRUE(only("load table").empty());
+    QTest::keyClick(window.EdtBarcode, Qt::Key_Return);
+    EXPECT_EQ(only("load table"), (CallLog{"load table 4711"}));
+    EXPECT_TRUE(window.EdtBarcode->text().isEmpty());
+}
+
+TEST_F(MainValueWindowTest, TheBarcodeFieldStaysHiddenWithoutSwitchII) {
+    createAndStart();
+    EXPECT_FALSE(window.PnlBarcode->isVisible());
+    EXPECT_FALSE(window.TimerBarcode.isActive());
 }
 
 // ---- resize --------------------------------------------------------------------
