@@ -25,6 +25,7 @@ class DataModuleEngine final : public StartupEngine, public MainWindowEngine {
     // StartupEngine
     void ApplySwitches(const CommandLineSwitches& switches) override;
     std::string ExeVersionStr() const override { return d_->ExeVersionStr; }
+    const tTranslator& Translator() const override { return d_->Translator(); }
     void InstallZorvHook() override { d_->InstallZorvHook(); }
     void UnInstallZorvHook() override { d_->UnInstallZorvHook(); }
     void ebCreateLibrary() override { d_->ebCreateLibrary(); }

@@ -17,6 +17,8 @@
 #include "foundation/MainLoop.h"
 #include "foundation/PathResolver.h"
 #include "foundation/WindowMessages.h"
+#include "ui/mainwindow/TFrmFunkConnect.h"
+#include "ui/mainwindow/TFrmInfo.h"
 #include "ui/widgets/LedLamp.h"
 #include "ui/startup/MainWindowEngine.h"
 #include "ui/runtime/QtSoundSink.h"
@@ -46,6 +48,8 @@ constexpr int kBeepHz = 440;
 constexpr int kBeepMs = 200;
 constexpr std::uint64_t kEndSoundPauseMs = 1000;
 constexpr std::uint64_t kBlueDatConfigWaitMs = 5000;
+// The splash stays this long after the window is first shown.
+constexpr int kSplashAfterShowMs = 2500;
 
 const QString kHint = QStringLiteral("Hier Doppelklicken");
 const std::string kMsgMeasEnd = "Messung abgeschlossen";
@@ -112,6 +116,16 @@ class ForwardingMessageBoxes final : public MessageBoxes {
     MessageBoxes& boxes() { return target_ ? *target_ : plain_; }
     MessageBoxes* const& target_;
     PlainMessageBoxes plain_;
+};
+
+// The radio-connect hint as the main window's messages reach it, until the
+// device settings dialog hands in the windows of its own.
+class HintOnlyDialogs final : public RadioDialogs {
+  public:
+    int FunkConnectMode() const override { return ::quorix::FunkConnectMode(); }
+    void CtrlClose(int device) override {
+        if (TFrmFunkConnect* hint = ShownFunkConnect()) hint->CtrlClose(device);
+    }
 };
 
 QRect toQRect(const PanelRect& r) {
@@ -373,6 +387,10 @@ void TFrmQuorixMain::resizeEvent(QResizeEvent* e) {
 void TFrmQuorixMain::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     applyResize();
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        QTimer::singleShot(kSplashAfterShowMs, this, [] { CloseFrmInfo(); });
+    }
 }
 
 void TFrmQuorixMain::changeEvent(QEvent* e) {
@@ -430,7 +448,9 @@ SoundSink& TFrmQuorixMain::soundSink() {
 
 TrayPlace& TFrmQuorixMain::trayPlace() {
     if (!tray_) {
-        ownTray_ = std::make_unique<QtTrayPlace>(ImgIntfType->icon(), QStringLiteral("Quorix professional"),
+        // The tray shows the program's logo (the hidden picture ImgTray of
+        // the window's design).
+        ownTray_ = std::make_unique<QtTrayPlace>(QIcon(QuorixLogo(32)), QStringLiteral("Quorix professional"),
                                                  [this] { poster_.post(WM_TRAYICON, 0, WM_LBUTTONDOWN); });
         tray_ = ownTray_.get();
     }
@@ -443,8 +463,8 @@ MeasureEndNotice& TFrmQuorixMain::notice() const {
 }
 
 RadioDialogs& TFrmQuorixMain::dialogs() const {
-    static RadioDialogs none;
-    return dialogs_ ? *dialogs_ : none;
+    static HintOnlyDialogs hintOnly;
+    return dialogs_ ? *dialogs_ : hintOnly;
 }
 
 MessageBoxes& TFrmQuorixMain::messageBoxes() {
@@ -479,6 +499,12 @@ void TFrmQuorixMain::bringToFront() {
 void TFrmQuorixMain::endSession() {
     lifecycle_.endSession();
     poster_.detach();
+}
+
+void TFrmQuorixMain::showSplash() {
+    StartupEngine* d = lifecycle_.engine();
+    static const tIdentityTranslator identity;
+    ShowFrmInfo(this, true, d ? d->Translator() : identity, d ? d->ExeVersionStr() : std::string(), clock_);
 }
 
 void TFrmQuorixMain::showDiagWindow() {

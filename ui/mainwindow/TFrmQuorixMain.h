@@ -123,7 +123,7 @@ class TFrmQuorixMain final : public QWidget,
     bool startTimerActive() const override { return TimerStart.isActive(); }
     void startControlTimer() override { TimerCtrl.start(); }
     void stopControlTimer() override { TimerCtrl.stop(); }
-    void showSplash() override {}
+    void showSplash() override;
     void showDiagWindow() override;
     bool diagWindowVisible() const override;
     void hideInitPanel() override;
@@ -216,6 +216,7 @@ class TFrmQuorixMain final : public QWidget,
     std::optional<std::uint64_t> blueDatConnectStartTick_;
     int blueDatConnectDeviceIdx_ = -1;
     bool inTray_ = false;
+    bool shownOnce_ = false;
     int radioSymbol_ = -1;  // the symbol drawn; -1 before the first
     ValuePanelDesign design_;
 

@@ -14,6 +14,8 @@
 #include "foundation/DiagLog.h"
 #include "foundation/WindowMessages.h"
 #include "tests/foundation/TempDir.h"
+#include "engine/settings/Translator.h"
+#include "ui/mainwindow/TFrmFunkConnect.h"
 #include "ui/runtime/QtMainLoop.h"
 #include "ui/runtime/QtSoundSink.h"
 #include "ui/widgets/TFrmDiag.h"
@@ -133,6 +135,28 @@ TEST_F(MainWindowTest, SwitchATWithoutANotificationAreaMinimisesTheWindow) {
     EXPECT_FALSE(window.inTray());
     window.poster().post(WM_TRAYRESTORE, 0, 0);
     EXPECT_TRUE(loop.pumpUntil([&] { return !window.isMinimized(); }, 20s));
+}
+
+TEST_F(MainWindowTest, TheRadioEventOfTheAwaitedDeviceClosesTheRadioConnectHint) {
+    createAndStart();
+    tIdentityTranslator german;
+    bool openAfterOther = false;
+    QTimer::singleShot(20, &window, [&] {
+        // Another device connects first; then the awaited one.
+        window.poster().post(WM_FUNKCONNECTED, 1, 0);
+        QTimer::singleShot(50, &window, [&] {
+            openAfterOther = ShownFunkConnect() != nullptr;
+            window.poster().post(WM_FUNKCONNECTED, 1, 1);
+        });
+    });
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [] {
+        if (TFrmFunkConnect* hint = ShownFunkConnect()) hint->reject();
+    });
+    safety.start(10000);
+    EXPECT_TRUE(ShowFunkConnect(&window, german, 1, 1, "", ""));
+    EXPECT_TRUE(openAfterOther);
 }
 
 TEST(QtSoundSinkTest, SilentWithoutAnOutputAndNeverFails) {
