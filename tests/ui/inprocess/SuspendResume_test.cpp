@@ -15,8 +15,14 @@
 #include "foundation/DiagLog.h"
 #include "links/common/ThreadsSuspended.h"
 #include "platform/serial/ComPortMap.h"
+#include "engine/dispatch/HookBinding.h"
+#include "foundation/RecordingPoster.h"
+#include "platform/ant/AntNetworkKey.h"
+#include "sim/ant/AntStickSimulator.h"
+#include "sim/ftdi/SimFtBus.h"
 #include "sim/gaugesim/GaugeSimulator.h"
 #include "tests/foundation/TempDir.h"
+#include "tests/foundation/WaitUntil.h"
 #include "ui/app/DataModuleEngine.h"
 #include "ui/mainwindow/PowerBroadcast.h"
 #include "ui/runtime/QtMainLoop.h"
@@ -67,6 +73,32 @@ class RecordingDeviceList final : public DeviceListWindow {
     DataModuleDeviceList real_;
 };
 
+// The keyboard hook as the X display would run it; notes whether it is in.
+struct HookState {
+    bool installed = false;
+    int installs = 0;
+};
+class FakeHookLibrary final : public tHookLibraryApi {
+  public:
+    explicit FakeHookLibrary(HookState& state) : state_(state) {}
+    void* GetHookRecPointer() override { return &state_; }
+    bool InstallHook(MessagePoster&) override {
+        state_.installed = true;
+        ++state_.installs;
+        return true;
+    }
+    bool UninstallHook() override {
+        state_.installed = false;
+        return true;
+    }
+    void HookTastenDeactivate() override {}
+    void HookTasteActivate(int) override {}
+    bool HookIgnoreInjectedKeys(bool) override { return true; }
+
+  private:
+    HookState& state_;
+};
+
 class SuspendResumeTest : public ::testing::Test, public PowerHost {
   protected:
     SuspendResumeTest() {
@@ -80,8 +112,7 @@ class SuspendResumeTest : public ::testing::Test, public PowerHost {
         ComPortMap::global().set(1, sim.slavePath(gauge));
         diag.Diagnose = true;
         SetUpStation();
-        engine = std::make_unique<DataModuleEngine>(Env());
-        engine->ApplySwitches(parseCommandLine(std::vector<std::string>{"NOHOOK"}));
+        makeEngine();
         power.setSource(&source);
         source.setListener([this](PowerEvent e) { power.WMPowerBroadcast(e); });
         list.GetDevices();
@@ -89,6 +120,7 @@ class SuspendResumeTest : public ::testing::Test, public PowerHost {
     }
     ~SuspendResumeTest() override {
         engine.reset();
+        ::unsetenv("QUORIX_ANT_DEVICES");
         ThreadsSuspended.store(false);
         ComPortMap::global().reset();
         for (const auto& [com, path] : savedMap) ComPortMap::global().set(com, path);
@@ -106,7 +138,29 @@ class SuspendResumeTest : public ::testing::Test, public PowerHost {
         env.iniName = dataDir() + "QuorixProf.INI";
         env.loop = &loop;
         env.bluetoothPorts = [] { return std::vector<int>{}; };
+        env.ftBus = &bus;
+        env.poster = &poster;
+        if (antStick) {
+            env.antStickSetup = [this] {
+                tAntUSBStick::Setup setup;
+                setup.libraryFolder = QUORIX_ANT_LIBRARY_DIR;
+                setup.poster = &poster;
+                setup.clock = &systemClock();
+                setup.mainLoop = &loop;
+                setup.networkKey = AntNetworkKey::parse("C3-5E-71-0D-9A-24-B6-F8");
+                return setup;
+            };
+        }
+        env.hookLoader = [this](const std::filesystem::path&, std::string&) {
+            return std::make_unique<FakeHookLibrary>(hook);
+        };
         return env;
+    }
+
+    void makeEngine() {
+        engine = std::make_unique<DataModuleEngine>(Env());
+        engine->ApplySwitches(parseCommandLine(std::vector<std::string>{}));
+        engine->InstallZorvHook();  // as at start-up
     }
 
     // The operator's gauge at COM1, kept in the station file.
@@ -157,6 +211,10 @@ class SuspendResumeTest : public ::testing::Test, public PowerHost {
     }
 
     test::TempDir dir;
+    SimFtBus bus{systemClock()};
+    RecordingPoster poster;
+    std::unique_ptr<sim::AntStickSimulator> antStick;
+    HookState hook;
     GaugeSimulator sim;
     std::size_t gauge = 0;
     std::map<int, std::string> savedMap;
@@ -174,9 +232,11 @@ TEST_F(SuspendResumeTest, SuspendTearsTheSetDownInOrderAndResumeBuildsItAgainWit
     engine->StartAllDevices(true, false);
     ASSERT_TRUE(loop.pumpUntil([&] { return gaugeOpen(); }, 5000ms));
     engine->SetRfOpenSelected(true);  // the operator had the radio gauges connected
+    ASSERT_TRUE(hook.installed);
     diag.takeWindowLines();
 
     source.deliver(PowerEvent::Suspend);
+    EXPECT_FALSE(hook.installed) << "no keys are taken while the machine sleeps";
     EXPECT_EQ(power.state(), PowerBroadcast::State::Suspended);
     EXPECT_EQ(source.released, 1) << "the sleep is let go once the steps are done";
     EXPECT_EQ(engine->DeviceCount(), 0);
@@ -196,9 +256,99 @@ TEST_F(SuspendResumeTest, SuspendTearsTheSetDownInOrderAndResumeBuildsItAgainWit
     EXPECT_EQ(log, (std::vector<std::string>{"GetDevices", "BtnRf on", "DevicesChanged"}));
     EXPECT_EQ(stepLines(), (std::vector<std::string>{"3:PBT_APMRESUMESUSPEND", "S1", "S2", "S3", "S4"}));
     EXPECT_TRUE(engine->RfOpenSelected()) << "the radio choice of before the suspend is back";
+    EXPECT_TRUE(hook.installed);
+    EXPECT_EQ(hook.installs, 2);
     ASSERT_EQ(engine->DeviceCount(), 1);
     EXPECT_EQ(engine->Data().LstDevices.At(0).DeviceName, "Bore gauge");
     EXPECT_TRUE(loop.pumpUntil([&] { return gaugeOpen(); }, 5000ms)) << "the gauge's worker runs again";
+}
+
+// An FM2 radio gauge through its transceiver on an FTDI cable: connected
+// before the sleep, freed with its transceiver during it, and connected
+// again through a new transceiver after it.
+TEST_F(SuspendResumeTest, ARadioGaugeIsDisconnectedForTheSleepAndConnectedAgainAfterIt) {
+    bus.plug("FT000002", "ELIAS FM2");
+    engine.reset();
+    {
+        DataModuleEngine first(Env());
+        TD& d = first.Data();
+        d.GetDevices(true, true, false, false, true, false, false);
+        ASSERT_EQ(d.LstFM2Transceivers.size(), 1u);
+        ASSERT_TRUE(test::WaitUntil([&] { return d.LstFM2Transceivers[0]->IsOpen(); }));
+        ASSERT_TRUE(d.CreateNewFM2Device());
+        ASSERT_TRUE(d.SaveQzcToIni(false));
+    }
+    makeEngine();
+    list.GetDevices();
+    TD& d = engine->Data();
+    ASSERT_EQ(engine->DeviceCount(), 2);
+    const auto radioGauge = [&]() -> tDevice* {
+        for (int i = 0; i < d.LstDevices.Count(); ++i)
+            if (d.LstDevices.At(i).InterfaceType_ == itFM2) return &d.LstDevices.At(i);
+        return nullptr;
+    };
+    const auto radioConnected = [&] {
+        tDevice* g = radioGauge();
+        return g && g->IsOpen.load() && g->FM2Device && g->FM2Device->OpenSelected;
+    };
+    ASSERT_TRUE(test::WaitUntil([&] { return d.LstFM2Transceivers[0]->IsOpen(); }));
+    engine->SetRfOpenSelected(true);
+    engine->StartAllDevices(true, false);
+    ASSERT_TRUE(loop.pumpUntil(radioConnected, 5000ms));
+
+    source.deliver(PowerEvent::Suspend);
+    EXPECT_EQ(engine->DeviceCount(), 0);
+    EXPECT_TRUE(d.LstFM2Transceivers.empty()) << "the transceiver is freed for the sleep";
+    EXPECT_FALSE(engine->RfOpenSelected()) << "the radio button is off while the machine sleeps";
+
+    source.deliver(PowerEvent::ResumeSuspend);
+    EXPECT_FALSE(ThreadsSuspended.load());
+    ASSERT_EQ(d.LstFM2Transceivers.size(), 1u);
+    EXPECT_TRUE(engine->RfOpenSelected());
+    EXPECT_TRUE(loop.pumpUntil(radioConnected, 5000ms)) << "the radio gauge is connected again";
+}
+
+// An ANT radio gauge on a (simulated) stick, connected because the operator
+// switched the radio on: the suspend switches the radio button off, and the
+// gauge connects again after the resume only because that choice is restored.
+TEST_F(SuspendResumeTest, AnAntGaugeConnectedBeforeTheSleepIsConnectedAgainAfterIt) {
+    antStick = std::make_unique<sim::AntStickSimulator>();
+    ::setenv("QUORIX_ANT_DEVICES", antStick->devicePath().c_str(), 1);
+    engine.reset();
+    {
+        DataModuleEngine first(Env());
+        TD& d = first.Data();
+        d.GetDevices(true, false, true, false, false, false, false);
+        ASSERT_TRUE(d.CreateNewAntDevice()) << d.LastCreateError;
+        tDevice& g = d.LstDevices.At(d.LstDevices.Count() - 1);
+        if (g.TypeID == 0) g.TypeID = 5;
+        g.AntDevice_->OpenSelected = true;
+        ASSERT_TRUE(d.SaveQzcToIni(false));
+    }
+    makeEngine();
+    list.GetDevices();
+    TD& d = engine->Data();
+    const auto antGauge = [&]() -> tDevice* {
+        for (int i = 0; i < d.LstDevices.Count(); ++i)
+            if (d.LstDevices.At(i).InterfaceType_ == itANT_) return &d.LstDevices.At(i);
+        return nullptr;
+    };
+    ASSERT_NE(antGauge(), nullptr);
+    engine->SetRfOpenSelected(true);
+    engine->StartAllDevices(true, false);
+    ASSERT_TRUE(antGauge()->IsOpen.load()) << "the radio gauge is connected before the sleep";
+
+    source.deliver(PowerEvent::Suspend);
+    EXPECT_EQ(engine->DeviceCount(), 0);
+    EXPECT_EQ(d.AntUsbStickCount, 0) << "the stick is freed for the sleep";
+    EXPECT_FALSE(engine->RfOpenSelected());
+
+    source.deliver(PowerEvent::ResumeSuspend);
+    EXPECT_FALSE(ThreadsSuspended.load());
+    EXPECT_EQ(d.AntUsbStickCount, 1);
+    ASSERT_NE(antGauge(), nullptr);
+    EXPECT_TRUE(antGauge()->IsOpen.load()) << "the radio gauge is connected again";
+    EXPECT_TRUE(engine->RfOpenSelected());
 }
 
 TEST_F(SuspendResumeTest, AResumeDeliveredDuringTheSuspendStepsRunsAfterThem) {
