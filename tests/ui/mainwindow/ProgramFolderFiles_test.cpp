@@ -25,10 +25,10 @@ std::string readFile(const fs::path& path) {
 }
 
 // The help contexts the program's sources name: ShowHelp(<number>) and the
-// constants kHelpContext... = <number>.
+// constants kHelp... = <number>.
 std::set<std::uint32_t> contextsInTheCode() {
     const std::regex call(R"(ShowHelp\(\s*(\d+)\s*\))");
-    const std::regex constant(R"(kHelpContext\w*\s*=\s*(\d+))");
+    const std::regex constant(R"(kHelp\w*\s*=\s*(\d+))");
     std::set<std::uint32_t> found;
     for (const char* room : {"ui", "engine"}) {
         for (const auto& entry : fs::recursive_directory_iterator(fs::path(QUORIX_SOURCE_DIR) / room)) {
