@@ -85,27 +85,34 @@ QColor ledColor(tLedState state) {
 }
 
 // Messages to the operator until the program's message boxes are handed in:
-// the source text without its mark.
+// the source text in the operator's language, in a plain message box.
 class PlainMessageBoxes final : public MessageBoxes {
   public:
-    int MsgBox(int, const std::string&, const std::string& text, const std::string& suffix,
+    explicit PlainMessageBoxes(std::function<const tTranslator&()> translator)
+        : translator_(std::move(translator)) {}
+    int MsgBox(int, const std::string& blockName, const std::string& text, const std::string& suffix,
                unsigned flags) override {
-        std::string shown = text;
-        if (!shown.empty() && shown.front() == '~') shown.erase(0, 1);
+        const tTranslator& tr = translator_();
+        std::string shown = tr.Translate(text, blockName.empty() ? "MESSAGE" : blockName);
         if (!suffix.empty()) shown += " " + suffix;
         const auto icon = (flags & 0xF0) == msgbox::kIconWarning ? QMessageBox::Warning : QMessageBox::Information;
-        QMessageBox box(icon, QStringLiteral("Hinweis"), QString::fromStdString(shown));
+        QMessageBox box(icon, QString::fromStdString(tr.Translate("~Hinweis", "MESSAGE")),
+                        QString::fromStdString(shown));
         box.exec();
         return msgbox::kIdOk;
     }
     void ShowMsgDlg(const std::string& text) override {
         QMessageBox::information(nullptr, QStringLiteral("Quorix"), QString::fromStdString(text));
     }
+
+  private:
+    std::function<const tTranslator&()> translator_;
 };
 
 class ForwardingMessageBoxes final : public MessageBoxes {
   public:
-    explicit ForwardingMessageBoxes(MessageBoxes* const& target) : target_(target) {}
+    ForwardingMessageBoxes(MessageBoxes* const& target, std::function<const tTranslator&()> translator)
+        : target_(target), plain_(std::move(translator)) {}
     int MsgBox(int publicId, const std::string& blockName, const std::string& text, const std::string& suffix,
                unsigned flags) override {
         return boxes().MsgBox(publicId, blockName, text, suffix, flags);
@@ -468,7 +475,12 @@ RadioDialogs& TFrmQuorixMain::dialogs() const {
 }
 
 MessageBoxes& TFrmQuorixMain::messageBoxes() {
-    if (!ownBoxes_) ownBoxes_ = std::make_unique<ForwardingMessageBoxes>(boxes_);
+    if (!ownBoxes_)
+        ownBoxes_ = std::make_unique<ForwardingMessageBoxes>(boxes_, [this]() -> const tTranslator& {
+            static const tIdentityTranslator identity;
+            StartupEngine* d = lifecycle_.engine();
+            return d ? d->Translator() : identity;
+        });
     return *ownBoxes_;
 }
 
