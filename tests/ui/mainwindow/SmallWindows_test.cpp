@@ -300,6 +300,14 @@ TEST(SmallWindowScreenshots, SplashAboutAndTheThreeSheets) {
         ShowInfoMsg(nullptr, german, idx);
     }
     EXPECT_TRUE(QFile::exists(screenshotPath(QStringLiteral("infosheet2"))));
+
+    soon([&] {
+        TFrmFunkConnect* hint = ShownFunkConnect();
+        ASSERT_NE(hint, nullptr);
+        EXPECT_TRUE(hint->grab().save(screenshotPath(QStringLiteral("funkconnect"))));
+        hint->reject();
+    }, 100);
+    ShowFunkConnect(nullptr, german, 0, 3, "", "Sendetaste lang drücken, bis die LED blinkt.", QuorixLogo(48));
 }
 
 }  // namespace
