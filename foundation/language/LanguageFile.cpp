@@ -58,6 +58,32 @@ bool tLanguageFile::Load(const std::string& fileName, std::string& error) {
     return true;
 }
 
+std::string tLanguageFile::UnescapeLineBreaks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+            out += '\n';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string tLanguageFile::EscapeLineBreaks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '\n')
+            out += "\\n";
+        else if (c != '\r')
+            out += c;
+    }
+    return out;
+}
+
 void tLanguageFile::LoadFromBytes(std::string_view bytes) {
     const std::string text = decode(bytes);
     std::string_view rest = text;
@@ -80,9 +106,9 @@ void tLanguageFile::LoadFromBytes(std::string_view bytes) {
         }
         if (!current) continue;  // lines before the first section belong to none
         const std::size_t eq = line.find('=');
-        const std::string key(Trim(line.substr(0, eq)));
-        const std::string value(eq == std::string_view::npos ? std::string_view{}
-                                                             : Trim(line.substr(eq + 1)));
+        const std::string key = UnescapeLineBreaks(Trim(line.substr(0, eq)));
+        const std::string value = UnescapeLineBreaks(eq == std::string_view::npos ? std::string_view{}
+                                                                                  : Trim(line.substr(eq + 1)));
         if (key.empty()) continue;
         // The first of two equal keys is the one found.
         if (currentIndex->keys.emplace(FoldCase(key), current->Entries.size()).second)
@@ -128,7 +154,7 @@ std::string tLanguageFile::ToBytes() const {
     std::string out = "\xEF\xBB\xBF";
     for (const Section& s : sections_) {
         out += "[" + s.Name + "]\r\n";
-        for (const Entry& e : s.Entries) out += e.Key + "=" + e.Value + "\r\n";
+        for (const Entry& e : s.Entries) out += EscapeLineBreaks(e.Key) + "=" + EscapeLineBreaks(e.Value) + "\r\n";
         out += "\r\n";
     }
     return out;

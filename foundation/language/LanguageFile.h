@@ -9,7 +9,8 @@
 namespace quorix {
 
 // A language file or the change file in memory: sections of "key=value"
-// lines. Reading trims keys and values at the "=", skips lines that begin
+// lines ("\n" in a key or value is a line break). Reading trims keys and
+// values at the "=", skips lines that begin
 // with ";" and decides the encoding by the byte-order mark (UTF-8, UTF-16LE,
 // UTF-16BE), without one by the program's ANSI code page. Sections and keys
 // are found without regard to case (ASCII and Latin-1 letters); the first of
@@ -45,6 +46,10 @@ class tLanguageFile {
 
     // The name comparison of these files: ASCII and Latin-1 letters fold.
     static std::string FoldCase(std::string_view text);
+    // A line break inside a key or value stands as "\n" in the file (texts
+    // of labels with several lines); a CR is dropped.
+    static std::string EscapeLineBreaks(std::string_view text);
+    static std::string UnescapeLineBreaks(std::string_view text);
     // Blanks and control characters off both ends.
     static std::string_view Trim(std::string_view text);
 

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "tools/lngtexts/SourceTextScan.h"
+#include "foundation/language/LanguageFile.h"
 
 using namespace quorix::lngtexts;
 
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
         std::cout << "; " << argv[i] << "\n";
         for (const auto& [block, texts] : byBlock) {
             std::cout << "[" << block << "]\n";
-            for (const SourceText* t : texts) std::cout << t->key << "=?\n";
+            for (const SourceText* t : texts) std::cout << quorix::tLanguageFile::EscapeLineBreaks(t->key) << "=?\n";
         }
     }
     return anyMissing ? 1 : 0;

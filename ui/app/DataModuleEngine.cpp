@@ -2,8 +2,11 @@
 
 #include "engine/device/Device.h"
 #include "engine/dispatch/ValueDispatch.h"
+#include "engine/outputs/ExcelOutput.h"
 #include "foundation/DiagLog.h"
+#include "foundation/PathResolver.h"
 #include "links/ant/AntDevice.h"
+#include "links/common/ThreadsSuspended.h"
 #include "links/fm2/FM2Device.h"
 
 namespace quorix {
@@ -41,6 +44,23 @@ void DataModuleEngine::EndSession() {
     // temporary station file for the next start.
     d_->UnInstallZorvHook();
     d_->ClearDevices();
+}
+
+void DataModuleEngine::SetThreadsSuspended(bool on) {
+    ThreadsSuspended.store(on);
+}
+
+void DataModuleEngine::LoadExcelTable(const std::string& barcode) {
+    d_->ExcelOutput().LoadExcelTable(barcode);
+}
+
+std::string DataModuleEngine::IncomeInspectFolder() const {
+    // Settings written on another system may spell the folder with
+    // backslashes or in another case.
+    const std::string& path = d_->Settings.IncomeInspectPath;
+    if (path.empty()) return {};
+    const auto resolved = PathResolver::resolve(d_->DataFolder(), path);
+    return resolved ? withTrailingSlash(*resolved) : std::string();
 }
 
 SignalSounds DataModuleEngine::Sounds() const {

@@ -25,6 +25,7 @@ class DataModuleEngine final : public StartupEngine, public MainWindowEngine {
     // StartupEngine
     void ApplySwitches(const CommandLineSwitches& switches) override;
     std::string ExeVersionStr() const override { return d_->ExeVersionStr; }
+    const tTranslator& Translator() const override { return d_->Translator(); }
     void InstallZorvHook() override { d_->InstallZorvHook(); }
     void UnInstallZorvHook() override { d_->UnInstallZorvHook(); }
     void ebCreateLibrary() override { d_->ebCreateLibrary(); }
@@ -41,6 +42,8 @@ class DataModuleEngine final : public StartupEngine, public MainWindowEngine {
     bool SaveToIni() override { return d_->SaveToIni(); }
     void FreeAllAntUsbSticks() override { d_->FreeAllAntUsbSticks_(); }
     void FreeAllFM2Transceivers() override { d_->FreeAllFM2Transceivers(); }
+    void SetThreadsSuspended(bool on) override;
+    int AntDeviceCount() const override { return static_cast<int>(d_->LstANTDevices_.size()); }
     void EndSession() override;
     bool AllStopped() const override { return d_->AllStopped.load(); }
     int DeviceCount() const override { return d_->LstDevices.Count(); }
@@ -59,9 +62,13 @@ class DataModuleEngine final : public StartupEngine, public MainWindowEngine {
     std::string GeneralErrorTxt() const override { return d_->ErrorTxt; }
     bool CtrlAllFunksOff() const override { return d_->CtrlAllFunksOff(); }
     void SetRfOpenSelected(bool on) override { d_->RfOpenSelected = on; }
+    bool RfOpenSelected() const override { return d_->RfOpenSelected; }
     bool CtrlOneButtonTimerActive() const override { return d_->CtrlOneButtonTimerActive(); }
     void DelLastExcelMw() override { d_->DelLastExcelMw(); }
     bool ShowHelp(std::uint32_t context) override { return d_->ShowHelp(context); }
+    void LoadExcelTable(const std::string& barcode) override;
+    std::string IncomeInspectFolder() const override;
+    std::string IncomeInspectExt() const override { return d_->Settings.IncomeInspectExt; }
     std::string StrErrGeraetOff() const override { return d_->Texts.StrErrGeraetOff; }
     RadioOverview Radio() const override;
     void HandleAntMessage(int device, int event) override;

@@ -27,6 +27,7 @@
 #include "ui/app/ProgramEngine.h"
 #include "ui/language/LanguageTranslator.h"
 #include "ui/language/TMultiLang.h"
+#include "ui/runtime/LogindPowerSource.h"
 #include "ui/runtime/QtMainLoop.h"
 #include "ui/runtime/SingleInstance.h"
 #include "ui/widgets/QtMessageBoxes.h"
@@ -101,6 +102,9 @@ int main(int argc, char** argv) {
 #endif
     const ProgramParts parts{&loop, &ftBus, spreadsheetHost, &translator, switches.OnlyInit};
     const auto makeEngine = [&] { return makeProgramEngine(window->poster(), parts); };
+    // Suspend and resume of the machine, as the login manager announces
+    // them; it outlives the window that handles them.
+    LogindPowerSource powerSource(QDBusConnection::systemBus(), FrmDiag());
     TFrmQuorixMain mainWindow(loop, FrmDiag(), makeEngine,
                               [] { return std::make_unique<DataModuleDeviceList>(); });
     window = &mainWindow;
@@ -111,6 +115,8 @@ int main(int argc, char** argv) {
     mainWindow.setPlaceIni(&GetUserIniName);
     diagWindow.setPlaceIni(&GetUserIniName);
     FrmDiag().attachWindow(loop, diagWindow);
+
+    mainWindow.setPowerSource(powerSource);
 
     mainWindowPtr = &mainWindow;
     mainWindow.setOnClosed([&] {

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
@@ -18,6 +21,8 @@
 #include "foundation/language/LanguageEngine.h"
 #include "ui/language/TMultiLang.h"
 #include "engine/settings/Translator.h"
+#include "ui/mainwindow/TFrmFunkConnect.h"
+#include "ui/mainwindow/TFrmInfo.h"
 #include "ui/widgets/LedLamp.h"
 #include "ui/widgets/QtMessageBoxes.h"
 #include "ui/widgets/TInfoWind.h"
@@ -38,6 +43,7 @@ constexpr int kBottomHeight = 40;
 constexpr int kMinWidth = 278;
 constexpr int kMinHeight = 138;
 constexpr int kMinHeightIncomeInspect = 178;
+constexpr int kBarcodeHeight = 40;
 constexpr PanelRect kValueStart{4, 26, 255, 82};
 constexpr PanelRect kValueOtherPos{4, 48, 255, 82};
 constexpr int kValueFontHeight = 21;
@@ -48,18 +54,25 @@ constexpr int kBeepHz = 440;
 constexpr int kBeepMs = 200;
 constexpr std::uint64_t kEndSoundPauseMs = 1000;
 constexpr std::uint64_t kBlueDatConfigWaitMs = 5000;
+// The splash stays this long after the window is first shown.
+constexpr int kSplashAfterShowMs = 2500;
 
 // Language block: FrmQuorixMain
 const QString kHint = QStringLiteral("~Hier Doppelklicken");
 const tIdentityTranslator kSourceTexts;
 
-// Until the device settings dialog is built in: no radio-connect window and
-// no dialog, but the info window is the program's own.
-class InfoOnlyDialogs final : public RadioDialogs {
+// Until the device settings dialog is built in: no dialog, but the info
+// window and the radio-connect hint are the program's own, as the main
+// window's messages reach them.
+class StandInDialogs final : public RadioDialogs {
   public:
-    explicit InfoOnlyDialogs(InfoWindows& info) : info_(info) {}
+    explicit StandInDialogs(InfoWindows& info) : info_(info) {}
     void InfoShow(const std::string& text) override { info_.ShowInfo(0, "", "", text, "", 0); }
     void InfoRelease() override { info_.RemoveInfo(); }
+    int FunkConnectMode() const override { return ::quorix::FunkConnectMode(); }
+    void CtrlClose(int device) override {
+        if (TFrmFunkConnect* hint = ShownFunkConnect()) hint->CtrlClose(device);
+    }
 
   private:
     InfoWindows& info_;
@@ -94,6 +107,21 @@ QIcon radioIcon(int state) {
 QColor ledColor(tLedState state) {
     return QColor::fromRgb(LedColorToRgb(LedStateColor[state]));
 }
+
+// The window's message boxes as seen by parts made before the boxes are
+// known (the barcode rules): each call goes to the boxes in force then.
+class ForwardingMessageBoxes final : public MessageBoxes {
+  public:
+    explicit ForwardingMessageBoxes(std::function<MessageBoxes&()> target) : target_(std::move(target)) {}
+    int MsgBox(int publicId, const std::string& blockName, const std::string& text, const std::string& suffix,
+               unsigned flags) override {
+        return target_().MsgBox(publicId, blockName, text, suffix, flags);
+    }
+    void ShowMsgDlg(const std::string& text) override { target_().ShowMsgDlg(text); }
+
+  private:
+    std::function<MessageBoxes&()> target_;
+};
 
 QRect toQRect(const PanelRect& r) {
     return {r.left, r.top, r.width, r.height};
@@ -131,6 +159,9 @@ TFrmQuorixMain::TFrmQuorixMain(MainLoop& loop, DiagLog& diag, MainLifecycle::Eng
       LblMsgDoSaveQuest(new QLabel(PnlTexte)),
       LblMsgMeasEnd(new QLabel(PnlTexte)),
       LblMsgDoClose(new QLabel(PnlTexte)),
+      PnlBarcode(new QWidget(this)),
+      LblBarcode(new QLabel(QStringLiteral("Barcode"), PnlBarcode)),
+      EdtBarcode(new QLineEdit(PnlBarcode)),
       Size(*this),
       loop_(loop),
       diag_(diag),
@@ -140,7 +171,23 @@ TFrmQuorixMain::TFrmQuorixMain(MainLoop& loop, DiagLog& diag, MainLifecycle::Eng
       dispatcher_(
           *this, [this] { return lifecycle_.dispatchState(); }, diag),
       keyGate_(clock),
-      translator_(&kSourceTexts) {
+      translator_(&kSourceTexts),
+
+      barcode_(clock, messageBoxes(), diag,
+               {[this](const std::string& text) { LblBarcode->setText(QString::fromStdString(text)); },
+                [this] { EdtBarcode->clear(); }},
+               {[this](const std::string& code) {
+                    if (MainWindowEngine* d = engine()) d->LoadExcelTable(code);
+                },
+                [this] {
+                    MainWindowEngine* d = engine();
+                    return d ? d->IncomeInspectFolder() : std::string();
+                },
+                [this] {
+                    MainWindowEngine* d = engine();
+                    return d ? d->IncomeInspectExt() : std::string();
+                }}),
+      power_(*this, diag) {
     // The class name the single-instance lookup of other platforms used.
     // The form's name is its block in the language files.
     setObjectName(QStringLiteral("FrmQuorixMain"));
@@ -250,6 +297,19 @@ TFrmQuorixMain::TFrmQuorixMain(MainLoop& loop, DiagLog& diag, MainLifecycle::Eng
         ImgZurueckTag = 0;
     });
 
+    PnlBarcode->setObjectName(QStringLiteral("PnlBarcode"));
+    LblBarcode->setObjectName(QStringLiteral("LblBarcode"));
+    EdtBarcode->setObjectName(QStringLiteral("EdtBarcode"));
+    LblBarcode->setGeometry(4, 10, 56, 20);
+    EdtBarcode->setAlignment(Qt::AlignCenter);
+    QFont barcodeFont(QStringLiteral("Courier New"));
+    barcodeFont.setBold(true);
+    EdtBarcode->setFont(barcodeFont);
+    EdtBarcode->installEventFilter(this);
+    PnlBarcode->hide();
+    TimerBarcode.setInterval(BarcodeRules::kTimerMs);
+    QObject::connect(&TimerBarcode, &QTimer::timeout, this, [this] { barcode_.timerTick(); });
+
     setMinimumSize(kMinWidth, kMinHeight);
     resize(kDesignWidth, kDesignHeight);
 
@@ -267,6 +327,7 @@ TFrmQuorixMain::TFrmQuorixMain(MainLoop& loop, DiagLog& diag, MainLifecycle::Eng
 }
 
 TFrmQuorixMain::~TFrmQuorixMain() {
+    if (powerSource_) powerSource_->setListener(nullptr);
     poster_.detach();
     if (tray_) tray_->hideIcon();
 }
@@ -297,6 +358,10 @@ void TFrmQuorixMain::formCreate(const CommandLineSwitches& switches, const DataF
         resize(PnlBottom->x() + PnlBottom->width(), PnlBottom->y());
     } else if (switches.IncomeInspect) {
         setMinimumSize(kMinWidth, kMinHeightIncomeInspect);
+        PnlBarcode->show();
+        barcode_.start(LblBarcode->text().toStdString());
+        TimerBarcode.start();
+        applyResize();
     }
 }
 
@@ -306,6 +371,15 @@ bool TFrmQuorixMain::event(QEvent* e) {
         return true;
     }
     return QWidget::event(e);
+}
+
+bool TFrmQuorixMain::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == EdtBarcode && e->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        barcode_.keyReleased(EdtBarcode->text().toStdString(), enter ? BarcodeRules::kEnter : key->key());
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 void TFrmQuorixMain::closeEvent(QCloseEvent* e) {
@@ -345,6 +419,10 @@ void TFrmQuorixMain::showEvent(QShowEvent* e) {
     Size.ReadFromPgIni();
     QWidget::showEvent(e);
     applyResize();
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        QTimer::singleShot(kSplashAfterShowMs, this, [] { CloseFrmInfo(); });
+    }
 }
 
 void TFrmQuorixMain::changeEvent(QEvent* e) {
@@ -363,9 +441,12 @@ void TFrmQuorixMain::applyResize() {
     const int w = width();
     const int h = height();
     PnlBottom->setGeometry(0, h - kBottomHeight, w, kBottomHeight);
-    const int limitTop = PnlBottom->y();
+    PnlBarcode->setGeometry(0, PnlBottom->y() - kBarcodeHeight, w, kBarcodeHeight);
+    EdtBarcode->setGeometry(64, 8, std::max(w - 64 - 8, 20), 24);
+    const int limitTop = PnlBarcode->isVisible() ? PnlBarcode->y() : PnlBottom->y();
+    const int reserved = kBottomHeight + (PnlBarcode->isVisible() ? kBarcodeHeight : 0);
     const ValuePanelPlace place = FitValuePanel(
-        design_, {PnlMw->x(), PnlMw->y(), PnlMw->width(), PnlMw->height()}, w, h, kBottomHeight, limitTop);
+        design_, {PnlMw->x(), PnlMw->y(), PnlMw->width(), PnlMw->height()}, w, h, reserved, limitTop);
     PnlMw->setGeometry(toQRect(place.rect));
     QFont f = PnlMw->font();
     f.setPixelSize(place.fontHeight);
@@ -399,7 +480,9 @@ SoundSink& TFrmQuorixMain::soundSink() {
 
 TrayPlace& TFrmQuorixMain::trayPlace() {
     if (!tray_) {
-        ownTray_ = std::make_unique<QtTrayPlace>(ImgIntfType->icon(), QStringLiteral("Quorix professional"),
+        // The tray shows the program's logo (the hidden picture ImgTray of
+        // the window's design).
+        ownTray_ = std::make_unique<QtTrayPlace>(QIcon(QuorixLogo(32)), QStringLiteral("Quorix professional"),
                                                  [this] { poster_.post(WM_TRAYICON, 0, WM_LBUTTONDOWN); });
         tray_ = ownTray_.get();
     }
@@ -414,16 +497,18 @@ MeasureEndNotice& TFrmQuorixMain::notice() const {
 RadioDialogs& TFrmQuorixMain::dialogs() const {
     if (dialogs_) return *dialogs_;
     auto* self = const_cast<TFrmQuorixMain*>(this);
-    if (!ownDialogs_) self->ownDialogs_ = std::make_unique<InfoOnlyDialogs>(self->infoWindows());
+    if (!ownDialogs_) self->ownDialogs_ = std::make_unique<StandInDialogs>(self->infoWindows());
     return *ownDialogs_;
 }
 
 MessageBoxes& TFrmQuorixMain::messageBoxes() {
-    if (!boxes_) {
-        ownBoxes_ = std::make_unique<QtMessageBoxes>(translator_, this);
-        boxes_ = ownBoxes_.get();
-    }
-    return *boxes_;
+    if (!forwardBoxes_)
+        forwardBoxes_ = std::make_unique<ForwardingMessageBoxes>([this]() -> MessageBoxes& {
+            if (boxes_) return *boxes_;
+            if (!ownBoxes_) ownBoxes_ = std::make_unique<QtMessageBoxes>(translator_, this);
+            return *ownBoxes_;
+        });
+    return *forwardBoxes_;
 }
 
 void TFrmQuorixMain::setTranslator(const tTranslator& translator) {
@@ -468,6 +553,12 @@ void TFrmQuorixMain::bringToFront() {
 void TFrmQuorixMain::endSession() {
     lifecycle_.endSession();
     poster_.detach();
+}
+
+void TFrmQuorixMain::showSplash() {
+    StartupEngine* d = lifecycle_.engine();
+    static const tIdentityTranslator identity;
+    ShowFrmInfo(this, true, d ? d->Translator() : identity, d ? d->ExeVersionStr() : std::string(), clock_);
 }
 
 void TFrmQuorixMain::showDiagWindow() {
@@ -570,6 +661,35 @@ void TFrmQuorixMain::fromTray() {
     raise();
     activateWindow();
     if (deviceList().IsVisible()) deviceList().Restore();
+}
+
+// ---- Suspend and resume -------------------------------------------------
+
+void TFrmQuorixMain::setPowerSource(PowerSource& source) {
+    if (powerSource_) powerSource_->setListener(nullptr);
+    powerSource_ = &source;
+    power_.setSource(&source);
+    source.setListener([this](PowerEvent event) {
+        // Before the data module exists and once the close began there is
+        // no device set to tear down; the sleep is not held for it.
+        if (lifecycle_.Closing || !lifecycle_.engine()) {
+            if (!IsResume(event) && powerSource_) powerSource_->suspendStepsDone();
+            return;
+        }
+        power_.WMPowerBroadcast(event);
+    });
+}
+
+StartupEngine* TFrmQuorixMain::powerEngine() {
+    return lifecycle_.Closing ? nullptr : lifecycle_.engine();
+}
+
+DeviceListWindow* TFrmQuorixMain::powerDeviceList() {
+    return lifecycle_.Closing ? nullptr : lifecycle_.deviceList();
+}
+
+void TFrmQuorixMain::showPowerException(const std::string& what) {
+    QMessageBox::warning(nullptr, QStringLiteral("Exception WMPowerBroadcast"), QString::fromStdString(what));
 }
 
 // ---- Buttons and the control timer ----------------------------------------

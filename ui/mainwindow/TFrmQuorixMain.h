@@ -11,7 +11,10 @@
 #include "foundation/MessageBoxes.h"
 #include "ui/mainwindow/MainLifecycle.h"
 #include "ui/runtime/MainWindowHandlers.h"
+#include "foundation/MessageBoxes.h"
+#include "ui/mainwindow/BarcodeRules.h"
 #include "ui/mainwindow/MeasureEndNotice.h"
+#include "ui/mainwindow/PowerBroadcast.h"
 #include "ui/runtime/QtMessagePoster.h"
 #include "ui/mainwindow/RadioDialogs.h"
 #include "ui/mainwindow/RequestKeyGate.h"
@@ -23,6 +26,7 @@
 
 class QLabel;
 class QPushButton;
+class QLineEdit;
 class QToolButton;
 
 namespace quorix {
@@ -41,7 +45,10 @@ class tDevice;
 // latest value with its device name and a lamp, and the buttons for radio,
 // global timer, step back, cycle reset and help. It receives every posted
 // window message and runs start-up and shut-down.
-class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWindowHandlers {
+class TFrmQuorixMain final : public QWidget,
+                             public LifecycleHost,
+                             public MainWindowHandlers,
+                             public PowerHost {
   public:
     TFrmQuorixMain(MainLoop& loop, DiagLog& diag, MainLifecycle::EngineFactory makeEngine,
                    MainLifecycle::DeviceListFactory makeDeviceList, const Clock& clock = systemClock());
@@ -83,14 +90,19 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWi
     // The language of the window's messages (not owned; the source texts
     // without their "~" until set).
     void setTranslator(const tTranslator& translator);
+    // Where suspend and resume of the machine come from. Not owned; it
+    // must outlive the window or be replaced.
+    void setPowerSource(PowerSource& source);
+    PowerBroadcast& power() { return power_; }
+    BarcodeRules& barcode() { return barcode_; }
 
     MessagePoster& poster() { return poster_; }
     MainLifecycle& lifecycle() { return lifecycle_; }
 
     // Radio button on or off (and the data module's radio selection with it).
-    void BtnRf(bool on);
+    void BtnRf(bool on) override;
     // Global timer button on or off.
-    void BtnTimer(bool on);
+    void BtnTimer(bool on) override;
     // Redraws what carries translated text outside the widgets' own texts
     // (the reset picture), after the window was translated.
     void Translate();
@@ -115,6 +127,11 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWi
     QLabel* LblMsgDoSaveQuest;
     QLabel* LblMsgMeasEnd;
     QLabel* LblMsgDoClose;
+    // Incoming inspection (switch II): the barcode field above the buttons.
+    QWidget* PnlBarcode;
+    QLabel* LblBarcode;
+    QLineEdit* EdtBarcode;
+    QTimer TimerBarcode;
     QTimer TimerStart;
     QTimer TimerCtrl;
     QTimer TimerFirstMessage;
@@ -135,7 +152,7 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWi
     bool startTimerActive() const override { return TimerStart.isActive(); }
     void startControlTimer() override { TimerCtrl.start(); }
     void stopControlTimer() override { TimerCtrl.stop(); }
-    void showSplash() override {}
+    void showSplash() override;
     void translateForms() override;
     void showDiagWindow() override;
     bool diagWindowVisible() const override;
@@ -176,8 +193,14 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWi
     void TrayIcon(const WindowMessage& m) override;
     void TrayRestore(const WindowMessage& m) override;
 
+    // PowerHost
+    StartupEngine* powerEngine() override;
+    DeviceListWindow* powerDeviceList() override;
+    void showPowerException(const std::string& what) override;
+
   protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -223,12 +246,16 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWi
     std::optional<std::uint64_t> blueDatConnectStartTick_;
     int blueDatConnectDeviceIdx_ = -1;
     bool inTray_ = false;
+    bool shownOnce_ = false;
     int radioSymbol_ = -1;  // the symbol drawn; -1 before the first
     ValuePanelDesign design_;
 
     const tTranslator* translator_;
     std::unique_ptr<QtMessageBoxes> ownBoxes_;
     MessageBoxes* boxes_ = nullptr;
+    // Hands on to boxes_, or to the window's own boxes while none is set;
+    // made before the barcode rules, which keep it.
+    std::unique_ptr<MessageBoxes> forwardBoxes_;
     std::unique_ptr<InfoWindows> infoWindows_;
     std::unique_ptr<RadioDialogs> ownDialogs_;
     std::unique_ptr<SoundSink> ownSound_;
@@ -237,6 +264,9 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public MainWi
     TrayPlace* tray_ = nullptr;
     MeasureEndNotice* notice_ = nullptr;
     RadioDialogs* dialogs_ = nullptr;
+    BarcodeRules barcode_;
+    PowerBroadcast power_;
+    PowerSource* powerSource_ = nullptr;
 };
 
 }  // namespace quorix

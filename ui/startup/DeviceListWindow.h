@@ -22,6 +22,8 @@ class DeviceListWindow {
     // Stops the workers and frees the devices and their rows.
     virtual void ClearDevices(bool /*closing*/) {}
     virtual void SetHardwareWatch(bool /*on*/) {}
+    // The hardware watch rebuilds the set once more at its next tick.
+    virtual void SetDevicesChanged() {}
 
     // A device row shows what a message reported.
     virtual void RefreshMwStr(int /*device*/) {}

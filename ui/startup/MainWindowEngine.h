@@ -61,11 +61,17 @@ class MainWindowEngine {
     // No radio device is selected to be open.
     virtual bool CtrlAllFunksOff() const { return false; }
     virtual void SetRfOpenSelected(bool /*on*/) {}
+    virtual bool RfOpenSelected() const { return false; }
     // A gauge runs a request timer started by the timer button.
     virtual bool CtrlOneButtonTimerActive() const { return false; }
     // Takes the last spreadsheet value back.
     virtual void DelLastExcelMw() {}
     virtual bool ShowHelp(std::uint32_t /*context*/) { return false; }
+    // Incoming inspection: opens the template a scanned code names, from
+    // the folder of the templates with their extension.
+    virtual void LoadExcelTable(const std::string& /*barcode*/) {}
+    virtual std::string IncomeInspectFolder() const { return {}; }
+    virtual std::string IncomeInspectExt() const { return {}; }
 
     // Link events handed to the device they name.
     virtual void HandleAntMessage(int /*device*/, int /*event*/) {}

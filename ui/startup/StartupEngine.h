@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/settings/Translator.h"
 #include "ui/startup/CommandLineSwitches.h"
 #include "ui/startup/MainWindowEngine.h"
 
@@ -19,6 +20,11 @@ class StartupEngine {
     // The switches the engine acts on; set before any worker runs.
     virtual void ApplySwitches(const CommandLineSwitches&) {}
     virtual std::string ExeVersionStr() const { return {}; }
+    // The operator's language for the windows' texts.
+    virtual const tTranslator& Translator() const {
+        static const tIdentityTranslator identity;
+        return identity;
+    }
 
     virtual void qzvCreateLibrary() {}
     virtual void ebCreateLibrary() {}
@@ -45,6 +51,9 @@ class StartupEngine {
     virtual bool SaveToIni() { return true; }
     virtual void FreeAllAntUsbSticks() {}
     virtual void FreeAllFM2Transceivers() {}
+    // While the machine sleeps every worker idles.
+    virtual void SetThreadsSuspended(bool /*on*/) {}
+    virtual int AntDeviceCount() const { return 0; }
     // The session ends or the process is told to terminate: stop the
     // workers, close the ports and keep the station in its temporary file.
     virtual void EndSession() {}

@@ -257,3 +257,23 @@ TEST_F(LanguageEngineTest, LanguageListHoldsTheLanguageFilesOfTheProgramFolder) 
 
 }  // namespace
 }  // namespace quorix
+
+namespace quorix {
+namespace {
+
+// Texts of labels with several lines keep their line breaks through a file:
+// "\n" in the file, a line break in memory, and back when written.
+TEST(LanguageFileLines, LineBreaksStandAsBackslashN) {
+    tLanguageFile file;
+    file.LoadFromBytes("\xEF\xBB\xBF[F]\r\n~Zeile 1\\nZeile 2=Line 1\\nLine 2\r\n~Pfad C:\\\\x=C:\\\\x\r\n");
+    EXPECT_EQ(file.Find("F", "~Zeile 1\nZeile 2"), "Line 1\nLine 2");
+    EXPECT_EQ(file.Find("F", "~Pfad C:\\\\x"), "C:\\\\x");  // other backslashes stay as they are
+    file.Set("F", "~A\r\nB", "a\nb");
+    EXPECT_NE(file.ToBytes().find("~A\\nB=a\\nb\r\n"), std::string::npos);
+    tLanguageFile again;
+    again.LoadFromBytes(file.ToBytes());
+    EXPECT_EQ(again.Find("F", "~Zeile 1\nZeile 2"), "Line 1\nLine 2");
+}
+
+}  // namespace
+}  // namespace quorix

@@ -16,6 +16,7 @@
 #include "ui/startup/MainWindowEngine.h"
 #include "ui/mainwindow/MeasureEndNotice.h"
 #include "ui/mainwindow/RadioDialogs.h"
+#include "ui/runtime/PowerSource.h"
 #include "ui/runtime/SoundSink.h"
 #include "ui/startup/StartupEngine.h"
 #include "ui/runtime/TrayPlace.h"
@@ -76,7 +77,11 @@ class FakeMainEngine final : public StartupEngine, public MainWindowEngine, publ
     std::string GeneralErrorTxt() const override { return generalError; }
     RadioOverview Radio() const override { return radio; }
     bool CtrlOneButtonTimerActive() const override { return buttonTimerActive; }
-    void SetRfOpenSelected(bool on) override { log_.push_back(std::string("rf ") + (on ? "on" : "off")); }
+    void SetRfOpenSelected(bool on) override {
+        rfSelected = on;
+        log_.push_back(std::string("rf ") + (on ? "on" : "off"));
+    }
+    bool RfOpenSelected() const override { return rfSelected; }
     void DelLastExcelMw() override { log_.push_back("take back"); }
     bool ShowHelp(std::uint32_t context) override {
         log_.push_back("help " + std::to_string(context));
@@ -92,6 +97,10 @@ class FakeMainEngine final : public StartupEngine, public MainWindowEngine, publ
         log_.push_back("bd " + std::string(on ? "on " : "off ") + std::to_string(d));
     }
 
+    void LoadExcelTable(const std::string& barcode) override { log_.push_back("load table " + barcode); }
+    std::string IncomeInspectFolder() const override { return incomeInspectFolder; }
+    std::string IncomeInspectExt() const override { return "XLT"; }
+
     void queue(int device, const std::string& answer) { At(device).LstAntworten.Add(answer, true); }
 
     bool allStopped = false;
@@ -103,6 +112,8 @@ class FakeMainEngine final : public StartupEngine, public MainWindowEngine, publ
     std::string generalError;
     RadioOverview radio;
     bool buttonTimerActive = false;
+    std::string incomeInspectFolder;
+    bool rfSelected = false;
 
   private:
     CallLog& log_;
@@ -135,6 +146,9 @@ class RecordingDeviceList final : public DeviceListWindow {
     void MItResetZyklusClick() override { note("reset cycle"); }
     void SetSchrittZurueckEnabled(bool on) override { note(std::string("step back ") + (on ? "on" : "off")); }
     void RFsActivate(bool on, bool) override { note(std::string("rfs ") + (on ? "on" : "off")); }
+    void ClearDevices(bool) override { note("clear devices"); }
+    void GetDevices() override { note("get devices"); }
+    void SetDevicesChanged() override { note("devices changed"); }
 
     std::string throwIn;  // a note that begins with this throws
 
@@ -158,6 +172,20 @@ class FakeSoundSink final : public SoundSink {
 
   private:
     CallLog& log_;
+};
+
+// The machine's power management as the test plays it.
+class FakePowerSource final : public PowerSource {
+  public:
+    void setListener(Listener listener) override { listener_ = std::move(listener); }
+    void suspendStepsDone() override { ++released; }
+    void deliver(PowerEvent e) {
+        if (listener_) listener_(e);
+    }
+    int released = 0;
+
+  private:
+    Listener listener_;
 };
 
 class FakeTray final : public TrayPlace {

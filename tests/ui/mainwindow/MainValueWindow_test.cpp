@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QTest>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -104,6 +107,7 @@ class MainValueWindowTest : public ::testing::Test {
     FakeClock clock{1'000'000};
     test::FakeSoundSink sound{calls};
     test::FakeTray tray;
+    test::FakePowerSource power;
     test::RecordingNotice notice{calls};
     test::RecordingDialogs dialogs{calls};
     QtMainLoop loop;
@@ -724,6 +728,64 @@ TEST_F(MainValueWindowTest, WithoutSwitchATAMinimiseStaysOutOfTheTray) {
     loop.pumpFor(20ms);
     EXPECT_FALSE(window.inTray());
     EXPECT_FALSE(tray.visible);
+}
+
+// ---- suspend and resume -------------------------------------------------------
+
+TEST_F(MainValueWindowTest, TheMachinesSleepTurnsTheRadioAndTimerButtonsOffAndTheSetIsBuiltAgain) {
+    window.setPowerSource(power);
+    createAndStart();
+    window.BtnRf(true);
+    window.BtnTimer(true);
+    calls.clear();
+
+    power.deliver(PowerEvent::Suspend);
+    EXPECT_EQ(window.ImgIntfTypeTag, 0);
+    EXPECT_EQ(window.ImgTimerTag, 0);
+    EXPECT_EQ(power.released, 1);
+    EXPECT_EQ(calls, (CallLog{"rfs off", "rf off", "timers off", "clear devices"}));
+
+    calls.clear();
+    power.deliver(PowerEvent::ResumeSuspend);
+    // The radio choice is restored before the devices start, and the button shows it.
+    EXPECT_EQ(calls, (CallLog{"get devices", "rf on", "rf on", "devices changed"}));
+    EXPECT_EQ(window.ImgIntfTypeTag, 1) << "the radio button shows the radio on again";
+}
+
+TEST_F(MainValueWindowTest, OnceTheSessionEndsTheSleepIsNotHeldAndNothingIsTornDown) {
+    window.setPowerSource(power);
+    createAndStart();
+    window.endSession();
+    calls.clear();
+    power.deliver(PowerEvent::Suspend);
+    EXPECT_EQ(power.released, 1);
+    EXPECT_TRUE(calls.empty());
+}
+
+// ---- incoming inspection -------------------------------------------------------
+
+TEST_F(MainValueWindowTest, AScannedCodeEndedByEnterOpensItsTemplateAndEmptiesTheField) {
+    createAndStart({"II"});
+    ASSERT_TRUE(window.PnlBarcode->isVisible());
+    EXPECT_TRUE(window.TimerBarcode.isActive());
+    EXPECT_EQ(window.TimerBarcode.interval(), 200);
+    EXPECT_GE(window.height(), 178);
+    // Between the value and the buttons.
+    EXPECT_EQ(window.PnlBarcode->y() + window.PnlBarcode->height(), window.PnlBottom->y());
+    EXPECT_LE(window.PnlMw->y() + window.PnlMw->height(), window.PnlBarcode->y());
+    engine->incomeInspectFolder = dir.path() + "/";
+
+    QTest::keyClicks(window.EdtBarcode, QStringLiteral("47 11"));
+    EXPECT_TRUE(only("load table").empty());
+    QTest::keyClick(window.EdtBarcode, Qt::Key_Return);
+    EXPECT_EQ(only("load table"), (CallLog{"load table 4711"}));
+    EXPECT_TRUE(window.EdtBarcode->text().isEmpty());
+}
+
+TEST_F(MainValueWindowTest, TheBarcodeFieldStaysHiddenWithoutSwitchII) {
+    createAndStart();
+    EXPECT_FALSE(window.PnlBarcode->isVisible());
+    EXPECT_FALSE(window.TimerBarcode.isActive());
 }
 
 // ---- resize --------------------------------------------------------------------

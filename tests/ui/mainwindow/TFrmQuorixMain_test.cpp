@@ -17,6 +17,9 @@
 #include "foundation/PgIniFile.h"
 #include "foundation/WindowMessages.h"
 #include "tests/foundation/TempDir.h"
+#include "engine/settings/Translator.h"
+#include "ui/mainwindow/TFrmFunkConnect.h"
+#include "ui/mainwindow/TFrmInfo.h"
 #include "ui/runtime/QtMainLoop.h"
 #include "ui/runtime/QtSoundSink.h"
 #include "ui/widgets/TFrmDiag.h"
@@ -136,6 +139,46 @@ TEST_F(MainWindowTest, SwitchATWithoutANotificationAreaMinimisesTheWindow) {
     EXPECT_FALSE(window.inTray());
     window.poster().post(WM_TRAYRESTORE, 0, 0);
     EXPECT_TRUE(loop.pumpUntil([&] { return !window.isMinimized(); }, 20s));
+}
+
+TEST_F(MainWindowTest, TheRadioEventOfTheAwaitedDeviceClosesTheRadioConnectHint) {
+    createAndStart();
+    tIdentityTranslator german;
+    bool openAfterOther = false;
+    QTimer::singleShot(20, &window, [&] {
+        // Another device connects first; then the awaited one.
+        window.poster().post(WM_FUNKCONNECTED, 1, 0);
+        QTimer::singleShot(50, &window, [&] {
+            openAfterOther = ShownFunkConnect() != nullptr;
+            window.poster().post(WM_FUNKCONNECTED, 1, 1);
+        });
+    });
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [] {
+        if (TFrmFunkConnect* hint = ShownFunkConnect()) hint->reject();
+    });
+    safety.start(10000);
+    EXPECT_TRUE(ShowFunkConnect(&window, german, 1, 1, "", ""));
+    EXPECT_TRUE(openAfterOther);
+}
+
+TEST_F(MainWindowTest, TheSplashShowsFromCreationUntilShortlyAfterTheWindowIsShown) {
+    window.formCreate({}, {dir.path() + "/", dir.file("old.INI"), dir.file("p/Q.INI"), dir.file("q/Q.INI")},
+                      {});
+    ASSERT_TRUE(SplashShown());
+    ASSERT_NE(ShownSplash(), nullptr);
+    EXPECT_TRUE(ShownSplash()->isVisible());
+    window.show();
+    loop.pumpFor(1000ms);
+    EXPECT_TRUE(SplashShown()) << "the start-up runs under the splash for a while";
+    EXPECT_TRUE(loop.pumpUntil([] { return !SplashShown() && ShownSplash() == nullptr; }, 5s));
+}
+
+TEST_F(MainWindowTest, SwitchIShowsNoSplash) {
+    window.formCreate(parseCommandLine(std::vector<std::string>{"I"}),
+                      {dir.path() + "/", dir.file("old.INI"), dir.file("p/Q.INI"), dir.file("q/Q.INI")}, {});
+    EXPECT_FALSE(SplashShown());
 }
 
 TEST(QtSoundSinkTest, SilentWithoutAnOutputAndNeverFails) {

@@ -1,0 +1,158 @@
+#include "ui/mainwindow/PowerBroadcast.h"
+
+#include <exception>
+
+#include "foundation/DiagLog.h"
+#include "ui/startup/DeviceListWindow.h"
+#include "ui/startup/MainWindowEngine.h"
+#include "ui/startup/StartupEngine.h"
+
+namespace quorix {
+namespace {
+
+// Steps that run before the data module exists, or after it is gone, land
+// here and do nothing.
+StartupEngine& noEngine() {
+    static StartupEngine none;
+    return none;
+}
+DeviceListWindow& noDeviceList() {
+    static DeviceListWindow none;
+    return none;
+}
+
+std::string failureText(const std::exception_ptr& e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+        return ex.what();
+    } catch (...) {
+        return "unknown failure";
+    }
+}
+
+}  // namespace
+
+PowerBroadcast::PowerBroadcast(PowerHost& host, DiagLog& diag) : host_(host), diag_(diag) {}
+
+void PowerBroadcast::WMPowerBroadcast(PowerEvent event) {
+    const std::string name(PowerEventName(event));
+    if (PowerSema) {
+        // Delivered while another event's steps run (they run pending
+        // events): it waits its turn.
+        if (IsResume(event)) diag_.Add("A1");
+        diag_.Add("1:" + name);
+        if (queue_.size() >= kMaxQueued) {
+            diag_.AddLog("Power event dropped: " + name);
+            return;
+        }
+        queue_.push_back(event);
+        return;
+    }
+    PowerSema = true;
+    queue_.push_back(event);
+    while (!queue_.empty()) {
+        const PowerEvent next = queue_.front();
+        queue_.pop_front();
+        runOne(next);
+    }
+    PowerSema = false;
+    SuspendRunning = false;
+    diag_.Add("SuspendRunning FALSE");
+}
+
+void PowerBroadcast::runOne(PowerEvent event) {
+    const std::string name(PowerEventName(event));
+    if (!IsResume(event)) {
+        if (state_ == State::Suspended) {
+            diag_.Add("2:" + name + " (already suspended)");
+            suspendDone();
+            return;
+        }
+        suspendSteps(event);
+        return;
+    }
+    if (state_ != State::Suspended) {
+        diag_.Add("3:" + name + " (nothing suspended)");
+        return;
+    }
+    resumeSteps(event);
+}
+
+void PowerBroadcast::suspendSteps(PowerEvent event) {
+    diag_.Add("2:" + std::string(PowerEventName(event)));
+    SuspendRunning = true;
+    state_ = State::Suspending;
+    try {
+        StartupEngine* engine = host_.powerEngine();
+        StartupEngine& d = engine ? *engine : noEngine();
+        DeviceListWindow* big = host_.powerDeviceList();
+        DeviceListWindow& list = big ? *big : noDeviceList();
+        MainWindowEngine* values = d.ForMainWindow();
+
+        diag_.AddLog("E1 SuspendRunning TRUE");
+        rfWasSelected_ = values && values->RfOpenSelected();
+        list.RFsActivate(false, false);
+        host_.BtnRf(false);
+        diag_.Add("E2");
+        list.TimersActivate(false);
+        host_.BtnTimer(false);
+        d.SetThreadsSuspended(true);
+        diag_.Add("E3");
+        if (d.ZorvFxHookOk()) d.UnInstallZorvHook();
+        diag_.Add("E4");
+        diag_.Add("ANTS1: " + std::to_string(d.AntDeviceCount()));
+        list.ClearDevices(true);
+        diag_.Add("E5");
+        d.FreeAllAntUsbSticks();
+        diag_.Add("E6");
+        d.FreeAllFM2Transceivers();
+    } catch (...) {
+        const std::string what = failureText(std::current_exception());
+        diag_.AddLog("Exception WMPowerBroadcast: " + what);
+        host_.showPowerException(what);
+    }
+    diag_.AddLog("E7 SuspendRunning FALSE");
+    SuspendRunning = false;
+    // Also after a failed step: the resume must build the set again.
+    state_ = State::Suspended;
+    suspendDone();
+}
+
+void PowerBroadcast::resumeSteps(PowerEvent event) {
+    diag_.Add("3:" + std::string(PowerEventName(event)));
+    state_ = State::Resuming;
+    StartupEngine* engine = host_.powerEngine();
+    StartupEngine& d = engine ? *engine : noEngine();
+    try {
+        DeviceListWindow* big = host_.powerDeviceList();
+        DeviceListWindow& list = big ? *big : noDeviceList();
+        MainWindowEngine* values = d.ForMainWindow();
+
+        diag_.Add("S1");
+        d.InstallZorvHook();
+        // Before the rebuild: it waits for the ANT sticks to report open,
+        // which their workers do only while not suspended.
+        d.SetThreadsSuspended(false);
+        diag_.Add("S2");
+        list.GetDevices();
+        diag_.Add("S3");
+        if (values) values->SetRfOpenSelected(rfWasSelected_);
+        d.StartAllDevices(true, d.RfAutoStart());
+        host_.BtnRf(rfWasSelected_);
+        diag_.Add("S4");
+        list.SetDevicesChanged();
+    } catch (...) {
+        const std::string what = failureText(std::current_exception());
+        diag_.AddLog("Exception WMPowerBroadcast: " + what);
+        host_.showPowerException(what);
+    }
+    d.SetThreadsSuspended(false);
+    state_ = State::Idle;
+}
+
+void PowerBroadcast::suspendDone() {
+    if (source_) source_->suspendStepsDone();
+}
+
+}  // namespace quorix
