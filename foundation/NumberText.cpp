@@ -38,7 +38,8 @@ bool HasExponent(std::string_view text, char sep) {
         if (text[i] != 'e' && text[i] != 'E') continue;
         const char before = text[i - 1];
         const char after = text[i + 1];
-        if ((isDigit(before) || before == sep) && (isDigit(after) || after == '+' || after == '-')) return true;
+        if ((isDigit(before) || before == sep) && (isDigit(after) || after == '+' || after == '-'))
+            return true;
     }
     return false;
 }

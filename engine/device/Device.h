@@ -317,7 +317,7 @@ class tDevice {
     std::string sKomplettAntwort;
     std::array<std::uint8_t, 101> bKomplettAntwort{};
     int bKomplettAntwortLen = 0;
-    std::string ActMesswertStr;
+    std::string ActMesswertStr;  // UTF-8 (docs/valuetext.md), never device bytes
     bool MesswertIstWinkel = false;
     double ActMesswert = 0.0;
     int ActMesswertParam = 0;

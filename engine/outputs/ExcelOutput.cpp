@@ -139,7 +139,8 @@ bool tExcelOutput::ConnectExcel(tDevice* device, int devIdx) {
             (void)c.app->decimalSeparator();
             excelAppl_ = std::move(c.app);
             failedStartTick_.reset();
-            Log(devIdx, c.reach == SpreadsheetReach::Attached ? "GetActiveOleObject Ok" : "CreateOleObject Ok");
+            Log(devIdx,
+                c.reach == SpreadsheetReach::Attached ? "GetActiveOleObject Ok" : "CreateOleObject Ok");
             return true;
         } catch (const SpreadsheetStartError& e) {
             reason = e.what();

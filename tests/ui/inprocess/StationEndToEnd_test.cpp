@@ -8,11 +8,11 @@
 #include "engine/device/Device.h"
 #include "engine/dispatch/RequestTriggers.h"
 #include "engine/cycle/WorkCycle.h"
+#include "engine/valuetext/ValueScan.h"
 #include "foundation/Clock.h"
 #include "foundation/CodePage.h"
 #include "foundation/DiagLog.h"
 #include "foundation/WindowMessages.h"
-#include "engine/valuetext/ValueScan.h"
 #include "platform/serial/ComPortMap.h"
 #include "sim/gaugesim/GaugeSimulator.h"
 #include "tests/foundation/TempDir.h"
@@ -173,8 +173,9 @@ TEST_F(StationEndToEndTest, AnAngleReachesTheWindowWithItsDegreeSign) {
     loop.pumpUntil([&] { return systemClock().nowMs() > quietEnd; }, 5000ms);
 
     window.poster().post(WM_WINKEY, TasteToScanCode(kRequestKey), 0, {}, engine->DeviceSetGeneration());
-    const QString angle = QString::fromUtf8("12\u00B0"
-                                            "34'56\" ");
+    const QString angle = QString::fromUtf8(
+        "12\u00B0"
+        "34'56\" ");
     ASSERT_TRUE(loop.pumpUntil([&] { return window.PnlMw->text().contains(QStringLiteral("34")); }, 8000ms))
         << "requests taken: " << sim.requestCount(gauge) << " received: " << sim.received(gauge)
         << " error: " << g.GetErrorTxt();

@@ -65,7 +65,8 @@ TEST_F(SettingsEditRaces, TheMainThreadEditsWhileTheWorkerRunsTheTimer) {
     ASSERT_TRUE(DeviceOpen(d, 1, false, link));
     d.NextAction = daNone;
 
-    tDeviceWorkers workers(set, gate, loop, [this](tDevice& dev, int idx) { return DeviceThreadExecute(dev, idx, env); });
+    tDeviceWorkers workers(set, gate, loop,
+                           [this](tDevice& dev, int idx) { return DeviceThreadExecute(dev, idx, env); });
     workers.StartAllThreads();
     // The dialog's edits, over and over, until the worker has sent timer
     // requests and written both numbers with values set here.
