@@ -28,6 +28,22 @@ std::size_t codePointCount(std::string_view text) {
     return n;
 }
 
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// A digit or separator, "E" or "e", then a digit or sign.
+bool HasExponent(std::string_view text, char sep) {
+    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+        if (text[i] != 'e' && text[i] != 'E') continue;
+        const char before = text[i - 1];
+        const char after = text[i + 1];
+        if ((isDigit(before) || before == sep) && (isDigit(after) || after == '+' || after == '-'))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void ChangeToDecSepA(std::string& text) {
@@ -86,8 +102,16 @@ int CountDecimals(std::string_view text) {
 }
 
 long double MwStrToFloat(std::string_view text, bool& ok) {
+    ok = false;
     const char sep = decSep();
+    // Scientific notation would lose its "E" below and glue the exponent's
+    // digits to the number ("1.5E3" would read 1.53).
+    if (HasExponent(ChangeToDecSep(text), sep)) return 0.0L;
     std::string s = CleanNumStr(text);
+    // Signs lead the number or are refused: "1-2" is no -12, and a sign
+    // behind the digits belongs to something else.
+    const std::size_t body = s.find_first_not_of("+-");
+    if (body == std::string::npos || s.find_first_of("+-", body) != std::string::npos) return 0.0L;
     if (const std::size_t plus = s.find('+'); plus != std::string::npos) s.erase(plus, 1);
     bool negative = false;
     if (const std::size_t minus = s.find('-'); minus != std::string::npos) {

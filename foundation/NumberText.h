@@ -17,8 +17,10 @@ std::string ChangeToDecSep(std::string_view text);
 // The number in a measured-value text: separators normalised, everything but
 // sign, digits and separator dropped (so units and blanks do not matter),
 // leading zeros before the separator removed. `ok` is false, and the result
-// 0, when no number remains or the rest does not convert ("1.2.3", "1-2"),
-// so a caller never mistakes garbage for a measured 0.
+// 0, when no number remains, a sign stands behind a digit or separator
+// ("1-2", "12.5-"), more than one "+" or "-" leads, the text holds an
+// exponent ("1.5E-3") or the rest does not convert ("1.2.3"), so a caller
+// never mistakes garbage for a measured value.
 long double MwStrToFloat(std::string_view text, bool& ok);
 
 // Fixed-point text with up to 10 decimals (15 significant digits), trailing

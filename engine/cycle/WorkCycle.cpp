@@ -707,7 +707,7 @@ void tPass::LinkStatus() {
     } else if (dev_.InterfaceType_ == itFM2 && dev_.FM2Device != nullptr && dev_.SenderOn) {
         const std::uint64_t now = Now();
         const std::uint64_t last = dev_.FM2Device->LastValTick;
-        const std::uint64_t timeout = static_cast<std::uint64_t>(std::max(dev_.RequestTimeout, 0)) * 1000u;
+        const std::uint64_t timeout = static_cast<std::uint64_t>(std::max(dev_.RequestTimeout.Load(), 0)) * 1000u;
         if (now > last + kFm2SilentMinMs && now > last + timeout) {
             dev_.SenderOn = false;
             Post(WM_FUNKSYM, 1);

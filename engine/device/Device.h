@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/device/AnswerQueue.h"
+#include "engine/device/AtomicField.h"
 #include "engine/catalogue/BoxCount.h"
 #include "engine/device/DeviceActions.h"
 #include "engine/device/DeviceContext.h"
@@ -185,8 +186,9 @@ class tDevice {
     std::atomic<std::uint32_t> IdTeileNr{0};
     std::atomic<std::uint32_t> IdSerienNr{0};
     std::atomic<bool> IdReaded{false};
-    std::uint32_t NewIdTeileNr = 0;
-    std::uint32_t NewIdSerienNr = 0;
+    // The numbers to write, set by the main thread, sent by the worker.
+    tAtomicField<std::uint32_t> NewIdTeileNr = 0;
+    tAtomicField<std::uint32_t> NewIdSerienNr = 0;
     // Version, options and the firmware flags are also set by the radio
     // callback thread from a radio gauge's version answer.
     std::atomic<std::int32_t> Firmware{-1};  // -1: no version read
@@ -194,7 +196,7 @@ class tDevice {
     std::atomic<std::uint8_t> GeraeteOption{0};
     std::atomic<bool> FirmwareOk{false};
     std::atomic<bool> DoReadFirmware{true};
-    std::uint8_t TypeID = 1;
+    tAtomicField<std::uint8_t> TypeID = 1;  // the worker asks the capabilities by it
 
     // ---- Link objects (exactly one set, none owned) ---------------------
 
@@ -245,13 +247,15 @@ class tDevice {
 
     // ---- Request timer and cycles ---------------------------------------
 
-    std::uint32_t AnforderTicksTimer = 0;  // ms; 0: continuous requests
-    int RequestTimeout = 0;
+    // Timer, request timeout and MaxMinAnforder are settings the worker
+    // reads while the main thread may change them.
+    tAtomicField<std::uint32_t> AnforderTicksTimer = 0;  // ms; 0: continuous requests
+    tAtomicField<int> RequestTimeout = 0;
     bool AnforderCycle = false;
     std::array<int, kAnforderCycleIdxCount> AnforderCycleIdx{0, 0, 0};  // -1: no position
     int SchalterCycleCount = 0;
     int SchalterCycleIdx = 0;
-    bool MaxMinAnforder = false;
+    tAtomicField<bool> MaxMinAnforder = false;
     std::atomic<bool> MaxMinFirstVal{true};  // cleared by the radio callback thread
     tDeviceAction LastMaxMinAction = daNor;
     // The request timer is switched by the main thread and run by the
@@ -266,7 +270,7 @@ class tDevice {
 
     // ---- Value target ---------------------------------------------------
 
-    tMwZielAppl MwZielAppl = zaNone;
+    tAtomicField<tMwZielAppl> MwZielAppl = zaNone;  // also read by the worker (request timer)
     std::string MwTxtZielFile;
     int MwBoxZielTypeIdx = 0;
     std::array<int, kBoxCount> MwBoxChannel{};
@@ -313,7 +317,7 @@ class tDevice {
     std::string sKomplettAntwort;
     std::array<std::uint8_t, 101> bKomplettAntwort{};
     int bKomplettAntwortLen = 0;
-    std::string ActMesswertStr;
+    std::string ActMesswertStr;  // UTF-8 (docs/valuetext.md), never device bytes
     bool MesswertIstWinkel = false;
     double ActMesswert = 0.0;
     int ActMesswertParam = 0;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "engine/catalogue/DeviceVocabulary.h"
+#include "engine/device/AtomicField.h"
 
 namespace quorix {
 
@@ -39,9 +40,10 @@ inline constexpr std::array<std::string_view, kDeviceFunctionCount> DeviceFuncti
 
 // One function's binding: its trigger, the request key (index 1 to 16) and
 // the identity of the switch (PortName_SerNr of that switch, single-byte
-// text as stored).
+// text as stored). The trigger is also read by the device's worker (its
+// request timer) while the main thread may change it.
 struct tFunctionBinding {
-    tAnforderFkt Fkt = affNone;
+    tAtomicField<tAnforderFkt> Fkt = affNone;
     int TasteKeyb = 0;
     std::string SerNrSwitch;
 

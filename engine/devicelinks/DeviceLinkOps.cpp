@@ -148,7 +148,7 @@ bool OpenAnt(tDevice& device, int messplatz, const tDeviceLinkEnv& env) {
     device.ANT_PairingMem = device.ANT_Pairing;
     device.ANT_Pairing = true;
     PostFunkSym(device, 0, env);
-    const std::uint8_t typeId = (env.Hk61 && device.TypeID == 10) ? 5 : device.TypeID;
+    const std::uint8_t typeId = (env.Hk61 && device.TypeID == 10) ? std::uint8_t{5} : device.TypeID.Load();
     const int freqIdx = env.AntGlobSlct ? env.AntGlobFreqChannelIdx : device.ANT_FreqChannelIdx;
     const std::uint8_t rf = AntRfChannel(freqIdx).value_or(AntRfChannels[0]);
     link->StartOpenChannel(*number, typeId, 1, true, rf, AntMsgRate(device.ANT_ECO));

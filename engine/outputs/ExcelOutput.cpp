@@ -120,19 +120,32 @@ void tExcelOutput::PostGeneralError(const std::string& text) {
 
 bool tExcelOutput::ConnectExcel(tDevice* device, int devIdx) {
     std::string reason;
-    try {
-        SpreadsheetConnection c = spreadsheet_.connect();
-        // Asking proves that the application answers; the value written
-        // does not depend on it.
-        (void)c.app->decimalSeparator();
-        excelAppl_ = std::move(c.app);
-        Log(devIdx, c.reach == SpreadsheetReach::Attached ? "GetActiveOleObject Ok" : "CreateOleObject Ok");
-        return true;
-    } catch (const std::exception& e) {
-        reason = e.what();
+    if (failedStartTick_ && clock_.nowMs() - *failedStartTick_ < kExcelStartBackOffMs) {
+        // A start failed a moment ago: another one would block the window
+        // again for nothing. The value fails at once and is shown as failed.
+        reason = failedStartReason_;
+        Log(devIdx, "CreateOleObject skipped, the last start failed: " + reason);
+    } else {
+        try {
+            SpreadsheetConnection c = spreadsheet_.connect();
+            // Asking proves that the application answers; the value written
+            // does not depend on it.
+            (void)c.app->decimalSeparator();
+            excelAppl_ = std::move(c.app);
+            failedStartTick_.reset();
+            Log(devIdx,
+                c.reach == SpreadsheetReach::Attached ? "GetActiveOleObject Ok" : "CreateOleObject Ok");
+            return true;
+        } catch (const SpreadsheetStartError& e) {
+            reason = e.what();
+            failedStartTick_ = clock_.nowMs();
+            failedStartReason_ = reason;
+        } catch (const std::exception& e) {
+            reason = e.what();
+        }
+        Log(devIdx, "CreateOleObject FAILS: " + reason);
     }
     excelAppl_.reset();
-    Log(devIdx, "CreateOleObject FAILS: " + reason);
     if (device) {
         PostDeviceError(*device, devIdx, settings_.StrErrXls + " " + reason);
     } else {

@@ -11,7 +11,9 @@
 // drops its objects afterwards; the application and its workbooks stay.
 // Every failure of the application is caught where it happens, logged,
 // shown on the device (WM_ERRORMSG 100) and returned as a failure result,
-// so a value that did not arrive is never taken for a delivered one.
+// so a value that did not arrive is never taken for a delivered one. After
+// the application failed to start, values fail at once for
+// kExcelStartBackOffMs rather than blocking the window again.
 //
 // Main thread only.
 
@@ -42,6 +44,10 @@ inline constexpr int kXlsBookIdFailed = -1;    // writing the book id failed
 inline constexpr int kXlsConnectFailed = -2;   // the application could not be reached
 inline constexpr int kXlsWorkbookFailed = -3;  // no workbook or sheet to write to
 inline constexpr int kXlsWriteFailed = -4;     // writing the cells failed
+
+// After the application failed to start, values fail at once for this long
+// instead of each one waiting for another start.
+inline constexpr std::uint64_t kExcelStartBackOffMs = 30'000;
 
 // WM_ERRORMSG numbers of the output.
 inline constexpr std::int32_t kErrExcel = 100;
@@ -175,6 +181,11 @@ class tExcelOutput {
     bool xlsVorlageSlct_ = false;
     std::string xlsVorlage_;
     std::string xlsFile_;
+
+    // When the application last failed to start, and why; cleared by a
+    // connection that works.
+    std::optional<std::uint64_t> failedStartTick_;
+    std::string failedStartReason_;
 
     // The cells the last value of each device wrote, for the step back.
     std::map<int, LastWrite> lastWrites_;

@@ -13,4 +13,12 @@ class SpreadsheetError : public std::runtime_error {
     explicit SpreadsheetError(const std::string& what) : std::runtime_error(what) {}
 };
 
+// The application was not running and could not be started (the program is
+// missing, it ended during its start or did not answer within the host's
+// bound). Trying again at once would only block the caller once more.
+class SpreadsheetStartError : public SpreadsheetError {
+  public:
+    using SpreadsheetError::SpreadsheetError;
+};
+
 }  // namespace quorix

@@ -46,6 +46,8 @@ struct FakeSpreadsheet::State {
     std::vector<std::shared_ptr<Book>> books;
     std::shared_ptr<Book> active;
     int untitled = 0;
+    int failingStarts = 0;
+    int startAttempts = 0;
 
     void check(FakeSpreadsheetFault fault, const char* what) {
         auto it = faults.find(fault);
@@ -343,6 +345,11 @@ SpreadsheetConnection FakeSpreadsheet::connect() {
     state_->check(FakeSpreadsheetFault::Connect, "connect");
     SpreadsheetReach reach = SpreadsheetReach::Attached;
     if (!state_->running) {
+        ++state_->startAttempts;
+        if (state_->failingStarts > 0) {
+            --state_->failingStarts;
+            throw SpreadsheetStartError("simulated failure: the application did not start");
+        }
         state_->running = true;
         reach = SpreadsheetReach::Started;
     }
@@ -351,6 +358,14 @@ SpreadsheetConnection FakeSpreadsheet::connect() {
 
 void FakeSpreadsheet::failNext(FakeSpreadsheetFault fault, int times) {
     state_->faults[fault] = times;
+}
+
+void FakeSpreadsheet::failStart(int times) {
+    state_->failingStarts = times;
+}
+
+int FakeSpreadsheet::startAttempts() const {
+    return state_->startAttempts;
 }
 
 void FakeSpreadsheet::quit() {

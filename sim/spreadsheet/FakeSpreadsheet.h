@@ -57,6 +57,11 @@ class FakeSpreadsheet final : public SpreadsheetHost {
 
     // The next `times` calls of that kind throw SpreadsheetError.
     void failNext(FakeSpreadsheetFault fault, int times = 1);
+    // The next `times` starts of the application fail (SpreadsheetStartError),
+    // as an office that cannot be run does; a running one still attaches.
+    void failStart(int times);
+    // How often connect() tried to start the application.
+    int startAttempts() const;
     // Ends the application: open workbooks are gone, the next connect starts it.
     void quit();
 

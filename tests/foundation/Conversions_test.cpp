@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "foundation/ByteCodes.h"
 #include "foundation/FormatSettings.h"
@@ -46,8 +49,22 @@ TEST(NumberText, MwStrToFloatWithBothSeparators) {
         {',', "mm", 0.0L, false},
         {'.', "", 0.0L, false},
         {'.', "1.2.3", 0.0L, false},
-        {'.', "1-2", -12.0L, true},  // the first "-" anywhere makes the
-                                     // value negative
+        // A sign stands before the number or nowhere: one behind a digit
+        // would be glued into another number.
+        {'.', "1-2", 0.0L, false},
+        {'.', "12.5-", 0.0L, false},
+        {'.', "1.5E-3", 0.0L, false},
+        {'.', "1.5E+3", 0.0L, false},
+        {',', "1,5-3", 0.0L, false},
+        {'.', "+-1", -1.0L, true},
+        {'.', "-+1", -1.0L, true},
+        {'.', "- 12.5 mm", -12.5L, true},
+        {'.', "++1", 0.0L, false},
+        {'.', "-1-", 0.0L, false},
+        // An exponent would lose its "E" and glue its digits to the number.
+        {'.', "1.5E3", 0.0L, false},
+        {'.', "2e5 mm", 0.0L, false},
+        {'.', "12.5 mm E", 12.5L, true},
         {'.', "--", 0.0L, false},
         {'.', ".", 0.0L, false},
         {'.', "no data", 0.0L, false},
@@ -170,23 +187,66 @@ TEST(TextFunctions, PadAndReplace) {
     EXPECT_EQ(ReplaceAllStr("a", "a", "aa"), std::string(102, 'a'));
 }
 
+// What a measured-value text means, worked out independently of the
+// converter: units and blanks around the number are dropped, signs may only
+// lead, one separator at most, no exponent; nothing else converts.
+std::optional<long double> ExpectedNumber(const std::string& text) {
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto isSep = [](char c) { return c == '.' || c == ','; };
+    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+        const char before = text[i - 1], after = text[i + 1];
+        if ((text[i] == 'e' || text[i] == 'E') && (isDigit(before) || isSep(before)) &&
+            (isDigit(after) || after == '+' || after == '-'))
+            return std::nullopt;
+    }
+    int plus = 0, minus = 0;
+    bool inBody = false, sepSeen = false, digitSeen = false;
+    std::string body;
+    for (const char c : text) {
+        if (c == '+' || c == '-') {
+            if (inBody) return std::nullopt;
+            ++(c == '+' ? plus : minus);
+        } else if (isDigit(c)) {
+            inBody = digitSeen = true;
+            body += c;
+        } else if (isSep(c)) {
+            if (sepSeen) return std::nullopt;
+            inBody = sepSeen = true;
+            body += '.';
+        }
+    }
+    if (plus > 1 || minus > 1 || !digitSeen) return std::nullopt;
+    const long double magnitude = std::strtold(body.c_str(), nullptr);
+    return minus ? -magnitude : magnitude;
+}
+
+// Texts made of number characters, units and blanks: every one either
+// converts to exactly the number it shows, or is refused with 0.
 TEST(NumberText, RandomTextsNeverConvertSilently) {
     WithSeparator sep('.');
     std::uint32_t state = 1;
     const char alphabet[] = "0123456789+-.,e mx\xB5";
-    for (int i = 0; i < 2000; ++i) {
+    int converted = 0, refused = 0;
+    for (int i = 0; i < 5000; ++i) {
         std::string text;
         const int length = static_cast<int>((state = state * 1664525u + 1013904223u) >> 28);
         for (int k = 0; k < length; ++k)
             text += alphabet[((state = state * 1664525u + 1013904223u) >> 24) % 19];
-        bool ok = false;
+        bool ok = !ExpectedNumber(text).has_value();
         const long double v = MwStrToFloat(text, ok);
-        if (ok) {
-            EXPECT_TRUE(std::isfinite(static_cast<double>(v))) << text;
+        if (const auto expected = ExpectedNumber(text)) {
+            EXPECT_TRUE(ok) << '"' << text << '"';
+            EXPECT_EQ(v, *expected) << '"' << text << '"';
+            ++converted;
         } else {
-            EXPECT_EQ(v, 0.0L) << text;
+            EXPECT_FALSE(ok) << '"' << text << '"' << " gave " << static_cast<double>(v);
+            EXPECT_EQ(v, 0.0L) << '"' << text << '"';
+            ++refused;
         }
     }
+    // Both kinds of text were made, so both halves of the rule were tried.
+    EXPECT_GT(converted, 100);
+    EXPECT_GT(refused, 100);
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include <filesystem>
 
 #include "engine/device/Device.h"
-#include "foundation/CodePage.h"
 #include "foundation/DiagLog.h"
 #include "foundation/MainLoop.h"
 #include "foundation/PathResolver.h"
@@ -804,7 +803,7 @@ void TFrmQuorixMain::Msg_NewMw(const WindowMessage& m) {
         showMainValue(device);
         deviceList().RefreshMwStr(dev);
         d->ClearLastMw(dev);
-        diag_.AddDebug(std::to_string(dev) + ": MW SENDEN " + ansiToUtf8(device.ActMesswertStr) + " " +
+        diag_.AddDebug(std::to_string(dev) + ": MW SENDEN " + device.ActMesswertStr + " " +
                        std::to_string(device.ActMesswertParam));
         if (!device.CycleStopped) afterDelivery(dev, device, d->SendNewMw(dev));
         deviceList().RefreshLblDest(dev);
@@ -858,7 +857,9 @@ void TFrmQuorixMain::showMainValue(const tDevice& device) {
         }
         return;
     }
-    PnlMw->setText(QString::fromStdString(ansiToUtf8(device.ActMesswertStr)) + QLatin1Char(' '));
+    // The value text is UTF-8 already (see docs/valuetext.md): shown as it
+    // stands, so an angle keeps its degree sign.
+    PnlMw->setText(QString::fromStdString(device.ActMesswertStr) + QLatin1Char(' '));
     LblDev->setText(name);
     if (device.ActMesswertStr != "no data") LedMw->setColor(QColor(0, 255, 0));
     LedMw->setActive(true);

@@ -34,6 +34,9 @@ bool QtSoundSink::hasOutputDevice() {
 }
 
 void QtSoundSink::playWave(const std::string& path) {
+    // Without an output the effect would only fail later, on its own, with
+    // a warning: stay silent instead, as beep does.
+    if (!hasOutputDevice()) return;
     if (!impl_->effect) impl_->effect = std::make_unique<QSoundEffect>();
     impl_->effect->stop();
     impl_->effect->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));

@@ -42,7 +42,8 @@ class MainWindowEngine {
 
     // Turns the device's oldest answer into its value text ActMesswertStr
     // (a switch's "ON " triggers the gauges bound to it); true when a gauge
-    // got an action.
+    // got an action. The text is UTF-8 and is shown as it stands
+    // (docs/valuetext.md).
     virtual bool ScanNewMwStr(int device) = 0;
     // Removes the device's oldest answer.
     virtual void ClearLastMw(int device) = 0;

@@ -165,7 +165,7 @@ struct UnoSpreadsheetHost::Impl {
         posix_spawnattr_destroy(&attr);
         posix_spawn_file_actions_destroy(&actions);
         if (rc != 0) {
-            throw SpreadsheetError("cannot run " + program.string() + ": " + std::strerror(rc));
+            throw SpreadsheetStartError("cannot run " + program.string() + ": " + std::strerror(rc));
         }
         child = pid;
     }
@@ -184,12 +184,12 @@ struct UnoSpreadsheetHost::Impl {
             if (child > 0 && exited(child, status)) {
                 child = 0;
                 if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
-                    throw SpreadsheetError("the office ended during its start (status " +
+                    throw SpreadsheetStartError("the office ended during its start (status " +
                                            std::to_string(status) + ")");
                 }
             }
             if (std::chrono::steady_clock::now() >= deadline) {
-                throw SpreadsheetError("the office did not answer on the pipe " + options.pipeName +
+                throw SpreadsheetStartError("the office did not answer on the pipe " + options.pipeName +
                                        " within " + std::to_string(options.startTimeout.count()) + " ms");
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -221,7 +221,9 @@ SpreadsheetConnection UnoSpreadsheetHost::connect() {
     if (!impl_->alive()) {
         impl_->remote = impl_->tryResolve();
         if (!impl_->remote.is()) {
-            impl_->spawnOffice();
+            // A soffice of ours that outlived the last wait is still
+            // starting: wait for it again rather than run another one.
+            if (impl_->child <= 0) impl_->spawnOffice();
             impl_->remote = impl_->waitForPipe();
             reach = SpreadsheetReach::Started;
         }

@@ -22,15 +22,19 @@ struct UnoOfficeOptions {
     bool headless = false;
     // Load workbooks hidden; the operator's workbooks are visible.
     bool hidden = false;
-    // How long a start may take until the pipe answers.
-    std::chrono::milliseconds startTimeout{60000};
+    // How long one connect() waits for a starting office; it runs on the
+    // main thread, so the window is blocked that long at most. An office
+    // still starting after it is waited for again by the next connect()
+    // instead of being run a second time.
+    std::chrono::milliseconds startTimeout{10000};
 };
 
 // The LibreOffice backend: attaches to the office over our accept pipe; when
 // nothing answers, runs soffice with that pipe, which either starts the office
 // or hands the request to the office the user already runs, and waits for
-// the pipe within startTimeout. The office outlives this object, as a user's
-// spreadsheet application does.
+// the pipe within startTimeout. A start that fails or is not answered in
+// time throws SpreadsheetStartError. The office outlives this object, as a
+// user's spreadsheet application does.
 class UnoSpreadsheetHost final : public SpreadsheetHost {
   public:
     explicit UnoSpreadsheetHost(UnoOfficeOptions options);

@@ -513,6 +513,41 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"CellWrite", FakeSpreadsheetFault::Write, 1, kXlsWriteFailed}),
     [](const auto& info) { return info.param.name; });
 
+// An office that cannot be started would block the window for its whole
+// start bound on every value: after a failed start the values fail at once,
+// each one shown on its device, until the back-off has passed.
+TEST_F(ExcelOutputTest, AFailedStartIsNotRepeatedWithinTheBackOff) {
+    tDevice& a = AddGauge();
+    tDevice& b = AddGauge(3);
+    app.failStart(1000);
+    EXPECT_EQ(Send(a, "1.25"), kXlsConnectFailed);
+    EXPECT_EQ(app.startAttempts(), 1);
+
+    // Within the back-off: no new start, but every value is reported.
+    for (tDevice* d : {&a, &b, &a}) {
+        poster.clear();
+        clock.advance(kExcelStartBackOffMs / 4);
+        EXPECT_EQ(Send(*d, "1.25"), kXlsConnectFailed);
+        const auto errors = Errors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].wParam, kErrExcel);
+        EXPECT_EQ(errors[0].lParam, d->LstDeviceIndex);
+        EXPECT_EQ(d->GetErrorTxt().rfind("Excel", 0), 0u) << d->GetErrorTxt();
+    }
+    EXPECT_EQ(app.startAttempts(), 1);
+
+    // After it the start is tried again; once it works, values flow.
+    clock.advance(kExcelStartBackOffMs / 4);
+    EXPECT_EQ(Send(b, "1.25"), kXlsConnectFailed);
+    EXPECT_EQ(app.startAttempts(), 2);
+    app.failStart(0);
+    clock.advance(kExcelStartBackOffMs);
+    EXPECT_EQ(Send(a, "2.5"), kXlsDelivered);
+    EXPECT_EQ(Cell(a, {5, 2}), CellValue{2.5});
+    EXPECT_EQ(Send(b, "3.5"), kXlsDelivered);
+    EXPECT_EQ(app.startAttempts(), 3);
+}
+
 TEST_F(ExcelOutputTest, MissingFilesNameWhatIsMissing) {
     tDevice& t = AddGauge();
     t.MwXlsZielVorlage = (dir.path() / "DAT/None.xlt").string();

@@ -8,6 +8,7 @@
 #include "engine/device/Device.h"
 #include "engine/dispatch/RequestTriggers.h"
 #include "engine/cycle/WorkCycle.h"
+#include "engine/valuetext/ValueScan.h"
 #include "foundation/Clock.h"
 #include "foundation/CodePage.h"
 #include "foundation/DiagLog.h"
@@ -66,14 +67,15 @@ class StationEndToEndTest : public ::testing::Test {
     }
 
     // The operator's set-up, kept in the station file.
-    void SetUpStation() {
+    void SetUpStation(const std::string& cable = "Opto Duplex", const std::string& deviceType = {}) {
         DataModuleEngine engine(Env(nullptr));
         TD& d = engine.Data();
         d.GetDevices(true, false, false, false, false, false, false);
         ASSERT_EQ(d.LstDevices.Count(), 1);
         tDevice& g = d.LstDevices.At(0);
-        g.SetDescription(d.Catalogue(), d.Catalogue().FindIndex(itRS232, "Opto Duplex"));
-        g.DeviceDescription = "Opto Duplex";
+        g.SetDescription(d.Catalogue(), d.Catalogue().FindIndex(itRS232, cable));
+        g.DeviceDescription = cable;
+        if (!deviceType.empty()) g.DeviceType.Set(deviceType);
         g.DeviceName = "Bore gauge";
         g.MwZielAppl = zaText;
         g.MwTxtZielFile = "values.txt";
@@ -132,6 +134,52 @@ TEST_F(StationEndToEndTest, ARequestKeyBringsTheGaugesValueToTheWindowAndTheText
     EXPECT_EQ(test::readBytes(textFile()), "12.5\r\n");
     EXPECT_NE(window.PnlMw->text().toStdString().find("12.5"), std::string::npos)
         << window.PnlMw->text().toStdString();
+
+    window.lifecycle().endSession();
+}
+
+// An amplifier's angle goes from its answer through the real data module into
+// the window: the engine's value text is UTF-8 and the window shows it as it
+// stands, with no second code-page conversion ("12Â°34'56\"").
+TEST_F(StationEndToEndTest, AnAngleReachesTheWindowWithItsDegreeSign) {
+    gauge = sim.addGauge(*GaugeProfile::byName("K73xxvasti"));
+    sim.setValue(gauge, "A 12:34:56 dms");
+    ComPortMap::global().set(1, sim.slavePath(gauge));
+    SetUpStation("K73xxvasti", std::string(kDeviceTypeK7305));
+
+    DiagLog log(systemClock(), [this] { return dataDir(); });
+    TFrmDiag diag;
+    TFrmQuorixMain* windowPtr = nullptr;
+    DataModuleEngine* engine = nullptr;
+    TFrmQuorixMain window(
+        loop, log,
+        [&]() -> std::unique_ptr<StartupEngine> {
+            auto e = std::make_unique<DataModuleEngine>(Env(&windowPtr->poster()));
+            engine = e.get();
+            return e;
+        },
+        [] { return std::make_unique<DataModuleDeviceList>(); });
+    windowPtr = &window;
+    window.setDiagWindow(&diag);
+    window.formCreate(parseCommandLine(std::vector<std::string>{"NOHOOK"}),
+                      {dir.path() + "/", dir.file("old.INI"), dir.file("p/Q.INI"), dir.file("q/Q.INI")}, {});
+    window.show();
+    for (int i = 0; i < 5; ++i) window.lifecycle().startTimerTick();
+    ASSERT_NE(engine, nullptr);
+    ASSERT_EQ(engine->DeviceCount(), 1);
+    tDevice& g = engine->Data().LstDevices.At(0);
+    ASSERT_TRUE(loop.pumpUntil([&] { return g.IsOpen.load(); }, 5000ms));
+    const std::uint64_t quietEnd = g.CreateStartTick + kNewDeviceQuietMs + 50;
+    loop.pumpUntil([&] { return systemClock().nowMs() > quietEnd; }, 5000ms);
+
+    window.poster().post(WM_WINKEY, TasteToScanCode(kRequestKey), 0, {}, engine->DeviceSetGeneration());
+    const QString angle = QString::fromUtf8(
+        "12\u00B0"
+        "34'56\" ");
+    ASSERT_TRUE(loop.pumpUntil([&] { return window.PnlMw->text().contains(QStringLiteral("34")); }, 8000ms))
+        << "requests taken: " << sim.requestCount(gauge) << " received: " << sim.received(gauge)
+        << " error: " << g.GetErrorTxt();
+    EXPECT_EQ(window.PnlMw->text(), angle) << window.PnlMw->text().toStdString();
 
     window.lifecycle().endSession();
 }

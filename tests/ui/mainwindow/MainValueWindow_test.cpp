@@ -183,8 +183,14 @@ TEST_P(ValueDisplay, ShowsWhatTheRuleSays) {
 INSTANTIATE_TEST_SUITE_P(
     MainWindow, ValueDisplay,
     ::testing::Values(DisplayCase{"GaugeValue", {"12.5"}, "12.5 ", true},
-                      // device texts are single-byte: 0xB5 is the micro sign
-                      DisplayCase{"AnsiTextShownAsUnicode", {"5 \xB5m"}, "5 µm ", true},
+                      // The engine's value texts are UTF-8 and shown as
+                      // they stand: a second conversion would make "Â°".
+                      DisplayCase{"Utf8ValueTextShownAsItStands",
+                                  {"12\u00B0"
+                                   "34'56\" 5 \u00B5m"},
+                                  "12\u00B0"
+                                  "34'56\" 5 \u00B5m ",
+                                  true},
                       DisplayCase{"SwitchOn", {"ON "}, "ON  ", true},
                       DisplayCase{"SwitchReleasedOverSwitchState", {"ON ", "OFF"}, "OFF ", true},
                       DisplayCase{"SwitchReleasedKeepsGaugeValue", {"12.5", "OFF"}, "12.5 ", true},

@@ -181,12 +181,44 @@ TEST_F(MainWindowTest, SwitchIShowsNoSplash) {
     EXPECT_FALSE(SplashShown());
 }
 
+// Collects what Qt reports while it is installed.
+class QtMessages {
+  public:
+    QtMessages() {
+        current_ = this;
+        previous_ = qInstallMessageHandler(&QtMessages::handle);
+    }
+    ~QtMessages() {
+        qInstallMessageHandler(previous_);
+        current_ = nullptr;
+    }
+    QStringList problems;  // warnings, criticals
+
+  private:
+    static void handle(QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (current_ && type != QtDebugMsg && type != QtInfoMsg) current_->problems << text;
+    }
+    static inline QtMessages* current_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
+};
+
 TEST(QtSoundSinkTest, SilentWithoutAnOutputAndNeverFails) {
     QtSoundSink sink;
     if (sink.hasOutputDevice()) GTEST_SKIP() << "a sound output exists here";
-    // Asked anyway (the window never does), nothing may break.
-    sink.beep(440, 200);
-    sink.playWave("/nonexistent/Mw.Wav");
+    // Asked anyway (the window never does): no audio stream may be opened on
+    // a missing device, which Qt reports as a warning, and odd tones and
+    // missing files are refused quietly, again and again.
+    QtMessages messages;
+    for (int round = 0; round < 2; ++round) {
+        sink.beep(440, 200);
+        sink.beep(0, 200);
+        sink.beep(440, -1);
+        sink.playWave("/nonexistent/Mw.Wav");
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(messages.problems.isEmpty()) << messages.problems.join(QStringLiteral("\n")).toStdString();
+    // Still without an output afterwards: the calls made no device up.
+    EXPECT_FALSE(sink.hasOutputDevice());
 }
 
 TEST_F(MainWindowTest, CloseAsksAndNoKeepsTheProgramRunning) {

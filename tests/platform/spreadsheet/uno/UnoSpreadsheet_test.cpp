@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include "platform/spreadsheet/SpreadsheetError.h"
 
@@ -260,7 +262,57 @@ TEST(UnoSpreadsheetStart, AMissingProgramIsAClearError) {
     options.pipeName += "_nothing";
     options.soffice = "/nonexistent/soffice";
     UnoSpreadsheetHost host(options);
-    EXPECT_THROW(host.connect(), SpreadsheetError);
+    EXPECT_THROW(host.connect(), SpreadsheetStartError);
+}
+
+// A stand-in for soffice: a script that notes each run in a file, then
+// ends with `exitCode` after `seconds` (never opening the pipe).
+std::filesystem::path FakeOffice(const std::string& name, int seconds, int exitCode) {
+    const std::filesystem::path script = Office::dir / name;
+    const std::filesystem::path runs = Office::dir / (name + ".runs");
+    std::FILE* f = std::fopen(script.c_str(), "w");
+    EXPECT_NE(f, nullptr);
+    std::fprintf(f, "#!/bin/sh\necho run >> '%s'\nsleep %d\nexit %d\n", runs.c_str(), seconds, exitCode);
+    std::fclose(f);
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    return script;
+}
+
+int Runs(const std::string& name) {
+    std::ifstream in(Office::dir / (name + ".runs"));
+    int n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    return n;
+}
+
+TEST(UnoSpreadsheetStart, AnOfficeThatEndsDuringItsStartIsAStartError) {
+    UnoOfficeOptions options = Office::options;
+    options.pipeName += "_failing";
+    options.soffice = FakeOffice("failing", 0, 1);
+    UnoSpreadsheetHost host(options);
+    EXPECT_THROW(host.connect(), SpreadsheetStartError);
+    EXPECT_EQ(Runs("failing"), 1);
+}
+
+// The wait for a start is bounded, and an office still starting after it is
+// waited for again rather than run once more.
+TEST(UnoSpreadsheetStart, AnUnansweredStartEndsAtTheBoundAndIsNotRepeated) {
+    UnoOfficeOptions options = Office::options;
+    options.pipeName += "_silent";
+    options.soffice = FakeOffice("silent", 5, 0);
+    options.startTimeout = std::chrono::milliseconds(300);
+    UnoSpreadsheetHost host(options);
+    for (int i = 0; i < 2; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_THROW(host.connect(), SpreadsheetStartError);
+        // Below the script's 5 s: the bound ended the wait.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    }
+    EXPECT_EQ(Runs("silent"), 1);
+}
+
+TEST(UnoSpreadsheetStart, TheDefaultWaitIsShort) {
+    EXPECT_LE(UnoOfficeOptions{}.startTimeout, std::chrono::seconds(10));
 }
 
 }  // namespace
