@@ -147,8 +147,8 @@ bool tRadioEvents::ExtANTProtocolEventProcess(std::uint8_t, std::uint8_t, std::u
 
 bool tRadioEvents::ExtANTChannelEventProcess(std::int32_t lstDeviceIndex, std::uint8_t eventCode,
                                              std::span<const std::uint8_t> rxBuffer) {
-    if (eventCode != kAntEventTxCompleted && eventCode != kAntEventTxFailed &&
-        eventCode != kAntEventRxAcknowledged)
+    if (eventCode != aceTransferTxCompleted && eventCode != aceTransferTxFailed &&
+        eventCode != aceRxAcknowledged)
         return true;
     try {
         std::shared_lock lock(setMutex_);
@@ -158,10 +158,10 @@ bool tRadioEvents::ExtANTChannelEventProcess(std::int32_t lstDeviceIndex, std::u
         if (link == nullptr || link->AntUsbStick() == nullptr) return true;
         const Target t{d, *link, lstDeviceIndex, generation_};
         switch (eventCode) {
-            case kAntEventTxCompleted:
+            case aceTransferTxCompleted:
                 OnTxCompleted(t);
                 break;
-            case kAntEventTxFailed:
+            case aceTransferTxFailed:
                 OnTxFailed(t);
                 break;
             default: {

@@ -26,6 +26,7 @@
 
 #include "engine/radio/AntPayload.h"
 #include "engine/device/DeviceActions.h"
+#include "links/ant/AntChannelEvent.h"
 #include "links/ant/AntEventSink.h"
 
 namespace quorix {
@@ -59,11 +60,6 @@ class tRadioEventHost {
     // ANT thread: an answer of the radio parameter exchange.
     virtual void HandleAntParamAnswer(tDevice& /*device*/, const tAntPayload& /*payload*/) {}
 };
-
-// ANT channel events the device engine acts on.
-inline constexpr std::uint8_t kAntEventTxCompleted = 5;
-inline constexpr std::uint8_t kAntEventTxFailed = 6;
-inline constexpr std::uint8_t kAntEventRxAcknowledged = 0x9B;
 
 // Failed acknowledged transfers that are sent again before the link counts
 // as disconnected, and how long that must last before it is logged.

@@ -3,6 +3,7 @@
 // with the foot switch's debounce.
 #include <gtest/gtest.h>
 
+#include "links/ant/AntLinkEvent.h"
 #include "tests/engine/radio/RadioTestSupport.h"
 
 namespace quorix::test {
@@ -14,20 +15,20 @@ TEST_F(MainThreadRadio, AntLinkEventsOpenCloseAndResendAnIdentityWriteTwice) {
     MakeIdleStick();
     tDevice& d = AddAntDevice();
     Attach();
-    events.HandleAntMessage(d, 3);
+    events.HandleAntMessage(d, aeChannelOpened);
     EXPECT_TRUE(d.IsOpen);
-    events.HandleAntMessage(d, 4);
+    events.HandleAntMessage(d, aeChannelClosed);
     EXPECT_FALSE(d.IsOpen);
 
     // A failed transfer outside an identity write changes nothing.
     d.AktAction = daAnforder1;
-    events.HandleAntMessage(d, 6);
+    events.HandleAntMessage(d, aeAckSendFailed);
     EXPECT_EQ(d.ANT_TryCount, 0);
 
     d.AktAction = daSetSerNr;
     for (int i = 0; i < 3; ++i) {
         context.clock.advance(100);
-        events.HandleAntMessage(d, 6);
+        events.HandleAntMessage(d, aeAckSendFailed);
     }
     using Resend = std::pair<int, tDeviceAction>;
     EXPECT_EQ(host.resent, (std::vector<Resend>{{0, daSetSerNr}, {0, daSetSerNr}}));
