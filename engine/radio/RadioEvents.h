@@ -55,7 +55,9 @@ class tRadioEventHost {
     // selection, for a gauge that went off.
     virtual void AutoDisconnect(tDevice& device) = 0;
     // Main thread: sends the part-number (daSetTeileNr) or serial-number
-    // (daSetSerNr) write of the device again.
+    // (daSetSerNr) write of the device once more, within the running command:
+    // the failed sends stay counted (ANT_TryCount), so a gauge that never
+    // confirms is written three times at most.
     virtual void ResendIdWrite(tDevice& device, tDeviceAction action) = 0;
     // ANT thread: an answer of the radio parameter exchange.
     virtual void HandleAntParamAnswer(tDevice& /*device*/, const tAntPayload& /*payload*/) {}
@@ -139,7 +141,8 @@ class tRadioEvents final : public AntEventSink {
     // 0, is taken as current); nullptr otherwise.
     tDevice* DeviceOf(const WindowMessage& message) const;
 
-    // WM_ANTMESSAGE (WParam the link event).
+    // WM_ANTMESSAGE (WParam the link event). Nothing for a device that is not
+    // an ANT gauge with its link.
     void HandleAntMessage(tDevice& device, std::int32_t event);
     // WM_FM2MESSAGE: WParam the event, the payload the sender's Id (event 5)
     // or the value text (event 10).

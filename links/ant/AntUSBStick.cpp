@@ -251,7 +251,7 @@ std::int32_t tAntUSBStick::DeviceOf(std::uint8_t channel) const {
 }
 
 void tAntUSBStick::Post(std::int32_t event, std::uint8_t channel) {
-    if (setup_.poster) setup_.poster->post(WM_ANTMESSAGE, event, DeviceOf(channel));
+    if (setup_.poster) setup_.poster->post(WM_ANTMESSAGE, event, DeviceOf(channel), {}, generation_.load());
 }
 
 std::uint16_t tAntUSBStick::ChannelPeriod(double msgFreq) {
