@@ -89,11 +89,12 @@ TEST_F(DataModuleRadioTest, AnAntEventForAWiredGaugeChangesNothing) {
     EXPECT_EQ(wired.AktAction.load(), daSetSerNr);
 }
 
-// A part-number write that the gauge never confirms goes out three times at
-// most: the first send and two more after failed transfers, then the write
-// ends. The device's worker, the stick and the main thread run as in the
-// program; the device's clock runs on 20 s while the gauge stays deaf.
-TEST_F(DataModuleRadioTest, AnUnconfirmedPartNumberWriteIsSentThreeTimesAtMost) {
+// A part or serial number write that the gauge never confirms goes out three
+// times at most: the first send and two more after failed transfers, then
+// the write ends. The device's worker, the stick and the main thread run as
+// in the program; the device's clock runs on 20 s per write while the gauge
+// stays deaf.
+TEST_F(DataModuleRadioTest, AnUnconfirmedIdentityWriteIsSentThreeTimesAtMost) {
     const std::uint16_t number = GaugeNumber(1);
     AddGauge(number, 4);
     TD& td = Make();
@@ -103,24 +104,32 @@ TEST_F(DataModuleRadioTest, AnUnconfirmedPartNumberWriteIsSentThreeTimesAtMost) 
     ASSERT_TRUE(OpenChannel(dev));
     sim.failNextAcks(number, 100000);
     td.StartThread(dev.LstDeviceIndex);
-
-    auto writes = [&] {
-        const auto received = sim.received();
-        return std::count_if(received.begin(), received.end(), [](const auto& m) {
-            return m.id == 0x4F && m.data.size() > 3 && m.data[3] == 'T';
-        });
-    };
     dev.NewIdTeileNr = 4711;
-    dev.NextAction = daSetTeileNr;
-    td.Workers().Wake(dev.LstDeviceIndex);
-    ASSERT_TRUE(loop.pumpUntil([&] { return writes() >= 1; }, 5s));
-    for (int step = 0; step < 400 && writes() <= 3; ++step) {
-        clock.advance(50);
-        loop.pumpFor(2ms);
+    dev.NewIdSerienNr = 815;
+
+    struct Case {
+        tDeviceAction write;
+        std::uint8_t letter;  // P2 of the write message
+    };
+    for (const Case c : {Case{daSetTeileNr, 'T'}, Case{daSetSerNr, 'S'}}) {
+        SCOPED_TRACE(ActionName(c.write));
+        auto writes = [&] {
+            const auto received = sim.received();
+            return std::count_if(received.begin(), received.end(), [&](const auto& m) {
+                return m.id == 0x4F && m.data.size() > 3 && m.data[3] == c.letter;
+            });
+        };
+        dev.NextAction = c.write;
+        td.Workers().Wake(dev.LstDeviceIndex);
+        ASSERT_TRUE(loop.pumpUntil([&] { return writes() >= 1; }, 5s));
+        for (int step = 0; step < 400 && writes() <= 3; ++step) {
+            clock.advance(50);
+            loop.pumpFor(2ms);
+        }
+        EXPECT_EQ(writes(), 3) << "the first send and two more";
+        EXPECT_EQ(dev.AktAction.load(), daNone);
+        EXPECT_EQ(dev.NextAction.load(), daNone);
     }
-    EXPECT_EQ(writes(), 3) << "the first send and two more";
-    EXPECT_EQ(dev.AktAction.load(), daNone);
-    EXPECT_EQ(dev.NextAction.load(), daNone);
     EXPECT_TRUE(td.StopThread(dev.LstDeviceIndex));
 }
 
