@@ -137,6 +137,9 @@ TEST(MainWindowRadioButton, SwitchesRadioOffAgainWhileAnAntGaugeIsOpen) {
     std::filesystem::create_directories(programDir);
     sim::AntStickSimulator sim;
     ::setenv("QUORIX_ANT_DEVICES", sim.devicePath().c_str(), 1);
+    struct UnsetOnExit {
+        ~UnsetOnExit() { ::unsetenv("QUORIX_ANT_DEVICES"); }
+    } unsetOnExit;
     QtMainLoop loop;
     DiagLog log(systemClock(), [&] { return dataDir; });
     TFrmDiag diag;
@@ -201,7 +204,6 @@ TEST(MainWindowRadioButton, SwitchesRadioOffAgainWhileAnAntGaugeIsOpen) {
     EXPECT_FALSE(td.RfOpenSelected) << "the second click switches radio off";
 
     window.lifecycle().endSession();
-    ::unsetenv("QUORIX_ANT_DEVICES");
 }
 
 }  // namespace
