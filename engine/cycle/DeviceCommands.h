@@ -8,7 +8,9 @@
 // the description's request mode. A command that cannot be sent (capability
 // missing, no text configured, wrong link kind) is simply not sent: every
 // operation starts the command's timeout first, so the worker reports it.
-// Worker thread only.
+// Worker thread only, except the part and serial number writes to an ANT
+// gauge, which the main thread sends again while their command runs when the
+// stick reports a failed transfer (an ANT link only queues on its stick).
 
 #include <array>
 #include <cstdint>

@@ -381,13 +381,15 @@ void tPass::Dispatch() {
                 dev_.AktAction = daNone;
                 break;
             }
-            SendSetTeileNr(dev_, idx_, env_);
+            // The tries start before the send: the main thread counts a
+            // failed transfer of this write as soon as the stick reports it.
             if (ant) dev_.ANT_TryCount = 0;
+            SendSetTeileNr(dev_, idx_, env_);
             break;
         case daSetSerNr:
             if (dev_.CanId() == ciNone) break;
-            SendSetSerNr(dev_, idx_, env_);
             if (ant) dev_.ANT_TryCount = 0;
+            SendSetSerNr(dev_, idx_, env_);
             break;
         case daGetDeviceParams:
         case daGetChangedDeviceParams:

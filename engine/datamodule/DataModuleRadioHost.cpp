@@ -1,8 +1,9 @@
 #include "engine/datamodule/DataModuleRadioHost.h"
 
+#include "engine/cycle/DeviceCommands.h"
+#include "engine/datamodule/TD.h"
 #include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/params/DeviceParamsExchange.h"
-#include "engine/datamodule/TD.h"
 #include "foundation/DiagLog.h"
 
 namespace quorix {
@@ -37,10 +38,15 @@ void tDataModuleRadioHost::AutoDisconnect(tDevice& device) {
 }
 
 void tDataModuleRadioHost::ResendIdWrite(tDevice& device, tDeviceAction action) {
-    // The write goes out as a new command of the device's worker, the only
-    // thread that sends on its link.
-    device.NextAction.store(action);
-    d_.Workers().Wake(device.LstDeviceIndex);
+    // The same write again within the running command, not a new command for
+    // the worker: a new command would start its tries afresh, and a gauge
+    // that never confirms would be written for ever. An ANT link only queues
+    // the message on its stick, which any thread may do.
+    if (device.InterfaceType_ != itANT_ || device.AntDevice_ == nullptr) return;
+    if (action == daSetTeileNr)
+        SendSetTeileNr(device, device.LstDeviceIndex, d_.WorkEnv());
+    else if (action == daSetSerNr)
+        SendSetSerNr(device, device.LstDeviceIndex, d_.WorkEnv());
 }
 
 void tDataModuleRadioHost::HandleAntParamAnswer(tDevice& device, const tAntPayload& payload) {

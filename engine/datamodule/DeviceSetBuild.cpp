@@ -78,6 +78,10 @@ void TD::GetDevices(bool com, bool ftd2, bool ant, bool /*qzv*/, bool fm2, bool 
             FrmDiag().AddLog(std::string("D.GetDevices: ANT sticks: ") + e.what());
         }
     }
+    // Sticks outlive device sets: their channel events name devices of the
+    // new set from now on.
+    for (int i = 0; i < tAntUSBSticks::kSlots; ++i)
+        if (tAntUSBStick* stick = antSticks().Get(i)) stick->SetMessageGeneration(Generation());
     try {
         Step("2");
         if (com) addRs232Devices();

@@ -151,6 +151,10 @@ void TD::destroy() noexcept {
 
 void TD::setUpDeviceEngine() {
     LstDevices.SetGate(gate_);
+    // A message stamped 0 counts as unstamped (always current): the first
+    // set has a generation of its own, so that its messages are told apart
+    // once it has been cleared.
+    linkEnv_.Generation = 1;
     // A link that closes ends the gauge's request timer the cycle's way.
     linkEnv_.StopTimer = [](tDevice& device) { StopTimer(device); };
     workEnv_ = std::make_unique<tDeviceWorkEnv>(tDeviceWorkEnv{.Link = linkEnv_,

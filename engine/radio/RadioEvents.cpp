@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <vector>
 
 #include "engine/device/Device.h"
+#include "engine/device/DeviceAnswerOps.h"
 #include "engine/device/DeviceCapabilities.h"
 #include "engine/device/DeviceContext.h"
 #include "engine/device/DeviceSet.h"
@@ -147,8 +149,8 @@ bool tRadioEvents::ExtANTProtocolEventProcess(std::uint8_t, std::uint8_t, std::u
 
 bool tRadioEvents::ExtANTChannelEventProcess(std::int32_t lstDeviceIndex, std::uint8_t eventCode,
                                              std::span<const std::uint8_t> rxBuffer) {
-    if (eventCode != kAntEventTxCompleted && eventCode != kAntEventTxFailed &&
-        eventCode != kAntEventRxAcknowledged)
+    if (eventCode != aceTransferTxCompleted && eventCode != aceTransferTxFailed &&
+        eventCode != aceRxAcknowledged)
         return true;
     try {
         std::shared_lock lock(setMutex_);
@@ -158,10 +160,10 @@ bool tRadioEvents::ExtANTChannelEventProcess(std::int32_t lstDeviceIndex, std::u
         if (link == nullptr || link->AntUsbStick() == nullptr) return true;
         const Target t{d, *link, lstDeviceIndex, generation_};
         switch (eventCode) {
-            case kAntEventTxCompleted:
+            case aceTransferTxCompleted:
                 OnTxCompleted(t);
                 break;
-            case kAntEventTxFailed:
+            case aceTransferTxFailed:
                 OnTxFailed(t);
                 break;
             default: {
@@ -314,7 +316,7 @@ void tRadioEvents::OnIdAnswer(const Target& t, const tAntPayload& p) {
     d.AktAction = daNone;
     if (d.ANT_DoPostMwMem) {
         FrmDiag().Add(LinePrefix(d) + "ID OK, MW SAVED");
-        d.LstAntworten.Add(d.sMwMem, true);
+        AddAntwort(d, d.sMwMem, true);
         Post(WM_NEWMW, 0, t.index, t.generation);
         Post(WM_LEDSTATE, lsYELLOW, t.index, t.generation);
         d.LedStartTick = clock_.nowMs();
@@ -381,7 +383,7 @@ void tRadioEvents::OnValue(const Target& t, const tAntPayload& p, tDeviceAction 
                 d.ANT_DoPostMwMem = true;
             } else {
                 FrmDiag().Add(LinePrefix(d) + "MW OK, Flag:" + flags);
-                d.LstAntworten.Add(text, final);
+                AddAntwort(d, text, final);
                 Post(WM_NEWMW, 0, t.index, t.generation);
                 Post(WM_LEDSTATE, lsYELLOW, t.index, t.generation);
                 if (final) d.LedStartTick = now;
@@ -400,6 +402,14 @@ void tRadioEvents::OnValue(const Target& t, const tAntPayload& p, tDeviceAction 
 // ---- main thread ---------------------------------------------------------------
 
 void tRadioEvents::HandleAntMessage(tDevice& d, std::int32_t event) {
+    // Only an ANT gauge has a channel: an event that names another device
+    // (one left over from an earlier set, or unstamped) must not open or
+    // close it.
+    if (d.InterfaceType_ != itANT_ || d.AntDevice_ == nullptr) {
+        FrmDiag().Add(LinePrefix(d) + "ANT event " + std::to_string(event) +
+                      " for a device without ANT link dropped");
+        return;
+    }
     switch (event) {
         case aeChannelOpened:
             d.IsOpen = true;
@@ -453,7 +463,7 @@ void tRadioEvents::HandleFM2Message(tDevice& d, std::int32_t event, std::string_
             break;
         case fmeNewValue:
             d.AktAction = daNone;
-            d.LstAntworten.Add(std::string(payload), true);
+            AddAntwort(d, std::string(payload), true);
             if (link != nullptr) link->LastValTick = clock_.nowMs();
             Post(WM_NEWMW, 0, d.LstDeviceIndex, generation_);
             Post(WM_LEDSTATE, lsYELLOW, d.LstDeviceIndex, generation_);
@@ -495,15 +505,17 @@ tBlueDatLinkUpdate tRadioEvents::HandleBlueDatMessage(tDevice& d, const tBlueDat
             update.LastValTick = clock_.nowMs();
             d.AktAction = daNone;
             // One reading may carry several values: every part before a ";"
-            // is followed by more of the same answer.
+            // is followed by more of the same answer. They are queued as one
+            // answer, so the main thread never sees it half queued.
+            std::vector<std::string> parts;
             std::string_view rest = e.Text;
             for (std::size_t semi = rest.find(';'); semi != std::string_view::npos; semi = rest.find(';')) {
-                d.LstAntworten.Add(std::string(rest.substr(0, semi)), false);
-                Post(WM_NEWMW, 0, index, generation_);
+                parts.emplace_back(rest.substr(0, semi));
                 rest.remove_prefix(semi + 1);
             }
-            d.LstAntworten.Add(std::string(rest), true);
-            Post(WM_NEWMW, 0, index, generation_);
+            parts.emplace_back(rest);
+            AddAntwortParts(d, parts, true);
+            for (std::size_t i = 0; i < parts.size(); ++i) Post(WM_NEWMW, 0, index, generation_);
             Post(WM_LEDSTATE, lsYELLOW, index, generation_);
             Post(WM_FUNKSYM, kFunkSymConnected, index, generation_);
             connected = true;
@@ -546,12 +558,12 @@ void tRadioEvents::HandleSteuteMessage(std::int32_t stateByte, std::int32_t addr
     const std::uint64_t now = clock_.nowMs();
     if ((stateByte & 0x10) != 0) {
         if (now > d.LastSwitchOnTick + kSteuteDebounceMs) {
-            d.LstAntworten.Add("ON ", true);
+            AddAntwort(d, "ON ", true);
             d.LastSwitchOnTick = now;
             d.LastSwitchOffTick = 0;
         }
     } else if (now > d.LastSwitchOffTick + kSteuteDebounceMs) {
-        d.LstAntworten.Add("OFF", true);
+        AddAntwort(d, "OFF", true);
         d.LastSwitchOnTick = 0;
         d.LastSwitchOffTick = now;
     }

@@ -26,6 +26,7 @@
 
 #include "engine/radio/AntPayload.h"
 #include "engine/device/DeviceActions.h"
+#include "links/ant/AntChannelEvent.h"
 #include "links/ant/AntEventSink.h"
 
 namespace quorix {
@@ -54,16 +55,13 @@ class tRadioEventHost {
     // selection, for a gauge that went off.
     virtual void AutoDisconnect(tDevice& device) = 0;
     // Main thread: sends the part-number (daSetTeileNr) or serial-number
-    // (daSetSerNr) write of the device again.
+    // (daSetSerNr) write of the device once more, within the running command:
+    // the failed sends stay counted (ANT_TryCount), so a gauge that never
+    // confirms is written three times at most.
     virtual void ResendIdWrite(tDevice& device, tDeviceAction action) = 0;
     // ANT thread: an answer of the radio parameter exchange.
     virtual void HandleAntParamAnswer(tDevice& /*device*/, const tAntPayload& /*payload*/) {}
 };
-
-// ANT channel events the device engine acts on.
-inline constexpr std::uint8_t kAntEventTxCompleted = 5;
-inline constexpr std::uint8_t kAntEventTxFailed = 6;
-inline constexpr std::uint8_t kAntEventRxAcknowledged = 0x9B;
 
 // Failed acknowledged transfers that are sent again before the link counts
 // as disconnected, and how long that must last before it is logged.
@@ -143,7 +141,8 @@ class tRadioEvents final : public AntEventSink {
     // 0, is taken as current); nullptr otherwise.
     tDevice* DeviceOf(const WindowMessage& message) const;
 
-    // WM_ANTMESSAGE (WParam the link event).
+    // WM_ANTMESSAGE (WParam the link event). Nothing for a device that is not
+    // an ANT gauge with its link.
     void HandleAntMessage(tDevice& device, std::int32_t event);
     // WM_FM2MESSAGE: WParam the event, the payload the sender's Id (event 5)
     // or the value text (event 10).

@@ -82,7 +82,6 @@ class tAntDevice final : public tDeviceLink {
     std::uint8_t RfFreq = 0;
     double MsgFreq = 0.0;
 
-    bool ChannelIsOpen = false;
     // To be connected when the radio is switched on (station file).
     bool OpenSelected = false;
 

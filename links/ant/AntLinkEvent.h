@@ -8,7 +8,7 @@ namespace quorix {
 // device on the channel (LParam = its device number).
 //
 // A refused acknowledged send is 0; a transfer the gauge did not confirm
-// (library event 6) and an acknowledged action that found no end are 6, so
+// (aceTransferTxFailed) and an acknowledged action that found no end are 6, so
 // the device can send a failed write again. Broadcasts report nothing: they
 // are state data sent again every channel period.
 enum AntLinkEvent : std::int32_t {

@@ -12,6 +12,7 @@
 #include "foundation/DiagLog.h"
 #include "foundation/MessagePoster.h"
 #include "foundation/WindowMessages.h"
+#include "links/ant/AntChannelEvent.h"
 #include "links/ant/AntEventSink.h"
 #include "links/ant/AntLinkEvent.h"
 #include "links/ant/AntUSBSticks.h"
@@ -250,7 +251,7 @@ std::int32_t tAntUSBStick::DeviceOf(std::uint8_t channel) const {
 }
 
 void tAntUSBStick::Post(std::int32_t event, std::uint8_t channel) {
-    if (setup_.poster) setup_.poster->post(WM_ANTMESSAGE, event, DeviceOf(channel));
+    if (setup_.poster) setup_.poster->post(WM_ANTMESSAGE, event, DeviceOf(channel), {}, generation_.load());
 }
 
 std::uint16_t tAntUSBStick::ChannelPeriod(double msgFreq) {
@@ -462,7 +463,8 @@ void tAntUSBStick::SendNullData(std::uint8_t channel) {
     Post(aeAckSendStarted, channel);
     std::uint8_t zeros[8] = {};
     if (library_->functions().ANT_SendAcknowledgedData(channel, zeros)) {
-        // Runs until event 5 or 6 of the channel or the action timeout.
+        // Runs until the channel reports the transfer completed or failed, or
+        // the action times out.
         FrmDiag().Add("ANT " + ch(channel) + " 0 OK");
         return;
     }
@@ -514,56 +516,57 @@ bool tAntUSBStick::ANTChannelEventProcess(std::uint8_t channel, std::uint8_t mes
         }
         const std::span<const std::uint8_t> rx(rxBuffers_[channel]);
         switch (messageCode) {
-            case 1:
+            case aceRxSearchTimeout:
                 FrmDiag().Add("ANT EVENT_RX_SEARCH_TIMEOUT: " + ch(channel));
                 break;
-            case 2:
+            case aceRxFail:
                 FrmDiag().Add("ANT EVENT_RX_FAIL: " + ch(channel));
                 break;
-            case 3:
+            case aceTx:
                 // A broadcast period passed: the state data go out again,
                 // unless the worker is busy with the stick.
                 if (AktAction() == tAntAction::aaNone) SendBroadcast(channel, false);
                 break;
-            case 5:
+            case aceTransferTxCompleted:
                 FrmDiag().Add("EVENT_TRANSFER_TX_COMPLETED: " + ch(channel));
                 txComplete_ = true;
                 EndActionOfChannel(channel);
                 channels_.update(channel, [](rAntChannelPars& r) { r.TxState = 1; });
                 Post(aeAckSendCompleted, channel);
                 break;
-            case 6:
+            case aceTransferTxFailed:
                 FrmDiag().Add("ANT EVENT_TX_FAILED: " + ch(channel));
                 Post(aeAckSendFailed, channel);
                 channels_.update(channel, [](rAntChannelPars& r) { r.TxState = -1; });
                 EndActionOfChannel(channel);
                 break;
-            case 7:
+            case aceChannelClosed:
                 FrmDiag().Add("ANT EVENT_CHANNEL_CLOSED: " + ch(channel));
                 break;
-            case 8:
+            case aceRxFailGoToSearch:
                 FrmDiag().Add("ANT EVENT_RX_FAIL_GO_TO_SEARCH: " + ch(channel));
                 break;
-            case 0x9A:
+            case aceRxBroadcast:
                 FrmDiag().Add("ANT EVENT_RX_BROADCAST: " + ch(channel));
                 break;
-            case 0x9B:
+            case aceRxAcknowledged:
                 if (FrmDiag().Diagnose)
                     FrmDiag().Add("ANT EVENT_RX_ACKNOWLEDGED Kanal " + ch(channel) + " " +
                                   bracketBytes(rx.first(10)));
                 break;
-            case 0x9C:
+            case aceRxBurstPacket:
                 FrmDiag().Add("ANT EVENT_RX_BURST_PACKET: " + ch(channel));
                 break;
-            case 0x9E:
-            case 0xA1:
-            case 0xA4:
-            case 0xA7:
+            case aceRxExtAcknowledged:
+            case aceRxRssiAcknowledged:
+            case aceRxBthAcknowledged:
+            case aceRxBthExtAcknowledged:
                 if (FrmDiag().Diagnose) {
-                    const char* name = messageCode == 0x9E   ? "EVENT_RX_EXT_ACKNOWLEDGED Kanal "
-                                       : messageCode == 0xA1 ? "EVENT_RX_RSSI_ACKNOWLEDGED Kanal "
-                                       : messageCode == 0xA4 ? "EVENT_RX_BTH_ACKNOWLEDGED Kanal "
-                                                             : "EVENT_RX_BTH_EXT_ACKNOWLEDGED Kanal ";
+                    const char* name =
+                        messageCode == aceRxExtAcknowledged    ? "EVENT_RX_EXT_ACKNOWLEDGED Kanal "
+                        : messageCode == aceRxRssiAcknowledged ? "EVENT_RX_RSSI_ACKNOWLEDGED Kanal "
+                        : messageCode == aceRxBthAcknowledged  ? "EVENT_RX_BTH_ACKNOWLEDGED Kanal "
+                                                               : "EVENT_RX_BTH_EXT_ACKNOWLEDGED Kanal ";
                     FrmDiag().Add(name + ch(channel) + " " + bracketBytes(rx.first(10)));
                 }
                 break;

@@ -124,6 +124,12 @@ class tAntUSBStick {
     bool ANTProtocolEventProcess(std::uint8_t channel, std::uint8_t messageCode);
     bool ANTChannelEventProcess(std::uint8_t channel, std::uint8_t messageCode);
 
+    // The device-set generation stamped on every WM_ANTMESSAGE from now on,
+    // so that an event of a channel's former device never reaches a device
+    // of a later set under the same number (any thread).
+    void SetMessageGeneration(std::uint64_t generation) { generation_ = generation; }
+    std::uint64_t MessageGeneration() const { return generation_.load(); }
+
     // The channel period for a message rate: 32768 / rate rounded to the
     // nearest integer (ties to even); a rate of 0 (or one the radio cannot
     // run) counts as 4 Hz.
@@ -180,6 +186,7 @@ class tAntUSBStick {
     std::atomic<bool> initOk_{false};
     std::atomic<bool> txComplete_{true};
     std::atomic<bool> closing_{false};
+    std::atomic<std::uint64_t> generation_{0};
 
     // Written by the library just before a callback and read inside it, both
     // on the reader thread.

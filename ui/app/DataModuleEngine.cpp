@@ -74,11 +74,15 @@ RadioOverview DataModuleEngine::Radio() const {
     const std::uint64_t now = d_->DeviceClock().nowMs();
     for (int i = 0; i < d_->LstDevices.Count(); ++i) {
         const tDevice& dev = d_->LstDevices.At(i);
-        if (dev.InterfaceType_ == itANT_ && dev.AntDevice_ != nullptr && dev.AntDevice_->ChannelIsOpen) {
+        if (dev.InterfaceType_ == itANT_ && dev.AntDevice_ != nullptr && dev.IsOpen.load()) {
             r.anyRadio = true;
-            if (!dev.AntDevice_->IsConnected.load()) r.allReached = false;
-            // The third try to connect blinks the symbol.
-            if (dev.ANT_TryCount >= 3) r.trying = true;
+            // A gauge counts as reached until its link has used up its tries
+            // without a delivered transfer (an open starts with them used up,
+            // so the symbol blinks until the gauge first answers).
+            const bool connected = dev.AntDevice_->IsConnected.load();
+            const int tries = dev.FunkConnectionTry.load();
+            if (!connected && tries >= 3) r.allReached = false;
+            if (!connected && tries == 3) r.trying = true;
         } else if (dev.InterfaceType_ == itFM2 && dev.FM2Device != nullptr) {
             r.anyRadio = true;
             // An FM2 sender counts as reached while its last value is

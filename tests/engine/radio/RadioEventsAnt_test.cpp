@@ -27,7 +27,7 @@ TEST_F(AntEvents, ConnectsOnADeliveredTransferAndDisconnectsAfterTheThirdFailure
     d.IdSerienNr = 0x0A0B0C0D;
     Attach();
 
-    ASSERT_TRUE(Event(0, kAntEventTxCompleted));
+    ASSERT_TRUE(Event(0, aceTransferTxCompleted));
     EXPECT_TRUE(link.IsConnected);
     // The first connection reads the firmware.
     EXPECT_EQ(d.NextAction.load(), daGetVersion);
@@ -44,7 +44,7 @@ TEST_F(AntEvents, ConnectsOnADeliveredTransferAndDisconnectsAfterTheThirdFailure
 
     // A connected link is not connected again.
     d.NextAction = daNone;
-    ASSERT_TRUE(Event(0, kAntEventTxCompleted));
+    ASSERT_TRUE(Event(0, aceTransferTxCompleted));
     EXPECT_EQ(MessagesFor(0, WM_FUNKSYM).size(), 1u);
     EXPECT_EQ(d.NextAction.load(), daNone);
 
@@ -53,7 +53,7 @@ TEST_F(AntEvents, ConnectsOnADeliveredTransferAndDisconnectsAfterTheThirdFailure
     for (int failure = 1; failure <= 3; ++failure) {
         SCOPED_TRACE(failure);
         context.clock.advance(10);
-        ASSERT_TRUE(Event(0, kAntEventTxFailed));
+        ASSERT_TRUE(Event(0, aceTransferTxFailed));
         EXPECT_EQ(d.FunkConnectionTry, failure);
         EXPECT_EQ(d.AnforderStartTick, context.clock.nowMs());
         EXPECT_EQ(link.IsConnected.load(), failure < 3);
@@ -61,19 +61,19 @@ TEST_F(AntEvents, ConnectsOnADeliveredTransferAndDisconnectsAfterTheThirdFailure
     EXPECT_EQ(link.UnConnectTick.load(), t0 + 30);
     // No more resends once the tries are used up; logged once after 1.5 s.
     context.clock.advance(1000);
-    ASSERT_TRUE(Event(0, kAntEventTxFailed));
+    ASSERT_TRUE(Event(0, aceTransferTxFailed));
     EXPECT_EQ(d.FunkConnectionTry, 3);
     EXPECT_FALSE(link.UnconnectLogged);
     context.clock.advance(600);
     FrmDiag().takeWindowLines();
-    ASSERT_TRUE(Event(0, kAntEventTxFailed));
+    ASSERT_TRUE(Event(0, aceTransferTxFailed));
     EXPECT_TRUE(link.UnconnectLogged);
     EXPECT_TRUE(AnyLineContains(FrmDiag().takeWindowLines(), "0: UNCONNECT TX FAILED"));
-    ASSERT_TRUE(Event(0, kAntEventTxFailed));
+    ASSERT_TRUE(Event(0, aceTransferTxFailed));
     EXPECT_FALSE(AnyLineContains(FrmDiag().takeWindowLines(), "UNCONNECT"));
 
     // Delivered again: connected, logged, the tries start over.
-    ASSERT_TRUE(Event(0, kAntEventTxCompleted));
+    ASSERT_TRUE(Event(0, aceTransferTxCompleted));
     EXPECT_TRUE(link.IsConnected);
     EXPECT_FALSE(link.UnconnectLogged);
     EXPECT_EQ(d.FunkConnectionTry, 0);
@@ -492,13 +492,15 @@ TEST_F(AntEvents, EventsOutsideTheSetOrWithoutAStickAreIgnored) {
     for (const int index : {-1, -99999, 2, 99999}) {
         SCOPED_TRACE(index);
         EXPECT_TRUE(Deliver(index, BcdFrame(true)));
-        EXPECT_TRUE(Event(index, kAntEventTxCompleted));
+        EXPECT_TRUE(Event(index, aceTransferTxCompleted));
     }
     EXPECT_TRUE(Deliver(1, BcdFrame(true)));
-    EXPECT_TRUE(Event(1, kAntEventTxCompleted));
+    EXPECT_TRUE(Event(1, aceTransferTxCompleted));
     EXPECT_TRUE(noStick.LstAntworten.Empty());
     // Codes the engine does not act on.
-    for (const std::uint8_t code : {1, 2, 3, 7, 8, 0x9A, 0x9C}) EXPECT_TRUE(Event(0, code));
+    for (const std::uint8_t code : {aceRxSearchTimeout, aceRxFail, aceTx, aceChannelClosed,
+                                    aceRxFailGoToSearch, aceRxBroadcast, aceRxBurstPacket})
+        EXPECT_TRUE(Event(0, code));
     EXPECT_TRUE(poster.messages().empty());
     EXPECT_FALSE(d.AntDevice_->IsConnected);
     EXPECT_TRUE(events.ExtANTProtocolEventProcess(0, 0, 0x40));
@@ -507,8 +509,8 @@ TEST_F(AntEvents, EventsOutsideTheSetOrWithoutAStickAreIgnored) {
 // Whatever a gauge or a damaged buffer delivers, in whatever state the
 // device is: only number texts are queued, and only for that device.
 TEST_F(AntEvents, RandomEventsAndBuffersKeepTheDeviceConsistent) {
-    constexpr std::array<std::uint8_t, 3> kCodes{kAntEventTxCompleted, kAntEventTxFailed,
-                                                 kAntEventRxAcknowledged};
+    constexpr std::array<std::uint8_t, 3> kCodes{aceTransferTxCompleted, aceTransferTxFailed,
+                                                 aceRxAcknowledged};
     for (unsigned seed = 1; seed <= 300; ++seed) {
         SCOPED_TRACE(seed);
         std::mt19937 rng(seed);

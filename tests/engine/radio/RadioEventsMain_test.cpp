@@ -3,6 +3,10 @@
 // with the foot switch's debounce.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "engine/device/DeviceAnswerOps.h"
+#include "links/ant/AntLinkEvent.h"
 #include "tests/engine/radio/RadioTestSupport.h"
 
 namespace quorix::test {
@@ -14,20 +18,20 @@ TEST_F(MainThreadRadio, AntLinkEventsOpenCloseAndResendAnIdentityWriteTwice) {
     MakeIdleStick();
     tDevice& d = AddAntDevice();
     Attach();
-    events.HandleAntMessage(d, 3);
+    events.HandleAntMessage(d, aeChannelOpened);
     EXPECT_TRUE(d.IsOpen);
-    events.HandleAntMessage(d, 4);
+    events.HandleAntMessage(d, aeChannelClosed);
     EXPECT_FALSE(d.IsOpen);
 
     // A failed transfer outside an identity write changes nothing.
     d.AktAction = daAnforder1;
-    events.HandleAntMessage(d, 6);
+    events.HandleAntMessage(d, aeAckSendFailed);
     EXPECT_EQ(d.ANT_TryCount, 0);
 
     d.AktAction = daSetSerNr;
     for (int i = 0; i < 3; ++i) {
         context.clock.advance(100);
-        events.HandleAntMessage(d, 6);
+        events.HandleAntMessage(d, aeAckSendFailed);
     }
     using Resend = std::pair<int, tDeviceAction>;
     EXPECT_EQ(host.resent, (std::vector<Resend>{{0, daSetSerNr}, {0, daSetSerNr}}));
@@ -220,6 +224,40 @@ TEST_F(MainThreadRadio, LinkMessagesFindTheirDeviceOnlyInTheCurrentSet) {
     for (const int index : {-1, 2, 1000}) {
         m.lParam = index;
         EXPECT_EQ(events.DeviceOf(m), nullptr);
+    }
+}
+
+// Values and switch states of every radio kind are queued as answers: the
+// request they answer is marked answered, and they become the last answer.
+TEST_F(MainThreadRadio, RadioAnswersAreQueuedAsAnswersOfTheRequest) {
+    constexpr std::int32_t kAdr = 0x0A0B0C;
+    tDevice& fm2 = AddFM2Device();
+    tDevice& blueDat = AddBlueDatDevice();
+    tDevice& steute = AddSteuteDevice(kAdr);
+    Attach();
+    struct Case {
+        const char* what;
+        tDevice& device;
+        std::function<void()> answer;
+        const char* last;
+    };
+    const Case cases[] = {
+        {"FM2 value", fm2, [&] { events.HandleFM2Message(fm2, fmeNewValue, "+012.345"); }, "+012.345"},
+        {"blue-DAT values", blueDat,
+         [&] {
+             events.HandleBlueDatMessage(blueDat, {bdeNewValues, "1.2;3.4", std::nullopt});
+         },
+         "3.4"},
+        {"steute press", steute, [&] { events.HandleSteuteMessage(0x10, kAdr); }, "ON "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetWasAnforderung(c.device, true);
+        c.answer();
+        bool answeredRequest = false;
+        EXPECT_EQ(MsgAntwort(c.device, &answeredRequest), c.last);
+        EXPECT_TRUE(answeredRequest);
+        EXPECT_FALSE(WasAnforderung(c.device));
     }
 }
 

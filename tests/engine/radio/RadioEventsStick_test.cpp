@@ -93,9 +93,9 @@ TEST_F(RadioOnStick, CallbacksDuringRebuildsNeverReachAFreedDevice) {
             if (calls.load() % 7 == 0) p = {0, 0, 'V', 3, 1, 0, 0, 0};
             if (calls.load() % 11 == 0) p = {0, 0, kAntGoesOff, 0, 0, 0, 0, 0};
             const auto rx = Rx(p);
-            events.ExtANTChannelEventProcess(device, kAntEventRxAcknowledged, rx);
+            events.ExtANTChannelEventProcess(device, aceRxAcknowledged, rx);
             events.ExtANTChannelEventProcess(device,
-                                             calls.load() % 2 ? kAntEventTxCompleted : kAntEventTxFailed, rx);
+                                             calls.load() % 2 ? aceTransferTxCompleted : aceTransferTxFailed, rx);
             calls.fetch_add(1);
         }
     });

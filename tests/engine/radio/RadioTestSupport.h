@@ -143,7 +143,7 @@ class RadioRig : public ::testing::Test {
     }
     bool Deliver(int device, const tAntPayload& p) {
         const auto rx = Rx(p);
-        return events.ExtANTChannelEventProcess(device, kAntEventRxAcknowledged, rx);
+        return events.ExtANTChannelEventProcess(device, aceRxAcknowledged, rx);
     }
     bool Event(int device, std::uint8_t code) {
         const std::vector<std::uint8_t> rx(20, 0);

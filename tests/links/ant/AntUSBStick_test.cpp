@@ -9,6 +9,7 @@
 #include <random>
 
 #include "foundation/FakeClock.h"
+#include "links/ant/AntChannelEvent.h"
 #include "links/ant/AntDevice.h"
 #include "links/ant/AntLinkEvent.h"
 #include "tests/links/ant/AntStickFixture.h"
@@ -141,10 +142,10 @@ TEST_F(AntUSBStickTest, PairedGaugeAnswersARequestAndItsDataReachTheDataModule) 
     ASSERT_TRUE(waitAntMessage(aeChannelOpened, 7));
 
     link.SendAnforder(1);
-    ASSERT_TRUE(sink.waitForEvent([](const auto& e) { return e.device == 7 && e.code == 0x9B; }));
+    ASSERT_TRUE(sink.waitForEvent([](const auto& e) { return e.device == 7 && e.code == aceRxAcknowledged; }));
     const auto events = sink.channelEvents();
     const auto data =
-        std::find_if(events.begin(), events.end(), [](const auto& e) { return e.code == 0x9B; });
+        std::find_if(events.begin(), events.end(), [](const auto& e) { return e.code == aceRxAcknowledged; });
     const auto value = valuePayload();
     EXPECT_EQ(Bytes(data->rx.begin(), data->rx.begin() + 9),
               (Bytes{0, value[0], value[1], value[2], value[3], value[4], value[5], value[6], value[7]}));
@@ -179,12 +180,12 @@ TEST_F(AntUSBStickTest, UnconfirmedTransferIsReportedAndSentAgainFromInsideTheCa
 
     // The data module repeats a failed command on the library thread.
     sink.setHook([&](const RecordingAntSink::ChannelEvent& e) {
-        if (e.code == 6) link->RepeatSendBytes();
+        if (e.code == aceTransferTxFailed) link->RepeatSendBytes();
     });
     link->SendCmd(67, 1, 3);
     ASSERT_TRUE(waitAntMessage(aeAckSendFailed, 7));
     ASSERT_TRUE(waitAntMessage(aeAckSendCompleted, 7));
-    ASSERT_TRUE(sink.waitForEvent([](const auto& e) { return e.code == 0x9B; }));
+    ASSERT_TRUE(sink.waitForEvent([](const auto& e) { return e.code == aceRxAcknowledged; }));
     const auto sent = received(0x4F);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].data, (Bytes{0, 0x00, 0x60, 0x43, 0x01, 0, 0, 0, 0}));
@@ -315,11 +316,11 @@ TEST_F(AntUSBStickTest, CloseWhileCallbacksSendAndTheWorkerRuns) {
 
     // Every value asks for the next one, from the library thread.
     sink.setHook([&](const RecordingAntSink::ChannelEvent& e) {
-        if (e.code == 0x9B) link->SendAnforder(1);
+        if (e.code == aceRxAcknowledged) link->SendAnforder(1);
         link->SetBroadCastBuf(std::span(e.rx).first(8));
     });
     link->SendAnforder(1);
-    ASSERT_TRUE(sink.waitForEvent([](const auto& e) { return e.code == 0x9B; }, 5));
+    ASSERT_TRUE(sink.waitForEvent([](const auto& e) { return e.code == aceRxAcknowledged; }, 5));
     other->StartOpenChannel(kGauge + 1, 5, 1, false, kRf, 4.0);
 
     stick->Close();

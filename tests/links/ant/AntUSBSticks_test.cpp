@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "foundation/DiagLog.h"
+#include "links/ant/AntChannelEvent.h"
 #include "links/ant/AntDevice.h"
 #include "links/ant/AntLinkEvent.h"
 #include "tests/foundation/TempDir.h"
@@ -65,10 +66,10 @@ TEST_F(AntUSBSticksTest, TwoSticksCarryTheirOwnGaugesAndSerialNumbers) {
 
     onFirst.SendAnforder(1);
     onSecond.SendAnforder(1);
-    ASSERT_TRUE(sink.waitForEvent([](const auto& e) { return e.code == 0x9B && e.device == 40; }));
-    ASSERT_TRUE(sink.waitForEvent([](const auto& e) { return e.code == 0x9B && e.device == 41; }));
+    ASSERT_TRUE(sink.waitForEvent([](const auto& e) { return e.code == aceRxAcknowledged && e.device == 40; }));
+    ASSERT_TRUE(sink.waitForEvent([](const auto& e) { return e.code == aceRxAcknowledged && e.device == 41; }));
     for (const auto& e : sink.channelEvents()) {
-        if (e.code != 0x9B) continue;
+        if (e.code != aceRxAcknowledged) continue;
         // The toggle byte tells the gauges apart: 0 on the first stick, 1 on the second.
         EXPECT_EQ(e.rx[0], e.device == 40 ? 3 : 1);
         EXPECT_EQ(e.rx[2], e.device == 40 ? 0 : 1);
@@ -109,7 +110,7 @@ TEST_F(AntUSBSticksTest, MissingLibraryLeavesAntOffAndTheOtherStickRunning) {
     link.StartOpenChannel(12002, 5, 1, false, kRf, 4.0);
     ASSERT_TRUE(waitAntMessage(aeChannelOpened, 51));
     link.SendAnforder(1);
-    EXPECT_TRUE(sink.waitForEvent([](const auto& e) { return e.code == 0x9B && e.device == 51; }));
+    EXPECT_TRUE(sink.waitForEvent([](const auto& e) { return e.code == aceRxAcknowledged && e.device == 51; }));
     working->Close();
 }
 

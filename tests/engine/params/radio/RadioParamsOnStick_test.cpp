@@ -5,7 +5,10 @@
 // move the exchange's steps, so this is also what the thread checkers see.
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "tests/engine/params/radio/RadioWorkerRig.h"
+#include "tests/foundation/WaitUntil.h"
 
 namespace quorix::test {
 namespace {
@@ -81,6 +84,10 @@ TEST_P(SilentRadioGauge, EndsTheReadAfterThreeTries) {
         return answers;
     });
     EXPECT_EQ(Run(daGetDeviceParams, 50), c.expected);
+    // The last try may still be on its way to the gauge (stick queue, wire)
+    // when the worker reports the read as ended.
+    const std::size_t sent = std::string_view(c.letters).size();
+    WaitUntil([&] { return gauge.received().size() >= sent; }, 2s);
     EXPECT_EQ(Letters(gauge.received()), c.letters);
     EXPECT_EQ(device->ANT_TryCount, 0);
     // Nothing was read, so nothing may be written on the strength of it.

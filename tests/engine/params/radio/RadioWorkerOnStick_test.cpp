@@ -4,6 +4,7 @@
 // thread takes while the worker watches the request's wait and the link.
 #include <gtest/gtest.h>
 
+#include "engine/device/DeviceAnswerOps.h"
 #include "tests/engine/params/radio/RadioWorkerRig.h"
 
 namespace quorix::test {
@@ -59,6 +60,12 @@ TEST_F(RadioWorkerOnStick, RequestedValuesArriveWhileTheWorkerWatchesTheWait) {
         return out;
     });
     EXPECT_EQ(texts, (std::vector<std::string>(3, "-45.67")));
+    // Each value answered its request: the request flag is down and the
+    // value is the last answer, taken as the answer to a request.
+    bool answeredRequest = false;
+    EXPECT_EQ(MsgAntwort(d, &answeredRequest), "-45.67");
+    EXPECT_TRUE(answeredRequest);
+    EXPECT_FALSE(WasAnforderung(d));
 }
 
 }  // namespace
