@@ -50,9 +50,13 @@ std::string terminatedText(const char* text, std::int32_t length) {
     return s;
 }
 
+// Above every normal thread and below the kernel's interrupt threads (50):
+// the acquisition waits for USB completions that those threads deliver.
+constexpr int kAcquisitionPriority = 15;
+
 void raiseToRealtime() {
     sched_param param{};
-    param.sched_priority = sched_get_priority_max(SCHED_FIFO);
+    param.sched_priority = kAcquisitionPriority;
     // Without the right to real-time scheduling the thread keeps its priority.
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 }
