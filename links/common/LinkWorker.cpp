@@ -16,8 +16,12 @@ tTimerThread::tTimerThread(std::string name, WorkerPriority priority, std::chron
     : name_(std::move(name)), priority_(priority), pause_(pause) {}
 
 tTimerThread::~tTimerThread() {
+    Join();
+}
+
+void tTimerThread::Join() {
     Terminate();
-    if (thread_.joinable()) thread_.join();
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
 void tTimerThread::Start(tOnThreadExecute execute) {

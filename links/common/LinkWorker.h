@@ -60,6 +60,9 @@ public:
     // Terminates and waits until the thread has ended or `bound` has passed,
     // pumping `loop` meanwhile when given; true when it ended.
     bool Close(std::chrono::milliseconds bound = std::chrono::milliseconds(2000), MainLoop* loop = nullptr);
+    // Terminates and waits, without a bound, until the thread has ended: for
+    // an owner about to free what the work method uses after Close() gave up.
+    void Join();
 
 private:
     void run(tOnThreadExecute execute);
