@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kTimeout = -116;
 constexpr int kIoError = -5;
+constexpr int kNoDevice = -19;
 
 // The open handle of a simulated probe.
 class SimProbeDevice final : public UsbDevice {
@@ -42,6 +43,7 @@ class SimProbeDevice final : public UsbDevice {
     }
     int submitAsyncRead() override {
         if (size_ == 0) return kIoError;
+        if (!pending_ && !probe_->submitAsync()) return kNoDevice;
         pending_ = true;
         return 0;
     }
