@@ -179,8 +179,13 @@ struct LibFtdiBus::Impl {
                 continue;
             libusb_device_descriptor desc{};
             libusb_device_handle* usb = nullptr;
-            if (libusb_get_device_descriptor(devices[i], &desc) != 0 || libusb_open(devices[i], &usb) != 0) {
+            if (libusb_get_device_descriptor(devices[i], &desc) != 0) {
                 status = FT_DEVICE_NOT_OPENED;
+                break;
+            }
+            if (const int rc = libusb_open(devices[i], &usb); rc != 0) {
+                // A device node this user may not open stays so: no retry helps.
+                status = rc == LIBUSB_ERROR_ACCESS ? FT_NO_ACCESS : FT_DEVICE_NOT_OPENED;
                 break;
             }
             const bool ok =
