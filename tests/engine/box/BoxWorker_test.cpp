@@ -13,6 +13,7 @@
 #include "foundation/DiagLog.h"
 #include "foundation/FakeClock.h"
 #include "foundation/HeadlessMainLoop.h"
+#include "links/common/ThreadsSuspended.h"
 #include "platform/vserial/VirtualSerialPort.h"
 #include "tests/engine/box/BoxStation.h"
 #include "tests/foundation/TempDir.h"
@@ -111,6 +112,41 @@ TEST(BoxWorker, APortIsNotFreedUnderAWorkerThatOverranTheStopBound) {
     destroyer.join();
     EXPECT_TRUE(freed.load());
     EXPECT_FALSE(fs::exists(fs::symlink_status(link))) << "freed once the worker ended";
+}
+
+TEST(BoxWorker, APassTakesAtMostItsCapOfWhatAClientKeepsSending) {
+    test::TempDir dir;
+    const fs::path ports = fs::path(dir.path()) / "ports";
+    FakeClock clock;
+    HeadlessMainLoop loop;
+    test::BoxStation station;
+    // The worker idles, so the test runs the passes itself, one at a time.
+    ThreadsSuspended = true;
+    struct Resume {
+        ~Resume() { ThreadsSuspended = false; }
+    } resume;
+    TBox box(0, 3, btZBox2, BoxContext{station, loop, clock, ports});
+    ASSERT_TRUE(box.VSPortAxOk());
+    test::PortClient client(ports / "COM3");
+    ASSERT_TRUE(client.ok());
+    // A client that sends channel requests until the line takes no more:
+    // far more than one pass may take.
+    const std::string chunk(1024, '1');
+    std::size_t sent = 0;
+    while (client.send(chunk)) sent += chunk.size();
+    ASSERT_GT(sent, 2 * kBoxReadPerPass);
+
+    const auto requestsAfterOnePass = [&] {
+        const std::size_t before = station.requests.size();
+        box.ThreadExecute();
+        loop.pumpUntil([&] { return station.requests.size() > before; }, 5s);
+        return station.requests.size() - before;
+    };
+    EXPECT_EQ(requestsAfterOnePass(), kBoxReadPerPass);
+    // The rest is taken by the next passes; nothing is lost.
+    while (station.requests.size() < sent)
+        if (requestsAfterOnePass() == 0) break;
+    EXPECT_GE(station.requests.size(), sent);
 }
 
 TEST(VirtualPortRead, AReadTakesAtMostItsCapAndLeavesTheRest) {
