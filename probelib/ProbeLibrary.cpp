@@ -4,6 +4,8 @@
 #include <sched.h>
 #include <sys/utsname.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -50,9 +52,13 @@ std::string terminatedText(const char* text, std::int32_t length) {
     return s;
 }
 
+// Above every normal thread and below the kernel's interrupt threads (50):
+// the acquisition waits for USB completions that those threads deliver.
+constexpr int kAcquisitionPriority = 15;
+
 void raiseToRealtime() {
     sched_param param{};
-    param.sched_priority = sched_get_priority_max(SCHED_FIFO);
+    param.sched_priority = kAcquisitionPriority;
     // Without the right to real-time scheduling the thread keeps its priority.
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 }
@@ -61,6 +67,8 @@ void raiseToRealtime() {
 
 struct ProbeLibrary::Streaming {
     std::vector<std::shared_ptr<ProbeContext>> members;
+    std::mutex stopLock;
+    std::condition_variable stopped;  // run cleared
     std::vector<double> ring;              // kRingRows x members, row = sequence number
     std::vector<std::uint16_t> completed;  // per row: probes that delivered it
     qzvDataCallback callback = nullptr;
@@ -563,7 +571,11 @@ int ProbeLibrary::unregisterDataCallback() {
             if (!streaming) return QZV_OK;
             for (auto& m : streaming->members) m->flags &= ~static_cast<std::uint32_t>(QZV_FLAG_STREAMING);
         }
-        streaming->run.store(false);
+        {
+            std::lock_guard stop(streaming->stopLock);
+            streaming->run.store(false);
+        }
+        streaming->stopped.notify_all();
         thread = std::move(streaming->thread);
     }
     if (thread.get_id() == std::this_thread::get_id()) {
@@ -599,14 +611,49 @@ void ProbeLibrary::acquire(Streaming& streaming) {
         for (auto& m : streaming.members) startStop(*m, m->running ? kStop | kStart : kStart);
     }
     std::array<std::uint8_t, kPacketBytes> packet{};
+    const std::size_t n = streaming.members.size();
+    std::vector<bool> submitted(n, false);
+    // A probe whose reads fail is reported once until it delivers again.
+    std::vector<bool> failing(n, false);
+    const auto failed = [&](std::size_t i, int rc) {
+        streaming.members[i]->lastAsyncResult = rc;
+        if (failing[i]) return;
+        failing[i] = true;
+        reportReadFailure(streaming, i, rc);
+    };
     while (streaming.run.load()) {
-        for (auto& m : streaming.members) m->link.device().submitAsyncRead();
-        for (std::size_t i = 0; i < streaming.members.size() && streaming.run.load(); ++i) {
+        // Whether this round waited for the probes at all (a packet or a
+        // timeout), and whether a read failed.
+        bool waited = false;
+        bool anyFailed = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            const int rc = streaming.members[i]->link.device().submitAsyncRead();
+            submitted[i] = rc >= 0;
+            if (rc < 0) {
+                failed(i, rc);
+                anyFailed = true;
+            }
+        }
+        for (std::size_t i = 0; i < n && streaming.run.load(); ++i) {
+            if (!submitted[i]) continue;
             ProbeContext& m = *streaming.members[i];
             int got = m.link.device().reapAsyncRead(packet, kPacketTimeoutMs);
             m.lastAsyncResult = got;
-            if (got > 0) handlePacket(streaming, i, {packet.data(), static_cast<std::size_t>(got)});
+            if (got > 0) {
+                waited = true;
+                failing[i] = false;
+                handlePacket(streaming, i, {packet.data(), static_cast<std::size_t>(got)});
+            } else if (got == kUsbTimeout || got == 0) {
+                waited = true;
+            } else {
+                failed(i, got);
+                anyFailed = true;
+            }
         }
+        // A probe that was unplugged fails at once, round after round: without
+        // this pause the thread would spin (at real-time priority where it
+        // has it). An unregister ends the pause.
+        if (anyFailed && !waited) waitOrStop(streaming, std::chrono::milliseconds(kPacketTimeoutMs));
     }
     {
         std::lock_guard lock(lock_);
@@ -614,6 +661,21 @@ void ProbeLibrary::acquire(Streaming& streaming) {
             if (m->running && m->protocolWord >= kProbeMinProtocolWord) startStop(*m, kStop);
     }
     for (auto& m : streaming.members) m->link.device().cancelAsyncRead();
+}
+
+void ProbeLibrary::waitOrStop(Streaming& streaming, std::chrono::milliseconds bound) {
+    std::unique_lock lock(streaming.stopLock);
+    streaming.stopped.wait_for(lock, bound, [&] { return !streaming.run.load(); });
+}
+
+void ProbeLibrary::reportReadFailure(Streaming& streaming, std::size_t column, int rc) {
+    if (!streaming.run.load()) return;
+    auto onError = errorCallback_.load();
+    if (onError == nullptr) return;
+    char text[64];
+    std::snprintf(text, sizeof text, "Probe %zu: sample read failed (%d)%s", column + 1, rc,
+                  rc == kUsbNoDevice ? ", unplugged?" : "");
+    onError(QZV_ERR_TRANSFER, text);
 }
 
 void ProbeLibrary::handlePacket(Streaming& streaming, std::size_t column,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -75,6 +76,10 @@ class ProbeLibrary {
     double sampleValue(const ProbeContext& context, std::uint32_t count) const;  // under lock_
     bool pollOne(ProbeContext& context, double* values);
     void acquire(Streaming& streaming);
+    // Waits `bound` or until the streaming set is unregistered.
+    static void waitOrStop(Streaming& streaming, std::chrono::milliseconds bound);
+    // Tells the error callback that the sample reads of a probe fail.
+    void reportReadFailure(Streaming& streaming, std::size_t column, int rc);
     void handlePacket(Streaming& streaming, std::size_t column, std::span<const std::uint8_t> packet);
     // Joins streaming threads that were retired by an unregister from their
     // own callback. False when the calling thread is one of them.

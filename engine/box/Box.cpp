@@ -19,6 +19,7 @@ constexpr std::uint64_t kInputGapMs = 500;
 // Unused input is answered after this much silence.
 constexpr std::uint64_t kInputSilenceMs = 1000;
 constexpr auto kWorkerPause = std::chrono::milliseconds(100);
+constexpr auto kStopBound = std::chrono::milliseconds(2000);
 
 // The line the box speaks: 9600 Bd, 8 data bits, no parity, one stop bit,
 // no handshake.
@@ -63,7 +64,13 @@ TBox::TBox(int lstBoxIndex, int port, TBoxType boxType, BoxContext context)
 TBox::~TBox() {
     // The worker only sleeps and polls the port; it needs nothing from the
     // main thread to end, so no messages are pumped while waiting for it.
-    thread_.Close(std::chrono::milliseconds(2000));
+    if (!thread_.Close(kStopBound)) {
+        // The port, the lock and the box are still in use by the pass: they
+        // are freed only once it has ended.
+        FrmDiag().AddLog("VBOX COM" + std::to_string(port_) +
+                         ": worker still in its pass after the stop bound, waiting for it");
+        thread_.Join();
+    }
     alive_.reset();
     if (vsPort_) {
         vsPort_.reset();
@@ -167,7 +174,9 @@ void TBox::ThreadExecute() {
     if (!vsPort_ || boxType_ != btZBox2) return;
     // An error of one pass is dropped; the worker keeps serving the box.
     try {
-        std::string received = vsPort_->read();
+        // A client that keeps writing cannot hold the worker in one pass
+        // (nor grow one block without end): the rest waits for the next.
+        std::string received = vsPort_->read(kBoxReadPerPass);
         if (!received.empty()) {
             {
                 std::lock_guard lock(mutex_);

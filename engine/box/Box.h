@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -38,6 +39,9 @@ struct BoxContext {
 // answers input left unused for a second. The pending input, its times and
 // every write to the port are under the box's lock. Construction,
 // destruction and all other calls belong to the main thread.
+// Characters the box's worker reads in one pass at most.
+inline constexpr std::size_t kBoxReadPerPass = 4096;
+
 class TBox {
   public:
     TBox(int lstBoxIndex, int port, TBoxType boxType, BoxContext context);

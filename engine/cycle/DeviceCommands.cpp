@@ -63,7 +63,9 @@ void WaitQuietAntChannel(tDevice& device, tDeviceWorkEnv& env) {
             const std::uint64_t sendTick = stick->ChannelPars(ant->ChannelIdx()).SendTick;
             const std::uint64_t now = Now(env);
             if (now > sendTick + kAntQuietMs || now - start >= kAntQuietWaitBoundMs) break;
-            WorkerPause(env, std::chrono::milliseconds(kAntQuietStepMs));
+            // A stop ends the wait: the command then goes out at once, and
+            // the worker ends after this pass within its stop bound.
+            if (!WorkerPause(env, std::chrono::milliseconds(kAntQuietStepMs))) break;
         }
     }
     BeginCommand(device, env);

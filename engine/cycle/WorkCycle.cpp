@@ -16,6 +16,7 @@
 #include "engine/outputs/DeviceOutput.h"
 #include "engine/workers/DeviceWorkEnv.h"
 #include "engine/device/FairnessGate.h"
+#include "engine/device/PassStop.h"
 #include "engine/cycle/RequestSender.h"
 #include "engine/workers/WorkerReports.h"
 #include "foundation/Clock.h"
@@ -44,13 +45,7 @@ class tPass {
 
   private:
     std::uint64_t Now() const { return env_.Link.DeviceClock.nowMs(); }
-    void Sleep(std::uint64_t ms) const {
-        const std::chrono::milliseconds d(ms);
-        if (env_.Link.Sleep)
-            env_.Link.Sleep(d);
-        else
-            std::this_thread::sleep_for(d);
-    }
+    void Sleep(std::uint64_t ms) const { PassPause(std::chrono::milliseconds(ms), env_.Link.Sleep); }
     void Line(std::string_view text) const { WorkerLine(idx_, text); }
     void Led(tLedState s) const { PostLedState(idx_, env_, s); }
     void Post(std::uint32_t msg, std::int32_t wParam) const { PostWorkerMessage(idx_, env_, msg, wParam); }
@@ -96,7 +91,12 @@ bool tPass::Run() {
     if (IsAnt()) AntUpkeep();
     if (dev_.InterfaceType_ == itFTD2USB && dev_.FTDevice_ != nullptr) {
         FtdiComWatch();
-        if (!dev_.IsOpen.load()) return false;
+        if (!dev_.IsOpen.load()) {
+            // A reopen that failed still shows: the row follows the cable's
+            // status, not the state it had before the reopen.
+            LinkStatus();
+            return false;
+        }
     }
     timerActive_ = dev_.TimerAnforderActive.load();
     StartReset();

@@ -11,6 +11,7 @@
 #include "engine/datamodule/TD.h"
 #include "foundation/DiagLog.h"
 #include "foundation/LinuxSystemInfo.h"
+#include "foundation/WindowMessages.h"
 #include "links/steute/SteuteReceiver.h"
 #include "platform/serial/ComPortMap.h"
 #include "foundation/Trim.h"
@@ -20,6 +21,8 @@ namespace quorix {
 namespace {
 
 constexpr std::chrono::milliseconds kStickOpenBound{2000};
+// WM_ERRORMSG number of FTDI cables present but refused to this user.
+constexpr std::int32_t kErrFtdiRefused = 110;
 
 void Step(const char* step) {
     FrmDiag().Add(std::string("D.GetDevices ") + step);
@@ -108,6 +111,8 @@ void TD::GetDevices(bool com, bool ftd2, bool ant, bool /*qzv*/, bool fm2, bool 
         FrmDiag().AddLog(std::string("D.GetDevices: ") + e.what());
     }
     AllStopped.store(false);
+    // Posted once the set is built: during the build the window drops it.
+    if (ftd2) reportRefusedFtdiCables();
     ctrlTimer_.Start();
     // The hook reports only the request keys the new set's gauges use.
     ActivateZorvHookTasten();
@@ -153,6 +158,7 @@ void TD::addFtdiDevices() {
     FtDeviceList builder(*env_.ftBus, *linkEnv_.Loop,
                          [](const std::string& text) { FrmDiag().AddLog("FTDI: " + text); });
     builder.CreateFTDeviceList(LstFTD2Devices_);
+    RefusedFTDeviceCount = builder.RefusedFTDeviceCount;
     Step("3a");
     KnownFTDeviceCount = 0;
     std::vector<std::string> known;
@@ -182,6 +188,27 @@ void TD::addFtdiDevices() {
         known.push_back(serial);
     }
     knownFtdiSerials_ = std::move(known);
+}
+
+void TD::reportRefusedFtdiCables() {
+    if (RefusedFTDeviceCount == 0) {
+        ftdiRefusalSaid_ = false;
+        return;
+    }
+    if (ftdiRefusalSaid_) return;
+    ftdiRefusalSaid_ = true;
+    const std::string text =
+        std::to_string(RefusedFTDeviceCount) +
+        " FTDI cable(s) present, but this user may not open them. Install the udev rule shipped "
+        "with the program and join the group plugdev:\n"
+        "sudo install -m 0644 udev/99-quorix-ftdi.rules /etc/udev/rules.d/\n"
+        "sudo udevadm control --reload-rules\n"
+        "sudo udevadm trigger --subsystem-match=usb --attr-match=idVendor=0403\n"
+        "sudo usermod -aG plugdev \"$USER\" (then log out and in again)";
+    FrmDiag().AddLog("D.GetDevices: " + text);
+    // A general error: the window shows the text in a message box.
+    ErrorTxt = text;
+    linkEnv_.Poster.post(WM_ERRORMSG, kErrFtdiRefused, -1, text, Generation());
 }
 
 void TD::addRadioDevices(bool ant, bool fm2, bool blueDat, bool bthCom) {

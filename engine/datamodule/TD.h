@@ -371,6 +371,8 @@ class TD final : public tDeviceContext {
     bool BoxInfoVisible = false;
     std::array<bool, kVirtualBoxCount> VirtualComCreated{};
     int KnownFTDeviceCount = 0;
+    // FTDI cables present at the last build that this user may not open.
+    int RefusedFTDeviceCount = 0;
     // Global spreadsheet settings of the station file.
     bool XlsGlobSlct = true;
     bool XlsGlobVorlageSlct = true;
@@ -405,6 +407,9 @@ class TD final : public tDeviceContext {
     void buildAntSticks();
     void addRs232Devices();
     void addFtdiDevices();
+    // Tells the operator once about FTDI cables refused to this user, after
+    // a build; said again only after a build found none.
+    void reportRefusedFtdiCables();
     void addRadioDevices(bool ant, bool fm2, bool blueDat, bool bthCom);
     void freeLinks();
     int smallestFreeNumber(tInterfaceType_ kind) const;
@@ -452,6 +457,7 @@ class TD final : public tDeviceContext {
     // Serial numbers of the FTDI cables that were devices at the last build:
     // such a cable stays a device even when its description is unknown.
     std::vector<std::string> knownFtdiSerials_;
+    bool ftdiRefusalSaid_ = false;
     std::unique_ptr<SystemInfo> ownSystemInfo_;
     // The steute receiver the COM port search found; its reader thread
     // feeds the switches, so it goes before them (destroy()).

@@ -6,6 +6,7 @@
 #include "engine/catalogue/AntRadioTables.h"
 #include "engine/devicelinks/BThComDevice.h"
 #include "engine/device/Device.h"
+#include "engine/device/PassStop.h"
 #include "engine/devicelinks/RS232Device.h"
 #include "foundation/Clock.h"
 #include "foundation/CodePage.h"
@@ -30,14 +31,13 @@ void PostError(tDevice& device, std::int32_t number, const std::string& text, co
     env.Poster.post(WM_ERRORMSG, number, device.LstDeviceIndex, text, env.Generation);
 }
 
-void Pause(std::chrono::milliseconds ms, bool threadCall, const tDeviceLinkEnv& env) {
+// False when the calling worker has been told to stop meanwhile.
+bool Pause(std::chrono::milliseconds ms, bool threadCall, const tDeviceLinkEnv& env) {
     if (!threadCall && env.Loop != nullptr) {
         env.Loop->pumpFor(ms);
-    } else if (env.Sleep) {
-        env.Sleep(ms);
-    } else {
-        std::this_thread::sleep_for(ms);
+        return true;
     }
+    return PassPause(ms, env.Sleep);
 }
 
 TComm* SerialPortOf(tDevice& device) {
@@ -77,7 +77,15 @@ bool OpenFtdi(tDevice& device, tFT_Device& ft, bool threadCall, const tDeviceLin
             ++failed;
             FrmDiag().AddLog(std::to_string(device.LstDeviceIndex) + ": Open_USB_Device <> FT_OK (" +
                              std::to_string(failed) + ")");
-            if (failed <= kFtdiPausedAttempts) Pause(kFtdiRetryPause, threadCall, env);
+            // A worker told to stop gives up at once: its stop waits a bounded
+            // time, and the retries take up to nine seconds.
+            const bool goOn = failed <= kFtdiPausedAttempts ? Pause(kFtdiRetryPause, threadCall, env)
+                                                            : !PassStopRequested();
+            if (!goOn) {
+                FrmDiag().AddLog(std::to_string(device.LstDeviceIndex) +
+                                 ": Open_USB_Device given up, the worker is stopping");
+                return false;
+            }
             continue;
         }
         if (d.SetDTR)

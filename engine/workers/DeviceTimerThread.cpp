@@ -35,6 +35,7 @@ void tDeviceTimerThread::Join() {
 }
 
 void tDeviceTimerThread::run() {
+    const tPassStopScope stopScope(*this);
     while (!terminated_.load()) {
         const bool suspended = ThreadsSuspended.load();
         if (execute_ && !suspended) {
@@ -84,6 +85,12 @@ void tDeviceTimerThread::IdleWait(std::chrono::milliseconds bound, int fd) {
     std::unique_lock lock(mutex_);
     wake_.wait_for(lock, bound, [this] { return woken_ || terminated_.load(); });
     woken_ = false;
+}
+
+bool tDeviceTimerThread::WaitOrStop(std::chrono::milliseconds ms) {
+    std::unique_lock lock(mutex_);
+    if (ms.count() > 0) wake_.wait_for(lock, ms, [this] { return terminated_.load(); });
+    return !terminated_.load();
 }
 
 void tDeviceTimerThread::pause(std::chrono::milliseconds ms) {

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/device/PassStop.h"
+
 namespace quorix {
 
 // The worker thread of one device (and of anything else that wants the same
@@ -20,18 +22,23 @@ namespace quorix {
 // Lifetime: the thread starts in the constructor. Terminate() only asks it to
 // end; the destructor asks and joins, so whatever the work method touches must
 // outlive this object, and this object lives until the thread has ended.
-class tDeviceTimerThread {
+// The worker is its pass's stop (engine/device/PassStop.h): the long waits
+// inside a pass end as soon as Terminate() is called.
+class tDeviceTimerThread final : public tPassStop {
   public:
     using tOnThreadExecute = std::function<void(tDeviceTimerThread& sender)>;
 
     tDeviceTimerThread(tOnThreadExecute execute, std::chrono::milliseconds delay);
-    ~tDeviceTimerThread();
+    ~tDeviceTimerThread() override;
     tDeviceTimerThread(const tDeviceTimerThread&) = delete;
     tDeviceTimerThread& operator=(const tDeviceTimerThread&) = delete;
 
     // Asks the thread to end before its next call; does not wait.
     void Terminate();
     bool Terminated() const { return terminated_.load(); }
+    bool StopRequested() const override { return terminated_.load(); }
+    // Waits `ms` or until Terminate(); false when terminated.
+    bool WaitOrStop(std::chrono::milliseconds ms) override;
     // The loop has ended; the work method will not be called again.
     bool Ended() const { return ended_.load(); }
     // Waits until the thread has ended. Called only after Terminate() by the

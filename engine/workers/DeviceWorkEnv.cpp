@@ -1,15 +1,12 @@
 #include "engine/workers/DeviceWorkEnv.h"
 
-#include <thread>
+#include "engine/device/PassStop.h"
 
 namespace quorix {
 
-void WorkerPause(const tDeviceWorkEnv& env, std::chrono::milliseconds ms) {
-    if (ms.count() <= 0) return;
-    if (env.Link.Sleep)
-        env.Link.Sleep(ms);
-    else
-        std::this_thread::sleep_for(ms);
+bool WorkerPause(const tDeviceWorkEnv& env, std::chrono::milliseconds ms) {
+    if (ms.count() <= 0) return !PassStopRequested();
+    return PassPause(ms, env.Link.Sleep);
 }
 
 }  // namespace quorix

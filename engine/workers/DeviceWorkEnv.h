@@ -57,8 +57,9 @@ struct tDeviceWorkEnv {
 };
 
 // A pause of the worker: through the link environment's pause when it has
-// one (tests count the pauses instead of waiting), else the thread sleeps.
-// Nothing for a pause of zero or less.
-void WorkerPause(const tDeviceWorkEnv& env, std::chrono::milliseconds ms);
+// one (tests count the pauses instead of waiting), else the thread waits,
+// ended early when its worker is told to stop. Nothing for a pause of zero
+// or less. False when the worker has been told to stop.
+bool WorkerPause(const tDeviceWorkEnv& env, std::chrono::milliseconds ms);
 
 }  // namespace quorix

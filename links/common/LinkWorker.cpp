@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <exception>
+#include <string>
 
 #include "foundation/DiagLog.h"
 #include "foundation/MainLoop.h"
@@ -15,8 +16,12 @@ tTimerThread::tTimerThread(std::string name, WorkerPriority priority, std::chron
     : name_(std::move(name)), priority_(priority), pause_(pause) {}
 
 tTimerThread::~tTimerThread() {
+    Join();
+}
+
+void tTimerThread::Join() {
     Terminate();
-    if (thread_.joinable()) thread_.join();
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
 void tTimerThread::Start(tOnThreadExecute execute) {
@@ -42,9 +47,14 @@ bool tTimerThread::pause(std::chrono::milliseconds ms) {
 void tTimerThread::applyPriority() {
     if (priority_ != WorkerPriority::TimeCritical) return;
     sched_param param{};
-    param.sched_priority = sched_get_priority_max(SCHED_FIFO);
-    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0)
-        FrmDiag().AddDetail(name_ + ": no right to raise the worker's priority, running at normal priority");
+    param.sched_priority = kTimeCriticalPriority;
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0) return;
+    // Every receiver of the program is refused alike; one line says it.
+    static std::atomic<bool> refusalLogged{false};
+    if (!refusalLogged.exchange(true))
+        FrmDiag().AddLog(name_ + ": no right to real-time priority (CAP_SYS_NICE or an rtprio limit of " +
+                         std::to_string(kTimeCriticalPriority) +
+                         "), time-critical workers run at normal priority");
 }
 
 void tTimerThread::run(tOnThreadExecute execute) {

@@ -14,8 +14,15 @@ class MainLoop;
 
 // Scheduling class a receiver asks for its worker. Time-critical needs the
 // right to raise priority (CAP_SYS_NICE or an rtprio limit); without it the
-// worker runs at normal priority and says so once in the detail log.
+// worker runs at normal priority and the first refusal in the program is
+// logged.
 enum class WorkerPriority { Normal, TimeCritical };
+
+// The SCHED_FIFO priority of a time-critical worker: above every normal
+// thread, well below the kernel's interrupt threads (50) and its watchdogs
+// (99), so a receiver that spins cannot starve the USB and serial interrupt
+// handling it waits for.
+inline constexpr int kTimeCriticalPriority = 15;
 
 // The worker thread of a radio receiver (FM2 transceiver, ANT stick,
 // blue-DAT receiver, steute receiver) or an emulated interface box: calls the
@@ -53,6 +60,9 @@ public:
     // Terminates and waits until the thread has ended or `bound` has passed,
     // pumping `loop` meanwhile when given; true when it ended.
     bool Close(std::chrono::milliseconds bound = std::chrono::milliseconds(2000), MainLoop* loop = nullptr);
+    // Terminates and waits, without a bound, until the thread has ended: for
+    // an owner about to free what the work method uses after Close() gave up.
+    void Join();
 
 private:
     void run(tOnThreadExecute execute);

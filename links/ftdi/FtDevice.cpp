@@ -31,6 +31,9 @@ std::string FTErrorText(std::string_view label, std::int32_t status) {
         case 7:
             suffix = " - Invalid COM-Port-Number ...";
             break;
+        case FT_NO_ACCESS:
+            suffix = " - No access (udev rule missing?)";
+            break;
         default:
             return {};
     }

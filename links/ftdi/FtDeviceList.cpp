@@ -23,9 +23,17 @@ void FtDeviceList::CreateFTDeviceList(tFT_DeviceList& List) {
     GetFTDeviceCount();
     diag.Add("FTDI 2");
     int retries = 0;
+    RefusedFTDeviceCount = 0;
     for (std::int32_t i = 0; i < FTDeviceCount; ++i) {
         auto device = std::make_unique<tFT_Device>(bus_, i, kBufferSize, kBufferSize, pause_);
         diag.Add("FTDI 3");
+        if (device->FT_IO_Status == FT_NO_ACCESS) {
+            // Access rights do not come with waiting: the retries would only
+            // stall the build.
+            ++RefusedFTDeviceCount;
+            diag.Add("FTDI 3 no access");
+            continue;
+        }
         bool added = false;
         do {
             diag.Add("FTDI 3a");
@@ -35,6 +43,10 @@ void FtDeviceList::CreateFTDeviceList(tFT_DeviceList& List) {
                 device->GetFTDeviceSerialNo();
                 diag.Add("FTDI 3a <> FT_OK b");
                 ++retries;
+                if (device->FT_IO_Status == FT_NO_ACCESS) {
+                    ++RefusedFTDeviceCount;
+                    break;
+                }
             }
             if (device->FT_IO_Status == FT_OK) {
                 device->GetFTDeviceDescription();

@@ -31,6 +31,9 @@ class FtDeviceList {
     FtDeviceList(FtBus& bus, MainLoop& mainLoop, ErrorBox errorBox, tFT_Device::Pause pause = {});
 
     std::int32_t FTDeviceCount = 0;
+    // Cables present at the last build that this user may not open (no udev
+    // rule, not in the group): left out at once, without retries.
+    std::int32_t RefusedFTDeviceCount = 0;
     std::int32_t LastFTDeviceCountStatus = 0;
     bool FTDeviceListCreated = false;
 
@@ -44,6 +47,8 @@ class FtDeviceList {
     // messages flowing (20 retries in all for the first slow device, 10 for
     // each after it) and then left out; each object keeps the driver index it
     // was counted at, so the devices after an unreadable one stay reachable.
+    // A device the system refuses this user is not retried: it is counted in
+    // RefusedFTDeviceCount and left out at once.
     void CreateFTDeviceList(tFT_DeviceList& List);
     // Frees the list from the last object to the first; nothing before the
     // first build.

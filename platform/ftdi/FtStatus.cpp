@@ -24,6 +24,8 @@ std::string ftStatusName(std::int32_t status) {
             return "FT_NOT_SUPPORTED";
         case FT_OTHER_ERROR:
             return "FT_OTHER_ERROR";
+        case FT_NO_ACCESS:
+            return "FT_NO_ACCESS";
         default:
             return "FT_STATUS_" + std::to_string(status);
     }

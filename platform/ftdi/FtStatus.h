@@ -19,6 +19,10 @@ enum FtStatus : std::int32_t {
     FT_INVALID_BAUD_RATE = 7,
     FT_NOT_SUPPORTED = 17,
     FT_OTHER_ERROR = 18,
+    // Not a D2XX status: the system refused this user access to the device
+    // (no udev rule, not in its group). Outside the driver's numbers so that
+    // no caller takes it for one of them.
+    FT_NO_ACCESS = 1000,
 };
 
 // The enumerator name of a status ("FT_IO_ERROR"), for log lines; "FT_STATUS_<n>"

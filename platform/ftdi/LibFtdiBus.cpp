@@ -117,11 +117,17 @@ struct OpenDevice {
 };
 
 struct LibFtdiBus::Impl {
-    std::mutex mutex;  // guards everything below, never held during USB transfers of open handles
+    // Guards the list, the open handles, the entries being opened and the
+    // handle numbers, and is held only while they are looked at or changed:
+    // never during USB traffic (scans, string reads, opening a chip), so
+    // opening one cable does not hold up calls on the others, which look
+    // their handle up under it.
+    std::mutex mutex;
+    std::once_flag usbOnce;
     libusb_context* usb = nullptr;
-    bool usbTried = false;
     std::vector<ListEntry> list;
     std::map<FtHandle, std::shared_ptr<OpenDevice>> open;
+    std::vector<ListEntry> opening;  // opened right now, outside the lock
     FtHandle nextHandle = 1;
 
     ~Impl() {
@@ -131,10 +137,9 @@ struct LibFtdiBus::Impl {
 
     // The libusb context for listing; null when this machine has no USB.
     libusb_context* context() {
-        if (!usbTried) {
-            usbTried = true;
+        std::call_once(usbOnce, [this] {
             if (libusb_init(&usb) != 0) usb = nullptr;
-        }
+        });
         return usb;
     }
 
@@ -179,8 +184,13 @@ struct LibFtdiBus::Impl {
                 continue;
             libusb_device_descriptor desc{};
             libusb_device_handle* usb = nullptr;
-            if (libusb_get_device_descriptor(devices[i], &desc) != 0 || libusb_open(devices[i], &usb) != 0) {
+            if (libusb_get_device_descriptor(devices[i], &desc) != 0) {
                 status = FT_DEVICE_NOT_OPENED;
+                break;
+            }
+            if (const int rc = libusb_open(devices[i], &usb); rc != 0) {
+                // A device node this user may not open stays so: no retry helps.
+                status = rc == LIBUSB_ERROR_ACCESS ? FT_NO_ACCESS : FT_DEVICE_NOT_OPENED;
                 break;
             }
             const bool ok =
@@ -203,36 +213,66 @@ struct LibFtdiBus::Impl {
         return status;
     }
 
-    bool isOpen(const ListEntry& entry) {
-        return std::any_of(open.begin(), open.end(), [&](const auto& item) {
-            const ListEntry& e = item.second->entry;
-            return e.bus == entry.bus && e.address == entry.address &&
-                   e.interfaceIndex == entry.interfaceIndex;
-        });
+    static bool sameEntry(const ListEntry& a, const ListEntry& b) {
+        return a.bus == b.bus && a.address == b.address && a.interfaceIndex == b.interfaceIndex;
     }
 
+    // Under the lock.
+    bool isOpen(const ListEntry& entry) const {
+        return std::any_of(open.begin(), open.end(),
+                           [&](const auto& item) { return sameEntry(item.second->entry, entry); });
+    }
+    bool inUse(const ListEntry& entry) const {
+        return isOpen(entry) ||
+               std::any_of(opening.begin(), opening.end(), [&](const ListEntry& e) { return sameEntry(e, entry); });
+    }
+
+    // Opens a chip interface: the lock only reserves the entry before and
+    // registers the handle after; the USB work in between runs without it.
     FtStatus openEntry(const ListEntry& entry, FtHandle& handle) {
         handle = 0;
+        {
+            std::lock_guard lock(mutex);
+            if (inUse(entry)) return FT_DEVICE_NOT_OPENED;
+            opening.push_back(entry);
+        }
         auto device = std::make_shared<OpenDevice>();
         device->entry = entry;
-        device->ctx = ftdi_new();
-        if (!device->ctx) return FT_INSUFFICIENT_RESOURCES;
-        if (entry.interfaceCount > 1)
-            ftdi_set_interface(device->ctx, static_cast<ftdi_interface>(INTERFACE_A + entry.interfaceIndex));
-        // The kernel's serial driver holds the interface; take it for as long
-        // as the handle is open and give it back at close.
-        device->ctx->module_detach_mode = AUTO_DETACH_REATACH_SIO_MODULE;
-        const int rc = ftdi_usb_open_bus_addr(device->ctx, entry.bus, entry.address);
-        if (rc < 0) {
-            ftdi_free(device->ctx);
-            device->ctx = nullptr;
-            return libFtdiStatus(LibFtdiCall::Open, rc);
-        }
-        device->ctx->usb_write_timeout = static_cast<int>(kDefaultWriteTimeoutMs);
+        const FtStatus status = openChip(*device);
+        std::lock_guard lock(mutex);
+        std::erase_if(opening, [&](const ListEntry& e) { return sameEntry(e, entry); });
+        if (status != FT_OK) return status;
         handle = nextHandle++;
         if (nextHandle == 0) nextHandle = 1;
         open.emplace(handle, std::move(device));
         return FT_OK;
+    }
+
+    static FtStatus openChip(OpenDevice& device) {
+        const ListEntry& entry = device.entry;
+        device.ctx = ftdi_new();
+        if (!device.ctx) return FT_INSUFFICIENT_RESOURCES;
+        if (entry.interfaceCount > 1)
+            ftdi_set_interface(device.ctx, static_cast<ftdi_interface>(INTERFACE_A + entry.interfaceIndex));
+        // The kernel's serial driver holds the interface; take it for as long
+        // as the handle is open and give it back at close.
+        device.ctx->module_detach_mode = AUTO_DETACH_REATACH_SIO_MODULE;
+        const int rc = ftdi_usb_open_bus_addr(device.ctx, entry.bus, entry.address);
+        if (rc < 0) {
+            ftdi_free(device.ctx);
+            device.ctx = nullptr;
+            return libFtdiStatus(LibFtdiCall::Open, rc);
+        }
+        device.ctx->usb_write_timeout = static_cast<int>(kDefaultWriteTimeoutMs);
+        return FT_OK;
+    }
+
+    // A copy of listed entry `index`, taken under the lock.
+    bool listed(std::uint32_t index, ListEntry& entry) {
+        std::lock_guard lock(mutex);
+        if (index >= list.size()) return false;
+        entry = list[index];
+        return true;
     }
 
     std::shared_ptr<OpenDevice> find(FtHandle handle) {
@@ -246,28 +286,34 @@ LibFtdiBus::LibFtdiBus() : impl_(std::make_unique<Impl>()) {}
 LibFtdiBus::~LibFtdiBus() = default;
 
 FtStatus LibFtdiBus::listNumber(std::uint32_t& count) {
+    std::vector<ListEntry> found = impl_->scan();
     std::lock_guard lock(impl_->mutex);
-    impl_->list = impl_->scan();
+    impl_->list = std::move(found);
     count = static_cast<std::uint32_t>(impl_->list.size());
     return FT_OK;
 }
 
 FtStatus LibFtdiBus::listByIndex(std::uint32_t index, FtListField field, std::string& text) {
     text.clear();
-    std::lock_guard lock(impl_->mutex);
-    if (index >= impl_->list.size()) return FT_DEVICE_NOT_FOUND;
+    ListEntry entry;
+    if (!impl_->listed(index, entry)) return FT_DEVICE_NOT_FOUND;
     std::string serial, description;
-    const FtStatus status = impl_->strings(impl_->list[index], serial, description);
+    const FtStatus status = impl_->strings(entry, serial, description);
     if (status == FT_OK) text = field == FtListField::SerialNumber ? serial : description;
     return status;
 }
 
 FtStatus LibFtdiBus::getDeviceInfoDetail(std::uint32_t index, FtDeviceInfo& info) {
     info = {};
-    std::lock_guard lock(impl_->mutex);
-    if (index >= impl_->list.size()) return FT_DEVICE_NOT_FOUND;
-    const ListEntry& entry = impl_->list[index];
-    info.flags = impl_->isOpen(entry) ? kOpenFlag : 0;
+    ListEntry entry;
+    bool isOpen = false;
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (index >= impl_->list.size()) return FT_DEVICE_NOT_FOUND;
+        entry = impl_->list[index];
+        isOpen = impl_->isOpen(entry);
+    }
+    info.flags = isOpen ? kOpenFlag : 0;
     info.type = chipType(entry.release);
     info.id = (std::uint32_t{kFtdiVendor} << 16) | entry.product;
     info.locId = (std::uint32_t{entry.bus} << 16) | (std::uint32_t{entry.address} << 4) |
@@ -277,22 +323,19 @@ FtStatus LibFtdiBus::getDeviceInfoDetail(std::uint32_t index, FtDeviceInfo& info
 
 FtStatus LibFtdiBus::open(std::uint32_t index, FtHandle& handle) {
     handle = 0;
-    std::lock_guard lock(impl_->mutex);
-    if (index >= impl_->list.size()) return FT_DEVICE_NOT_FOUND;
-    if (impl_->isOpen(impl_->list[index])) return FT_DEVICE_NOT_OPENED;
-    return impl_->openEntry(impl_->list[index], handle);
+    ListEntry entry;
+    if (!impl_->listed(index, entry)) return FT_DEVICE_NOT_FOUND;
+    return impl_->openEntry(entry, handle);
 }
 
 FtStatus LibFtdiBus::openEx(std::string_view arg, std::uint32_t flags, FtHandle& handle) {
     handle = 0;
     if (flags != FT_OPEN_BY_SERIAL_NUMBER && flags != FT_OPEN_BY_DESCRIPTION) return FT_INVALID_PARAMETER;
-    std::lock_guard lock(impl_->mutex);
     // Looks at the devices present now: the caller's index list may be stale.
     for (const ListEntry& entry : impl_->scan()) {
         std::string serial, description;
         if (impl_->strings(entry, serial, description) != FT_OK) continue;
         if ((flags == FT_OPEN_BY_SERIAL_NUMBER ? serial : description) != arg) continue;
-        if (impl_->isOpen(entry)) return FT_DEVICE_NOT_OPENED;
         return impl_->openEntry(entry, handle);
     }
     return FT_DEVICE_NOT_FOUND;

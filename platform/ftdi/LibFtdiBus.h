@@ -20,6 +20,8 @@ namespace quorix {
 // - Linux gives a cable opened here no COM port name: getComPortNumber
 //   reports kComPortNumber for every cable, the same value on every call, so
 //   a watch that reopens a cable whose number changed never fires.
+// - A device whose node this user may not open (no udev rule, not in its
+//   group) lists with FT_NO_ACCESS, so callers need not retry it.
 // - A read timeout of 0 returns what has arrived without waiting; a write
 //   timeout of 0 means kDefaultWriteTimeoutMs, so no call waits unbounded.
 class LibFtdiBus final : public FtBus {

@@ -61,6 +61,11 @@ int TermiosSerialPort::open(const std::string& path) {
         ::close(fd);
         return err;
     }
+    // The lock binds only programs that take it too; exclusive mode makes
+    // the kernel refuse every further open of the tty (EBUSY), so no other
+    // program can read the gauge's answers or inject bytes. Only a process
+    // with CAP_SYS_ADMIN passes it. A tty that refuses the mode still works.
+    ::ioctl(fd, TIOCEXCL);
     fd_ = fd;
     nullDiscard_ = false;
     return 0;
@@ -68,6 +73,9 @@ int TermiosSerialPort::open(const std::string& path) {
 
 void TermiosSerialPort::close() {
     if (fd_ < 0) return;
+    // Exclusive mode stays on the tty, not on this descriptor: cleared, the
+    // port is free for the next program.
+    ::ioctl(fd_, TIOCNXCL);
     ::flock(fd_, LOCK_UN);
     ::close(fd_);
     fd_ = -1;

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -269,12 +270,12 @@ LineSettings VirtualSerialPort::lineSettings() const {
     return out;
 }
 
-std::string VirtualSerialPort::read() {
+std::string VirtualSerialPort::read(std::size_t maxBytes) {
     std::lock_guard lock(mutex_);
     std::string out;
     std::array<char, 1024> buffer{};
-    for (;;) {
-        const ssize_t n = ::read(master_, buffer.data(), buffer.size());
+    while (out.size() < maxBytes) {
+        const ssize_t n = ::read(master_, buffer.data(), std::min(buffer.size(), maxBytes - out.size()));
         if (n > 0) {
             out.append(buffer.data(), static_cast<std::size_t>(n));
             continue;

@@ -65,8 +65,9 @@ class VirtualSerialPort {
     // client may have changed them.
     LineSettings lineSettings() const;
 
-    // Every character received so far; never blocks.
-    std::string read();
+    // The characters received so far, at most `maxBytes` (the rest stays for
+    // the next read); never blocks.
+    std::string read(std::size_t maxBytes = SIZE_MAX);
 
     // Writes `text` to the client. False (nothing or not everything written)
     // when no client has the port open or the client does not take the data.

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -74,7 +75,14 @@ class LibusbDevice final : public UsbDevice {
     }
     ~LibusbDevice() override {
         cancelAsyncRead();
-        if (transfer_ != nullptr) libusb_free_transfer(transfer_);
+        if (pending_) {
+            // libusb still owns the transfer, its buffer and the handle: the
+            // cancel never completed. Freeing them would let the completion
+            // write into freed memory; they are left to the process instead.
+            async_.release();
+            return;
+        }
+        if (async_ && async_->transfer != nullptr) libusb_free_transfer(async_->transfer);
         for (int number : claimed_) libusb_release_interface(handle_, number);
         libusb_close(handle_);
     }
@@ -119,18 +127,21 @@ class LibusbDevice final : public UsbDevice {
     }
 
     int setupAsyncRead(std::uint8_t endpoint, std::size_t size) override {
-        if (transfer_ == nullptr) transfer_ = libusb_alloc_transfer(0);
-        if (transfer_ == nullptr) return kUsbIoError;
-        buffer_.assign(size, 0);
-        libusb_fill_interrupt_transfer(transfer_, handle_, endpoint, buffer_.data(), static_cast<int>(size),
-                                       &LibusbDevice::onTransfer, this, 0);
+        // A transfer still in flight is never filled again.
+        if (pending_) return kUsbIoError;
+        if (!async_) async_ = std::make_unique<AsyncRead>();
+        if (async_->transfer == nullptr) async_->transfer = libusb_alloc_transfer(0);
+        if (async_->transfer == nullptr) return kUsbIoError;
+        async_->buffer.assign(size, 0);
+        libusb_fill_interrupt_transfer(async_->transfer, handle_, endpoint, async_->buffer.data(),
+                                       static_cast<int>(size), &LibusbDevice::onTransfer, async_.get(), 0);
         return 0;
     }
     int submitAsyncRead() override {
-        if (transfer_ == nullptr) return kUsbIoError;
+        if (!async_ || async_->transfer == nullptr) return kUsbIoError;
         if (pending_) return 0;  // the outstanding read goes on
-        completed_ = 0;
-        int rc = libusb_submit_transfer(transfer_);
+        async_->completed = 0;
+        int rc = libusb_submit_transfer(async_->transfer);
         if (rc == 0) pending_ = true;
         return mapError(rc);
     }
@@ -138,34 +149,49 @@ class LibusbDevice final : public UsbDevice {
         if (!pending_) return kUsbIoError;
         if (!waitCompleted(timeoutMs)) return kUsbTimeout;
         pending_ = false;
-        if (transfer_->status != LIBUSB_TRANSFER_COMPLETED)
-            return transfer_->status == LIBUSB_TRANSFER_TIMED_OUT ? kUsbTimeout : kUsbIoError;
-        std::size_t n = std::min(static_cast<std::size_t>(transfer_->actual_length), data.size());
-        std::copy_n(buffer_.begin(), n, data.begin());
+        libusb_transfer* transfer = async_->transfer;
+        if (transfer->status != LIBUSB_TRANSFER_COMPLETED)
+            return transfer->status == LIBUSB_TRANSFER_TIMED_OUT ? kUsbTimeout : kUsbIoError;
+        std::size_t n = std::min(static_cast<std::size_t>(transfer->actual_length), data.size());
+        std::copy_n(async_->buffer.begin(), n, data.begin());
         return static_cast<int>(n);
     }
+    // The transfer is the device's again only once libusb has called its
+    // completion: until then it stays pending and is neither freed nor
+    // submitted anew.
     void cancelAsyncRead() override {
         if (!pending_) return;
-        libusb_cancel_transfer(transfer_);
-        waitCompleted(1000);
-        pending_ = false;
+        libusb_cancel_transfer(async_->transfer);
+        if (waitCompleted(kCancelBoundMs)) pending_ = false;
     }
 
   private:
+    static constexpr unsigned kCancelBoundMs = 2000;
+
+    // The asynchronous read as libusb sees it: its completion writes here,
+    // so it lives on its own and can outlive the device when a cancel never
+    // completes.
+    struct AsyncRead {
+        libusb_transfer* transfer = nullptr;
+        std::vector<std::uint8_t> buffer;
+        int completed = 0;
+    };
+
     static void LIBUSB_CALL onTransfer(libusb_transfer* transfer) {
-        static_cast<LibusbDevice*>(transfer->user_data)->completed_ = 1;
+        static_cast<AsyncRead*>(transfer->user_data)->completed = 1;
     }
 
     bool waitCompleted(unsigned timeoutMs) {
+        int& completed = async_->completed;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!completed_) {
+        while (!completed) {
             auto left = std::chrono::duration_cast<std::chrono::microseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return false;
             timeval tv{static_cast<time_t>(left.count() / 1'000'000),
                        static_cast<suseconds_t>(left.count() % 1'000'000)};
-            if (libusb_handle_events_timeout_completed(context_.get(), &tv, &completed_) < 0)
-                return completed_ != 0;
+            if (libusb_handle_events_timeout_completed(context_.get(), &tv, &completed) < 0)
+                return completed != 0;
         }
         return true;
     }
@@ -174,10 +200,8 @@ class LibusbDevice final : public UsbDevice {
     libusb_device_handle* handle_;
     std::uint8_t serialIndex_;
     std::set<int> claimed_;
-    libusb_transfer* transfer_ = nullptr;
-    std::vector<std::uint8_t> buffer_;
+    std::unique_ptr<AsyncRead> async_;
     bool pending_ = false;
-    int completed_ = 0;
 };
 
 }  // namespace

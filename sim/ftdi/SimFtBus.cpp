@@ -74,6 +74,10 @@ void SimFtDevice::setComPortNumber(std::int32_t number) {
 
 void SimFtDevice::failNext(SimFtCall call, FtStatus status, int times, int after) {
     std::lock_guard lock(mutex_);
+    if (times <= 0) {
+        failures_.erase(call);
+        return;
+    }
     failures_[call] = Failure{status, times, after};
 }
 

@@ -88,7 +88,7 @@ class SimFtDevice {
     void setPins(std::uint8_t pins);
     void setComPortNumber(std::int32_t number);
     // `times` calls of `call` on this device fail with `status`, after
-    // `after` calls that succeed.
+    // `after` calls that succeed; `times` 0 ends the failures of `call`.
     void failNext(SimFtCall call, FtStatus status, int times = 1, int after = 0);
 
     // What the program did with the cable.

@@ -154,6 +154,25 @@ std::optional<std::string> SimProbe::serialString() const {
     return serial_;
 }
 
+void SimProbe::unplug() {
+    {
+        std::lock_guard lock(mutex_);
+        gone_ = true;
+    }
+    samplesReady_.notify_all();
+}
+
+std::vector<std::chrono::steady_clock::time_point> SimProbe::failedSubmits() const {
+    std::lock_guard lock(mutex_);
+    return failedSubmits_;
+}
+
+bool SimProbe::submitAsync() {
+    std::lock_guard lock(mutex_);
+    if (gone_) failedSubmits_.push_back(std::chrono::steady_clock::now());
+    return !gone_;
+}
+
 bool SimProbe::asyncSetupFails() const {
     std::lock_guard lock(mutex_);
     return faults_.asyncSetupFails;
@@ -161,6 +180,7 @@ bool SimProbe::asyncSetupFails() const {
 
 int SimProbe::bulkWrite(std::uint8_t endpoint, std::span<const std::uint8_t> data) {
     std::lock_guard lock(mutex_);
+    if (gone_) return kUsbNoDevice;
     if (faults_.transferErrors > 0) {
         --faults_.transferErrors;
         return kUsbIoError;
@@ -172,6 +192,7 @@ int SimProbe::bulkWrite(std::uint8_t endpoint, std::span<const std::uint8_t> dat
 
 int SimProbe::bulkRead(std::uint8_t endpoint, std::span<std::uint8_t> data) {
     std::lock_guard lock(mutex_);
+    if (gone_) return kUsbNoDevice;
     if (endpoint != 0x83) return kUsbIoError;
     if (faults_.transferErrors > 0) {
         --faults_.transferErrors;
@@ -189,6 +210,7 @@ int SimProbe::bulkRead(std::uint8_t endpoint, std::span<std::uint8_t> data) {
 
 int SimProbe::interruptRead(std::span<std::uint8_t> data, unsigned timeoutMs) {
     std::unique_lock lock(mutex_);
+    if (gone_) return kUsbNoDevice;
     if (faults_.interruptErrors > 0) {
         --faults_.interruptErrors;
         return kUsbIoError;

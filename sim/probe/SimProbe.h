@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -65,6 +66,11 @@ class SimProbe {
     std::vector<WriteHeader> writeHeaders() const;
     int commandCount(std::uint8_t command) const;
     std::string serial() const { return serial_; }
+    // Pulled from the bus while open: every transfer and every submit of the
+    // asynchronous read fails at once with "no device".
+    void unplug();
+    // When each failed submit of the asynchronous read happened.
+    std::vector<std::chrono::steady_clock::time_point> failedSubmits() const;
 
     // USB side.
     int claim();
@@ -73,6 +79,9 @@ class SimProbe {
     int bulkRead(std::uint8_t endpoint, std::span<std::uint8_t> data);
     int interruptRead(std::span<std::uint8_t> data, unsigned timeoutMs);
     bool asyncSetupFails() const;
+    // Whether a submit of the asynchronous read goes through; a failed one
+    // is recorded.
+    bool submitAsync();
 
   private:
     void answer(std::array<std::uint8_t, 32> frame);
@@ -90,6 +99,8 @@ class SimProbe {
     std::deque<std::vector<std::uint8_t>> packets_;
     bool measuring_ = false;
     bool freeRunning_ = false;
+    bool gone_ = false;
+    std::vector<std::chrono::steady_clock::time_point> failedSubmits_;
     unsigned nextSequence_ = 0;
     std::uint8_t startMode_ = 0;
     WriteHeader pending_;

@@ -40,6 +40,7 @@ class SimProbeDevice final : public UsbDevice {
     }
     int submitAsyncRead() override {
         if (size_ == 0) return kUsbIoError;
+        if (!pending_ && !probe_->submitAsync()) return kUsbNoDevice;
         pending_ = true;
         return 0;
     }

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "tests/foundation/WaitUntil.h"
 #include "tests/probelib/ProbeFixture.h"
 
 namespace quorix {
@@ -164,6 +165,26 @@ TEST_F(ProbeStreamingTest, SequenceGapIsReported) {
     EXPECT_EQ(collector.errors[0].first, QZV_ERR_SEQUENCE);
     EXPECT_EQ(collector.errors[0].second, "Sequence no. error 1 (0065 != 0066)");
     EXPECT_EQ(library().sequenceErrors(), 1u);
+}
+
+TEST_F(ProbeStreamingTest, AnUnpluggedProbeIsReportedOnceAndItsReadsArePaced) {
+    auto h = openProbes(1, true);
+    ASSERT_EQ(library().registerErrorCallback(&onError), QZV_OK);
+    ASSERT_EQ(start(h), QZV_OK);
+    ASSERT_TRUE(collector.waitRows(2));
+    probes[0]->unplug();
+    ASSERT_TRUE(collector.waitErrors(1)) << "the failing reads reach the error callback";
+    // The loop goes on trying (the probe may come back) without spinning:
+    // one try per pause, not thousands.
+    ASSERT_TRUE(test::WaitUntil([&] { return probes[0]->failedSubmits().size() >= 4; }));
+    const auto tries = probes[0]->failedSubmits();
+    for (std::size_t i = 1; i < tries.size(); ++i)
+        EXPECT_GE(tries[i] - tries[i - 1], 90ms) << "try " << i;
+    EXPECT_EQ(library().unregisterDataCallback(), QZV_OK);
+    std::lock_guard lock(collector.mutex);
+    ASSERT_EQ(collector.errors.size(), 1u) << "said once while the probe stays away";
+    EXPECT_EQ(collector.errors[0].first, QZV_ERR_TRANSFER);
+    EXPECT_NE(collector.errors[0].second.find("Probe 1"), std::string::npos) << collector.errors[0].second;
 }
 
 TEST_F(ProbeStreamingTest, SequenceNumbersWrapWithoutError) {

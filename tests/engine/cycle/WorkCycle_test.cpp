@@ -312,6 +312,22 @@ TEST_F(WorkCycleTest, AnFtdiCableWhoseComNumberChangesIsOpenedAgain) {
     EXPECT_EQ(cable->openCount(), 2);
 }
 
+TEST_F(WorkCycleTest, AFailedReopenAfterAComNumberChangeReachesTheRow) {
+    tDevice& d = Ftdi(TextGauge());
+    Pass();
+    ASSERT_EQ(WParams(WM_ERRORMSG), std::vector<std::int32_t>{0});
+    RunFor(900);
+    // The number changes and the cable cannot be opened again.
+    cable->setComPortNumber(12);
+    cable->failNext(SimFtCall::Open, FT_DEVICE_NOT_OPENED, kFtdiOpenAttempts);
+    RunFor(200);
+    EXPECT_FALSE(d.IsOpen.load());
+    ASSERT_EQ(WParams(WM_ERRORMSG), (std::vector<std::int32_t>{0, FT_DEVICE_NOT_OPENED}));
+    EXPECT_EQ(Msgs(WM_ERRORMSG)[1].payload, ft->FT_ERROR_TEXT);
+    EXPECT_FALSE(Msgs(WM_ERRORMSG)[1].payload.empty());
+    EXPECT_EQ(d.GetErrorTxt(), ft->FT_ERROR_TEXT);
+}
+
 TEST_F(WorkCycleTest, TheFtdiStatusIsPostedWhenItChanges) {
     tDevice& d = Ftdi(TextGauge());
     Pass();

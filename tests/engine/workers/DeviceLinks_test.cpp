@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/answers/AnswerReading.h"
-#include "engine/answers/AnswerSplit.h"
 #include "engine/devicelinks/BThComDevice.h"
 #include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/workers/DeviceWorkers.h"
@@ -36,23 +35,14 @@ using namespace std::chrono_literals;
 
 using test::WaitUntil;
 
-// A link's input as it arrives: read from the device's port, cut at the
-// description's end characters with the reading step's cutting and bound,
-// and queued uninterpreted with its end characters, so the tests see what
-// the link delivered. True on a link error (the caller closes).
-bool CollectPortInput(tDevice& device) {
-    int count = 0;
-    std::string text;
-    if (ReadPortString(device, count, text)) return true;
-    if (count <= 0 || device.DeviceDescr == nullptr) return false;
-    const rDeviceDescr& d = device.DeviceDescr->Data;
-    std::string& collected = device.sKomplettAntwort;
-    collected += text;
-    while (auto cut = TakeAnswer(collected, d.AntwortPartEndChars, d.AntwortEndChars))
-        device.LstAntworten.Add(cut->Text + (cut->Full ? d.AntwortEndChars : d.AntwortPartEndChars),
-                                cut->Full);
-    if (collected.size() > kMaxCollectedAnswer) collected.clear();
-    return false;
+// One reading step of the device's worker: the link's input read, cut at
+// the description's end characters and interpreted by the engine's own
+// reading code. A device past its first moments takes its answers.
+void ReadPortInput(tDevice& device, int devIdx, tDeviceLinkEnv& link) {
+    device.NewCreated = false;
+    test::FakeDeviceContext context;
+    tDeviceWorkEnv env{.Link = link, .Context = context};
+    ReadDeviceAnswer(device, devIdx, env);
 }
 
 // Records each message together with the device's error text as it stood
@@ -93,8 +83,8 @@ class DeviceLinksTest : public ::testing::Test {
     // Runs workers that hand the port input to the answer queues until
     // device 0 has an answer.
     std::optional<tAntwort> firstAnswer(tDevice& device) {
-        tDeviceWorkers workers(set, gate, loop, [](tDevice& d, int) {
-            if (d.IsOpen.load() && CollectPortInput(d)) d.IsOpen = false;
+        tDeviceWorkers workers(set, gate, loop, [this](tDevice& d, int) {
+            if (d.IsOpen.load()) ReadPortInput(d, d.LstDeviceIndex, env);
             return true;
         });
         workers.StartAllThreads();
@@ -126,12 +116,12 @@ TEST_F(DeviceLinksTest, AGaugeAtAMappedComNumberReachesTheAnswerQueue) {
     sim.sendRaw(gauge, "12.5\r");
     const auto answer = firstAnswer(d);
     ASSERT_TRUE(answer.has_value());
-    EXPECT_EQ(answer->Text, "12.5\r");
+    EXPECT_EQ(answer->Text, "12.5");
     EXPECT_EQ(answer->Param, kAntwortLastPart);
     DeviceClose(d, false, env);
     EXPECT_FALSE(d.IsOpen.load());
     EXPECT_FALSE(link.Comm->IsOpen());
-    EXPECT_TRUE(poster.messages.empty());
+    for (const auto& m : poster.messages) EXPECT_NE(m.msg, WM_ERRORMSG);
 }
 
 TEST_F(DeviceLinksTest, APortThatDoesNotOpenPostsItsErrorWithTheTextSetFirst) {
@@ -195,23 +185,26 @@ TEST_F(DeviceLinksTest, PortInputSplitsAnswersAndDropsAnEndlessOne) {
     ASSERT_TRUE(DeviceOpen(d, 1, false, env));
     sim.sendRaw(gauge, "1.0\r2.0\r3.");
     ASSERT_TRUE(WaitUntil([&] {
-        EXPECT_FALSE(CollectPortInput(d));
+        ReadPortInput(d, 0, env);
         return d.LstAntworten.Size() >= 2 && d.sKomplettAntwort == "3.";
     }));
-    EXPECT_EQ(d.LstAntworten.Oldest()->Text, "1.0\r");
+    EXPECT_EQ(d.LstAntworten.Size(), 2u);
+    EXPECT_EQ(d.LstAntworten.Oldest()->Text, "1.0");
+    EXPECT_TRUE(d.IsOpen.load());
 
     d.LstAntworten.Clear();
     d.sKomplettAntwort.clear();
     sim.sendRaw(gauge, std::string(kMaxCollectedAnswer + 100, '7'));
     bool dropped = false;
     WaitUntil([&] {
-        EXPECT_FALSE(CollectPortInput(d));
+        ReadPortInput(d, 0, env);
         EXPECT_LE(d.sKomplettAntwort.size(), kMaxCollectedAnswer + kMaxSerialReadPerPass);
         dropped = dropped || d.sKomplettAntwort.empty();
         return dropped && d.sKomplettAntwort.size() < 100;
     });
     EXPECT_TRUE(dropped);
     EXPECT_TRUE(d.LstAntworten.Empty());
+    EXPECT_TRUE(d.IsOpen.load());
 }
 
 // ---- FTDI cables on the simulated bus -------------------------------------
@@ -261,15 +254,15 @@ TEST_F(FtdiLinkTest, ACableOpensWithItsLineSettingsAndItsInputReachesTheQueue) {
     EXPECT_TRUE(pauses.empty());
 
     cable->receive("12.5\r");
-    tDeviceWorkers workers(set, gate, loop, [](tDevice& dev, int) {
-        if (dev.IsOpen.load() && CollectPortInput(dev)) dev.IsOpen = false;
+    tDeviceWorkers workers(set, gate, loop, [this](tDevice& dev, int) {
+        if (dev.IsOpen.load()) ReadPortInput(dev, dev.LstDeviceIndex, env);
         return true;
     });
     workers.StartAllThreads();
     WaitUntil([&] { return !d.LstAntworten.Empty(); });
     workers.StopAllThreads();
     ASSERT_FALSE(d.LstAntworten.Empty());
-    EXPECT_EQ(d.LstAntworten.Oldest()->Text, "12.5\r");
+    EXPECT_EQ(d.LstAntworten.Oldest()->Text, "12.5");
 
     DeviceClose(d, false, env);
     EXPECT_FALSE(cable->isOpen());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -101,26 +103,46 @@ TEST(ActionQueue, IdleTakeRunsOneActionAtATimeAndMayBeCancelled) {
 }
 
 TEST(ActionQueue, ConcurrentAddersAndOneTakerLoseNothing) {
-    tActionQueue<Act> q;
+    // Each adder numbers its actions in the payload; the taker must see every
+    // number of every adder exactly once and, per adder, in order.
+    tActionQueue<Act, 2> q;
+    constexpr int kAdders = 4;
     constexpr int kPerThread = 2000;
-    std::atomic<int> taken{0};
-    std::atomic<bool> done{false};
+    std::atomic<int> addersDone{0};
+    std::vector<int> nextExpected(kAdders, 0);
+    int taken = 0;
+    int outOfOrder = 0;
     std::thread taker([&] {
-        while (!done || !q.ActionReady())
-            if (q.TakeNextAction().action != Act::None) ++taken;
-    });
-    auto adder = [&] {
-        for (int i = 0; i < kPerThread; ++i) {
-            // Stay below the ring's capacity, as callers must.
-            while (q.PendingActionCount() > 90) std::this_thread::yield();
-            q.AddNextAction(Act::Send, 0);
+        for (;;) {
+            const bool finished = addersDone.load() == kAdders;
+            const auto t = q.TakeNextAction();
+            if (t.action == Act::None) {
+                if (finished) break;
+                std::this_thread::yield();
+                continue;
+            }
+            ++taken;
+            const int number = t.payload[0] | (t.payload[1] << 8);
+            if (t.channel >= kAdders || number != nextExpected[t.channel]++) ++outOfOrder;
         }
+    });
+    auto adder = [&](std::uint8_t id) {
+        for (int i = 0; i < kPerThread; ++i) {
+            const std::array<std::uint8_t, 2> number{static_cast<std::uint8_t>(i & 0xFF),
+                                                     static_cast<std::uint8_t>(i >> 8)};
+            // A full ring refuses; the caller tries again once the taker made room.
+            while (!q.AddNextAction(Act::Send, id, number)) std::this_thread::yield();
+        }
+        addersDone.fetch_add(1);
     };
-    std::thread a(adder);
-    a.join();
-    done = true;
+    std::vector<std::thread> adders;
+    for (int a = 0; a < kAdders; ++a) adders.emplace_back(adder, static_cast<std::uint8_t>(a));
+    for (auto& a : adders) a.join();
     taker.join();
-    EXPECT_EQ(taken.load(), kPerThread);
+    EXPECT_EQ(taken, kAdders * kPerThread);
+    EXPECT_EQ(outOfOrder, 0);
+    for (int a = 0; a < kAdders; ++a) EXPECT_EQ(nextExpected[static_cast<std::size_t>(a)], kPerThread) << a;
+    EXPECT_EQ(q.PendingActionCount(), 0);
 }
 
 struct Rec {

@@ -2,7 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/DiagLog.h"
 
 #include "foundation/HeadlessMainLoop.h"
 #include "links/common/ThreadsSuspended.h"
@@ -49,12 +61,85 @@ TEST(LinkWorker, AnEscapedErrorEndsTheWorker) {
     EXPECT_TRUE(worker.Close());
 }
 
-TEST(LinkWorker, TimeCriticalFallsBackQuietlyWithoutTheRight) {
-    std::atomic<int> calls{0};
-    tTimerThread worker("test", WorkerPriority::TimeCritical);
-    worker.Start([&] { ++calls; });
-    EXPECT_TRUE(WaitUntil([&] { return calls.load() > 3; }));
+// The scheduling a worker ends up with, read inside its own work method.
+struct Scheduling {
+    int policy = -1;
+    int priority = -1;
+};
+
+Scheduling RunTimeCriticalWorker(const std::string& name) {
+    std::atomic<bool> seen{false};
+    Scheduling result;
+    tTimerThread worker(name, WorkerPriority::TimeCritical);
+    worker.Start([&] {
+        if (seen) return;
+        sched_param param{};
+        pthread_getschedparam(pthread_self(), &result.policy, &param);
+        result.priority = param.sched_priority;
+        seen = true;
+    });
+    EXPECT_TRUE(WaitUntil([&] { return seen.load(); }));
     EXPECT_TRUE(worker.Close());
+    return result;
+}
+
+int CountLinesWith(const std::vector<std::string>& lines, std::string_view text) {
+    int n = 0;
+    for (const auto& line : lines)
+        if (line.find(text) != std::string::npos) ++n;
+    return n;
+}
+
+// Takes CAP_SYS_NICE from the calling thread only (capabilities are per
+// thread on Linux); threads it starts inherit the loss.
+bool DropSysNiceForThisThread() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) != 0) return false;
+    data[0].effective &= ~(1u << CAP_SYS_NICE);
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+TEST(LinkWorker, TimeCriticalRunsAtAModestRealTimePriority) {
+    FrmDiag().Diagnose = true;
+    const Scheduling s = RunTimeCriticalWorker("FIFO test");
+    const auto lines = FrmDiag().takeWindowLines();
+    if (s.policy != SCHED_FIFO) {
+        // This machine grants no real-time priority: the refusal is said.
+        EXPECT_EQ(CountLinesWith(lines, "no right to real-time priority"), 1);
+        GTEST_SKIP() << "no real-time priority granted here";
+    }
+    // Below the kernel's interrupt threads (50), never the top priority.
+    EXPECT_EQ(s.priority, kTimeCriticalPriority);
+    EXPECT_GE(s.priority, 1);
+    EXPECT_LT(s.priority, 50);
+    EXPECT_EQ(CountLinesWith(lines, "no right to real-time priority"), 0);
+}
+
+TEST(LinkWorker, TimeCriticalWithoutTheRightRunsNormallyAndSaysSoOnce) {
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_RTPRIO, &limit), 0);
+    if (limit.rlim_cur >= static_cast<rlim_t>(kTimeCriticalPriority))
+        GTEST_SKIP() << "the rtprio limit grants the priority without the capability";
+    FrmDiag().Diagnose = true;
+    FrmDiag().takeWindowLines();
+    std::vector<Scheduling> seen;
+    bool dropped = false;
+    // Two receivers are refused, one after the other, in a thread without the
+    // right; both keep working.
+    std::thread unprivileged([&] {
+        dropped = DropSysNiceForThisThread();
+        if (!dropped) return;
+        seen.push_back(RunTimeCriticalWorker("Receiver A"));
+        seen.push_back(RunTimeCriticalWorker("Receiver B"));
+    });
+    unprivileged.join();
+    if (!dropped) GTEST_SKIP() << "cannot drop CAP_SYS_NICE here";
+    ASSERT_EQ(seen.size(), 2u);
+    for (const auto& s : seen) EXPECT_EQ(s.policy, SCHED_OTHER);
+    const auto lines = FrmDiag().takeWindowLines();
+    EXPECT_EQ(CountLinesWith(lines, "no right to real-time priority"), 1);
+    EXPECT_EQ(CountLinesWith(lines, "Receiver A"), 1);
 }
 
 TEST(LinkWorker, CloseGivesUpAfterItsBoundAndTheDestructorStillWaits) {

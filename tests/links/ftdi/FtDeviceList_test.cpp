@@ -153,6 +153,29 @@ INSTANTIATE_TEST_SUITE_P(
                       BuildCase{"SecondReadFails", {{1, 0, 1}, {}}, {0, 1}, 0}),
     [](const ::testing::TestParamInfo<BuildCase>& info) { return std::string(info.param.name); });
 
+TEST_F(FtDeviceListTest, ACableRefusedToThisUserIsCountedAndNotRetried) {
+    bus.plug("FT0", "KZ-I");
+    auto refused = bus.plug("FT1", "KZ-I");
+    refused->failNext(SimFtCall::ListSerialNumber, FT_NO_ACCESS, kNever);
+    refused->failNext(SimFtCall::ListDescription, FT_NO_ACCESS, kNever);
+    bus.plug("FT2", "KZ-I");
+    tFT_DeviceList list;
+    unit.CreateFTDeviceList(list);
+    std::vector<std::int32_t> indices;
+    for (const auto& dev : list) indices.push_back(dev->LstFTDeviceIndex);
+    EXPECT_EQ(indices, (std::vector<std::int32_t>{0, 2}));
+    EXPECT_EQ(unit.RefusedFTDeviceCount, 1);
+    EXPECT_TRUE(loop.pumps.empty()) << "no retry pauses for a refused cable";
+
+    // Once the rule is installed the cable lists, and nothing is refused.
+    refused->failNext(SimFtCall::ListSerialNumber, FT_NO_ACCESS, 0);
+    refused->failNext(SimFtCall::ListDescription, FT_NO_ACCESS, 0);
+    unit.FreeFTDeviceList(list);
+    unit.CreateFTDeviceList(list);
+    EXPECT_EQ(list.size(), 3u);
+    EXPECT_EQ(unit.RefusedFTDeviceCount, 0);
+}
+
 TEST_F(FtDeviceListTest, TheBuildTracesEachDeviceAndTheOneLeftOut) {
     auto unreadable = bus.plug("FT0", "KZ-I");
     unreadable->failNext(SimFtCall::ListSerialNumber, FT_IO_ERROR, kNever);

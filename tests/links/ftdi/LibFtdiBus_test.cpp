@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <libusb.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace quorix {
 namespace {
 
@@ -33,6 +37,33 @@ TEST(LibFtdiBusTest, OpenExRefusesUnknownModesAndFindsNoUnknownSerial) {
     EXPECT_EQ(bus.openEx("no such serial \x01", FT_OPEN_BY_SERIAL_NUMBER, handle), FT_DEVICE_NOT_FOUND);
     EXPECT_EQ(bus.openEx("no such description \x01", FT_OPEN_BY_DESCRIPTION, handle), FT_DEVICE_NOT_FOUND);
     EXPECT_EQ(handle, 0u);
+}
+
+// Listing, opening and calls on handles run from several threads at once,
+// as the device workers and the main thread do; the bus lock is taken only
+// around its own tables. Run under ThreadSanitizer this finds a table touched
+// outside the lock. (Whether opening a real cable holds up I/O on another
+// needs two cables plugged in and is not tested here.)
+TEST(LibFtdiBusTest, ListingOpeningAndCallsFromSeveralThreadsAtOnce) {
+    LibFtdiBus bus;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&bus, t] {
+            for (int i = 0; i < 20; ++i) {
+                std::uint32_t count = 0;
+                EXPECT_EQ(bus.listNumber(count), FT_OK);
+                std::string text;
+                bus.listByIndex(static_cast<std::uint32_t>(i % 3), FtListField::SerialNumber, text);
+                FtDeviceInfo info;
+                bus.getDeviceInfoDetail(0, info);
+                FtHandle handle = 0;
+                if (bus.openEx("no such serial \x01", FT_OPEN_BY_SERIAL_NUMBER, handle) == FT_OK) bus.close(handle);
+                if (bus.open(count + static_cast<std::uint32_t>(t), handle) == FT_OK) bus.close(handle);
+                std::uint32_t rx = 0;
+                EXPECT_EQ(bus.getQueueStatus(static_cast<FtHandle>(1000 + t), rx), FT_INVALID_HANDLE);
+            }
+        });
+    for (auto& t : threads) t.join();
 }
 
 TEST(LibFtdiBusTest, EveryCallOnAHandleThatIsNotOpenFailsWithInvalidHandle) {

@@ -92,6 +92,52 @@ TEST_F(DeviceSetTest, SerialPortsAndFtdiCablesBecomeDevicesTransceiversDoNot) {
     EXPECT_TRUE(d->TmpSaved);
 }
 
+TEST_F(DeviceSetTest, FtdiCablesRefusedToThisUserAreSaidOnceWithTheUdevRule) {
+    bus.plug("FT000001", "KZ-I");
+    auto refused = bus.plug("FT000002", "KZ-I");
+    refused->failNext(SimFtCall::ListSerialNumber, FT_NO_ACCESS, 1'000'000);
+    refused->failNext(SimFtCall::ListDescription, FT_NO_ACCESS, 1'000'000);
+    com12 = {};
+    FrmDiag().Diagnose = true;
+    FrmDiag().takeWindowLines();
+    auto d = makeD();
+    build(*d);
+    EXPECT_EQ(d->LstDevices.Count(), 1);
+    EXPECT_EQ(d->RefusedFTDeviceCount, 1);
+    const auto general = [&] {
+        std::vector<WindowMessage> out;
+        for (const auto& m : poster.messagesOf(WM_ERRORMSG))
+            if (m.lParam == -1) out.push_back(m);
+        return out;
+    };
+    ASSERT_EQ(general().size(), 1u);
+    const WindowMessage m = general()[0];
+    EXPECT_GE(m.wParam, 100) << "shown as an error";
+    EXPECT_EQ(m.generation, d->Generation());
+    EXPECT_NE(m.payload.find("99-quorix-ftdi.rules"), std::string::npos) << m.payload;
+    EXPECT_EQ(d->ErrorTxt, m.payload) << "the window's message box shows the general error text";
+    EXPECT_TRUE(HasLine(FrmDiag().takeWindowLines(), "may not open them"));
+
+    // Every later build finds the same cable refused: said no more.
+    d->ClearDevices();
+    build(*d);
+    EXPECT_EQ(general().size(), 1u);
+    EXPECT_FALSE(HasLine(FrmDiag().takeWindowLines(), "may not open them"));
+
+    // The rule installed, then missing again: said again.
+    refused->failNext(SimFtCall::ListSerialNumber, FT_NO_ACCESS, 0);
+    refused->failNext(SimFtCall::ListDescription, FT_NO_ACCESS, 0);
+    d->ClearDevices();
+    build(*d);
+    EXPECT_EQ(d->RefusedFTDeviceCount, 0);
+    EXPECT_EQ(d->LstDevices.Count(), 2);
+    refused->failNext(SimFtCall::ListSerialNumber, FT_NO_ACCESS, 1'000'000);
+    refused->failNext(SimFtCall::ListDescription, FT_NO_ACCESS, 1'000'000);
+    d->ClearDevices();
+    build(*d);
+    EXPECT_EQ(general().size(), 2u);
+}
+
 TEST_F(DeviceSetTest, EachClearStartsANewGeneration) {
     auto d = makeD();
     build(*d);
