@@ -452,6 +452,9 @@ class TD final : public tDeviceContext {
     // Serial numbers of the FTDI cables that were devices at the last build:
     // such a cable stays a device even when its description is unknown.
     std::vector<std::string> knownFtdiSerials_;
+    // A set was built since the last clear: its clear saves the temporary
+    // station file even when the set is empty.
+    bool setBuilt_ = false;
     std::unique_ptr<SystemInfo> ownSystemInfo_;
     // The steute receiver the COM port search found; its reader thread
     // feeds the switches, so it goes before them (destroy()).

@@ -28,6 +28,11 @@ tFM2Device::~tFM2Device() {
     if (auto t = FM2Transceiver()) t->SetChannelAssigned(channel(), false, kChannelFree);
 }
 
+void tFM2Device::SetGlobalLstDeviceIndex(int index) {
+    Global_LstDeviceIndex = index;
+    if (auto t = FM2Transceiver()) t->SetChannelAssigned(channel(), true, Global_LstDeviceIndex);
+}
+
 std::string tFM2Device::SectionName() const {
     return "FM2_" + std::to_string(LstFM2DeviceIndex);
 }
