@@ -6,8 +6,8 @@
 #include <optional>
 #include <thread>
 
-#include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/datamodule/TD.h"
+#include "engine/devicelinks/DeviceLinkOps.h"
 #include "foundation/DiagLog.h"
 #include "foundation/HeadlessMainLoop.h"
 #include "foundation/RecordingPoster.h"
