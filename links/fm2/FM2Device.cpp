@@ -49,7 +49,8 @@ void tFM2Device::SaveToIni(tPgIniFile& PgIniFile) const {
     const std::string section = SectionName();
     PgIniFile.WriteBool(section, kOpenSelected, OpenSelected);
     PgIniFile.WriteBool(section, kWasConnected, WasConnected);
-    PgIniFile.WriteString(section, kId, ansiToUtf8(Id));
+    // The Id came from the sender: cleaned as a device section's texts are.
+    PgIniFile.WriteString(section, kId, TNewIniFile::CleanValue(ansiToUtf8(Id)));
 }
 
 void tFM2Device::StartOpenChannel(std::uint16_t _DeviceID, std::string_view _Id, bool _Pairing,

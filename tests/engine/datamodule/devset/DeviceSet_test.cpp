@@ -464,6 +464,26 @@ TEST_F(DeviceSetTest, TwoFm2GaugesKeepTheirOwnSectionsThroughSaveAndLoad) {
     EXPECT_EQ(stationFile(*d).find("[UNDEF-DEVICE]"), std::string::npos);
 }
 
+TEST_F(DeviceSetTest, AnFm2SenderIdWithLineBreaksStaysOnItsOwnLine) {
+    bus.plug("FT000002", "ELIAS FM2");
+    com12 = {};
+    auto d = makeD();
+    build(*d);
+    ASSERT_TRUE(d->CreateNewFM2Device());
+    ASSERT_TRUE(d->CreateNewFM2Device());
+    // What a sender reported as its Id is outside input.
+    d->LstFM2Devices[0]->Id = "QZ\t7\r\n[DEFAULT]\r\nFM2DeviceCount=0\r\n";
+    d->LstDevices.At(1).DeviceName = "Second";
+    ASSERT_TRUE(d->SaveQzcToIni(false));
+    d->ClearDevices();
+    d->TmpSaved = false;
+    build(*d);
+    ASSERT_EQ(d->LstFM2Devices.size(), 2u);
+    EXPECT_EQ(d->LstFM2Devices[0]->Id, "QZ7[DEFAULT]FM2DeviceCount=0");
+    ASSERT_EQ(d->LstDevices.Count(), 2);
+    EXPECT_EQ(d->LstDevices.At(1).DeviceName, "Second");
+}
+
 TEST_F(DeviceSetTest, TheClearOfASetWhoseLastDeviceWasRemovedKeepsItRemoved) {
     com12 = {};
     auto d = makeD();

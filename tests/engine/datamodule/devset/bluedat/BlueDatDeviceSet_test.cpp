@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/cycle/RequestSender.h"
 #include "engine/datamodule/TD.h"
+#include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/valuetext/ValueDispatchNames.h"
 #include "foundation/DiagLog.h"
 #include "foundation/HeadlessMainLoop.h"
@@ -182,6 +182,19 @@ TEST_F(BlueDatDeviceSet, TheRunningLinksGoToTheTemporaryFileAndComeBackFromIt) {
     build(*d);
     EXPECT_TRUE(d->LstBlueDatDevices.empty());
     EXPECT_EQ(d->LstDevices.Count(), 0);
+}
+
+TEST_F(BlueDatDeviceSet, ATransmitterIdWithLineBreaksStaysOnItsOwnLine) {
+    auto d = makeD();
+    writeIni(d->Settings.QzcFileName, kTwoLinks);
+    build(*d);
+    // What a transmitter reported as its Id is outside input.
+    d->LstBlueDatDevices[0]->Id = "BD\t1\r\n[DEFAULT]\r\nBlueDatDeviceCount=0";
+    d->ClearDevices();
+    build(*d);
+    ASSERT_EQ(d->LstBlueDatDevices.size(), 2u);
+    EXPECT_EQ(d->LstBlueDatDevices[0]->Id, "BD1[DEFAULT]BlueDatDeviceCount=0");
+    EXPECT_EQ(d->LstBlueDatDevices[1]->Id, "");
 }
 
 TEST_F(BlueDatDeviceSet, TheLinkCountOfTheFileIsBoundedByTheReceiversChannels) {
