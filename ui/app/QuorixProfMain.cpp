@@ -26,6 +26,7 @@
 #endif
 #include "ui/startup/CommandLineSwitches.h"
 #include "ui/app/DataModuleEngine.h"
+#include "ui/app/QtMessageBoxes.h"
 #include "ui/runtime/QtMainLoop.h"
 #include "ui/runtime/SingleInstance.h"
 #include "ui/widgets/TFrmDiag.h"
@@ -138,12 +139,15 @@ int main(int argc, char** argv) {
 #ifdef QUORIX_HAVE_UNO
     UnoSpreadsheetHost spreadsheet{UnoOfficeOptions{}};
 #endif
+    // Failures the operator must see (a file that could not be saved).
+    QtMessageBoxes messageBoxes;
     TFrmQuorixMain* window = nullptr;
     const auto makeEngine = [&]() -> std::unique_ptr<StartupEngine> {
         tDataModuleEnv env = tDataModuleEnv::FromProcess();
         env.poster = &window->poster();
         env.loop = &loop;
         env.ftBus = &ftBus;
+        env.messageBoxes = &messageBoxes;
         // Switch I only sets up the ports: it ends without saving anything,
         // and a data folder it finds empty stays empty.
         env.readOnly = switches.OnlyInit;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <thread>
 
@@ -64,6 +65,7 @@ class DeviceSetTest : public test::DataModuleTest {
         e.loop = mainLoop != nullptr ? mainLoop : &loop;
         e.ftBus = &bus;
         e.openableCom12 = [this] { return com12; };
+        e.messageBoxes = &boxes;
         e.pass = [this](tDevice& d, int i, tDeviceWorkEnv& w) { return pass ? pass(d, i, w) : true; };
         return std::make_unique<TD>(e);
     }
@@ -81,6 +83,7 @@ class DeviceSetTest : public test::DataModuleTest {
     HeadlessMainLoop loop{clock};
     SimFtBus bus{clock};
     std::vector<int> com12{1, 2};
+    ScriptedMessageBoxes boxes;
     std::function<bool(tDevice&, int, tDeviceWorkEnv&)> pass;
     std::atomic<int> passes{0};
 };
@@ -510,6 +513,48 @@ TEST_F(DeviceSetTest, TheClearOfASetWhoseLastDeviceWasRemovedKeepsItRemoved) {
     d->ClearDevices();
     build(*d);
     EXPECT_EQ(d->XlsGlobVorlage, "Third.xlt");
+}
+
+TEST_F(DeviceSetTest, AFileThatCannotBeWrittenIsShownAndKeptAsItWas) {
+    com12 = {};
+    auto d = makeD();
+    build(*d);
+    ASSERT_TRUE(d->CreateNewBThComDevice());
+    d->LstDevices.At(0).DeviceName = "Station";
+    ASSERT_TRUE(d->SaveQzcToIni(false));
+    ASSERT_TRUE(d->SaveToIni());
+    d->LstDevices.At(0).DeviceName = "Kept";
+    d->ClearDevices();  // the temporary file holds "Kept"
+    build(*d);
+    ASSERT_EQ(d->LstDevices.At(0).DeviceName, "Kept");
+    ASSERT_TRUE(boxes.shown.empty());
+
+    // Every file is written beside itself first and then put in place; a
+    // folder standing where that goes makes each write fail (a full disk,
+    // a folder that became read-only).
+    // In the order they are written below.
+    const std::vector<std::string> files{d->Settings.QzcFileName, iniName(), d->TmpQzcFileName()};
+    for (const std::string& f : files) std::filesystem::create_directories(f + ".tmp~");
+    const std::string station = test::readBytes(d->Settings.QzcFileName);
+    const std::string program = test::readBytes(iniName());
+    d->LstDevices.At(0).DeviceName = "Lost";
+    d->SetMessplatz(7);
+    EXPECT_FALSE(d->SaveQzcToIni(false));
+    EXPECT_FALSE(d->SaveToIni());
+    d->ClearDevices();
+    ASSERT_EQ(boxes.shown.size(), 3u);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_NE(boxes.shown[i].find("Datei nicht gespeichert!"), std::string::npos) << boxes.shown[i];
+        EXPECT_NE(boxes.shown[i].find(files[i]), std::string::npos) << boxes.shown[i];
+    }
+    EXPECT_EQ(test::readBytes(d->Settings.QzcFileName), station);
+    EXPECT_EQ(test::readBytes(iniName()), program);
+
+    // The temporary file still holds the last configuration written to it.
+    for (const std::string& f : files) std::filesystem::remove_all(f + ".tmp~");
+    build(*d);
+    ASSERT_EQ(d->LstDevices.Count(), 1);
+    EXPECT_EQ(d->LstDevices.At(0).DeviceName, "Kept");
 }
 
 TEST_F(DeviceSetTest, AClearKeepsHandlersOutAndNoDeviceOnAFreedLinkWhileItPumps) {
