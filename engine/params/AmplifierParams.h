@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/catalogue/DeviceVocabulary.h"
 #include "engine/device/Device.h"
+#include "engine/catalogue/DeviceVocabulary.h"
 
 namespace quorix {
 

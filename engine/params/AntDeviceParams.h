@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
+#include "engine/radio/AntPayload.h"
 #include "engine/device/DeviceActions.h"
 #include "engine/params/DeviceParams.h"
-#include "engine/radio/AntPayload.h"
 
 namespace quorix {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/catalogue/DeviceVocabulary.h"
 #include "engine/device/Device.h"
 #include "engine/device/DeviceActions.h"
+#include "engine/catalogue/DeviceVocabulary.h"
 
 namespace quorix {
 

@@ -2,13 +2,13 @@
 
 #include <charconv>
 
-#include "engine/cycle/WorkCycle.h"
+#include "engine/params/AntDeviceParams.h"
 #include "engine/device/Device.h"
 #include "engine/device/DeviceCapabilities.h"
 #include "engine/outputs/DeviceOutput.h"
-#include "engine/params/AntDeviceParams.h"
 #include "engine/valuetext/DeviceValueText.h"
 #include "engine/valuetext/MwStrFormat.h"
+#include "engine/cycle/WorkCycle.h"
 #include "engine/workers/WorkerReports.h"
 #include "foundation/Clock.h"
 #include "foundation/WindowMessages.h"

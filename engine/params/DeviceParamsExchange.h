@@ -15,8 +15,8 @@
 #include <string>
 
 #include "engine/params/AmplifierParams.h"
-#include "engine/params/DeviceParamsStore.h"
 #include "engine/radio/AntPayload.h"
+#include "engine/params/DeviceParamsStore.h"
 #include "engine/workers/DeviceWorkEnv.h"
 
 namespace quorix {

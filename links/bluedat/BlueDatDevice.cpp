@@ -2,8 +2,8 @@
 
 #include "foundation/CodePage.h"
 #include "foundation/PgIniFile.h"
-#include "links/bluedat/EliasBlueDatLib.h"
 #include "links/common/ChannelTable.h"
+#include "links/bluedat/EliasBlueDatLib.h"
 
 namespace quorix {
 namespace {

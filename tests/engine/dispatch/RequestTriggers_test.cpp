@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/dispatch/ValueDispatch.h"
 #include "engine/settings/CommandLineFlags.h"
 #include "engine/settings/ProgramSettings.h"
+#include "engine/dispatch/ValueDispatch.h"
 #include "foundation/DiagLog.h"
 #include "foundation/RecordingPoster.h"
 #include "foundation/WindowMessages.h"

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <optional>
 #include <thread>
+#include <filesystem>
 
-#include "engine/datamodule/TD.h"
 #include "engine/devicelinks/DeviceLinkOps.h"
+#include "engine/datamodule/TD.h"
 #include "foundation/DiagLog.h"
 #include "foundation/HeadlessMainLoop.h"
 #include "foundation/RecordingPoster.h"

@@ -1,25 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
+#include <fstream>
 
-#include "engine/datamodule/TD.h"
 #include "engine/device/Device.h"
-#include "engine/device/DeviceAnswerOps.h"
 #include "engine/dispatch/RequestTriggers.h"
-#include "engine/dispatch/ValueDispatch.h"
-#include "engine/outputs/TextFileOutput.h"
+#include "engine/datamodule/TD.h"
 #include "foundation/FakeClock.h"
 #include "foundation/HeadlessMainLoop.h"
 #include "foundation/KeyboardEmulation.h"
+#include "tests/foundation/TempDir.h"
+#include "engine/device/DeviceAnswerOps.h"
+#include "engine/dispatch/ValueDispatch.h"
+#include "engine/outputs/TextFileOutput.h"
 #include "foundation/RecordingPoster.h"
 #include "foundation/WindowMessages.h"
 #include "platform/spreadsheet/Workbook.h"
 #include "platform/spreadsheet/Worksheet.h"
 #include "sim/spreadsheet/FakeSpreadsheet.h"
-#include "tests/foundation/TempDir.h"
 
 namespace quorix {
 namespace {

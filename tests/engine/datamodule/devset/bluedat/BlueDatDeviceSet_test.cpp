@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/cycle/RequestSender.h"
 #include "engine/datamodule/TD.h"
-#include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/valuetext/ValueDispatchNames.h"
 #include "foundation/DiagLog.h"
 #include "foundation/HeadlessMainLoop.h"
