@@ -173,7 +173,39 @@ std::string TNewIniFile::ReadString(std::string_view section, std::string_view i
     return std::string(v ? std::string_view(v->Value) : def);
 }
 
+std::string TNewIniFile::CleanValue(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    for (const char c : value)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) out += c;
+    return out;
+}
+
+namespace {
+
+bool HasLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+}  // namespace
+
 void TNewIniFile::WriteString(std::string_view section, std::string_view ident, std::string_view value) {
+    // A line break would end the line: the file would hold a line more, and
+    // what follows the break would read as a key or section of its own.
+    if (HasLineBreak(section) || HasLineBreak(ident) || section.find(']') != std::string_view::npos ||
+        ident.find('=') != std::string_view::npos) {
+        FrmDiag().AddLog("INI " + FFileName + ": key not written, its name would split the line");
+        return;
+    }
+    std::string kept;
+    if (HasLineBreak(value)) {
+        kept.reserve(value.size());
+        for (const char c : value)
+            if (c != '\r' && c != '\n') kept += c;
+        FrmDiag().AddLog("INI " + FFileName + ": line breaks dropped from the value of [" +
+                         std::string(section) + "] " + std::string(ident));
+        value = kept;
+    }
     const std::string_view name = TrimIdent(ident);
     TIniSection* s = findSection(section);
     if (!s) {

@@ -34,6 +34,12 @@ class IniReadError : public std::runtime_error {
 // the file is written as UTF-16LE with byte-order mark and CR LF, which is
 // what the stored files of the original platform hold.
 //
+// Every stored line stays one line: WriteString drops CR and LF from a
+// value (logged), and refuses (logged, nothing written) a section name with
+// a line break or "]" and a key name with a line break or "=", which could
+// not be read back under their names. Nothing is escaped, so the files stay
+// plain text that other programs and older versions read as before.
+//
 // The file is written by FlushBuffer() when something changed (or the file
 // did not exist), and by the destructor. Writing replaces the file atomically
 // and keeps the previous version as "<name>.bak"; a write that fails leaves
@@ -95,6 +101,10 @@ class TNewIniFile {
     std::string ToFileBytes() const;
     // "<name without extension>.bak".
     static std::string BackupName(const std::string& fileName);
+
+    // Outside input (a peer's id, a cable's text) made fit for a value:
+    // control characters dropped, everything else kept.
+    static std::string CleanValue(std::string_view value);
 
     // Name comparison of this class: ASCII letters fold, nothing else does.
     static bool SameName(std::string_view a, std::string_view b);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/datamodule/TD.h"
+#include "engine/outputs/TextFileOutput.h"
 #include "foundation/DiagLog.h"
 #include "foundation/LinuxSystemInfo.h"
 #include "foundation/WindowMessages.h"
@@ -110,6 +111,7 @@ void TD::GetDevices(bool com, bool ftd2, bool ant, bool /*qzv*/, bool fm2, bool 
         // The devices made so far stay; the set is usable as it is.
         FrmDiag().AddLog(std::string("D.GetDevices: ") + e.what());
     }
+    setBuilt_ = true;
     AllStopped.store(false);
     // Posted once the set is built: during the build the window drops it.
     if (ftd2) reportRefusedFtdiCables();
@@ -230,10 +232,7 @@ void TD::addRadioDevices(bool ant, bool fm2, bool blueDat, bool bthCom) {
     if (fm2) {
         guarded("FM2", [&] {
             LoadFM2DevicesFromIni(TmpSaved);
-            for (auto& link : LstFM2Devices) {
-                tDevice& d = appendDevice(itFM2, tLinkRef{nullptr, tTypedLink{link.get()}}, 1);
-                link->Global_LstDeviceIndex = d.LstDeviceIndex;
-            }
+            for (auto& link : LstFM2Devices) appendDevice(itFM2, LinkRefOf(link.get()), 1);
         });
     }
     Step("8");
@@ -260,6 +259,10 @@ void TD::addRadioDevices(bool ant, bool fm2, bool blueDat, bool bthCom) {
 
 void TD::ClearDevices() {
     const RadioPause radioPause(*this);
+    // Every pump below (the workers' stop, the closes, a transceiver's end)
+    // runs while the set is taken apart: the main window's device and link
+    // handlers must return at once instead of reaching into it.
+    const bool wasStopped = AllStopped.exchange(true);
     try {
         for (int i = 0; i < LstDevices.Count(); ++i) LstDevices.At(i).Closing.store(true);
         ctrlTimer_.Stop();
@@ -271,21 +274,33 @@ void TD::ClearDevices() {
         // while it runs.
         workers_->StopAllThreads();
         workers_->JoinAll();
+        // What was kept per device number belongs to this set: the next set
+        // may give the numbers to other devices.
+        ParamsStore.ForgetReads();
+        paramsExchange_.Reset();
+        textFile_->ForgetErrors();
         StopAllDevices(false);
-        // A clear of a set already cleared (the close clears, the data
-        // module's end clears again) must not overwrite the kept station
-        // with an empty one.
-        if (LstDevices.Count() > 0 || !TmpSaved) SaveQzcToIni(true);
+        // A set built (even an empty one: its last device may have been
+        // removed, its station settings changed) or holding devices is
+        // saved; a clear of a set already cleared (the close clears, the
+        // data module's end clears again) must not overwrite the kept
+        // station with an empty one. Only a written file is read back.
+        if ((setBuilt_ || LstDevices.Count() > 0) && SaveQzcToIni(true)) TmpSaved = true;
+        setBuilt_ = false;
+        // From here on a message of this set is told apart from the next
+        // set's, also one still queued when the rebuild has ended.
+        ++linkEnv_.Generation;
         for (int i = 0; i < tAntUSBSticks::kSlots; ++i)
             if (tAntUSBStick* stick = antSticks().Get(i)) stick->ClearAllAssigments();
-        freeLinks();
-        TmpSaved = true;
-        while (!LstFTD2Devices_.empty()) LstFTD2Devices_.pop_back();
+        // The devices go before their links, so that no device points at a
+        // freed link while a link's end pumps the main loop.
         LstDevices.Clear();
-        ++linkEnv_.Generation;
+        freeLinks();
+        while (!LstFTD2Devices_.empty()) LstFTD2Devices_.pop_back();
     } catch (const std::exception& e) {
         FrmDiag().AddLog(std::string("D.ClearDevices: ") + e.what());
     }
+    AllStopped.store(wasStopped);
 }
 
 void TD::freeLinks() {
@@ -366,9 +381,7 @@ bool TD::CreateNewFM2Device() {
     const int number = smallestFreeNumber(itFM2);
     const auto index = static_cast<std::int32_t>(LstFM2Devices.size());
     LstFM2Devices.push_back(std::make_unique<tFM2Device>(index, LstDevices.Count(), LstFM2Transceivers));
-    tFM2Device* link = LstFM2Devices.back().get();
-    tDevice& d = appendDevice(itFM2, tLinkRef{nullptr, tTypedLink{link}}, 1);
-    link->Global_LstDeviceIndex = d.LstDeviceIndex;
+    tDevice& d = appendDevice(itFM2, LinkRefOf(LstFM2Devices.back().get()), 1);
     d.FM2DeviceNo = static_cast<std::uint16_t>(number);
     d.SetDefaults(*this);
     return true;

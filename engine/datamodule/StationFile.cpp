@@ -72,13 +72,23 @@ std::string TD::TmpQzcFileName() const {
 bool TD::SaveQzcToIni(bool tmp) {
     if (env_.readOnly) return false;
     const std::string path = QzcPath(tmp);
-    if (tmp) {
-        // The temporary file holds exactly the running configuration.
+    auto ini = OpenStation(path, env_.readOnly);
+    if (!ini && tmp) {
+        // An unreadable temporary file holds nothing worth keeping.
         std::error_code ec;
         std::filesystem::remove(path, ec);
+        ini = OpenStation(path, env_.readOnly);
     }
-    auto ini = OpenStation(path, env_.readOnly);
-    if (!ini) return false;
+    if (!ini) {
+        reportSaveFailure(path, "not readable");
+        return false;
+    }
+    if (tmp) {
+        // The temporary file holds exactly the running configuration. It is
+        // emptied in memory, not deleted: a write that fails keeps the
+        // previous one whole.
+        while (!ini->Sections().empty()) ini->EraseSection(ini->Sections().front().Name);
+    }
     ini->WriteBool(kDefault, "ShowCom1", Settings.ShowCom[0]);
     ini->WriteBool(kDefault, "ShowCom2", Settings.ShowCom[1]);
     WriteStationBoxes(*ini, Settings);
@@ -105,10 +115,20 @@ bool TD::SaveQzcToIni(bool tmp) {
     for (const auto& link : LstBThComDevices) link->SaveToIni(*ini);
 
     if (!ini->FlushBuffer()) {
-        FrmDiag().AddLog("Station file not written: " + path);
+        const std::string why = ini->LastError();
+        // The file stays as it was: nothing is written when the object goes.
+        ini->DiscardChanges();
+        reportSaveFailure(path, why);
         return false;
     }
     return true;
+}
+
+void TD::reportSaveFailure(const std::string& path, const std::string& why) {
+    FrmDiag().AddLog("File not written: " + path + ": " + why);
+    if (env_.messageBoxes == nullptr) return;
+    env_.messageBoxes->ShowMsgDlg(translator_->Translate("~Datei nicht gespeichert!", "_") + "\n" + path +
+                                  "\n" + why);
 }
 
 void TD::LoadQzcFromIni(bool tmp) {

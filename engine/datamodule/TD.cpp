@@ -308,9 +308,15 @@ bool TD::SaveToIni() {
         tPgIniFile ini(env_.iniName);
         SaveProgramSettings(ini, settingsPlace(), Settings);
         applyKeyboardSettings();
-        return ini.FlushBuffer();
+        if (ini.FlushBuffer()) return true;
+        // The previous file stays whole; nothing more is tried when the
+        // object goes.
+        const std::string why = ini.LastError();
+        ini.DiscardChanges();
+        reportSaveFailure(env_.iniName, why);
+        return false;
     } catch (const IniReadError& e) {
-        FrmDiag().AddLog(std::string("Program INI not saved: ") + e.what());
+        reportSaveFailure(env_.iniName, e.what());
         return false;
     }
 }

@@ -61,6 +61,7 @@
 #include "links/fm2/FM2Transceiver.h"
 #include "links/ftdi/FtDeviceList.h"
 #include "links/steute/SteuteDevice.h"
+#include "foundation/MessageBoxes.h"
 
 namespace quorix {
 
@@ -119,6 +120,10 @@ struct tDataModuleEnv {
     // no station file, no temporary station file, no templates into the data
     // folder (the program's run that only sets up the ports).
     bool readOnly = false;
+    // Where a failure the operator must see goes (a station file or the
+    // program INI that could not be written). Default: none shown, only
+    // logged (command-line modes).
+    MessageBoxes* messageBoxes = nullptr;
 
     // The folders, version and time separator of the running program.
     static tDataModuleEnv FromProcess();
@@ -150,7 +155,7 @@ class TD final : public tDeviceContext {
     void LoadFromIni();
     // Writes every setting into the program INI, keeping its other keys.
     // The file is replaced atomically, so a failed save leaves the previous
-    // file whole; false then (the failure is logged).
+    // file whole; false then (the failure is logged and shown).
     bool SaveToIni();
 
     // Translates the texts again (after a language change).
@@ -319,8 +324,9 @@ class TD final : public tDeviceContext {
     // operator's.
     std::string QzcPath(bool tmp) const { return tmp ? TmpQzcFileName() : Settings.QzcFileName; }
     // Writes [DEFAULT], every device section and the link sections; with
-    // `tmp` the temporary station file, made anew. False when it could not
-    // be written (logged).
+    // `tmp` the temporary station file, holding the running configuration
+    // alone. False when it could not be written: the previous file stays
+    // whole, and the failure is logged and shown to the operator.
     bool SaveQzcToIni(bool tmp);
     // Reads [DEFAULT] and every device section. A device section that does
     // not read is logged and the next device is read.
@@ -417,6 +423,8 @@ class TD final : public tDeviceContext {
     tAntUSBSticks& antSticks() const { return *env_.antSticks; }
     void applyKeyboardSettings();
     void loadFromIniReadOnly();
+    // Tells the operator that a file could not be written.
+    void reportSaveFailure(const std::string& path, const std::string& why);
     void setUpValueOutput();
     // Keeps the radio events away from the device list while it changes:
     // detached for the guard's life, attached to the new list after.
@@ -458,6 +466,9 @@ class TD final : public tDeviceContext {
     // such a cable stays a device even when its description is unknown.
     std::vector<std::string> knownFtdiSerials_;
     bool ftdiRefusalSaid_ = false;
+    // A set was built since the last clear: its clear saves the temporary
+    // station file even when the set is empty.
+    bool setBuilt_ = false;
     std::unique_ptr<SystemInfo> ownSystemInfo_;
     // The steute receiver the COM port search found; its reader thread
     // feeds the switches, so it goes before them (destroy()).

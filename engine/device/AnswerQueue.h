@@ -22,8 +22,15 @@ inline constexpr int kAntwortMoreParts = 1;  // more parts of the same answer fo
 struct tAntwort {
     std::string Text;  // single-byte text as the gauge sent it, or "no data", "ON ", "OFF"
     int Param = kAntwortLastPart;
+    // The first part of an answer the gauge sent without a pending request:
+    // the main thread makes it the only value a step back takes back.
+    bool Unrequested = false;
 
-    friend bool operator==(const tAntwort&, const tAntwort&) = default;
+    // Two entries are the same answer when text and part flag match; the
+    // mark is bookkeeping of the value's delivery, not part of the answer.
+    friend bool operator==(const tAntwort& a, const tAntwort& b) {
+        return a.Text == b.Text && a.Param == b.Param;
+    }
 };
 
 class tAnswerQueue {

@@ -1,5 +1,6 @@
 #include "engine/device/Device.h"
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 
@@ -16,6 +17,11 @@ T* TypedLink(const tTypedLink& typed) {
     return nullptr;
 }
 
+std::uint64_t NextInstanceId() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 }  // namespace
 
 tDevice::tDevice(tInterfaceType_ interfaceType, tLinkRef link, int lstViewIndex, int lstDeviceIndex,
@@ -25,7 +31,8 @@ tDevice::tDevice(tInterfaceType_ interfaceType, tLinkRef link, int lstViewIndex,
       ViewPos(lstDeviceIndex),
       LstViewIndex(lstViewIndex),
       Link(link.Link),
-      CreateStartTick(context.DeviceClock().nowMs()) {
+      CreateStartTick(context.DeviceClock().nowMs()),
+      InstanceId(NextInstanceId()) {
     const auto radioKennung = [&] {
         const tDeviceDescr* first = context.Catalogue().At(InterfaceType_, 1);
         return first != nullptr ? first->Data.KabelKennung : std::string();

@@ -358,6 +358,9 @@ class tDevice {
     int AktParamsSubStep = 0;
     bool SetDeviceParamsStart = false;
     bool SetDeviceParamsFirstParam = false;
+    // Unique for the program's run: tells this device apart from one made
+    // later, even at the same address or under the same number.
+    const std::uint64_t InstanceId;
 
   private:
     mutable std::mutex textMutex_;

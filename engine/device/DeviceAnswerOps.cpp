@@ -14,8 +14,10 @@ void AddAntwortParts(tDevice& device, std::span<const std::string> parts, bool i
         device.MsgAnforderung = device.WasAnforderung;
         device.WasAnforderung = false;
         device.MsgAntwort = parts.back();
+        const std::size_t first = entries.size();
         for (std::size_t i = 0; i + 1 < parts.size(); ++i) entries.push_back({parts[i], kAntwortMoreParts});
         entries.push_back({parts.back(), isEndChars ? kAntwortLastPart : kAntwortMoreParts});
+        entries[first].Unrequested = !device.MsgAnforderung;
     });
 }
 

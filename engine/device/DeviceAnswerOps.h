@@ -17,8 +17,9 @@ class tDevice;
 // Queues an answer: part flag 0 when `isEndChars` (the answer is complete),
 // 1 when more parts follow. Remembers it as the last answer and whether it
 // answered a request, and clears the request flag. The caller posts
-// WM_NEWMW. The spreadsheet bookkeeping of a value is the main thread's,
-// done when it drains the queue.
+// WM_NEWMW. An answer without a pending request is marked (tAntwort::
+// Unrequested); the spreadsheet bookkeeping of such a value is the main
+// thread's, done when it drains the queue (tRequestTriggers::ScanNewMwStr).
 void AddAntwort(tDevice& device, std::string text, bool isEndChars);
 // Queues the parts of one answer under one hold of the queue's lock, so the
 // main thread never sees an answer half queued: every part but the last

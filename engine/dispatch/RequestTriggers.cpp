@@ -94,6 +94,13 @@ bool tRequestTriggers::ScanNewMwStr(int deviceIndex) {
     const tDeviceClass deviceClass =
         device.DeviceDescr != nullptr ? device.DeviceDescr->Data.DeviceClass : dcNone;
     if (deviceClass == dcMessgeraet) {
+        // A value the gauge sent by itself is a trigger of its own: a step
+        // back then takes back this gauge's cell alone.
+        const auto oldest = device.LstAntworten.Oldest();
+        if (oldest && oldest->Unrequested && device.MwZielAppl == zaExcel) {
+            dispatch_.ClearLastExcelDevices();
+            dispatch_.AddLastExcelDevice(deviceIndex);
+        }
         ScanAntwort(device);
         return false;
     }

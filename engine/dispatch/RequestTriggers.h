@@ -52,7 +52,10 @@ class tRequestTriggers {
                      tRequestTriggerEnv env);
 
     // Scans the oldest queued answer of a device. A gauge's answer becomes
-    // its value text (false). A switch's "ON " advances its cycle position
+    // its value text (false); one the gauge sent by itself becomes, for a
+    // spreadsheet target, the only value a step back takes back (the list
+    // of the last spreadsheet gauges starts anew with it, as a trigger's
+    // does). A switch's "ON " advances its cycle position
     // and triggers the gauges and boxes bound to it: true when a gauge got
     // an action. Anything else: false.
     bool ScanNewMwStr(int deviceIndex);

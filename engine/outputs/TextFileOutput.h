@@ -65,6 +65,10 @@ class tTextFileOutput {
     // into it are taken from now on.
     void AllowFolder(const std::string& folder);
 
+    // The device set is rebuilt: the failures kept by device number are
+    // dropped, so that a later success clears no other device's error.
+    void ForgetErrors() { failed_.clear(); }
+
   private:
     bool appendLine(const std::string& path, std::string_view bytes, std::string& error) const;
     void report(tDevice& device, int deviceIndex, const std::string& text);

@@ -107,6 +107,11 @@ void tDeviceParamsExchange::Bind(tDeviceWorkEnv& env) {
     env.AntDeviceParamsTimeout = [this](tDevice& d, int idx, tDeviceWorkEnv& e) { AntTimeout(d, idx, e); };
 }
 
+void tDeviceParamsExchange::Reset() {
+    std::lock_guard lock(mutex_);
+    work_.clear();
+}
+
 tDeviceParamsExchange::tWork& tDeviceParamsExchange::WorkOf(int devIdx) {
     std::lock_guard lock(mutex_);
     auto& slot = work_[devIdx];
@@ -199,7 +204,7 @@ void tDeviceParamsExchange::Start(tCtx& c) {
         // Writing compares with the state last read: a gauge whose image was
         // never read (or that cannot be read on this link) would be written
         // with another gauge's or an empty image.
-        if (store_.ReadFrom() != c.Idx) return Refuse(c, "daSetDeviceParams without a read image, refused");
+        if (!store_.WasReadFrom(c.D)) return Refuse(c, "daSetDeviceParams without a read image, refused");
         if (ant) return DoSetAnt(c);
         DoSet(c);
         return;
@@ -264,7 +269,7 @@ void tDeviceParamsExchange::DoGet(tCtx& c) {
 
 void tDeviceParamsExchange::ReadDone(tCtx& c) {
     c.W.Images.DeviceParamsOld = c.W.Images.DeviceParams;
-    store_.ReadFinished(c.Idx, c.W.Images);
+    store_.ReadFinished(c.D, c.Idx, c.W.Images);
     c.Post(WM_DEVICEPARAMS, 0);
     c.D.AktAction = daNone;
 }

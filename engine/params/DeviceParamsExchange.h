@@ -32,6 +32,9 @@ class tDeviceParamsExchange {
     // Installs the exchange's sending and answer hooks into `env`; both
     // this object and `env` must outlive the workers that use it.
     void Bind(tDeviceWorkEnv& env);
+    // The device set is rebuilt: the exchanges' state kept per device number
+    // is dropped. Only while no worker and no radio callback uses it.
+    void Reset();
 
     // The worker took a parameter action over: the exchange starts.
     void SendStep(tDevice& device, int devIdx, tDeviceWorkEnv& env);

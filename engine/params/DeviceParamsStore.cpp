@@ -1,5 +1,7 @@
 #include "engine/params/DeviceParamsStore.h"
 
+#include "engine/device/Device.h"
+
 namespace quorix {
 
 tParamsImages tDeviceParamsStore::Images() const {
@@ -27,13 +29,25 @@ int tDeviceParamsStore::ReadFrom() const {
     return readFrom_;
 }
 
-void tDeviceParamsStore::ReadFinished(int devIdx, const tParamsImages& images) {
+bool tDeviceParamsStore::WasReadFrom(const tDevice& device) const {
+    std::lock_guard lock(mutex_);
+    return readFromInstance_ != 0 && readFromInstance_ == device.InstanceId;
+}
+
+void tDeviceParamsStore::ForgetReads() {
+    std::lock_guard lock(mutex_);
+    readFrom_ = -1;
+    readFromInstance_ = 0;
+}
+
+void tDeviceParamsStore::ReadFinished(const tDevice& device, int devIdx, const tParamsImages& images) {
     std::lock_guard lock(mutex_);
     images_.DeviceParams = images.DeviceParams;
     images_.DeviceParamsOld = images.DeviceParams;
     images_.DeviceParamsK7305 = images.DeviceParamsK7305;
     images_.DeviceParamsK7305Old = images.DeviceParamsK7305;
     readFrom_ = devIdx;
+    readFromInstance_ = device.InstanceId;
 }
 
 void tDeviceParamsStore::ReadRefused(const tParamsImages& images) {

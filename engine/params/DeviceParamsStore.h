@@ -7,12 +7,15 @@
 // starts and hands the result back when it ends, so the dialog and the
 // worker never write one image at the same time. Thread-safe.
 
+#include <cstdint>
 #include <mutex>
 
 #include "engine/params/AmplifierParams.h"
 #include "engine/params/DeviceParams.h"
 
 namespace quorix {
+
+class tDevice;
 
 struct tParamsImages {
     rDeviceParams DeviceParams;
@@ -30,15 +33,21 @@ class tDeviceParamsStore {
     void SetDeviceParamsK7305(const rDeviceParamsK7305& params);
     // The dialog takes the read amplifier values as the comparison copy.
     void RefreshK7305Old();
-    // The device whose state DeviceParamsOld holds; -1: none read yet.
+    // The device number whose state DeviceParamsOld holds; -1: none read
+    // yet, or not since the device set was rebuilt.
     int ReadFrom() const;
+    // DeviceParamsOld holds the state read from this very device (not from
+    // another that has its number now).
+    bool WasReadFrom(const tDevice& device) const;
+    // The device set is rebuilt: no device has a read image any more.
+    void ForgetReads();
 
     // ---- The worker's side ------------------------------------------------
     // The copy an exchange of device `devIdx` starts from.
     tParamsImages TakeOver() const { return Images(); }
     // A read ended: the image becomes the working copy and the state last
     // read, both of the device.
-    void ReadFinished(int devIdx, const tParamsImages& images);
+    void ReadFinished(const tDevice& device, int devIdx, const tParamsImages& images);
     // A read ended on a rejected item: the working copy shows which items
     // are unavailable; the state last read stays.
     void ReadRefused(const tParamsImages& images);
@@ -50,6 +59,7 @@ class tDeviceParamsStore {
     mutable std::mutex mutex_;
     tParamsImages images_;
     int readFrom_ = -1;
+    std::uint64_t readFromInstance_ = 0;  // tDevice::InstanceId; 0: none
 };
 
 }  // namespace quorix

@@ -59,7 +59,8 @@ void tAntDevice::SetGlobalLstDeviceIndex(int index) {
 
 void tAntDevice::SaveToIni(tPgIniFile& ini) const {
     const std::string section = SectionName();
-    ini.WriteString(section, "UsbStickSerNo", usbStickSerNo_);
+    // The serial number came from the stick: cleaned as a device section's texts are.
+    ini.WriteString(section, "UsbStickSerNo", TNewIniFile::CleanValue(usbStickSerNo_));
     ini.WriteBool(section, "OpenSelected", OpenSelected);
     ini.WriteBool(section, "ANT_WasConnected", wasPaired_.load());
 }

@@ -57,7 +57,8 @@ void tBlueDatDevice::SaveToIni(tPgIniFile& PgIniFile) const {
     const std::string section = SectionName();
     PgIniFile.WriteBool(section, kOpenSelected, OpenSelected);
     PgIniFile.WriteBool(section, kWasConnected, WasConnected.load());
-    PgIniFile.WriteString(section, kId, ansiToUtf8(Id));
+    // The Id came from the transmitter: cleaned as a device section's texts are.
+    PgIniFile.WriteString(section, kId, TNewIniFile::CleanValue(ansiToUtf8(Id)));
 }
 
 void tBlueDatDevice::StoreChannelPars(tEliasBlueDatLib& library) const {

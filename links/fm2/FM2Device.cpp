@@ -28,6 +28,11 @@ tFM2Device::~tFM2Device() {
     if (auto t = FM2Transceiver()) t->SetChannelAssigned(channel(), false, kChannelFree);
 }
 
+void tFM2Device::SetGlobalLstDeviceIndex(int index) {
+    Global_LstDeviceIndex = index;
+    if (auto t = FM2Transceiver()) t->SetChannelAssigned(channel(), true, Global_LstDeviceIndex);
+}
+
 std::string tFM2Device::SectionName() const {
     return "FM2_" + std::to_string(LstFM2DeviceIndex);
 }
@@ -44,7 +49,8 @@ void tFM2Device::SaveToIni(tPgIniFile& PgIniFile) const {
     const std::string section = SectionName();
     PgIniFile.WriteBool(section, kOpenSelected, OpenSelected);
     PgIniFile.WriteBool(section, kWasConnected, WasConnected);
-    PgIniFile.WriteString(section, kId, ansiToUtf8(Id));
+    // The Id came from the sender: cleaned as a device section's texts are.
+    PgIniFile.WriteString(section, kId, TNewIniFile::CleanValue(ansiToUtf8(Id)));
 }
 
 void tFM2Device::StartOpenChannel(std::uint16_t _DeviceID, std::string_view _Id, bool _Pairing,

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "foundation/PgIniFile.h"
+#include "links/common/DeviceLink.h"
 #include "links/fm2/FM2Transceiver.h"
 
 namespace quorix {
@@ -23,17 +24,23 @@ namespace quorix {
 // devices (the computer going to sleep) turns them into devices without a
 // transceiver instead of leaving them pointing at freed memory. Main thread,
 // except for the two atomics the device's worker reads.
-class tFM2Device {
+class tFM2Device final : public tDeviceLink {
   public:
     tFM2Device(std::int32_t _LstFM2DeviceIndex, std::int32_t _Global_LstDeviceIndex,
                std::span<const std::shared_ptr<tFM2Transceiver>> transceivers);
     // Releases the channel.
-    ~tFM2Device();
+    ~tFM2Device() override;
     tFM2Device(const tFM2Device&) = delete;
     tFM2Device& operator=(const tFM2Device&) = delete;
 
     std::int32_t Global_LstDeviceIndex;
     const std::int32_t LstFM2DeviceIndex;
+
+    // tDeviceLink: the device's station-file section is named after the
+    // link's index, so each FM2 gauge keeps its own.
+    int LinkListIndex() const override { return LstFM2DeviceIndex; }
+    // A renumbered device keeps its channel under its new number.
+    void SetGlobalLstDeviceIndex(int index) override;
     const std::int32_t ChannelIdx;
     bool ChannelIsOpen = false;
     bool OpenSelected = false;  // to be connected when radio is switched on

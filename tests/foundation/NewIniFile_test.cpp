@@ -295,13 +295,47 @@ TEST(NewIniFile, RandomBytesLoadWithoutHarm) {
     for (int seed = 0; seed < 1000; ++seed) {
         std::string bytes(rng() % 80, '\0');
         for (char& c : bytes) c = alphabet[rng() % (sizeof alphabet - 1)];
+        SCOPED_TRACE(::testing::PrintToString(bytes));
         TNewIniFile ini("/nonexistent-folder/x.ini");
         ini.LoadFromBytes(bytes);
-        // What was loaded writes out and loads again to the same text.
+        // What was loaded writes out and loads again to the same sections,
+        // keys and values, and so to the same bytes.
         TNewIniFile again("/nonexistent-folder/y.ini");
         again.LoadFromBytes(ini.ToFileBytes());
-        EXPECT_LE(again.Sections().size(), ini.Sections().size() + 1);
+        ASSERT_EQ(again.Sections().size(), ini.Sections().size());
+        for (std::size_t i = 0; i < ini.Sections().size(); ++i) {
+            const TIniSection& a = ini.Sections()[i];
+            const TIniSection& b = again.Sections()[i];
+            EXPECT_EQ(b.Name, a.Name);
+            ASSERT_EQ(b.Liste.size(), a.Liste.size()) << a.Name;
+            for (std::size_t k = 0; k < a.Liste.size(); ++k) {
+                EXPECT_EQ(b.Liste[k].Ident, a.Liste[k].Ident);
+                EXPECT_EQ(b.Liste[k].Value, a.Liste[k].Value);
+            }
+        }
+        EXPECT_EQ(again.ToFileBytes(), ini.ToFileBytes());
     }
+}
+
+TEST(NewIniFile, LineBreaksNeverSplitAStoredLine) {
+    TNewIniFile ini("/nonexistent-folder/x.ini");
+    ini.WriteString("S", "Id", "AB\r\n[Other]\r\nKey=1\nC");
+    ini.WriteString("S", "Next", "2");
+    // Names that would split the line or not read back are refused.
+    ini.WriteString("S\r\n[T]", "K", "v");
+    ini.WriteString("S", "K\nX", "v");
+    ini.WriteString("S", "K=X", "v");
+    ini.WriteString("S]", "K", "v");
+
+    TNewIniFile again("/nonexistent-folder/y.ini");
+    again.LoadFromBytes(ini.ToFileBytes());
+    ASSERT_EQ(again.Sections().size(), 1u);
+    std::vector<std::string> keys;
+    again.ReadSection("S", keys);
+    EXPECT_EQ(keys, (std::vector<std::string>{"Id", "Next"}));
+    EXPECT_EQ(again.ReadString("S", "Id", "?"), "AB[Other]Key=1C");
+    EXPECT_EQ(again.ReadString("S", "Next", "?"), "2");
+    EXPECT_EQ(TNewIniFile::CleanValue("a\tb\x01\x7F\xC3\xA4"), "ab\xC3\xA4");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ std::unique_ptr<StartupEngine> makeProgramEngine(MessagePoster& poster, const Pr
     env.loop = parts.loop;
     env.ftBus = parts.ftBus;
     env.translator = parts.translator;
+    env.messageBoxes = parts.messageBoxes;
     // Switch I only sets up the ports: it ends without saving anything, and a
     // data folder it finds empty stays empty.
     env.readOnly = parts.readOnly;

@@ -6,6 +6,7 @@ namespace quorix {
 
 class LibFtdiBus;
 class MainLoop;
+class MessageBoxes;
 class MessagePoster;
 class SpreadsheetHost;
 class StartupEngine;
@@ -19,6 +20,8 @@ struct ProgramParts {
     LibFtdiBus* ftBus = nullptr;
     SpreadsheetHost* spreadsheet = nullptr;  // none: no spreadsheet application here
     const tTranslator* translator = nullptr;
+    // Where failures the operator must see go (none: only the log).
+    MessageBoxes* messageBoxes = nullptr;
     // Switch I: set up the ports, save nothing.
     bool readOnly = false;
 };

@@ -95,12 +95,15 @@ int main(int argc, char** argv) {
     const tLanguageTranslator translator(language);
     TMultiLang multiLang(language);
     TFrmQuorixMain* window = nullptr;
+    // Failures the operator must see (a file that could not be saved), in
+    // the operator's language.
+    QtMessageBoxes messageBoxes(&translator);
 #ifdef QUORIX_HAVE_UNO
     SpreadsheetHost* spreadsheetHost = &spreadsheet;
 #else
     SpreadsheetHost* spreadsheetHost = nullptr;
 #endif
-    const ProgramParts parts{&loop, &ftBus, spreadsheetHost, &translator, switches.OnlyInit};
+    const ProgramParts parts{&loop, &ftBus, spreadsheetHost, &translator, &messageBoxes, switches.OnlyInit};
     const auto makeEngine = [&] { return makeProgramEngine(window->poster(), parts); };
     // Suspend and resume of the machine, as the login manager announces
     // them; it outlives the window that handles them.

@@ -327,12 +327,24 @@ TEST_F(Triggers, TimerSwitchOnlyRunsTheTimerOfAnOpenGauge) {
 
 TEST_F(Triggers, GaugeAnswerBecomesItsValueAndStaysQueued) {
     tDevice& g = set.AddGauge();
-    g.LstAntworten.Add("+0012.345\r", true);
+    g.LstAntworten.AddParts(std::vector<std::string>{"+0012.345\r", "-0,5\r"});
     auto triggers = Make();
     EXPECT_FALSE(triggers.ScanNewMwStr(0));
-    EXPECT_FALSE(g.ActMesswertStr.empty());
-    EXPECT_EQ(g.LstAntworten.Size(), 1u);
+    EXPECT_EQ(g.ActMesswertStr, "12.345");
+    EXPECT_DOUBLE_EQ(g.ActMesswert, 12.345);
+    EXPECT_EQ(g.ActMesswertParam, kAntwortMoreParts);
+    EXPECT_EQ(g.LstAntworten.Size(), 2u);
+    // Scanned again, the oldest answer is still the one taken.
+    EXPECT_FALSE(triggers.ScanNewMwStr(0));
+    EXPECT_EQ(g.ActMesswertStr, "12.345");
+
+    g.LstAntworten.RemoveOldest();
+    EXPECT_FALSE(triggers.ScanNewMwStr(0));
+    EXPECT_EQ(g.ActMesswertStr, "-0.5");
+    EXPECT_EQ(g.ActMesswertParam, kAntwortLastPart);
+    // An index outside the set changes no device.
     EXPECT_FALSE(triggers.ScanNewMwStr(5));
+    EXPECT_EQ(g.ActMesswertStr, "-0.5");
 }
 
 }  // namespace

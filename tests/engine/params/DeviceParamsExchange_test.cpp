@@ -351,6 +351,30 @@ TEST_F(DeviceParamsExchangeTest, AGaugeIsWrittenOnlyAfterItsImageWasRead) {
     EXPECT_EQ(gauge->value("OFF?"), "10");
 }
 
+TEST_F(DeviceParamsExchangeTest, AGaugeIsNotWrittenFromTheImageOfAnotherThatHadItsNumber) {
+    // The first gauge is read as device 0; after a rebuild another gauge is
+    // device 0 and the dialog's image still holds the first one's state.
+    Gauge(ParamGauge::ExtendedFamily(3, false, true, false), "Tremosal 861HKR");
+    ReadAll();
+    Gauge(ParamGauge::ExtendedFamily(3, false, true, false), "Tremosal 861HKR");
+    rDeviceParams p = Params();
+    p.OffMinutes = "20";
+    store.SetDeviceParams(p);
+    Sent();
+    ASSERT_TRUE(Run(daSetDeviceParams));
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(WParams(WM_DEVICEPARAMS), std::vector<std::int32_t>{1});
+    EXPECT_EQ(gauge->value("OFF?"), "10");
+
+    // Read itself, it is written.
+    poster.clear();
+    ReadAll();
+    store.SetDeviceParams(p);
+    Sent();
+    ASSERT_TRUE(Run(daSetDeviceParams));
+    EXPECT_EQ(gauge->value("OFF?"), "20");
+}
+
 TEST_F(DeviceParamsExchangeTest, AnExtendedGaugeRefusingAnItemEndsTheReadWithItUnavailable) {
     Gauge(ParamGauge::ExtendedFamily(1, true, false, true), "Dornatrix 5300W", 15, 6);
     ReadAll();

@@ -1,13 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <vector>
 
 #include "engine/cycle/ControlTimer.h"
+#include "engine/datamodule/TD.h"
+#include "engine/device/DeviceAnswerOps.h"
 #include "engine/device/FairnessGate.h"
+#include "engine/dispatch/ValueDispatch.h"
 #include "foundation/FakeClock.h"
 #include "foundation/HeadlessMainLoop.h"
+#include "foundation/RecordingPoster.h"
+#include "platform/serial/ComPortMap.h"
+#include "sim/gaugesim/GaugeSimulator.h"
+#include "sim/spreadsheet/FakeSpreadsheet.h"
+#include "tests/engine/datamodule/DataModuleFixture.h"
 #include "tests/engine/workers/WorkerTestSupport.h"
 
 namespace quorix {
@@ -168,6 +181,93 @@ TEST_F(LockStepTest, StoppedTimerReleasesNothing) {
     run(1'000);
     EXPECT_EQ(g.starts.size(), 1u);
     EXPECT_EQ(timer.Releases(), 0u);
+}
+
+// The lock-step run for real once: the data module's control timer on its
+// main loop, a worker per gauge requesting over its serial line, and the
+// main thread delivering every value as the main window does. The steps
+// above check the timer's rules against workers imitated by hand; this one
+// checks that the real pieces fit together.
+class LockStepEndToEnd : public test::DataModuleTest {
+  protected:
+    void SetUp() override {
+        for (const int com : {1, 2}) savedPorts[com - 1] = ComPortMap::global().pathOf(com);
+    }
+    void TearDown() override {
+        for (const int com : {1, 2}) {
+            if (const auto& path = savedPorts[com - 1])
+                ComPortMap::global().set(com, *path);
+            else
+                ComPortMap::global().erase(com);
+        }
+    }
+
+    std::array<std::optional<std::string>, 2> savedPorts;
+};
+
+TEST_F(LockStepEndToEnd, TheRealTimerWorkersAndDeliveryRequestTogetherAtTheSlowerGaugesPace) {
+    using namespace std::chrono_literals;
+    GaugeSimulator sim;
+    const std::size_t fast = sim.addGauge(*GaugeProfile::byName("Opto Duplex"));
+    const std::size_t slow = sim.addGauge(*GaugeProfile::byName("Opto Duplex"));
+    sim.setAnswerDelayMs(fast, 10);
+    sim.setAnswerDelayMs(slow, 250);
+    ComPortMap::global().set(1, sim.slavePath(fast));
+    ComPortMap::global().set(2, sim.slavePath(slow));
+
+    const std::string templateFile = dataDir() + "Default.xlt";
+    std::ofstream(templateFile) << "x";
+    FakeSpreadsheet spreadsheet;
+    spreadsheet.addFile(templateFile, {FakeSheetContent{"Tabelle1", {}}});
+    RecordingPoster poster;
+    HeadlessMainLoop loop;
+    tDataModuleEnv e = env();
+    e.clock = &systemClock();
+    e.loop = &loop;
+    e.poster = &poster;
+    e.spreadsheet = &spreadsheet;
+    e.openableCom12 = [] { return std::vector<int>{1, 2}; };
+    TD d(e);
+    d.GetDevices(true, false, false, false, false, false, false);
+    ASSERT_EQ(d.LstDevices.Count(), 2);
+    d.XlsGlobSlct = false;
+    const int descr = test::DescrIndex(itRS232, "Opto Duplex");
+    for (int i = 0; i < 2; ++i) {
+        tDevice& g = d.LstDevices.At(i);
+        g.SetDefaults(d);
+        g.SetDescription(d.Catalogue(), descr);
+        g.NewCreated = false;
+        g.MwZielAppl = zaExcel;
+        g.Binding(dfAnforder).Fkt = affTimerOrButton;
+        g.AnforderTicksTimer = 0;
+    }
+    d.StartAllDevices(true, false);
+    ASSERT_EQ(d.Workers().ThreadsRunningCnt(), 2);
+    for (int i = 0; i < 2; ++i) StartTimer(d.LstDevices.At(i), systemClock().nowMs());
+
+    // The main thread: the loop's timers, then every queued value delivered.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (sim.requestCount(slow) < 8 && std::chrono::steady_clock::now() < deadline) {
+        loop.pumpFor(10ms);
+        for (int i = 0; i < 2; ++i) {
+            while (!d.LstDevices.At(i).LstAntworten.Empty()) {
+                d.ScanNewMwStr(i);
+                d.ClearLastMw(i);
+                EXPECT_EQ(d.SendNewMw(i), kMwDelivered) << d.LstDevices.At(i).GetErrorTxt();
+            }
+        }
+    }
+    const std::size_t fastRequests = sim.requestCount(fast);
+    const std::size_t slowRequests = sim.requestCount(slow);
+    d.ClearDevices();
+
+    ASSERT_GE(slowRequests, 8u);
+    // The fast gauge waited for the slow one at every step.
+    EXPECT_LE(fastRequests, slowRequests + 1);
+    EXPECT_GE(fastRequests + 1, slowRequests);
+    // Every step was released by delivered values, none by the time-out.
+    EXPECT_GE(d.TimerCtrlTimer().Releases(), 7u);
+    EXPECT_EQ(d.TimerCtrlTimer().TimedOutReleases(), 0u);
 }
 
 }  // namespace

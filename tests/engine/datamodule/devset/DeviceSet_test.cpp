@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 #include <thread>
+#include <filesystem>
 
 #include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/datamodule/TD.h"
@@ -24,18 +25,47 @@ using Steady = std::chrono::steady_clock;
 
 using test::WaitUntil;
 
+// The main loop with a look at the device set each time it is pumped: what
+// a message handled in that pump would meet.
+class WatchedLoop final : public MainLoop {
+  public:
+    explicit WatchedLoop(MainLoop& inner) : inner_(inner) {}
+    void post(Task task) override { inner_.post(std::move(task)); }
+    void pumpFor(std::chrono::milliseconds duration) override {
+        watch();
+        inner_.pumpFor(duration);
+    }
+    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound) override {
+        watch();
+        return inner_.pumpUntil(done, bound);
+    }
+    TimerId startTimer(std::chrono::milliseconds interval, Task onTick) override {
+        return inner_.startTimer(interval, std::move(onTick));
+    }
+    void stopTimer(TimerId id) override { inner_.stopTimer(id); }
+
+    std::function<void()> onPump;
+
+  private:
+    void watch() {
+        if (onPump) onPump();
+    }
+    MainLoop& inner_;
+};
+
 // A data module over a simulated FTDI bus, with COM1/COM2 as the test says
 // and a pass hook the test controls.
 class DeviceSetTest : public test::DataModuleTest {
   protected:
     void TearDown() override { FrmDiag().Diagnose = false; }
 
-    std::unique_ptr<TD> makeD() {
+    std::unique_ptr<TD> makeD(MainLoop* mainLoop = nullptr) {
         tDataModuleEnv e = env();
         e.poster = &poster;
-        e.loop = &loop;
+        e.loop = mainLoop != nullptr ? mainLoop : &loop;
         e.ftBus = &bus;
         e.openableCom12 = [this] { return com12; };
+        e.messageBoxes = &boxes;
         e.pass = [this](tDevice& d, int i, tDeviceWorkEnv& w) { return pass ? pass(d, i, w) : true; };
         return std::make_unique<TD>(e);
     }
@@ -53,6 +83,7 @@ class DeviceSetTest : public test::DataModuleTest {
     HeadlessMainLoop loop{clock};
     SimFtBus bus{clock};
     std::vector<int> com12{1, 2};
+    ScriptedMessageBoxes boxes;
     std::function<bool(tDevice&, int, tDeviceWorkEnv&)> pass;
     std::atomic<int> passes{0};
 };
@@ -440,6 +471,186 @@ TEST_F(DeviceSetTest, NewDevicesTakeTheSmallestFreeNumberOfTheirKind) {
     ASSERT_TRUE(d->CreateNewBThComDevice());
     EXPECT_EQ(d->LstDevices.At(3).BThComDeviceNo, 2);
     EXPECT_EQ(d->LstDevices.At(3).RequestTimeout, 30);
+}
+
+// ---- Tear-down and the station file ----------------------------------------
+
+TEST_F(DeviceSetTest, TwoFm2GaugesKeepTheirOwnSectionsThroughSaveAndLoad) {
+    bus.plug("FT000002", "ELIAS FM2");
+    com12 = {};
+    auto d = makeD();
+    build(*d);
+    ASSERT_EQ(d->LstFM2Transceivers.size(), 1u);
+    ASSERT_TRUE(d->CreateNewFM2Device());
+    ASSERT_TRUE(d->CreateNewFM2Device());
+    d->LstDevices.At(0).DeviceName = "Left";
+    d->LstDevices.At(1).DeviceName = "Right";
+    d->LstDevices.At(1).Binding(dfAnforder) = {affKeyb, 3, {}};
+    EXPECT_EQ(d->LstDevices.At(0).IniBlockName(), "QZ_0");
+    EXPECT_EQ(d->LstDevices.At(1).IniBlockName(), "QZ_1");
+    ASSERT_TRUE(d->SaveQzcToIni(false));
+
+    // Read back through the temporary file (a rebuild) and from the station
+    // file alone (the next start).
+    for (const bool fromTmp : {true, false}) {
+        SCOPED_TRACE(fromTmp ? "temporary file" : "station file");
+        d->ClearDevices();
+        if (!fromTmp) d->TmpSaved = false;
+        build(*d);
+        ASSERT_EQ(d->LstDevices.Count(), 2);
+        const tDevice& left = d->LstDevices.At(0);
+        const tDevice& right = d->LstDevices.At(1);
+        EXPECT_EQ(left.DeviceName, "Left");
+        EXPECT_EQ(right.DeviceName, "Right");
+        EXPECT_EQ(left.FM2DeviceNo, 1);
+        EXPECT_EQ(right.FM2DeviceNo, 2);
+        EXPECT_NE(left.Binding(dfAnforder).Fkt, affKeyb);
+        EXPECT_EQ(right.Binding(dfAnforder).Fkt, affKeyb);
+        EXPECT_EQ(right.Binding(dfAnforder).TasteKeyb, 3);
+        ASSERT_NE(right.FM2Device, nullptr);
+        EXPECT_EQ(right.FM2Device->Global_LstDeviceIndex, 1);
+    }
+    EXPECT_EQ(stationFile(*d).find("[UNDEF-DEVICE]"), std::string::npos);
+}
+
+TEST_F(DeviceSetTest, AnFm2SenderIdWithLineBreaksStaysOnItsOwnLine) {
+    bus.plug("FT000002", "ELIAS FM2");
+    com12 = {};
+    auto d = makeD();
+    build(*d);
+    ASSERT_TRUE(d->CreateNewFM2Device());
+    ASSERT_TRUE(d->CreateNewFM2Device());
+    // What a sender reported as its Id is outside input.
+    d->LstFM2Devices[0]->Id = "QZ\t7\r\n[DEFAULT]\r\nFM2DeviceCount=0\r\n";
+    d->LstDevices.At(1).DeviceName = "Second";
+    ASSERT_TRUE(d->SaveQzcToIni(false));
+    d->ClearDevices();
+    d->TmpSaved = false;
+    build(*d);
+    ASSERT_EQ(d->LstFM2Devices.size(), 2u);
+    EXPECT_EQ(d->LstFM2Devices[0]->Id, "QZ7[DEFAULT]FM2DeviceCount=0");
+    ASSERT_EQ(d->LstDevices.Count(), 2);
+    EXPECT_EQ(d->LstDevices.At(1).DeviceName, "Second");
+}
+
+TEST_F(DeviceSetTest, TheClearOfASetWhoseLastDeviceWasRemovedKeepsItRemoved) {
+    com12 = {};
+    auto d = makeD();
+    build(*d);
+    ASSERT_TRUE(d->CreateNewBThComDevice());
+    d->ClearDevices();  // the temporary file holds the gauge
+    build(*d);
+    ASSERT_EQ(d->LstBThComDevices.size(), 1u);
+
+    // The operator deletes the gauge (its device and its link go) and
+    // changes a station setting of the set now empty.
+    d->LstDevices.Clear();
+    d->LstBThComDevices.clear();
+    d->XlsGlobVorlage = "Other.xlt";
+    d->ClearDevices();
+    build(*d);
+    EXPECT_EQ(d->LstDevices.Count(), 0);
+    EXPECT_TRUE(d->LstBThComDevices.empty());
+    EXPECT_EQ(d->XlsGlobVorlage, "Other.xlt");
+
+    // A second clear of a set already cleared keeps what the first saved.
+    d->XlsGlobVorlage = "Third.xlt";
+    d->ClearDevices();
+    d->ClearDevices();
+    build(*d);
+    EXPECT_EQ(d->XlsGlobVorlage, "Third.xlt");
+}
+
+TEST_F(DeviceSetTest, AFileThatCannotBeWrittenIsShownAndKeptAsItWas) {
+    com12 = {};
+    auto d = makeD();
+    build(*d);
+    ASSERT_TRUE(d->CreateNewBThComDevice());
+    d->LstDevices.At(0).DeviceName = "Station";
+    ASSERT_TRUE(d->SaveQzcToIni(false));
+    ASSERT_TRUE(d->SaveToIni());
+    d->LstDevices.At(0).DeviceName = "Kept";
+    d->ClearDevices();  // the temporary file holds "Kept"
+    build(*d);
+    ASSERT_EQ(d->LstDevices.At(0).DeviceName, "Kept");
+    ASSERT_TRUE(boxes.shown.empty());
+
+    // Every file is written beside itself first and then put in place; a
+    // folder standing where that goes makes each write fail (a full disk,
+    // a folder that became read-only).
+    // In the order they are written below.
+    const std::vector<std::string> files{d->Settings.QzcFileName, iniName(), d->TmpQzcFileName()};
+    for (const std::string& f : files) std::filesystem::create_directories(f + ".tmp~");
+    const std::string station = test::readBytes(d->Settings.QzcFileName);
+    const std::string program = test::readBytes(iniName());
+    d->LstDevices.At(0).DeviceName = "Lost";
+    d->SetMessplatz(7);
+    EXPECT_FALSE(d->SaveQzcToIni(false));
+    EXPECT_FALSE(d->SaveToIni());
+    d->ClearDevices();
+    ASSERT_EQ(boxes.shown.size(), 3u);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_NE(boxes.shown[i].find("Datei nicht gespeichert!"), std::string::npos) << boxes.shown[i];
+        EXPECT_NE(boxes.shown[i].find(files[i]), std::string::npos) << boxes.shown[i];
+    }
+    EXPECT_EQ(test::readBytes(d->Settings.QzcFileName), station);
+    EXPECT_EQ(test::readBytes(iniName()), program);
+
+    // The temporary file still holds the last configuration written to it.
+    for (const std::string& f : files) std::filesystem::remove_all(f + ".tmp~");
+    build(*d);
+    ASSERT_EQ(d->LstDevices.Count(), 1);
+    EXPECT_EQ(d->LstDevices.At(0).DeviceName, "Kept");
+}
+
+TEST_F(DeviceSetTest, AClearKeepsHandlersOutAndNoDeviceOnAFreedLinkWhileItPumps) {
+    bus.plug("FT000002", "ELIAS FM2");
+    com12 = {1};
+    WatchedLoop watched(loop);
+    auto d = makeD(&watched);
+    build(*d);
+    ASSERT_TRUE(WaitUntil([&] { return d->LstFM2Transceivers[0]->IsOpen(); }));
+    ASSERT_TRUE(d->CreateNewFM2Device());
+    ASSERT_TRUE(d->CreateNewFM2Device());
+    ASSERT_TRUE(DeviceOpen(d->LstDevices.At(1), d->Messplatz(), false, d->LinkEnv()));
+    d->StartAllDevices(true, false);
+    const std::uint64_t generation = d->Generation();
+
+    int pumps = 0;
+    std::vector<std::string> faults;
+    watched.onPump = [&] {
+        ++pumps;
+        if (!d->AllStopped.load()) faults.push_back("pump " + std::to_string(pumps) + ": AllStopped not set");
+        for (int i = 0; i < d->LstDevices.Count(); ++i) {
+            const tFM2Device* link = d->LstDevices.At(i).FM2Device;
+            if (link == nullptr) continue;
+            const bool live = std::any_of(d->LstFM2Devices.begin(), d->LstFM2Devices.end(),
+                                          [&](const auto& l) { return l.get() == link; });
+            if (!live) faults.push_back("pump " + std::to_string(pumps) + ": device on a freed link");
+        }
+        // Once links go, a message of this set must read as stale.
+        if (d->LstFM2Devices.size() < 2 && d->Generation() == generation)
+            faults.push_back("pump " + std::to_string(pumps) + ": links freed in the old generation");
+    };
+    d->ClearDevices();
+    watched.onPump = nullptr;
+    EXPECT_GT(pumps, 0);
+    EXPECT_TRUE(faults.empty()) << faults.front();
+    EXPECT_FALSE(d->AllStopped.load());
+    EXPECT_GT(d->Generation(), generation);
+}
+
+TEST_F(DeviceSetTest, AReadParameterImageDoesNotOutliveTheDeviceSet) {
+    com12 = {1};
+    auto d = makeD();
+    build(*d);
+    tDevice& gauge = d->LstDevices.At(0);
+    d->ParamsStore.ReadFinished(gauge, 0, d->ParamsStore.Images());
+    ASSERT_TRUE(d->ParamsStore.WasReadFrom(gauge));
+    d->ClearDevices();
+    build(*d);
+    EXPECT_EQ(d->ParamsStore.ReadFrom(), -1);
+    EXPECT_FALSE(d->ParamsStore.WasReadFrom(d->LstDevices.At(0)));
 }
 
 // ---- Radio device numbers --------------------------------------------------

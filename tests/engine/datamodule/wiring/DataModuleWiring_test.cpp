@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <fstream>
 
 #include "engine/device/Device.h"
 #include "engine/dispatch/RequestTriggers.h"
@@ -11,6 +12,14 @@
 #include "foundation/HeadlessMainLoop.h"
 #include "foundation/KeyboardEmulation.h"
 #include "tests/foundation/TempDir.h"
+#include "engine/device/DeviceAnswerOps.h"
+#include "engine/dispatch/ValueDispatch.h"
+#include "engine/outputs/TextFileOutput.h"
+#include "foundation/RecordingPoster.h"
+#include "foundation/WindowMessages.h"
+#include "platform/spreadsheet/Workbook.h"
+#include "platform/spreadsheet/Worksheet.h"
+#include "sim/spreadsheet/FakeSpreadsheet.h"
 
 namespace quorix {
 namespace {
@@ -32,6 +41,8 @@ class DataModuleWiringTest : public ::testing::Test {
         e.loop = &loop;
         e.pass = [](tDevice&, int, tDeviceWorkEnv&) { return true; };
         e.boxPortFolder = dir.path() + "/ports";
+        e.poster = &poster;
+        e.spreadsheet = &spreadsheet;
         d = std::make_unique<TD>(std::move(e));
     }
 
@@ -48,7 +59,28 @@ class DataModuleWiringTest : public ::testing::Test {
         return g;
     }
 
+    // Takes the device's queued answers as the main window does: each
+    // becomes the value and is delivered.
+    void Drain(int index) {
+        tDevice& g = d->LstDevices.At(index);
+        while (!g.LstAntworten.Empty()) {
+            d->ScanNewMwStr(index);
+            d->ClearLastMw(index);
+            ASSERT_EQ(d->SendNewMw(index), kMwDelivered) << g.GetErrorTxt();
+        }
+    }
+
+    // The value of a cell of sheet "Tabelle1" in the first open workbook.
+    CellValue Cell(CellPos pos) {
+        auto app = spreadsheet.connect().app;
+        if (app->workbookCount() < 1) return CellValue{std::string("<no workbook>")};
+        auto sheet = app->workbook(1)->findSheet("Tabelle1");
+        return sheet ? sheet->value(pos) : CellValue{std::string("<no sheet>")};
+    }
+
     test::TempDir dir;
+    RecordingPoster poster;
+    FakeSpreadsheet spreadsheet;
     FakeClock clock;
     HeadlessMainLoop loop{clock};
     KeyboardEmulation keyboard;
@@ -111,6 +143,71 @@ TEST_F(DataModuleWiringTest, ARequestKeyGivesTheBoundGaugeItsRequest) {
     EXPECT_TRUE(d->KeyboardAnforderung(TasteToScanCode(1)));
     EXPECT_EQ(bound.NextAction.load(), daAnforder1);
     EXPECT_EQ(other.NextAction.load(), daNone);
+}
+
+TEST_F(DataModuleWiringTest, AStepBackAfterAValueAGaugeSentByItselfTakesBackThatValueAlone) {
+    // Two gauges write into one workbook: the first down column 1, the
+    // second down column 2 (their defaults).
+    const std::string templateFile = dir.path() + "/data/Default.xlt";
+    { std::ofstream(templateFile) << "x"; }
+    spreadsheet.addFile(templateFile, {FakeSheetContent{"Tabelle1", {}}});
+    d->XlsGlobSlct = false;
+    tDevice& requested = AddGauge();
+    requested.Binding(dfAnforder) = {affKeyb, 1, {}};
+    requested.IsOpen = true;
+    tDevice& bySelf = AddGauge();
+    ASSERT_EQ(requested.MwZielAppl, zaExcel);
+    ASSERT_EQ(bySelf.MwZielAppl, zaExcel);
+
+    // The key's gauge answers its request.
+    ASSERT_TRUE(d->KeyboardAnforderung(TasteToScanCode(1)));
+    SetWasAnforderung(requested, true);  // the request went out
+    AddAntwort(requested, "1.5", true);
+    Drain(0);
+    // Then the other gauge sends a value by itself (its own key pressed).
+    AddAntwort(bySelf, "2.5", true);
+    Drain(1);
+    ASSERT_EQ(Cell({1, 1}), CellValue{1.5});
+    ASSERT_EQ(Cell({1, 2}), CellValue{2.5});
+
+    d->DelLastExcelMw();
+    EXPECT_EQ(Cell({1, 2}), CellValue{});
+    EXPECT_EQ(Cell({1, 1}), CellValue{1.5}) << "the step back took another gauge's value";
+    EXPECT_EQ(d->Dispatch().LstLastExcelDevices(), std::vector<int>{1});
+}
+
+TEST_F(DataModuleWiringTest, ATextFileFailureOfAnEarlierSetIsNotClearedByAnotherDevicesSuccess) {
+    const std::string good = dir.path() + "/data/values.txt";
+    const auto deliver = [&](tDevice& g, const std::string& file) {
+        g.MwZielAppl = zaText;
+        g.MwTxtZielFile = file;
+        g.ActMesswertStr = "1.5";
+        d->SendNewMw(g.LstDeviceIndex);
+    };
+    const auto cleared = [&] {
+        for (const WindowMessage& m : poster.messagesOf(WM_ERRORMSG))
+            if (m.wParam == 0 && m.lParam == 0) return true;
+        return false;
+    };
+    tDevice& first = AddGauge();
+    deliver(first, "/proc/no-such-folder/values.txt");
+    ASSERT_FALSE(poster.messagesOf(WM_ERRORMSG).empty());
+    ASSERT_EQ(poster.messagesOf(WM_ERRORMSG).back().wParam, kErrTextFile);
+
+    // The set is rebuilt without that gauge; a new gauge is device 0.
+    d->ClearDevices();
+    d->TmpSaved = false;
+    d->GetDevices(false, false, false, false, false, false, true);
+    ASSERT_EQ(d->LstDevices.Count(), 0);
+    tDevice& second = AddGauge();
+    poster.clear();
+    deliver(second, good);
+    EXPECT_FALSE(cleared()) << "a success cleared the error of a device of the earlier set";
+
+    // Its own failure is cleared by its own success.
+    deliver(second, "/proc/no-such-folder/values.txt");
+    deliver(second, good);
+    EXPECT_TRUE(cleared());
 }
 
 TEST_F(DataModuleWiringTest, BoxesComeFromTheProgramSettingsAndARefusedBoxIsSwitchedOff) {

@@ -184,6 +184,19 @@ TEST_F(BlueDatDeviceSet, TheRunningLinksGoToTheTemporaryFileAndComeBackFromIt) {
     EXPECT_EQ(d->LstDevices.Count(), 0);
 }
 
+TEST_F(BlueDatDeviceSet, ATransmitterIdWithLineBreaksStaysOnItsOwnLine) {
+    auto d = makeD();
+    writeIni(d->Settings.QzcFileName, kTwoLinks);
+    build(*d);
+    // What a transmitter reported as its Id is outside input.
+    d->LstBlueDatDevices[0]->Id = "BD\t1\r\n[DEFAULT]\r\nBlueDatDeviceCount=0";
+    d->ClearDevices();
+    build(*d);
+    ASSERT_EQ(d->LstBlueDatDevices.size(), 2u);
+    EXPECT_EQ(d->LstBlueDatDevices[0]->Id, "BD1[DEFAULT]BlueDatDeviceCount=0");
+    EXPECT_EQ(d->LstBlueDatDevices[1]->Id, "");
+}
+
 TEST_F(BlueDatDeviceSet, TheLinkCountOfTheFileIsBoundedByTheReceiversChannels) {
     struct Case {
         const char* count;
