@@ -16,8 +16,7 @@ presets=(debug asan tsan)
 
 for preset in "${presets[@]}"; do
   echo "== $preset: configure and build"
-  # Libraries compile in batches: a cold run costs about half the CPU time.
-  cmake --preset "$preset" -DQUORIX_UNITY_BUILD=ON >/dev/null
+  cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
   echo "== $preset: tests"
   runner=()

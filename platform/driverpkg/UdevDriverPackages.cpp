@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -16,8 +15,8 @@
 
 #include "platform/driverpkg/DriverPackage.h"
 #include "platform/driverpkg/DriverPackageCodes.h"
+#include "platform/process/Spawn.h"
 
-extern char** environ;
 
 namespace quorix::driverpkg {
 namespace {
@@ -155,16 +154,8 @@ std::uint32_t UdevDriverPackages::Install(const std::string& descriptionPath, st
 
 int UdevDriverPackages::RunCommand(const std::vector<std::string>& argv, std::chrono::milliseconds bound) {
     if (argv.empty()) return -1;
-    std::vector<std::string> args = argv;
-    std::vector<char*> raw;
-    for (auto& a : args) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int rc = SpawnWithoutInput(argv, pid);
     if (rc != 0) return -1;
     const auto until = std::chrono::steady_clock::now() + bound;
     int status = 0;

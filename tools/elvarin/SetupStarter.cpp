@@ -1,14 +1,14 @@
 #include "tools/elvarin/SetupStarter.h"
 
+#include "platform/process/Spawn.h"
+
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-extern char** environ;
 
 namespace quorix::elvarin {
 
@@ -23,15 +23,8 @@ std::optional<std::string> SpawnSetupStarter::Start(const std::string& program,
     std::vector<std::string> argv = elevation_;
     argv.push_back(program);
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> raw;
-    for (auto& a : argv) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int rc = SpawnWithoutInput(argv, pid);
     if (rc != 0) return argv[0] + ": " + std::strerror(rc);
     return std::nullopt;
 }

@@ -4,32 +4,12 @@
 
 #include "foundation/DiagLog.h"
 #include "foundation/ProgramFolders.h"
+#include "ui/mainwindow/StandInEngine.h"
 
 namespace quorix {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Calls before the data module or the device list window exist, or after
-// they have gone, land here and do nothing.
-StartupEngine& noEngine() {
-    static StartupEngine none;
-    return none;
-}
-DeviceListWindow& noDeviceList() {
-    static DeviceListWindow none;
-    return none;
-}
-
-std::string failureText(const std::exception_ptr& e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        return ex.what();
-    } catch (...) {
-        return "unknown failure";
-    }
-}
 
 }  // namespace
 
@@ -79,7 +59,7 @@ void MainLifecycle::startTimerTick() {
         // A failed step must not stop the start-up half way: the start timer
         // would run on, and a running start timer refuses every close.
         diag_.AddLog("Start step " + std::to_string(step) +
-                     " failed: " + failureText(std::current_exception()));
+                     " failed: " + FailureText(std::current_exception()));
         if (step >= 4) host_.stopStartTimer();
     }
     ++StartStep;
@@ -88,19 +68,19 @@ void MainLifecycle::startTimerTick() {
 
 void MainLifecycle::runOnlyInit() {
     host_.stopStartTimer();
-    StartupEngine& d = engine_ ? *engine_ : noEngine();
+    StartupEngine& d = engine_ ? *engine_ : NoStartupEngine();
     try {
         d.GetDevicesForInit();
         d.StartAllDevices(false, false);
         d.StopAllDevices(false);
     } catch (...) {
-        diag_.AddLog("Init failed: " + failureText(std::current_exception()));
+        diag_.AddLog("Init failed: " + FailureText(std::current_exception()));
     }
     host_.requestClose();
 }
 
 void MainLifecycle::runStep(int step) {
-    StartupEngine& d = engine_ ? *engine_ : noEngine();
+    StartupEngine& d = engine_ ? *engine_ : NoStartupEngine();
     switch (step) {
         case 0: {
             const bool diagnose = switches_.Diag || switches_.DiagLog;
@@ -125,7 +105,7 @@ void MainLifecycle::runStep(int step) {
         case 1:
             break;  // one second of pause
         case 2: {
-            DeviceListWindow& big = deviceList_ ? *deviceList_ : noDeviceList();
+            DeviceListWindow& big = deviceList_ ? *deviceList_ : NoDeviceListWindow();
             host_.appendCaption(" Professional");
             d.GetComPorts(true);
             d.CreateBoxes();
@@ -142,7 +122,7 @@ void MainLifecycle::runStep(int step) {
                 host_.pumpFor(0ms);
             } catch (...) {
                 // A device that cannot start must not keep the others from it.
-                diag_.AddDetail("StartAllDevices: " + failureText(std::current_exception()));
+                diag_.AddDetail("StartAllDevices: " + FailureText(std::current_exception()));
             }
             host_.showDeviceLabel();
             d.TakeHardwareCounts();
@@ -154,7 +134,7 @@ void MainLifecycle::runStep(int step) {
             host_.setStayOnTop();
             break;
         case 4:
-            (deviceList_ ? *deviceList_ : noDeviceList()).SetHardwareWatch(true);
+            (deviceList_ ? *deviceList_ : NoDeviceListWindow()).SetHardwareWatch(true);
             host_.stopStartTimer();
             StartStepsDone = true;
             if (AutoStartedMini) host_.minimiseToTray();
@@ -180,7 +160,7 @@ bool MainLifecycle::close() {
         return false;
     }
     host_.stopControlTimer();
-    StartupEngine& d = engine_ ? *engine_ : noEngine();
+    StartupEngine& d = engine_ ? *engine_ : NoStartupEngine();
     if (!OnlyInit) {
         bool save = false;
         bool keepOpen = false;
@@ -236,7 +216,7 @@ void MainLifecycle::endSession() {
         try {
             engine_->EndSession();
         } catch (...) {
-            diag_.AddLog("End of session: " + failureText(std::current_exception()));
+            diag_.AddLog("End of session: " + FailureText(std::current_exception()));
         }
     }
 }

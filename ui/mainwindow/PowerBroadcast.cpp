@@ -6,33 +6,9 @@
 #include "ui/startup/DeviceListWindow.h"
 #include "ui/startup/MainWindowEngine.h"
 #include "ui/startup/StartupEngine.h"
+#include "ui/mainwindow/StandInEngine.h"
 
 namespace quorix {
-namespace {
-
-// Steps that run before the data module exists, or after it is gone, land
-// here and do nothing.
-StartupEngine& noEngine() {
-    static StartupEngine none;
-    return none;
-}
-DeviceListWindow& noDeviceList() {
-    static DeviceListWindow none;
-    return none;
-}
-
-std::string failureText(const std::exception_ptr& e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        return ex.what();
-    } catch (...) {
-        return "unknown failure";
-    }
-}
-
-}  // namespace
-
 PowerBroadcast::PowerBroadcast(PowerHost& host, DiagLog& diag) : host_(host), diag_(diag) {}
 
 void PowerBroadcast::WMPowerBroadcast(PowerEvent event) {
@@ -85,9 +61,9 @@ void PowerBroadcast::suspendSteps(PowerEvent event) {
     state_ = State::Suspending;
     try {
         StartupEngine* engine = host_.powerEngine();
-        StartupEngine& d = engine ? *engine : noEngine();
+        StartupEngine& d = engine ? *engine : NoStartupEngine();
         DeviceListWindow* big = host_.powerDeviceList();
-        DeviceListWindow& list = big ? *big : noDeviceList();
+        DeviceListWindow& list = big ? *big : NoDeviceListWindow();
         MainWindowEngine* values = d.ForMainWindow();
 
         diag_.AddLog("E1 SuspendRunning TRUE");
@@ -108,7 +84,7 @@ void PowerBroadcast::suspendSteps(PowerEvent event) {
         diag_.Add("E6");
         d.FreeAllFM2Transceivers();
     } catch (...) {
-        const std::string what = failureText(std::current_exception());
+        const std::string what = FailureText(std::current_exception());
         diag_.AddLog("Exception WMPowerBroadcast: " + what);
         host_.showPowerException(what);
     }
@@ -123,10 +99,10 @@ void PowerBroadcast::resumeSteps(PowerEvent event) {
     diag_.Add("3:" + std::string(PowerEventName(event)));
     state_ = State::Resuming;
     StartupEngine* engine = host_.powerEngine();
-    StartupEngine& d = engine ? *engine : noEngine();
+    StartupEngine& d = engine ? *engine : NoStartupEngine();
     try {
         DeviceListWindow* big = host_.powerDeviceList();
-        DeviceListWindow& list = big ? *big : noDeviceList();
+        DeviceListWindow& list = big ? *big : NoDeviceListWindow();
         MainWindowEngine* values = d.ForMainWindow();
 
         diag_.Add("S1");
@@ -143,7 +119,7 @@ void PowerBroadcast::resumeSteps(PowerEvent event) {
         diag_.Add("S4");
         list.SetDevicesChanged();
     } catch (...) {
-        const std::string what = failureText(std::current_exception());
+        const std::string what = FailureText(std::current_exception());
         diag_.AddLog("Exception WMPowerBroadcast: " + what);
         host_.showPowerException(what);
     }
