@@ -4,6 +4,7 @@
 
 #include "foundation/language/LanguageFile.h"
 #include "tools/lngtexts/SourceTextScan.h"
+#include "tests/support/CaseName.h"
 
 namespace quorix::lngtexts {
 namespace {
@@ -51,7 +52,7 @@ TEST_P(ShippedLanguageFiles, HoldNoOpenEntry) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, ShippedLanguageFiles, ::testing::Values("Deutsch", "English"));
+INSTANTIATE_TEST_SUITE_P(Languages, ShippedLanguageFiles, ::testing::Values("Deutsch", "English"), quorix::test::CaseName());
 
 }  // namespace
 }  // namespace quorix::lngtexts
