@@ -86,10 +86,16 @@ TEST_F(BlueDatFixture, APartialLibraryRunsWithWhatItHas) {
     bind(1, 4, "");
     lib->AddNextAction(tEB_Action::ebWaitPairing, 1);
     ASSERT_TRUE(waitUntil([&] { return lib->Th_AktAction() == tEB_Action::ebWaitPairing; }));
-    clock.advance(Lib::kPairingTimeoutMs + 1);
     // Without the poll functions no transmitter can be found: the pairing
-    // times out like one that found nothing.
-    EXPECT_TRUE(waitForEvent(Lib::evTimeout, 4));
+    // times out like one that found nothing. The worker notes the pairing's
+    // start in its first step after taking the action, so the clock is moved
+    // past the time-out until a step has seen it.
+    bool timedOut = false;
+    for (int i = 0; i < 50 && !timedOut; ++i) {
+        clock.advance(Lib::kPairingTimeoutMs + 1);
+        timedOut = waitForEvent(Lib::evTimeout, 4, 100ms);
+    }
+    EXPECT_TRUE(timedOut);
     EXPECT_TRUE(idle());
 }
 
