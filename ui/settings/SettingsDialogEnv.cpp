@@ -1,6 +1,7 @@
 #include "ui/settings/SettingsDialogEnv.h"
 
 #include <QAbstractButton>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QWidget>
@@ -23,7 +24,33 @@ void stripSourceMarks(QWidget& form) {
     for (auto* group : form.findChildren<QGroupBox*>()) group->setTitle(withoutSourceMark(group->title()));
 }
 
+class FileDialogPicker final : public tFilePicker {
+  public:
+    std::optional<tFileChoice> PickOpenFile(QWidget* owner, const std::string& startDir, const std::string& fileName,
+                                            const std::vector<std::pair<std::string, std::string>>& filters,
+                                            int filterIndex) override {
+        QFileDialog dialog(owner);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setDirectory(QString::fromStdString(startDir));
+        QStringList names;
+        for (const auto& [description, pattern] : filters)
+            names << QString::fromStdString(description) + QStringLiteral(" (") + QString::fromStdString(pattern) +
+                         QLatin1Char(')');
+        dialog.setNameFilters(names);
+        if (filterIndex >= 1 && filterIndex <= names.size()) dialog.selectNameFilter(names[filterIndex - 1]);
+        if (!fileName.empty()) dialog.selectFile(QString::fromStdString(fileName));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        return tFileChoice{dialog.selectedFiles().front().toStdString(),
+                           static_cast<int>(names.indexOf(dialog.selectedNameFilter())) + 1};
+    }
+};
+
 }  // namespace
+
+tFilePicker& QtFilePicker() {
+    static FileDialogPicker picker;
+    return picker;
+}
 
 void TranslateSettingsForm(QWidget& form, TMultiLang* lang) {
     if (lang && !lang->LngName().empty())

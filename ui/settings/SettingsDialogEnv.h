@@ -4,6 +4,10 @@
 // translating the form and handing the edited copy of the settings back to
 // the data module.
 
+#include <optional>
+#include <string>
+#include <vector>
+
 class QWidget;
 
 namespace quorix {
@@ -13,6 +17,28 @@ class TD;
 class TMultiLang;
 struct tProgramSettings;
 
+// A file chosen in an open-file dialog, with the filter it was chosen under
+// (1 = the first filter).
+struct tFileChoice {
+    std::string fileName;
+    int filterIndex = 1;
+};
+
+// The open-file dialog of the settings dialogs; tests answer it without a
+// person.
+class tFilePicker {
+  public:
+    virtual ~tFilePicker() = default;
+    // `filters`: pairs of description and pattern; nothing when cancelled.
+    virtual std::optional<tFileChoice> PickOpenFile(QWidget* owner, const std::string& startDir,
+                                                    const std::string& fileName,
+                                                    const std::vector<std::pair<std::string, std::string>>& filters,
+                                                    int filterIndex) = 0;
+};
+
+// The picker over QFileDialog.
+tFilePicker& QtFilePicker();
+
 struct tSettingsDialogEnv {
     QWidget* owner = nullptr;
     // The language engine; null, or no language chosen yet (the first
@@ -20,6 +46,10 @@ struct tSettingsDialogEnv {
     TMultiLang* lang = nullptr;
     // Where the dialogs' messages go; null: Qt message boxes over the owner.
     MessageBoxes* boxes = nullptr;
+    // The open-file dialog; null: QtFilePicker().
+    tFilePicker* files = nullptr;
+
+    tFilePicker& filePicker() const { return files ? *files : QtFilePicker(); }
 };
 
 void TranslateSettingsForm(QWidget& form, TMultiLang* lang);
