@@ -8,6 +8,8 @@
 #include <QTest>
 
 #include "engine/devicelinks/ComPortList.h"
+#include "foundation/HeadlessMainLoop.h"
+#include "tests/engine/box/BoxStation.h"
 #include "tests/ui/settings/SettingsFixture.h"
 #include "ui_TFrmEditBox.h"
 
@@ -215,6 +217,48 @@ TEST_F(BoxDialog, AnAbsentSwitchAndAnUnlistedPortAreKeptOnOk) {
     });
     EXPECT_EQ(host.settings.VirtualComSwitch[0], "FT9999");
     EXPECT_EQ(host.settings.VirtualCom[3], 300);
+}
+
+// The real data module with a box port folder of its own: a box set up in
+// the dialog answers a client on its port.
+class BoxDialogOnTheDataModule : public test::SettingsDialogTest {
+  protected:
+    BoxDialogOnTheDataModule() {
+        tDataModuleEnv e = env();
+        e.loop = &loop;
+        e.boxPortFolder = dir.path() + "/ports";
+        d = std::make_unique<TD>(std::move(e));
+        d->ComPorts.Entries.assign(kComPortCount, tComPortEntry{});
+        for (int p = 1; p <= kComPortCount; ++p) d->ComPorts.Entries[std::size_t(p - 1)].Text = "COM " + std::to_string(p);
+        d->ComPorts.Filled = true;
+    }
+    ~BoxDialogOnTheDataModule() override { d.reset(); }
+    HeadlessMainLoop loop;
+};
+
+TEST_F(BoxDialogOnTheDataModule, ABoxSetUpOnAFreeComNumberAnswersAClient) {
+    test::whenShown<TFrmEditBox>([](TFrmEditBox& form) {
+        choose(form.CBxVirtualCom(0), 23);
+        form.CBxActive(0).click();
+        QTest::mouseClick(form.ui().BtnOk, Qt::LeftButton);
+    });
+    ASSERT_TRUE(ShowEditBox({}, *d));
+    EXPECT_EQ(iniValue("DEFAULT", "VirtualCom0"), "23");
+    EXPECT_EQ(iniValue("DEFAULT", "VirtualComActive0"), "1");
+    ASSERT_TRUE(d->VirtualComCreated[0]);
+
+    test::PortClient client(dir.path() + "/ports/COM23");
+    ASSERT_TRUE(client.ok());
+    ASSERT_TRUE(client.send("I"));
+    std::string got;
+    loop.pumpUntil(
+        [&] {
+            got += client.take();
+            return got.find("\r\n") != std::string::npos;
+        },
+        std::chrono::seconds(10));
+    EXPECT_EQ(got.rfind("Quorix professional ", 0), 0u) << got;
+    d->DestroyBoxes(false);
 }
 
 TEST_F(BoxDialog, Screenshot) {
