@@ -1,6 +1,7 @@
 #include "ui/settings/TFrmSlctDataDir.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QPushButton>
 
 #include "ui_TFrmSlctDataDir.h"
@@ -16,6 +17,11 @@ TFrmSlctDataDir::TFrmSlctDataDir(QWidget* owner)
 
 TFrmSlctDataDir::~TFrmSlctDataDir() = default;
 
+void TFrmSlctDataDir::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) return;
+    QDialog::keyPressEvent(event);
+}
+
 void TFrmSlctDataDir::closeEvent(QCloseEvent* event) {
     // Only "Ok" ends the question.
     if (result() != QDialog::Accepted) event->ignore();
@@ -29,11 +35,12 @@ bool TFrmSlctDataDir::GetData() const {
     return ui_->RBtPublic->isChecked();
 }
 
-bool ShowSlctDataDir(const tSettingsDialogEnv& env, bool usePublicDir) {
+std::optional<bool> ShowSlctDataDir(const tSettingsDialogEnv& env, bool usePublicDir) {
     TFrmSlctDataDir form(env.owner);
     TranslateSettingsForm(form, env.lang);
     form.InitData(usePublicDir);
-    form.exec();
+    // Only "Ok" accepts; a termination of the program rejects the question.
+    if (form.exec() != QDialog::Accepted) return std::nullopt;
     return form.GetData();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <memory>
+#include <optional>
 
 #include "ui/settings/SettingsDialogEnv.h"
 
@@ -13,7 +14,7 @@ namespace quorix {
 
 // The choice of the data folder at the first start: the personal or the
 // public folder. It has no title-bar buttons and Escape does nothing, so
-// "Ok" is the only way out.
+// "Ok" is the operator's only way out (the program's end rejects it).
 class TFrmSlctDataDir final : public QDialog {
   public:
     explicit TFrmSlctDataDir(QWidget* owner);
@@ -25,7 +26,7 @@ class TFrmSlctDataDir final : public QDialog {
     Ui::TFrmSlctDataDir& ui() { return *ui_; }
 
   protected:
-    void reject() override {}
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:
@@ -33,7 +34,9 @@ class TFrmSlctDataDir final : public QDialog {
 };
 
 // Asks where the data goes, starting with the current choice; true: the
-// public folder. The start-up's data-folder step calls it (AskUsePublicDir).
-bool ShowSlctDataDir(const tSettingsDialogEnv& env, bool usePublicDir);
+// public folder. Nothing when the program was told to end while it asked
+// (the next start asks again). The start-up's data-folder step calls it
+// (AskUsePublicDir).
+std::optional<bool> ShowSlctDataDir(const tSettingsDialogEnv& env, bool usePublicDir);
 
 }  // namespace quorix

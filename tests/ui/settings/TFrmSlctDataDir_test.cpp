@@ -90,6 +90,12 @@ TEST(DataFolderDialog, StartsWithTheCurrentChoiceAndOnlyOkEndsIt) {
     EXPECT_EQ(form.result(), QDialog::Accepted);
 }
 
+TEST(DataFolderDialog, EndingTheProgramWhileAskingAnswersNothing) {
+    // What the program's termination handler does with an open question.
+    test::whenShown<TFrmSlctDataDir>([](TFrmSlctDataDir& form) { form.reject(); });
+    EXPECT_EQ(ShowSlctDataDir({}, false), std::nullopt);
+}
+
 TEST(DataFolderDialog, Screenshot) {
     TFrmSlctDataDir form(nullptr);
     TranslateSettingsForm(form, nullptr);
