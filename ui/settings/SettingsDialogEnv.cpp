@@ -12,8 +12,14 @@
 namespace quorix {
 namespace {
 
+// As a language file would show it: without the "~", and a "#" that marks
+// an untranslated part (a box number) dropped.
 QString withoutSourceMark(const QString& text) {
-    return text.startsWith(QLatin1Char('~')) ? text.mid(1) : text;
+    if (!text.startsWith(QLatin1Char('~'))) return text;
+    QString shown = text.mid(1);
+    const qsizetype hash = shown.indexOf(QLatin1Char('#'));
+    if (hash >= 0) shown.remove(hash, 1);
+    return shown;
 }
 
 // Without a language the German source texts are what the operator reads.
