@@ -20,7 +20,7 @@ namespace quorix {
 struct tBoxRow {
     int port = 0;  // COM number, 0 none
     bool active = false;
-    int type = 0;  // entry of the type list
+    int type = 0;          // entry of the type list
     std::string switchId;  // identity of the foot switch, empty none
 };
 

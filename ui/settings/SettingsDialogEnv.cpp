@@ -26,13 +26,15 @@ QString withoutSourceMark(const QString& text) {
 void stripSourceMarks(QWidget& form) {
     form.setWindowTitle(withoutSourceMark(form.windowTitle()));
     for (auto* label : form.findChildren<QLabel*>()) label->setText(withoutSourceMark(label->text()));
-    for (auto* button : form.findChildren<QAbstractButton*>()) button->setText(withoutSourceMark(button->text()));
+    for (auto* button : form.findChildren<QAbstractButton*>())
+        button->setText(withoutSourceMark(button->text()));
     for (auto* group : form.findChildren<QGroupBox*>()) group->setTitle(withoutSourceMark(group->title()));
 }
 
 class FileDialogPicker final : public tFilePicker {
   public:
-    std::optional<tFileChoice> PickOpenFile(QWidget* owner, const std::string& startDir, const std::string& fileName,
+    std::optional<tFileChoice> PickOpenFile(QWidget* owner, const std::string& startDir,
+                                            const std::string& fileName,
                                             const std::vector<std::pair<std::string, std::string>>& filters,
                                             int filterIndex) override {
         QFileDialog dialog(owner);
@@ -40,8 +42,8 @@ class FileDialogPicker final : public tFilePicker {
         dialog.setDirectory(QString::fromStdString(startDir));
         QStringList names;
         for (const auto& [description, pattern] : filters)
-            names << QString::fromStdString(description) + QStringLiteral(" (") + QString::fromStdString(pattern) +
-                         QLatin1Char(')');
+            names << QString::fromStdString(description) + QStringLiteral(" (") +
+                         QString::fromStdString(pattern) + QLatin1Char(')');
         dialog.setNameFilters(names);
         if (filterIndex >= 1 && filterIndex <= names.size()) dialog.selectNameFilter(names[filterIndex - 1]);
         if (!fileName.empty()) dialog.selectFile(QString::fromStdString(fileName));

@@ -30,10 +30,9 @@ class tFilePicker {
   public:
     virtual ~tFilePicker() = default;
     // `filters`: pairs of description and pattern; nothing when cancelled.
-    virtual std::optional<tFileChoice> PickOpenFile(QWidget* owner, const std::string& startDir,
-                                                    const std::string& fileName,
-                                                    const std::vector<std::pair<std::string, std::string>>& filters,
-                                                    int filterIndex) = 0;
+    virtual std::optional<tFileChoice> PickOpenFile(
+        QWidget* owner, const std::string& startDir, const std::string& fileName,
+        const std::vector<std::pair<std::string, std::string>>& filters, int filterIndex) = 0;
 };
 
 // The picker over QFileDialog.

@@ -23,7 +23,10 @@ W* child(QWidget& form, const char* name, int box) {
 }  // namespace
 
 TFrmEditBox::TFrmEditBox(QWidget* owner, std::vector<tBoxDialogHost::Switch> switches, MessageBoxes& boxes)
-    : QDialog(owner), ui_(std::make_unique<Ui::TFrmEditBox>()), switches_(std::move(switches)), boxes_(boxes) {
+    : QDialog(owner),
+      ui_(std::make_unique<Ui::TFrmEditBox>()),
+      switches_(std::move(switches)),
+      boxes_(boxes) {
     ui_->setupUi(this);
     ui_->PnlMessages->hide();
     for (int i = 0; i < kVirtualBoxCount; ++i) {
@@ -42,11 +45,10 @@ TFrmEditBox::TFrmEditBox(QWidget* owner, std::vector<tBoxDialogHost::Switch> swi
         // Only the operator's choices change a box: a stored port or switch
         // the lists lack stays as it is.
         connect(com_[k], &QComboBox::activated, this, [this, i] { CBxVirtualComChange(i); });
-        connect(type_[k], &QComboBox::activated, this,
-                [this, i](int index) { rules_->SetType(i, index); });
+        connect(type_[k], &QComboBox::activated, this, [this, i](int index) { rules_->SetType(i, index); });
         connect(switch_[k], &QComboBox::activated, this, [this, i](int index) {
-            rules_->SetSwitch(i, index <= 0 ? std::string()
-                                            : switches_.at(static_cast<std::size_t>(index - 1)).identity);
+            rules_->SetSwitch(
+                i, index <= 0 ? std::string() : switches_.at(static_cast<std::size_t>(index - 1)).identity);
         });
     }
     connect(ui_->BtnOk, &QPushButton::clicked, this, &QDialog::accept);
@@ -94,7 +96,8 @@ void TFrmEditBox::SelectVirtualCom(int box, int port) {
     const int index = list.findData(port);
     list.setCurrentIndex(index >= 0 ? index : 0);
     // A stored port the list lacks shows "-" on a red list.
-    list.setStyleSheet(index >= 0 || port == 0 ? QString() : QStringLiteral("QComboBox { background: red; }"));
+    list.setStyleSheet(index >= 0 || port == 0 ? QString()
+                                               : QStringLiteral("QComboBox { background: red; }"));
 }
 
 void TFrmEditBox::SetSwitchSerNr(int box, const std::string& identity) {
@@ -134,7 +137,8 @@ void TFrmEditBox::CBxVirtualComChange(int box) {
 
 bool ShowEditBox(const tSettingsDialogEnv& env, tBoxDialogHost& host) {
     QtMessageBoxes qtBoxes(nullptr, nullptr);
-    TFrmEditBox form(env.owner, host.Switches(), env.boxes ? *env.boxes : static_cast<MessageBoxes&>(qtBoxes));
+    TFrmEditBox form(env.owner, host.Switches(),
+                     env.boxes ? *env.boxes : static_cast<MessageBoxes&>(qtBoxes));
     TranslateSettingsForm(form, env.lang);
     form.InitData(host.Settings(), host.ComPorts());
     if (form.exec() != QDialog::Accepted) return false;

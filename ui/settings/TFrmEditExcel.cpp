@@ -66,14 +66,16 @@ void TFrmEditExcel::GetData(tExcelGlobal& g, tProgramSettings& s) const {
 
 void TFrmEditExcel::browse(QLineEdit& edit, const std::string& startDir,
                            const std::vector<std::pair<std::string, std::string>>& filters) {
-    const auto choice = files_.PickOpenFile(this, startDir, edit.text().toStdString(), filters, live_.ExcelExtIdx);
+    const auto choice =
+        files_.PickOpenFile(this, startDir, edit.text().toStdString(), filters, live_.ExcelExtIdx);
     if (!choice || choice->fileName.empty()) return;
     edit.setText(QString::fromStdString(choice->fileName));
     live_.ExcelExtIdx = choice->filterIndex;
 }
 
 void TFrmEditExcel::BtnXltGlobVorlageClick() {
-    browse(*ui_->EdtXltGlobVorlage, vorlageDir_, {{"*.xlt", "*.xlt"}, {"*.xltx", "*.xltx"}, {"*.xltm", "*.xltm"}});
+    browse(*ui_->EdtXltGlobVorlage, vorlageDir_,
+           {{"*.xlt", "*.xlt"}, {"*.xltx", "*.xltx"}, {"*.xltm", "*.xltm"}});
 }
 
 void TFrmEditExcel::BtnXlsGlobFileClick() {

@@ -29,7 +29,8 @@ class DigitsOnly final : public QObject {
 
 }  // namespace
 
-TFrmEditKeyCode::TFrmEditKeyCode(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TFrmEditKeyCode>()) {
+TFrmEditKeyCode::TFrmEditKeyCode(QWidget* owner)
+    : QDialog(owner), ui_(std::make_unique<Ui::TFrmEditKeyCode>()) {
     ui_->setupUi(this);
     ui_->EdtKeyCodeWait->setMaxLength(3);
     ui_->EdtKeyCodeWait->installEventFilter(new DigitsOnly(ui_->EdtKeyCodeWait));

@@ -72,48 +72,48 @@ QFrame* TFrmEditZusatzdaten::panelOf(QObject* o) const {
 
 bool TFrmEditZusatzdaten::eventFilter(QObject* watched, QEvent* e) {
     switch (e->type()) {
-    case QEvent::MouseButtonPress: {
-        auto* m = static_cast<QMouseEvent*>(e);
-        if (m->button() == Qt::LeftButton) {
-            pressed_ = panelOf(watched);
-            pressY_ = static_cast<int>(m->globalPosition().y());
-            pressTop_ = pressed_ ? pressed_->y() : 0;
+        case QEvent::MouseButtonPress: {
+            auto* m = static_cast<QMouseEvent*>(e);
+            if (m->button() == Qt::LeftButton) {
+                pressed_ = panelOf(watched);
+                pressY_ = static_cast<int>(m->globalPosition().y());
+                pressTop_ = pressed_ ? pressed_->y() : 0;
+                dragging_ = false;
+            }
+            break;
+        }
+        case QEvent::MouseMove: {
+            auto* m = static_cast<QMouseEvent*>(e);
+            if (!pressed_ || !(m->buttons() & Qt::LeftButton)) break;
+            const int dy = static_cast<int>(m->globalPosition().y()) - pressY_;
+            if (!dragging_ && std::abs(dy) < kMinDragDistance) break;
+            dragging_ = true;
+            pressed_->raise();
+            const int lowest = kFirstRowTop + 5 * rowHeight();
+            pressed_->move(pressed_->x(), std::clamp(pressTop_ + dy, kFirstRowTop, lowest));
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            auto* m = static_cast<QMouseEvent*>(e);
+            if (m->button() != Qt::LeftButton || !pressed_) break;
+            QFrame* dropped = pressed_;
+            pressed_ = nullptr;
+            if (!dragging_) break;
             dragging_ = false;
+            // The drop does not also toggle the check box it was dragged by.
+            if (auto* button = qobject_cast<QAbstractButton*>(watched)) button->setDown(false);
+            std::array<int, 6> tops{};
+            int dragged = -1;
+            for (int k = 0; k < 6; ++k) {
+                tops[k] = Panels[k]->y();
+                if (Panels[k] == dropped) dragged = k;
+            }
+            SortIdx = SortPanels(tops, SortIdx, dragged, dropped->y() < pressTop_);
+            ShowSortedPanels();
+            return true;
         }
-        break;
-    }
-    case QEvent::MouseMove: {
-        auto* m = static_cast<QMouseEvent*>(e);
-        if (!pressed_ || !(m->buttons() & Qt::LeftButton)) break;
-        const int dy = static_cast<int>(m->globalPosition().y()) - pressY_;
-        if (!dragging_ && std::abs(dy) < kMinDragDistance) break;
-        dragging_ = true;
-        pressed_->raise();
-        const int lowest = kFirstRowTop + 5 * rowHeight();
-        pressed_->move(pressed_->x(), std::clamp(pressTop_ + dy, kFirstRowTop, lowest));
-        return true;
-    }
-    case QEvent::MouseButtonRelease: {
-        auto* m = static_cast<QMouseEvent*>(e);
-        if (m->button() != Qt::LeftButton || !pressed_) break;
-        QFrame* dropped = pressed_;
-        pressed_ = nullptr;
-        if (!dragging_) break;
-        dragging_ = false;
-        // The drop does not also toggle the check box it was dragged by.
-        if (auto* button = qobject_cast<QAbstractButton*>(watched)) button->setDown(false);
-        std::array<int, 6> tops{};
-        int dragged = -1;
-        for (int k = 0; k < 6; ++k) {
-            tops[k] = Panels[k]->y();
-            if (Panels[k] == dropped) dragged = k;
-        }
-        SortIdx = SortPanels(tops, SortIdx, dragged, dropped->y() < pressTop_);
-        ShowSortedPanels();
-        return true;
-    }
-    default:
-        break;
+        default:
+            break;
     }
     return QDialog::eventFilter(watched, e);
 }

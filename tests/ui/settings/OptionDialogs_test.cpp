@@ -57,20 +57,37 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SortPanelsTable,
     ::testing::Values(
         SortCase{"Unmoved", {20, 46, 72, 98, 124, 150}, {0, 1, 2, 3, 4, 5}, -1, false, {0, 1, 2, 3, 4, 5}},
-        SortCase{"DateAboveValue", {20, 46, 72, 98, 10, 150}, {0, 1, 2, 3, 4, 5}, 4, true, {1, 2, 3, 4, 0, 5}},
+        SortCase{
+            "DateAboveValue", {20, 46, 72, 98, 10, 150}, {0, 1, 2, 3, 4, 5}, 4, true, {1, 2, 3, 4, 0, 5}},
         SortCase{"DateDroppedOnTheValueGoesBeforeIt",
-                 {20, 46, 72, 98, 20, 150}, {0, 1, 2, 3, 4, 5}, 4, true, {1, 2, 3, 4, 0, 5}},
+                 {20, 46, 72, 98, 20, 150},
+                 {0, 1, 2, 3, 4, 5},
+                 4,
+                 true,
+                 {1, 2, 3, 4, 0, 5}},
         SortCase{"ValueDroppedOnTheTimeGoesAfterIt",
-                 {150, 46, 72, 98, 124, 150}, {0, 1, 2, 3, 4, 5}, 0, false, {5, 0, 1, 2, 3, 4}},
+                 {150, 46, 72, 98, 124, 150},
+                 {0, 1, 2, 3, 4, 5},
+                 0,
+                 false,
+                 {5, 0, 1, 2, 3, 4}},
         SortCase{"TiesWithoutADragKeepTheEarlierOrder",
-                 {0, 0, 0, 0, 0, 0}, {5, 4, 3, 2, 1, 0}, -1, false, {5, 4, 3, 2, 1, 0}},
+                 {0, 0, 0, 0, 0, 0},
+                 {5, 4, 3, 2, 1, 0},
+                 -1,
+                 false,
+                 {5, 4, 3, 2, 1, 0}},
         SortCase{"AStoredOrderWithSharedPositions",
-                 {0, 1, 1, 2, 2, 2}, {0, 1, 2, 3, 4, 5}, -1, false, {0, 1, 2, 3, 4, 5}}),
+                 {0, 1, 1, 2, 2, 2},
+                 {0, 1, 2, 3, 4, 5},
+                 -1,
+                 false,
+                 {0, 1, 2, 3, 4, 5}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeyCodeWait, OneRangeWithTheProgramIni) {
-    const std::pair<const char*, int> cases[] = {{"", 0}, {"0", 0}, {"7", 7}, {"100", 100}, {"101", 100},
-                                                 {"999", 100}, {"0050", 5}};
+    const std::pair<const char*, int> cases[] = {{"", 0},      {"0", 0},     {"7", 7},   {"100", 100},
+                                                 {"101", 100}, {"999", 100}, {"0050", 5}};
     for (const auto& [text, ms] : cases) EXPECT_EQ(KeyCodeWaitFromText(text), ms) << '"' << text << '"';
     EXPECT_TRUE(KeyCodeWaitCharAllowed(U'5'));
     EXPECT_FALSE(KeyCodeWaitCharAllowed(U'a'));
@@ -82,7 +99,8 @@ TEST(KeyCodeWait, OneRangeWithTheProgramIni) {
 // Answers the open-file dialog as scripted and keeps what it was asked.
 class ScriptedPicker final : public tFilePicker {
   public:
-    std::optional<tFileChoice> PickOpenFile(QWidget*, const std::string& startDir, const std::string& fileName,
+    std::optional<tFileChoice> PickOpenFile(QWidget*, const std::string& startDir,
+                                            const std::string& fileName,
                                             const std::vector<std::pair<std::string, std::string>>& filters,
                                             int filterIndex) override {
         asked.push_back({startDir, fileName, filterIndex, filters.size()});
@@ -153,7 +171,8 @@ TEST_F(OptionDialogs, TheKeyPauseTakesDigitsOnlyAndTheProgramsRange) {
         EXPECT_TRUE(form.ui().RBtSendKeys->isChecked());
         form.ui().EdtKeyCodeWait->selectAll();
         QTest::keyClicks(form.ui().EdtKeyCodeWait, "4x-52");
-        EXPECT_EQ(form.ui().EdtKeyCodeWait->text(), "452") << "letters and signs are dropped, three digits at most";
+        EXPECT_EQ(form.ui().EdtKeyCodeWait->text(), "452")
+            << "letters and signs are dropped, three digits at most";
         form.ui().RBtKeybdEvents->click();
         QTest::mouseClick(form.ui().BtnOk, Qt::LeftButton);
     });

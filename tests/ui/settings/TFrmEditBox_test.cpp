@@ -89,7 +89,8 @@ TEST(BoxPortRules, OnlyAPortOrActiveChangeRebuildsTheBoxes) {
 class FakeBoxHost final : public tBoxDialogHost {
   public:
     FakeBoxHost() {
-        for (int p = 1; p <= kComPortCount; ++p) ports.Entries.push_back({"COM " + std::to_string(p), cpsFree});
+        for (int p = 1; p <= kComPortCount; ++p)
+            ports.Entries.push_back({"COM " + std::to_string(p), cpsFree});
         ports.Filled = true;
     }
     tProgramSettings& Settings() override { return settings; }
@@ -134,15 +135,17 @@ class BoxDialog : public ::testing::Test {
 };
 
 TEST_F(BoxDialog, ShowsTheStoredBoxesAndMarksTheActivePorts) {
-    show([](TFrmEditBox& form) {
-        EXPECT_EQ(form.CBxVirtualCom(0).currentData().toInt(), 5);
-        EXPECT_TRUE(form.CBxActive(0).isChecked());
-        EXPECT_EQ(form.CBxBoxType(0).count(), 1);
-        EXPECT_EQ(form.CBxBoxType(0).currentText(), "Vex60 Zorv-Box");
-        EXPECT_EQ(form.CBxAnforderSwitch(0).currentText(), "Pedal links");
-        EXPECT_EQ(form.CBxAnforderSwitch(1).currentText(), "-");
-        EXPECT_FALSE(form.ui().PnlMessages->isVisible());
-    }, false);
+    show(
+        [](TFrmEditBox& form) {
+            EXPECT_EQ(form.CBxVirtualCom(0).currentData().toInt(), 5);
+            EXPECT_TRUE(form.CBxActive(0).isChecked());
+            EXPECT_EQ(form.CBxBoxType(0).count(), 1);
+            EXPECT_EQ(form.CBxBoxType(0).currentText(), "Vex60 Zorv-Box");
+            EXPECT_EQ(form.CBxAnforderSwitch(0).currentText(), "Pedal links");
+            EXPECT_EQ(form.CBxAnforderSwitch(1).currentText(), "-");
+            EXPECT_FALSE(form.ui().PnlMessages->isVisible());
+        },
+        false);
     EXPECT_EQ(host.ports.Entries[4].State, cpsBox);
     EXPECT_EQ(host.saves, 0) << "cancel stores nothing";
     EXPECT_TRUE(host.calls.empty());
@@ -209,7 +212,7 @@ TEST_F(BoxDialog, AChangedFootSwitchAloneIsStoredWithoutARebuild) {
 
 TEST_F(BoxDialog, AnAbsentSwitchAndAnUnlistedPortAreKeptOnOk) {
     host.settings.VirtualComSwitch[0] = "FT9999";  // not connected now
-    host.settings.VirtualCom[3] = 300;           // beyond the list
+    host.settings.VirtualCom[3] = 300;             // beyond the list
     show([](TFrmEditBox& form) {
         EXPECT_EQ(form.CBxAnforderSwitch(0).currentText(), "-");
         EXPECT_EQ(form.CBxVirtualCom(3).currentText(), "-");
@@ -229,7 +232,8 @@ class BoxDialogOnTheDataModule : public test::SettingsDialogTest {
         e.boxPortFolder = dir.path() + "/ports";
         d = std::make_unique<TD>(std::move(e));
         d->ComPorts.Entries.assign(kComPortCount, tComPortEntry{});
-        for (int p = 1; p <= kComPortCount; ++p) d->ComPorts.Entries[std::size_t(p - 1)].Text = "COM " + std::to_string(p);
+        for (int p = 1; p <= kComPortCount; ++p)
+            d->ComPorts.Entries[std::size_t(p - 1)].Text = "COM " + std::to_string(p);
         d->ComPorts.Filled = true;
     }
     ~BoxDialogOnTheDataModule() override { d.reset(); }

@@ -32,13 +32,13 @@ TEST_P(MessplatzRules, Confirm) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MessplatzRules,
-    ::testing::Values(
-        MessplatzCase{"Unchanged", 3, 3, {{true, 2, true}}, {false, false}},
-        MessplatzCase{"PairedGaugeUnderTheOldNumber", 3, 4, {{true, 3, true}}, {true, true}},
-        MessplatzCase{"ManyPairedGaugesOneHint", 3, 4, {{true, 3, true}, {true, 3, true}}, {true, true}},
-        MessplatzCase{"GaugeAlreadyUnderTheNewNumber", 3, 4, {{true, 4, true}}, {true, false}},
-        MessplatzCase{"UnpairedGauge", 3, 4, {{true, 3, false}}, {true, false}},
-        MessplatzCase{"NotAnAntGauge", 3, 4, {{false, 3, true}}, {true, false}}),
+    ::testing::Values(MessplatzCase{"Unchanged", 3, 3, {{true, 2, true}}, {false, false}},
+                      MessplatzCase{"PairedGaugeUnderTheOldNumber", 3, 4, {{true, 3, true}}, {true, true}},
+                      MessplatzCase{
+                          "ManyPairedGaugesOneHint", 3, 4, {{true, 3, true}, {true, 3, true}}, {true, true}},
+                      MessplatzCase{"GaugeAlreadyUnderTheNewNumber", 3, 4, {{true, 4, true}}, {true, false}},
+                      MessplatzCase{"UnpairedGauge", 3, 4, {{true, 3, false}}, {true, false}},
+                      MessplatzCase{"NotAnAntGauge", 3, 4, {{false, 3, true}}, {true, false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MessplatzRules, LockedWhileAnyAntLinkIsPaired) {

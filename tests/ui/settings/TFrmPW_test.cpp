@@ -123,10 +123,12 @@ TEST_F(CodeWordDialog, AWrongWordEmptiesTheFieldAndClosesTheInputForAWhile) {
         EXPECT_FALSE(form.ui().EdtKeyword->isEnabled());
         EXPECT_FALSE(form.ui().BtnAufheben->isEnabled());
         // The input opens again after the delay.
-        EXPECT_TRUE(test::WaitUntil([&] {
-            QApplication::processEvents();
-            return form.ui().EdtKeyword->isEnabled();
-        }, 3s));
+        EXPECT_TRUE(test::WaitUntil(
+            [&] {
+                QApplication::processEvents();
+                return form.ui().EdtKeyword->isEnabled();
+            },
+            3s));
         QTest::keyClicks(form.ui().EdtKeyword, "1234");
         QTest::mouseClick(form.ui().BtnAufheben, Qt::LeftButton);
     });

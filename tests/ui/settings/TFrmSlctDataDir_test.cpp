@@ -28,7 +28,8 @@ void clickRadio(QRadioButton* button) {
 class FirstStart : public ::testing::Test {
   protected:
     FirstStart() {
-        for (const char* sub : {"prog", "home/Documents/Quorix", "public/Quorix"}) fs::create_directories(dir.file(sub));
+        for (const char* sub : {"prog", "home/Documents/Quorix", "public/Quorix"})
+            fs::create_directories(dir.file(sub));
         paths.programPath = dir.file("prog/");
         paths.olderIniName = dir.file("prog/QuorixProf.INI");
         paths.personalIniName = dir.file("home/Documents/Quorix/QuorixProf.INI");
@@ -41,7 +42,8 @@ class FirstStart : public ::testing::Test {
             clickRadio(form.ui().*choice);
             QTest::mouseClick(form.ui().BtnOk, Qt::LeftButton);
         });
-        return SetUpDataFolder(paths, false, [](bool p) -> std::optional<bool> { return ShowSlctDataDir({}, p); });
+        return SetUpDataFolder(paths, false,
+                               [](bool p) -> std::optional<bool> { return ShowSlctDataDir({}, p); });
     }
     bool marker(const char* name) const { return fs::exists(paths.programPath + name); }
 
