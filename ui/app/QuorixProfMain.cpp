@@ -1,15 +1,17 @@
 // QuorixProf: one instance per user, the main and diagnostic windows, the
 // start steps and the message loop. What the windows work with is made in
 // ProgramEngine (the data module), KeyboardOutputSink (typing into the
-// display) and DataFolderQuestion (the first start's question).
+// display) and the settings room's TFrmSlctDataDir (the first start's question).
 
 #include <QApplication>
 #include <QDialog>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/datamodule/TD.h"
 #include "foundation/CodePage.h"
 #include "foundation/DiagLog.h"
 #include "foundation/FormatSettings.h"
@@ -21,7 +23,6 @@
 #include "platform/spreadsheet/uno/UnoSpreadsheetHost.h"
 #endif
 #include "ui/startup/CommandLineSwitches.h"
-#include "ui/app/DataFolderQuestion.h"
 #include "ui/app/DataModuleEngine.h"
 #include "ui/app/KeyboardOutputSink.h"
 #include "ui/app/ProgramEngine.h"
@@ -33,6 +34,8 @@
 #include "ui/widgets/QtMessageBoxes.h"
 #include "ui/widgets/TFrmDiag.h"
 #include "ui/mainwindow/TFrmQuorixMain.h"
+#include "ui/settings/TFrmHinweis.h"
+#include "ui/settings/TFrmSlctDataDir.h"
 #include "ui/runtime/TerminationSignals.h"
 
 using namespace quorix;
@@ -120,6 +123,13 @@ int main(int argc, char** argv) {
     FrmDiag().attachWindow(loop, diagWindow);
 
     mainWindow.setPowerSource(powerSource);
+    // The hint that names the devices whose measurement finished; it lives
+    // as long as the main window and names a device by the data module's list.
+    TFrmHinweis frmHinweis(&mainWindow, &multiLang, [](int index) -> std::optional<std::string> {
+        if (!DExists() || index >= D().LstDevices.Count()) return std::nullopt;
+        return D().LstDevices.At(index).DeviceName;
+    });
+    mainWindow.setMeasureEndNotice(frmHinweis);
 
     mainWindowPtr = &mainWindow;
     mainWindow.setOnClosed([&] {
@@ -138,7 +148,11 @@ int main(int argc, char** argv) {
     const DataFolderPaths paths{Folders().ProgramPath, Folders().IniName, GetPersonalIniName(),
                                 GetPublicIniName()};
     try {
-        mainWindow.formCreate(switches, paths, askUsePublicDir);
+        // The first start asks where the data goes; the language is not read
+        // yet then, so the question shows its German texts.
+        mainWindow.formCreate(switches, paths, [&](bool currentlyPublic) -> std::optional<bool> {
+            return ShowSlctDataDir({nullptr, &multiLang, nullptr}, currentlyPublic);
+        });
     } catch (const std::exception& e) {
         // The program does not go on with a half-made main window.
         ShowMsgDlg(nullptr, e.what());

@@ -1,0 +1,311 @@
+// The program-option dialogs: radio, COM, Excel, keyboard, additional items
+// and sounds. Each is opened through its menu function on a real data
+// module; OK stores into the data module and the program INI, Cancel
+// stores nothing.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "tests/ui/settings/SettingsFixture.h"
+#include "ui/settings/OptionRules.h"
+#include "ui/settings/TFrmEditCom.h"
+#include "ui/settings/TFrmEditExcel.h"
+#include "ui/settings/TFrmEditKeyCode.h"
+#include "ui/settings/TFrmEditRF.h"
+#include "ui/settings/TFrmEditSounds.h"
+#include "ui/settings/TFrmEditZusatzdaten.h"
+#include "ui_TFrmEditCom.h"
+#include "ui_TFrmEditExcel.h"
+#include "ui_TFrmEditKeyCode.h"
+#include "ui_TFrmEditRF.h"
+#include "ui_TFrmEditSounds.h"
+#include "ui_TFrmEditZusatzdaten.h"
+
+namespace quorix {
+namespace {
+
+// ---- Rules ------------------------------------------------------------------
+
+struct SortCase {
+    const char* name;
+    std::array<int, 6> tops;
+    tSortIdx before;
+    int dragged;
+    bool movedUp;
+    tSortIdx expected;
+};
+
+class SortPanelsTable : public ::testing::TestWithParam<SortCase> {};
+
+TEST_P(SortPanelsTable, PositionsAreAlwaysAPermutation) {
+    const SortCase& c = GetParam();
+    const tSortIdx got = SortPanels(c.tops, c.before, c.dragged, c.movedUp);
+    EXPECT_EQ(got, c.expected);
+    tSortIdx sorted = got;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (tSortIdx{0, 1, 2, 3, 4, 5}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SortPanelsTable,
+    ::testing::Values(
+        SortCase{"Unmoved", {20, 46, 72, 98, 124, 150}, {0, 1, 2, 3, 4, 5}, -1, false, {0, 1, 2, 3, 4, 5}},
+        SortCase{
+            "DateAboveValue", {20, 46, 72, 98, 10, 150}, {0, 1, 2, 3, 4, 5}, 4, true, {1, 2, 3, 4, 0, 5}},
+        SortCase{"DateDroppedOnTheValueGoesBeforeIt",
+                 {20, 46, 72, 98, 20, 150},
+                 {0, 1, 2, 3, 4, 5},
+                 4,
+                 true,
+                 {1, 2, 3, 4, 0, 5}},
+        SortCase{"ValueDroppedOnTheTimeGoesAfterIt",
+                 {150, 46, 72, 98, 124, 150},
+                 {0, 1, 2, 3, 4, 5},
+                 0,
+                 false,
+                 {5, 0, 1, 2, 3, 4}},
+        SortCase{"TiesWithoutADragKeepTheEarlierOrder",
+                 {0, 0, 0, 0, 0, 0},
+                 {5, 4, 3, 2, 1, 0},
+                 -1,
+                 false,
+                 {5, 4, 3, 2, 1, 0}},
+        SortCase{"AStoredOrderWithSharedPositions",
+                 {0, 1, 1, 2, 2, 2},
+                 {0, 1, 2, 3, 4, 5},
+                 -1,
+                 false,
+                 {0, 1, 2, 3, 4, 5}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KeyCodeWait, OneRangeWithTheProgramIni) {
+    const std::pair<const char*, int> cases[] = {{"", 0},      {"0", 0},     {"7", 7},   {"100", 100},
+                                                 {"101", 100}, {"999", 100}, {"0050", 5}};
+    for (const auto& [text, ms] : cases) EXPECT_EQ(KeyCodeWaitFromText(text), ms) << '"' << text << '"';
+    EXPECT_TRUE(KeyCodeWaitCharAllowed(U'5'));
+    EXPECT_FALSE(KeyCodeWaitCharAllowed(U'a'));
+    EXPECT_FALSE(KeyCodeWaitCharAllowed(U'-'));
+}
+
+// ---- Dialogs ------------------------------------------------------------------
+
+// Answers the open-file dialog as scripted and keeps what it was asked.
+class ScriptedPicker final : public tFilePicker {
+  public:
+    std::optional<tFileChoice> PickOpenFile(QWidget*, const std::string& startDir,
+                                            const std::string& fileName,
+                                            const std::vector<std::pair<std::string, std::string>>& filters,
+                                            int filterIndex) override {
+        asked.push_back({startDir, fileName, filterIndex, filters.size()});
+        return answer;
+    }
+    struct Ask {
+        std::string startDir;
+        std::string fileName;
+        int filterIndex;
+        std::size_t filters;
+    };
+    std::vector<Ask> asked;
+    std::optional<tFileChoice> answer;
+};
+
+class OptionDialogs : public test::SettingsDialogTest {
+  protected:
+    OptionDialogs() { d = make(); }
+    tSettingsDialogEnv env() { return {nullptr, nullptr, nullptr, &picker}; }
+    // A data module made anew reads what the INI holds.
+    const tProgramSettings& stored() {
+        d = reread();
+        return d->Settings;
+    }
+    ScriptedPicker picker;
+};
+
+TEST_F(OptionDialogs, RadioSettingsAreStoredOnOkOnly) {
+    d->Settings.ANT_GlobFreqChannelIdx = 2;
+    test::whenShown<TFrmEditRF>([](TFrmEditRF& form) {
+        EXPECT_EQ(form.ui().CbxRfFreqChannelIdx->count(), 3);
+        EXPECT_EQ(form.ui().CbxRfFreqChannelIdx->currentText(), "03");
+        QTest::mouseClick(form.ui().BtnCancel, Qt::LeftButton);
+    });
+    EXPECT_FALSE(ShowEditRF(env(), *d));
+    EXPECT_EQ(stored().ANT_GlobFreqChannelIdx, 0) << "cancel wrote nothing";
+
+    test::whenShown<TFrmEditRF>([](TFrmEditRF& form) {
+        form.ui().CBxRfAutostart->click();
+        form.ui().CBxRfGlobSlct->click();
+        form.ui().CbxRfFreqChannelIdx->setCurrentIndex(1);
+        QTest::mouseClick(form.ui().BtnOk, Qt::LeftButton);
+    });
+    EXPECT_TRUE(ShowEditRF(env(), *d));
+    EXPECT_TRUE(d->Settings.RfAutoStart);
+    const tProgramSettings& s = stored();
+    EXPECT_TRUE(s.RfAutoStart);
+    EXPECT_FALSE(s.RfAutoDisconnect);
+    EXPECT_TRUE(s.ANT_GlobSlct);
+    EXPECT_EQ(s.ANT_GlobFreqChannelIdx, 1);
+}
+
+TEST_F(OptionDialogs, ComPortsShownAreStoredAndTheDialogTranslatesUnderItsSharedBlock) {
+    test::whenShown<TFrmEditCom>([](TFrmEditCom& form) {
+        EXPECT_EQ(form.objectName(), "FrmEditConfig");
+        form.ui().CBxCOM2->click();
+        QTest::mouseClick(form.ui().BtnOk, Qt::LeftButton);
+    });
+    ShowEditCom(env(), *d);
+    EXPECT_TRUE(d->Settings.ShowCom[0]);
+    EXPECT_FALSE(d->Settings.ShowCom[1]);
+    EXPECT_EQ(iniValue("DEFAULT", "ShowCom2"), "0");
+}
+
+TEST_F(OptionDialogs, TheKeyPauseTakesDigitsOnlyAndTheProgramsRange) {
+    test::whenShown<TFrmEditKeyCode>([](TFrmEditKeyCode& form) {
+        EXPECT_EQ(form.ui().EdtKeyCodeWait->text(), "0");
+        EXPECT_TRUE(form.ui().RBtSendKeys->isChecked());
+        form.ui().EdtKeyCodeWait->selectAll();
+        QTest::keyClicks(form.ui().EdtKeyCodeWait, "4x-52");
+        EXPECT_EQ(form.ui().EdtKeyCodeWait->text(), "452")
+            << "letters and signs are dropped, three digits at most";
+        form.ui().RBtKeybdEvents->click();
+        QTest::mouseClick(form.ui().BtnOk, Qt::LeftButton);
+    });
+    EXPECT_TRUE(ShowEditKeyCode(env(), *d));
+    EXPECT_EQ(d->Settings.KeyCodeWait, 100);
+    EXPECT_EQ(keyboard.KeyDelay.load(), 100) << "applies at once";
+    EXPECT_FALSE(keyboard.UseSendInput.load());
+    EXPECT_EQ(iniValue("DEFAULT", "KeybdCodeWait_ms"), "100");
+    EXPECT_EQ(stored().KeyCodeWait, 100) << "read back the same";
+
+    test::whenShown<TFrmEditKeyCode>([](TFrmEditKeyCode& form) {
+        form.ui().EdtKeyCodeWait->clear();
+        QTest::mouseClick(form.ui().BtnOk, Qt::LeftButton);
+    });
+    EXPECT_TRUE(ShowEditKeyCode(env(), *d));
+    EXPECT_EQ(d->Settings.KeyCodeWait, 0) << "an empty field is no pause";
+}
+
+TEST_F(OptionDialogs, ExcelFilesAreChosenInTheFileDialogAndTheFileTypeIsKeptAtOnce) {
+    d->XlsGlobVorlage = "/srv/vorlagen/Prüfung.xlt";
+    picker.answer = tFileChoice{"/srv/mappen/Linie 3.xlsx", 2};
+    test::whenShown<TFrmEditExcel>([](TFrmEditExcel& form) {
+        QTest::mouseClick(form.ui().BtnXlsGlobFile, Qt::LeftButton);
+        EXPECT_EQ(form.ui().EdtXlsGlobFile->text(), "/srv/mappen/Linie 3.xlsx");
+        EXPECT_EQ(form.ui().EdtXlsGlobFile->toolTip(), "/srv/mappen/Linie 3.xlsx");
+        QTest::mouseClick(form.ui().BtnCancel, Qt::LeftButton);
+    });
+    EXPECT_FALSE(ShowEditExcel(env(), *d));
+    ASSERT_EQ(picker.asked.size(), 1u);
+    EXPECT_EQ(picker.asked[0].filterIndex, 1);
+    EXPECT_EQ(picker.asked[0].filters, 3u);
+    EXPECT_EQ(d->Settings.ExcelExtIdx, 2) << "kept although the dialog was cancelled";
+    EXPECT_NE(d->XlsGlobFile, "/srv/mappen/Linie 3.xlsx");
+
+    picker.answer.reset();  // the file dialog is cancelled
+    test::whenShown<TFrmEditExcel>([](TFrmEditExcel& form) {
+        QTest::mouseClick(form.ui().BtnXltGlobVorlage, Qt::LeftButton);
+        EXPECT_EQ(form.ui().EdtXltGlobVorlage->text(), "/srv/vorlagen/Prüfung.xlt");
+        form.ui().RBtXlsGlobFile->click();
+        form.ui().CBxZ1S1->click();
+        QTest::mouseClick(form.ui().BtnOk, Qt::LeftButton);
+    });
+    EXPECT_TRUE(ShowEditExcel(env(), *d));
+    EXPECT_EQ(picker.asked.back().startDir, "/srv/vorlagen") << "starts in the folder of the template";
+    EXPECT_EQ(picker.asked.back().filterIndex, 2);
+    EXPECT_FALSE(d->XlsGlobVorlageSlct);
+    EXPECT_TRUE(d->Settings.MwXlsColInNum);
+    EXPECT_EQ(iniValue("DEFAULT", "MwXlsColInNum"), "1");
+    EXPECT_EQ(iniValue("DEFAULT", "ExcelExtIdx"), "2");
+}
+
+// Drags a panel by its check box or label with the left button held.
+void dragPanel(QWidget* handle, int dy) {
+    const QPoint at(8, handle->height() / 2);
+    QTest::mousePress(handle, Qt::LeftButton, {}, at);
+    for (int step = 1; step <= 4; ++step) {
+        const QPoint to = at + QPoint(0, dy * step / 4);
+        QMouseEvent move(QEvent::MouseMove, to, handle->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(handle, &move);
+    }
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, at + QPoint(0, dy));
+}
+
+TEST_F(OptionDialogs, DraggingTheDateAboveTheValuePutsItFirst) {
+    test::whenShown<TFrmEditZusatzdaten>([](TFrmEditZusatzdaten& form) {
+        const int row = form.Panels[0]->height();
+        dragPanel(form.ui().CBxZusatzZeit, 3);  // less than 6 pixels: nothing moves
+        EXPECT_EQ(form.SortIdx, (tSortIdx{0, 1, 2, 3, 4, 5}));
+        EXPECT_TRUE(form.ui().CBxZusatzZeit->isChecked()) << "a short move is still a click";
+
+        form.ui().CBxZusatzDatum->click();
+        dragPanel(form.ui().CBxZusatzDatum, -4 * row - 5);
+        EXPECT_TRUE(form.ui().CBxZusatzDatum->isChecked()) << "the drag did not toggle it";
+        EXPECT_EQ(form.SortIdx, (tSortIdx{1, 2, 3, 4, 0, 5}));
+        EXPECT_LT(form.Panels[4]->y(), form.Panels[0]->y());
+        QTest::mouseClick(form.ui().BtnOk, Qt::LeftButton);
+    });
+    EXPECT_TRUE(ShowEditZusatzdaten(env(), *d));
+    const tProgramSettings& s = stored();
+    EXPECT_TRUE(s.ZusatzDatum);
+    EXPECT_EQ(s.ZusatzSortIdx, (tSortIdx{1, 2, 3, 4, 0, 5}));
+    EXPECT_EQ(ItemsInOutputOrder(s.ZusatzSortIdx).front(), kItemDate);
+}
+
+TEST_F(OptionDialogs, SoundFilesStartAtTheStoredFileAndAreStored) {
+    d->Settings.SignalTonEndWav = "/usr/share/quorix/End.Wav";
+    picker.answer = tFileChoice{"/home/op/gong.wav", 1};
+    test::whenShown<TFrmEditSounds>([](TFrmEditSounds& form) {
+        EXPECT_TRUE(form.ui().EdtMwWav->isReadOnly());
+        EXPECT_FALSE(form.ui().EdtEndWav->isReadOnly());
+        form.ui().EdtEndWav->setText("/tmp/typed.wav");
+        QTest::mouseClick(form.ui().BtnEndWav, Qt::LeftButton);
+        EXPECT_EQ(form.ui().EdtEndWav->text(), "/home/op/gong.wav");
+        form.ui().CBxMwWav->click();
+        QTest::mouseClick(form.ui().BtnOk, Qt::LeftButton);
+    });
+    EXPECT_TRUE(ShowEditSounds(env(), *d));
+    ASSERT_EQ(picker.asked.size(), 1u);
+    EXPECT_EQ(picker.asked[0].startDir, "/usr/share/quorix");
+    EXPECT_EQ(picker.asked[0].fileName, "End.Wav");
+    const tProgramSettings& s = stored();
+    EXPECT_FALSE(s.SignalTonMw);
+    EXPECT_EQ(s.SignalTonEndWav, "/home/op/gong.wav");
+}
+
+TEST_F(OptionDialogs, Screenshots) {
+    TFrmEditRF rf(nullptr);
+    TranslateSettingsForm(rf, nullptr);
+    rf.InitData(d->Settings);
+    test::saveScreenshot(rf, "FrmEditRF.png");
+    TFrmEditCom com(nullptr);
+    TranslateSettingsForm(com, nullptr);
+    com.InitData(d->Settings);
+    test::saveScreenshot(com, "FrmEditCom.png");
+    TFrmEditKeyCode key(nullptr);
+    TranslateSettingsForm(key, nullptr);
+    key.InitData(d->Settings);
+    test::saveScreenshot(key, "FrmEditKeyCode.png");
+    TFrmEditExcel excel(nullptr, picker, d->Settings);
+    TranslateSettingsForm(excel, nullptr);
+    excel.InitData(tExcelGlobal::Of(*d), d->Settings);
+    test::saveScreenshot(excel, "FrmEditExcel.png");
+    TFrmEditZusatzdaten items(nullptr);
+    TranslateSettingsForm(items, nullptr);
+    tProgramSettings s = d->Settings;
+    s.ZusatzSortIdx = {1, 2, 3, 4, 0, 5};
+    items.InitData(s);
+    test::saveScreenshot(items, "FrmEditZusatzdaten.png");
+    TFrmEditSounds sounds(nullptr, picker);
+    TranslateSettingsForm(sounds, nullptr);
+    sounds.InitData(d->Settings);
+    test::saveScreenshot(sounds, "FrmEditSounds.png");
+}
+
+}  // namespace
+}  // namespace quorix

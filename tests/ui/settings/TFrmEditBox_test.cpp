@@ -1,0 +1,276 @@
+#include "ui/settings/TFrmEditBox.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "engine/devicelinks/ComPortList.h"
+#include "foundation/HeadlessMainLoop.h"
+#include "tests/engine/box/BoxStation.h"
+#include "tests/ui/settings/SettingsFixture.h"
+#include "ui_TFrmEditBox.h"
+
+namespace quorix {
+namespace {
+
+// ---- ControlPorts ---------------------------------------------------------------
+
+struct ConflictCase {
+    const char* name;
+    int otherPort;
+    bool otherActive;
+    int state;  // of COM 5
+    int expected;
+};
+
+class ControlPortsTable : public ::testing::TestWithParam<ConflictCase> {};
+
+TEST_P(ControlPortsTable, Box1TakingCom5) {
+    const ConflictCase& c = GetParam();
+    std::array<tBoxRow, kVirtualBoxCount> rows{};
+    rows[0] = {c.otherPort, c.otherActive, 0, ""};
+    std::vector<int> states(kComPortCount, cpsFree);
+    states[4] = c.state;
+    const tBoxPortRules rules(rows, states);
+    EXPECT_EQ(rules.ControlPorts(1, 5), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ControlPortsTable,
+    ::testing::Values(ConflictCase{"Free", 3, true, cpsFree, bcFree},
+                      ConflictCase{"TakenByAnotherActiveBox", 5, true, cpsBox, bcOtherBox},
+                      ConflictCase{"AnInactiveBoxTakesNothing", 5, false, cpsFree, bcFree},
+                      ConflictCase{"PresentInHardware", 3, true, cpsPlugged, bcPresent},
+                      ConflictCase{"ReservedOnly", 3, true, cpsReserved, bcReserved},
+                      ConflictCase{"OwnBoxMark", 3, true, cpsBox, bcFree}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BoxPortRules, ARefusedChoiceIsUndone) {
+    std::array<tBoxRow, kVirtualBoxCount> rows{};
+    rows[0] = {5, true, 0, ""};
+    rows[1] = {6, true, 0, ""};
+    std::vector<int> states(kComPortCount, cpsFree);
+    states[7] = cpsReserved;  // COM 8
+    tBoxPortRules rules(rows, states);
+    int taken = 0;
+    bool answer = false;
+    const tBoxAsk ask{[&] { ++taken; }, [&] { return answer; }};
+    EXPECT_EQ(rules.PortChange(1, 5, ask), 6) << "box 0 has COM 5";
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(rules.PortChange(1, 8, ask), 6) << "reserved, and the operator said no";
+    answer = true;
+    EXPECT_EQ(rules.PortChange(1, 8, ask), 8);
+    EXPECT_EQ(rules.PortMem(1), 8);
+    EXPECT_FALSE(rules.ActiveClick(0, false, ask));
+    EXPECT_EQ(rules.PortChange(1, 5, ask), 5) << "box 0 is no longer active";
+}
+
+TEST(BoxPortRules, OnlyAPortOrActiveChangeRebuildsTheBoxes) {
+    std::array<tBoxRow, kVirtualBoxCount> before{};
+    before[0] = {5, true, 0, "A"};
+    before[1] = {6, false, 0, ""};
+    auto after = before;
+    after[0].switchId = "B";
+    after[1].port = 7;  // inactive
+    EXPECT_FALSE(tBoxPortRules::BoxesChanged(before, after));
+    after[0].port = 9;
+    EXPECT_TRUE(tBoxPortRules::BoxesChanged(before, after));
+    after = before;
+    after[1].active = true;
+    EXPECT_TRUE(tBoxPortRules::BoxesChanged(before, after));
+}
+
+// ---- The dialog ---------------------------------------------------------------------
+
+// The data module as the dialog sees it, counting the box rebuilds.
+class FakeBoxHost final : public tBoxDialogHost {
+  public:
+    FakeBoxHost() {
+        for (int p = 1; p <= kComPortCount; ++p)
+            ports.Entries.push_back({"COM " + std::to_string(p), cpsFree});
+        ports.Filled = true;
+    }
+    tProgramSettings& Settings() override { return settings; }
+    tComPortList& ComPorts() override { return ports; }
+    std::vector<Switch> Switches() const override { return switches; }
+    bool SaveToIni() override {
+        ++saves;
+        return true;
+    }
+    void DestroyBoxes(bool doShowInfo) override { calls.push_back(doShowInfo ? "Destroy(1)" : "Destroy(0)"); }
+    void CreateBoxes() override { calls.push_back("Create"); }
+
+    tProgramSettings settings;
+    tComPortList ports;
+    std::vector<Switch> switches{{"FT1234", "Pedal links"}, {"17", "Steute 17"}};
+    int saves = 0;
+    std::vector<std::string> calls;
+};
+
+// The operator picks entry `index` of a list.
+void choose(QComboBox& list, int index) {
+    list.setCurrentIndex(index);
+    emit list.activated(index);
+}
+
+class BoxDialog : public ::testing::Test {
+  protected:
+    BoxDialog() {
+        host.settings.VirtualCom = {5, 5, 7, 8, 9, 10, 11, 12};
+        host.settings.VirtualComActive = {true, false, false, false, false, false, false, false};
+        host.settings.VirtualComSwitch[0] = "FT1234";
+    }
+    bool show(std::function<void(TFrmEditBox&)> steps, bool ok = true) {
+        test::whenShown<TFrmEditBox>([steps, ok](TFrmEditBox& form) {
+            steps(form);
+            QTest::mouseClick(ok ? form.ui().BtnOk : form.ui().BtnCancel, Qt::LeftButton);
+        });
+        return ShowEditBox({nullptr, nullptr, &boxes}, host);
+    }
+    FakeBoxHost host;
+    ScriptedMessageBoxes boxes{msgbox::kIdNo};
+};
+
+TEST_F(BoxDialog, ShowsTheStoredBoxesAndMarksTheActivePorts) {
+    show(
+        [](TFrmEditBox& form) {
+            EXPECT_EQ(form.CBxVirtualCom(0).currentData().toInt(), 5);
+            EXPECT_TRUE(form.CBxActive(0).isChecked());
+            EXPECT_EQ(form.CBxBoxType(0).count(), 1);
+            EXPECT_EQ(form.CBxBoxType(0).currentText(), "Vex60 Zorv-Box");
+            EXPECT_EQ(form.CBxAnforderSwitch(0).currentText(), "Pedal links");
+            EXPECT_EQ(form.CBxAnforderSwitch(1).currentText(), "-");
+            EXPECT_FALSE(form.ui().PnlMessages->isVisible());
+        },
+        false);
+    EXPECT_EQ(host.ports.Entries[4].State, cpsBox);
+    EXPECT_EQ(host.saves, 0) << "cancel stores nothing";
+    EXPECT_TRUE(host.calls.empty());
+}
+
+TEST_F(BoxDialog, ASecondBoxOnTheSamePortCannotBeActivated) {
+    show([](TFrmEditBox& form) {
+        QTest::mouseClick(&form.CBxActive(1), Qt::LeftButton, {}, QPoint(6, form.CBxActive(1).height() / 2));
+        EXPECT_FALSE(form.CBxActive(1).isChecked());
+    });
+    EXPECT_EQ(boxes.shown, std::vector<std::string>{"Schnittstelle bereits belegt"});
+    EXPECT_FALSE(host.settings.VirtualComActive[1]);
+    EXPECT_TRUE(host.calls.empty()) << "nothing changed";
+    EXPECT_EQ(host.saves, 1);
+}
+
+TEST_F(BoxDialog, APortPresentInHardwareIsRefusedAndTheListGoesBack) {
+    host.ports.Entries[20].State = cpsPlugged;  // COM 21
+    show([](TFrmEditBox& form) {
+        choose(form.CBxVirtualCom(0), 21);
+        EXPECT_EQ(form.CBxVirtualCom(0).currentData().toInt(), 5);
+    });
+    EXPECT_EQ(host.settings.VirtualCom[0], 5);
+    EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
+TEST_F(BoxDialog, AReservedPortIsTakenOnlyWhenTheOperatorSaysYes) {
+    host.ports.Entries[29].State = cpsReserved;  // COM 30
+    show([](TFrmEditBox& form) { choose(form.CBxVirtualCom(0), 30); });
+    EXPECT_EQ(host.settings.VirtualCom[0], 5) << "No";
+    EXPECT_TRUE(host.calls.empty());
+
+    ScriptedMessageBoxes yes(msgbox::kIdYes);
+    test::whenShown<TFrmEditBox>([](TFrmEditBox& form) {
+        choose(form.CBxVirtualCom(0), 30);
+        QTest::mouseClick(form.ui().BtnOk, Qt::LeftButton);
+    });
+    ASSERT_TRUE(ShowEditBox({nullptr, nullptr, &yes}, host));
+    EXPECT_EQ(host.settings.VirtualCom[0], 30);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"Destroy(1)", "Create"}));
+}
+
+TEST_F(BoxDialog, APortChosenForAnInactiveBoxIsCheckedOnActivation) {
+    show([](TFrmEditBox& form) {
+        choose(form.CBxVirtualCom(2), 5);  // box 0 has COM 5; box 2 is inactive: taken as chosen
+        EXPECT_EQ(form.CBxVirtualCom(2).currentData().toInt(), 5);
+        form.CBxActive(2).click();
+        EXPECT_FALSE(form.CBxActive(2).isChecked());
+        choose(form.CBxVirtualCom(2), 40);
+        form.CBxActive(2).click();
+        EXPECT_TRUE(form.CBxActive(2).isChecked());
+    });
+    EXPECT_EQ(host.settings.VirtualCom[2], 40);
+    EXPECT_TRUE(host.settings.VirtualComActive[2]);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"Destroy(1)", "Create"}));
+}
+
+TEST_F(BoxDialog, AChangedFootSwitchAloneIsStoredWithoutARebuild) {
+    show([](TFrmEditBox& form) { choose(form.CBxAnforderSwitch(0), 2); });
+    EXPECT_EQ(host.settings.VirtualComSwitch[0], "17");
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_EQ(host.saves, 1);
+}
+
+TEST_F(BoxDialog, AnAbsentSwitchAndAnUnlistedPortAreKeptOnOk) {
+    host.settings.VirtualComSwitch[0] = "FT9999";  // not connected now
+    host.settings.VirtualCom[3] = 300;             // beyond the list
+    show([](TFrmEditBox& form) {
+        EXPECT_EQ(form.CBxAnforderSwitch(0).currentText(), "-");
+        EXPECT_EQ(form.CBxVirtualCom(3).currentText(), "-");
+        EXPECT_FALSE(form.CBxVirtualCom(3).styleSheet().isEmpty()) << "shown on a red list";
+    });
+    EXPECT_EQ(host.settings.VirtualComSwitch[0], "FT9999");
+    EXPECT_EQ(host.settings.VirtualCom[3], 300);
+}
+
+// The real data module with a box port folder of its own: a box set up in
+// the dialog answers a client on its port.
+class BoxDialogOnTheDataModule : public test::SettingsDialogTest {
+  protected:
+    BoxDialogOnTheDataModule() {
+        tDataModuleEnv e = env();
+        e.loop = &loop;
+        e.boxPortFolder = dir.path() + "/ports";
+        d = std::make_unique<TD>(std::move(e));
+        d->ComPorts.Entries.assign(kComPortCount, tComPortEntry{});
+        for (int p = 1; p <= kComPortCount; ++p)
+            d->ComPorts.Entries[std::size_t(p - 1)].Text = "COM " + std::to_string(p);
+        d->ComPorts.Filled = true;
+    }
+    ~BoxDialogOnTheDataModule() override { d.reset(); }
+    HeadlessMainLoop loop;
+};
+
+TEST_F(BoxDialogOnTheDataModule, ABoxSetUpOnAFreeComNumberAnswersAClient) {
+    test::whenShown<TFrmEditBox>([](TFrmEditBox& form) {
+        choose(form.CBxVirtualCom(0), 23);
+        form.CBxActive(0).click();
+        QTest::mouseClick(form.ui().BtnOk, Qt::LeftButton);
+    });
+    ASSERT_TRUE(ShowEditBox({}, *d));
+    EXPECT_EQ(iniValue("DEFAULT", "VirtualCom0"), "23");
+    EXPECT_EQ(iniValue("DEFAULT", "VirtualComActive0"), "1");
+    ASSERT_TRUE(d->VirtualComCreated[0]);
+
+    test::PortClient client(dir.path() + "/ports/COM23");
+    ASSERT_TRUE(client.ok());
+    ASSERT_TRUE(client.send("I"));
+    std::string got;
+    loop.pumpUntil(
+        [&] {
+            got += client.take();
+            return got.find("\r\n") != std::string::npos;
+        },
+        std::chrono::seconds(10));
+    EXPECT_EQ(got.rfind("Quorix professional ", 0), 0u) << got;
+    d->DestroyBoxes(false);
+}
+
+TEST_F(BoxDialog, Screenshot) {
+    TFrmEditBox form(nullptr, host.switches, boxes);
+    TranslateSettingsForm(form, nullptr);
+    form.InitData(host.settings, host.ports);
+    test::saveScreenshot(form, "FrmEditBox.png");
+}
+
+}  // namespace
+}  // namespace quorix

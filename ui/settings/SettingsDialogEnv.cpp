@@ -1,0 +1,77 @@
+#include "ui/settings/SettingsDialogEnv.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QWidget>
+
+#include "engine/datamodule/TD.h"
+#include "ui/language/TMultiLang.h"
+
+namespace quorix {
+namespace {
+
+// As a language file would show it: without the "~", and a "#" that marks
+// an untranslated part (a box number) dropped.
+QString withoutSourceMark(const QString& text) {
+    if (!text.startsWith(QLatin1Char('~'))) return text;
+    QString shown = text.mid(1);
+    const qsizetype hash = shown.indexOf(QLatin1Char('#'));
+    if (hash >= 0) shown.remove(hash, 1);
+    return shown;
+}
+
+// Without a language the German source texts are what the operator reads.
+void stripSourceMarks(QWidget& form) {
+    form.setWindowTitle(withoutSourceMark(form.windowTitle()));
+    for (auto* label : form.findChildren<QLabel*>()) label->setText(withoutSourceMark(label->text()));
+    for (auto* button : form.findChildren<QAbstractButton*>())
+        button->setText(withoutSourceMark(button->text()));
+    for (auto* group : form.findChildren<QGroupBox*>()) group->setTitle(withoutSourceMark(group->title()));
+}
+
+class FileDialogPicker final : public tFilePicker {
+  public:
+    std::optional<tFileChoice> PickOpenFile(QWidget* owner, const std::string& startDir,
+                                            const std::string& fileName,
+                                            const std::vector<std::pair<std::string, std::string>>& filters,
+                                            int filterIndex) override {
+        QFileDialog dialog(owner);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setDirectory(QString::fromStdString(startDir));
+        QStringList names;
+        for (const auto& [description, pattern] : filters)
+            names << QString::fromStdString(description) + QStringLiteral(" (") +
+                         QString::fromStdString(pattern) + QLatin1Char(')');
+        dialog.setNameFilters(names);
+        if (filterIndex >= 1 && filterIndex <= names.size()) dialog.selectNameFilter(names[filterIndex - 1]);
+        if (!fileName.empty()) dialog.selectFile(QString::fromStdString(fileName));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        return tFileChoice{dialog.selectedFiles().front().toStdString(),
+                           static_cast<int>(names.indexOf(dialog.selectedNameFilter())) + 1};
+    }
+};
+
+}  // namespace
+
+tFilePicker& QtFilePicker() {
+    static FileDialogPicker picker;
+    return picker;
+}
+
+void TranslateSettingsForm(QWidget& form, TMultiLang* lang) {
+    if (lang && !lang->LngName().empty())
+        lang->TranslateForm(form);
+    else
+        stripSourceMarks(form);
+}
+
+bool StoreSettings(TD& d, const tProgramSettings& edited) {
+    d.Settings = edited;
+    // The station number is also read by the workers, through its atomic copy.
+    d.SetMessplatz(edited.Messplatz);
+    return d.SaveToIni();
+}
+
+}  // namespace quorix

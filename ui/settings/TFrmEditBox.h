@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QDialog>
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/settings/ProgramSettings.h"
+#include "ui/settings/BoxPortRules.h"
+#include "ui/settings/SettingsDialogEnv.h"
+
+class QCheckBox;
+class QComboBox;
+
+namespace Ui {
+class TFrmEditBox;
+}
+
+namespace quorix {
+
+struct tComPortList;
+
+// What the interface-box dialog needs of the data module.
+class tBoxDialogHost {
+  public:
+    struct Switch {
+        std::string identity;  // what the box setting stores
+        std::string text;      // what the list shows
+    };
+    virtual ~tBoxDialogHost() = default;
+    virtual tProgramSettings& Settings() = 0;
+    virtual tComPortList& ComPorts() = 0;
+    // The foot switches of the device set, in list order.
+    virtual std::vector<Switch> Switches() const = 0;
+    virtual bool SaveToIni() = 0;
+    virtual void DestroyBoxes(bool doShowInfo) = 0;
+    virtual void CreateBoxes() = 0;
+};
+
+// The up to eight emulated interface boxes: port, active, type and the foot
+// switch that requests through each. Refuses a port another active box has
+// or that is present; asks before a port the COM database reserves.
+class TFrmEditBox final : public QDialog {
+  public:
+    TFrmEditBox(QWidget* owner, std::vector<tBoxDialogHost::Switch> switches, MessageBoxes& boxes);
+    ~TFrmEditBox() override;
+
+    // Marks the ports of the active boxes in `comPorts` and fills the rows.
+    void InitData(const tProgramSettings& settings, tComPortList& comPorts);
+    void GetData(tProgramSettings& settings) const;
+
+    const tBoxPortRules& Rules() const { return *rules_; }
+    QComboBox& CBxVirtualCom(int box) const { return *com_.at(static_cast<std::size_t>(box)); }
+    QCheckBox& CBxActive(int box) const { return *active_.at(static_cast<std::size_t>(box)); }
+    QComboBox& CBxBoxType(int box) const { return *type_.at(static_cast<std::size_t>(box)); }
+    QComboBox& CBxAnforderSwitch(int box) const { return *switch_.at(static_cast<std::size_t>(box)); }
+    Ui::TFrmEditBox& ui() { return *ui_; }
+
+  private:
+    void SelectVirtualCom(int box, int port);
+    void SetSwitchSerNr(int box, const std::string& identity);
+    void CBxActiveClick(int box);
+    void CBxVirtualComChange(int box);
+    tBoxAsk ask() const;
+
+    std::unique_ptr<Ui::TFrmEditBox> ui_;
+    std::vector<tBoxDialogHost::Switch> switches_;
+    MessageBoxes& boxes_;
+    std::unique_ptr<tBoxPortRules> rules_;
+    std::array<QComboBox*, kVirtualBoxCount> com_{};
+    std::array<QCheckBox*, kVirtualBoxCount> active_{};
+    std::array<QComboBox*, kVirtualBoxCount> type_{};
+    std::array<QComboBox*, kVirtualBoxCount> switch_{};
+    bool filling_ = false;
+};
+
+// The menu item (after the COM list was refreshed): stores the boxes and
+// rebuilds them when a port or an active state changed. True when confirmed.
+bool ShowEditBox(const tSettingsDialogEnv& env, tBoxDialogHost& host);
+bool ShowEditBox(const tSettingsDialogEnv& env, TD& d);
+
+}  // namespace quorix
