@@ -217,6 +217,8 @@ class TD final : public tDeviceContext {
     bool CreateNewBThComDevice();
     bool CreateNewSteuteDevice(std::int32_t adr);
     bool SteuteDeviceExists(std::int32_t adr) const;
+    // The COM port search found the steute receiver (its switches can work).
+    bool SteuteReceiverPresent() const { return steuteReceiver_ != nullptr; }
     std::string LastCreateError;
     // The COM numbers of the Bluetooth serial ports (for the device dialog).
     std::vector<int> BluetoothPorts() const;

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+#include <filesystem>
+
+#include "engine/datamodule/TD.h"
+#include "foundation/Clock.h"
+#include "sim/ftdi/SimFtBus.h"
+#include "tests/foundation/TempDir.h"
+#include "ui/devicelist/TFrmMainBig.h"
+#include "ui/widgets/LedLamp.h"
+
+namespace quorix {
+namespace {
+
+// The window over the real data module, its device set built from a
+// simulated FTDI bus.
+class TFrmMainBigTest : public ::testing::Test {
+  protected:
+    TFrmMainBigTest() {
+        std::filesystem::create_directories(dataDir());
+        std::filesystem::create_directories(programDir() + "DEVICES");
+    }
+    std::string dataDir() const { return dir.path() + "/data/"; }
+    std::string programDir() const { return dir.path() + "/program/"; }
+
+    std::unique_ptr<TD> makeD() {
+        tDataModuleEnv env;
+        env.clock = &systemClock();
+        env.programDir = programDir();
+        env.dataDir = dataDir();
+        env.exeBaseName = "QuorixProf";
+        env.iniName = dataDir() + "QuorixProf.INI";
+        env.ftBus = &bus;
+        env.openableCom12 = [] { return std::vector<int>{}; };
+        env.bluetoothPorts = [] { return std::vector<int>{}; };
+        // The workers do nothing: the rows are what is tested.
+        env.pass = [](tDevice&, int, tDeviceWorkEnv&) { return true; };
+        return std::make_unique<TD>(env);
+    }
+
+    QString text(const QLabel* l) const { return l->text(); }
+
+    test::TempDir dir;
+    SimFtBus bus{systemClock()};
+};
+
+TEST_F(TFrmMainBigTest, EveryDeviceGetsARowInViewPosOrder) {
+    bus.plug("FT000001", "KZ-I");
+    bus.plug("FT000002", "Opto");
+    bus.plug("FT000003", "25GXu");
+    auto d = makeD();
+    TFrmMainBig w;
+    w.setProgramDir(programDir());
+    w.FormCreate();
+    w.GetDevices();
+    ASSERT_EQ(w.LstViewDevices().size(), 3u);
+    EXPECT_EQ(w.LstViewDevices()[0]->LblDevice->text().toStdString(), d->LstDevices.At(0).PortName());
+
+    // ViewPos 2, 0, 2: the second device first, then the first, then the third.
+    d->LstDevices.At(0).ViewPos = 2;
+    d->LstDevices.At(1).ViewPos = 0;
+    d->LstDevices.At(2).ViewPos = 2;
+    w.SortViewDevices();
+    std::vector<int> shown;
+    for (const auto& r : w.LstViewDevices()) shown.push_back(r->LstDeviceIndex);
+    EXPECT_EQ(shown, (std::vector<int>{1, 0, 2}));
+    EXPECT_EQ(d->LstDevices.At(0).LstViewIndex, 1);
+
+    // A refresh by device number reaches that device's row, wherever it is.
+    d->LstDevices.At(0).ActMesswertStr = "12.50";
+    w.RefreshMwStr(0);
+    EXPECT_EQ(w.LstViewDevices()[1]->PnlMw->text(), QStringLiteral("12.50 "));
+    EXPECT_EQ(w.LstViewDevices()[0]->PnlMw->text(), QString());
+
+    // After a rebuild the rows are bound by device number again.
+    w.ActualizeViewDevices();
+    for (const auto& r : w.LstViewDevices())
+        EXPECT_EQ(r->LblDevice->text().toStdString(), d->LstDevices.At(r->LstDeviceIndex).PortName());
+}
+
+TEST_F(TFrmMainBigTest, ErrorMessagesAndMissingDevices) {
+    bus.plug("FT000001", "KZ-I");
+    auto d = makeD();
+    TFrmMainBig w;
+    w.FormCreate();
+    w.GetDevices();
+    ASSERT_EQ(w.LstViewDevices().size(), 1u);
+    const tPnlViewDevice& row = *w.LstViewDevices()[0];
+    d->LstDevices.At(0).SetErrorTxt("Timeout");
+    w.RefreshErrorMsg(0, 108);
+    EXPECT_EQ(row.LblState->text(), QStringLiteral("Timeout"));
+    EXPECT_EQ(row.LedErrState->color(), QColor(Qt::red));
+    d->LstDevices.At(0).SetErrorTxt("Warte");
+    w.RefreshErrorMsg(0, 1);
+    EXPECT_TRUE(row.LedErrState->isFlashing());
+    EXPECT_EQ(row.LedErrState->color(), QColor(Qt::green));
+    // Numbers outside the set do nothing.
+    w.RefreshErrorMsg(5, 108);
+    w.RefreshMwStr(-1);
+
+    // The set shrinks without the rows going: the row shows "USB ?".
+    d->ClearDevices();
+    w.ActualizeViewDevices();
+    w.RefreshViewDevice(0);
+    EXPECT_EQ(w.LstViewDevices()[0]->LblDevice->text(), QStringLiteral("USB ?"));
+}
+
+TEST_F(TFrmMainBigTest, SelectionWrapsAndFollowsClicks) {
+    bus.plug("FT000001", "KZ-I");
+    bus.plug("FT000002", "Opto");
+    bus.plug("FT000003", "25GXu");
+    auto d = makeD();
+    TFrmMainBig w;
+    w.FormCreate();
+    w.GetDevices();
+    w.show();
+    ASSERT_EQ(w.LstViewDevices().size(), 3u);
+    w.PnlViewSelect(2);
+    w.MItNaechsterClick();
+    EXPECT_EQ(w.SelectedViewDevice, 0);
+    w.MItVorigerClick();
+    EXPECT_EQ(w.SelectedViewDevice, 2);
+    QTest::mouseClick(w.LstViewDevices()[1]->LblName, Qt::LeftButton);
+    EXPECT_EQ(w.SelectedViewDevice, 1);
+    EXPECT_EQ(w.LstViewDevices()[1]->Panel->palette().color(QPalette::Window), QColor(255, 100, 100));
+    EXPECT_EQ(w.LstViewDevices()[0]->Panel->palette().color(QPalette::Window), QColor(214, 207, 207));
+}
+
+TEST_F(TFrmMainBigTest, ScreenshotOfTheSimulatedStation) {
+    bus.plug("FT000001", "KZ-I");
+    bus.plug("FT000002", "Opto");
+    bus.plug("FT000003", "25GXu");
+    auto d = makeD();
+    TFrmMainBig w;
+    // The pictures the build made beside the program, when there are any.
+    w.setProgramDir(QUORIX_PROGRAM_DIR);
+    w.FormCreate();
+    w.GetDevices();
+    d->LstDevices.At(0).DeviceName = "Bore gauge";
+    d->LstDevices.At(0).ActMesswertStr = "12.50";
+    w.ActualizeViewDevices();
+    w.RefreshMwStr(0);
+    w.resize(1420, 320);
+    w.show();
+    QTest::qWait(50);
+    const QString file = QDir::current().absoluteFilePath(QStringLiteral("devicelist.png"));
+    ASSERT_TRUE(w.grab().save(file));
+}
+
+}  // namespace
+}  // namespace quorix

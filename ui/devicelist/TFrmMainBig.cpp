@@ -1,0 +1,536 @@
+#include "ui/devicelist/TFrmMainBig.h"
+
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <climits>
+#include <exception>
+
+#include "engine/datamodule/TD.h"
+#include "engine/dispatch/RequestTriggers.h"
+#include "engine/dispatch/ValueDispatch.h"
+#include "foundation/DiagLog.h"
+#include "ui/devicelist/ui_TFrmMainBig.h"
+#include "ui/language/TMultiLang.h"
+#include "ui/widgets/ControlClones.h"
+#include "ui/widgets/LedLamp.h"
+
+namespace quorix {
+
+namespace {
+
+constexpr QColor kRowColour(214, 207, 207);
+constexpr QColor kSelectedColour(255, 100, 100);
+
+// The device action each function button requests, in the buttons' order.
+constexpr std::array<int, 13> kButtonTags{14, 15, 16, 17, 31, 18, 19, 20, 21, 22, 20, 21, 35};
+
+void setColour(QWidget& w, const QColor& c) {
+    QPalette p = w.palette();
+    p.setColor(QPalette::Window, c);
+    w.setPalette(p);
+    w.setAutoFillBackground(true);
+}
+
+QColor lampColour(LampColour c) { return c == LampColour::Red ? QColor(Qt::red) : QColor(Qt::green); }
+
+// The interface kinds and radio symbol states, drawn rather than shipped.
+QPixmap intfPixmap(IntfPicture p) {
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter g(&pm);
+    g.setRenderHint(QPainter::Antialiasing);
+    QFont f = g.font();
+    f.setPixelSize(11);
+    f.setBold(true);
+    g.setFont(f);
+    const auto text = [&](const char* t, QColor c) {
+        g.setPen(c);
+        g.drawText(pm.rect(), Qt::AlignCenter, QString::fromLatin1(t));
+    };
+    const auto radio = [&](QColor c) {
+        g.setPen(QPen(c, 2));
+        g.drawLine(16, 30, 16, 14);
+        for (int r = 6; r <= 14; r += 4) g.drawArc(16 - r, 14 - r, 2 * r, 2 * r, 30 * 16, 120 * 16);
+    };
+    switch (p) {
+        case IntfPicture::Usb: text("USB", Qt::darkBlue); break;
+        case IntfPicture::Rs232: text("232", Qt::darkGreen); break;
+        case IntfPicture::Bluetooth: text("BT", Qt::blue); break;
+        case IntfPicture::RfUp: radio(Qt::darkGray); break;
+        case IntfPicture::RfOff: radio(Qt::red); break;
+        case IntfPicture::RfBlink: radio(QColor(230, 160, 0)); break;
+        case IntfPicture::RfOn: radio(QColor(0, 160, 0)); break;
+        case IntfPicture::RfUpInactiv: radio(Qt::lightGray); break;
+        case IntfPicture::None: break;
+    }
+    return pm;
+}
+
+QPixmap timerPixmap(bool on) {
+    QPixmap pm(20, 20);
+    pm.fill(Qt::transparent);
+    QPainter g(&pm);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(QPen(Qt::black, 1.5));
+    g.setBrush(on ? QColor(0, 200, 0) : QColor(200, 200, 200));
+    g.drawEllipse(2, 2, 16, 16);
+    g.drawLine(10, 10, 10, 4);
+    g.drawLine(10, 10, 14, 10);
+    return pm;
+}
+
+// The small picture of a switch.
+QPixmap switchPixmap() {
+    QPixmap pm(kSmallPictureWidth, kSmallPictureHeight);
+    pm.fill(Qt::white);
+    QPainter g(&pm);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setBrush(QColor(60, 60, 60));
+    g.drawRoundedRect(15, 35, 50, 18, 4, 4);
+    g.setBrush(QColor(230, 180, 0));
+    g.drawPolygon(QPolygon({QPoint(20, 35), QPoint(60, 22), QPoint(60, 35)}));
+    return pm;
+}
+
+const QColor& idColour(IdColour c) {
+    static const QColor black(Qt::black), red(Qt::red), grey(Qt::gray);
+    return c == IdColour::Black ? black : c == IdColour::Red ? red : grey;
+}
+
+}  // namespace
+
+TFrmMainBig::TFrmMainBig(QWidget* parent)
+    : QWidget(parent, Qt::Window), ui_(std::make_unique<Ui::TFrmMainBig>()), size_(*this) {
+    ui_->setupUi(this);
+    ui_->PnlViewDevice->hide();
+    ui_->PnlTexte->hide();
+    ui_->BtnMaxMin->setText(QStringLiteral("Max\nMin"));
+}
+
+TFrmMainBig::~TFrmMainBig() {
+    size_.WriteToPgIni();
+}
+
+void TFrmMainBig::setIniName(std::function<std::string()> iniName) { size_.setIniName(std::move(iniName)); }
+
+void TFrmMainBig::FormCreate() {
+    if (multiLang_) multiLang_->TranslateForm(*this);
+    SelectedViewDevice = 0;
+    LoadDeviceTypes();
+}
+
+void TFrmMainBig::LoadDeviceTypes() {
+    if (!programDir_.empty()) pictures_.LoadDeviceTypes(programDir_);
+}
+
+void TFrmMainBig::Show() {
+    size_.ReadFromPgIni();
+    QString title = QStringLiteral("Quorix professional");
+    if (DExists())
+        title += QStringLiteral("   (") +
+                 QString::fromStdString(std::filesystem::path(D().Settings.QzcFileName).filename().string()) +
+                 QStringLiteral(")");
+    setWindowTitle(title);
+    if (DExists()) D().Settings.MainBigIsOpen = true;
+    show();
+    raise();
+}
+
+void TFrmMainBig::Restore() {
+    if (isMinimized()) showNormal();
+    raise();
+}
+
+void TFrmMainBig::closeEvent(QCloseEvent* e) {
+    size_.WriteToPgIni();
+    if (DExists()) D().Settings.MainBigIsOpen = false;
+    // Only hidden: the rows and the device set stay.
+    hide();
+    e->ignore();
+}
+
+bool TFrmMainBig::validDevice(int device) const {
+    return DExists() && device >= 0 && device < D().LstDevices.Count();
+}
+
+tPnlViewDevice* TFrmMainBig::rowOfDevice(int device) {
+    if (!validDevice(device)) return nullptr;
+    for (auto& row : rows_)
+        if (row->LstDeviceIndex == device) return row.get();
+    return nullptr;
+}
+
+RowContext TFrmMainBig::rowContext() const {
+    RowContext c;
+    if (!DExists()) return c;
+    TD& d = D();
+    c.StrSchalter = d.Texts.StrSchalter;
+    c.StrBetaetigung = d.Texts.StrBetaetigung;
+    c.StrErrSteute = d.Texts.StrErrSteute;
+    c.StrErrNotAssigned = d.Texts.StrErrNotAssigned;
+    c.StrAnforder = d.Texts.StrAnforder;
+    c.StrMwZielAppl = d.Texts.StrMwZielAppl;
+    c.Messplatz = d.Messplatz();
+    c.XlsGlobSlct = d.XlsGlobSlct;
+    c.XlsGlobVorlageSlct = d.XlsGlobVorlageSlct;
+    c.XlsGlobVorlage = d.XlsGlobVorlage;
+    c.XlsGlobFile = d.XlsGlobFile;
+    c.SteuteReceiverPresent = d.SteuteReceiverPresent();
+    const auto cap = [](const QLabel* l) { return l->text().toStdString(); };
+    c.LblTxtAnforderung = cap(ui_->LblTxtAnforderung);
+    c.LblTxtTimer = cap(ui_->LblTxtTimer);
+    c.LblTxtGlobal = cap(ui_->LblTxtGlobal);
+    c.LblTxtButton = cap(ui_->LblTxtButton);
+    c.LblTxtNullen = cap(ui_->LblTxtNullen);
+    c.LblTxtNullenAna = cap(ui_->LblTxtNullenAna);
+    c.LblTxtPreset = cap(ui_->LblTxtPreset);
+    c.LblTxtAbsolut = cap(ui_->LblTxtAbsolut);
+    c.LblTxtMaxMin = cap(ui_->LblTxtMaxMin);
+    c.LblTxtSkip = cap(ui_->LblTxtSkip);
+    c.LblTxtOR = cap(ui_->LblTxtOR);
+    c.LblTxtPRE = cap(ui_->LblTxtPRE);
+    c.TasteText = [&d](int key) { return TasteText(key, &d.Translator()); };
+    c.GetNameToSerNr = [&d](const std::string& serNr) { return d.Dispatch().GetNameToSerNr(serNr); };
+    c.TicksToTimeString = [&d](std::uint32_t ms) { return d.TicksToTimeString(ms); };
+    c.NowMs = d.DeviceClock().nowMs();
+    return c;
+}
+
+tPnlViewDevice& TFrmMainBig::cloneRow() {
+    auto row = std::make_unique<tPnlViewDevice>();
+    tPnlViewDevice& r = *row;
+    const Ui::TFrmMainBig& t = *ui_;
+    QWidget* box = ui_->ScrollBoxContents;
+    r.Panel = ClonePanel(box, box, *t.PnlViewDevice);
+    r.Panel->setFixedSize(t.PnlViewDevice->size());
+    setColour(*r.Panel, kRowColour);
+    r.Panel->hide();
+    r.LstIndex = static_cast<int>(rows_.size());
+    QFrame* p = r.Panel;
+    r.LedState = CloneDXLed(p, p, *t.LedState);
+    r.LblDevice = CloneLabel(p, p, *t.LblDevice);
+    r.LedErrState = CloneDXLed(p, p, *t.LedErrState);
+    r.LblName = CloneLabel(p, p, *t.LblName);
+    r.LblTyp = CloneLabel(p, p, *t.LblTyp);
+    r.LblIntf = CloneLabel(p, p, *t.LblIntf);
+    r.LblState = CloneLabel(p, p, *t.LblState);
+    r.PnlMw = CloneLabel(p, p, *t.PnlMw);
+    r.LblAnforder = CloneLabel(p, p, *t.LblAnforder);
+    r.LblNullenEtc = CloneLabel(p, p, *t.LblNullenEtc);
+    r.LblBetaetigung = CloneLabel(p, p, *t.LblBetaetigung);
+    r.LblDest = CloneLabel(p, p, *t.LblDest);
+    r.ImgIntfType = CloneImage(p, p, *t.ImgIntfType);
+    SetTag(*r.ImgIntfType, 0);
+    r.PnlDeviceType = ClonePanel(p, p, *t.PnlDeviceType);
+    r.ImgDeviceType = CloneImage(p, r.PnlDeviceType, *t.ImgDeviceType);
+    r.ImgTimer = CloneImage(p, p, *t.ImgTimer);
+    r.LblTimer = CloneLabel(p, p, *t.LblTimer);
+    r.LblTime = CloneLabel(p, p, *t.LblTime);
+    r.PnlAdditionals = CloneFlowPanel(p, p, *t.PnlAdditionals);
+    r.PnlWerkzeug = ClonePanel(p, p, *t.PnlWerkzeug);
+    r.PnlWerkzeug->hide();
+    const std::array<QPushButton*, 13> tmplButtons{t.BtnNullen, t.BtnNullenAna, t.BtnPreset,  t.BtnAbsolut,
+                                                   t.BtnMaxMin, t.BtnMeister,   t.BtnReset,   t.BtnStart,
+                                                   t.BtnStop,   t.BtnPause,     t.BtnStartTxt, t.BtnStopTxt,
+                                                   t.BtnSkip};
+    for (std::size_t i = 0; i < tmplButtons.size(); ++i) {
+        r.Buttons[i] = CloneBitBtn(p, r.PnlWerkzeug, *tmplButtons[i]);
+        r.Buttons[i]->setObjectName(tmplButtons[i]->objectName());
+        SetTag(*r.Buttons[i], kButtonTags[i]);
+    }
+    if (DExists() && D().Flags.Service) {
+        r.PnlSerNr = ClonePanel(p, p, *t.PnlSerNr);
+        r.LblPartNrTitle = CloneLabel(p, r.PnlSerNr, *t.LblPartNrTitle);
+        r.LblTeileNr = CloneLabel(p, r.PnlSerNr, *t.LblTeileNr);
+        r.LblSerNrTitle = CloneLabel(p, r.PnlSerNr, *t.LblSerNrTitle);
+        r.LblSerNr = CloneLabel(p, r.PnlSerNr, *t.LblSerNr);
+    }
+    // A click anywhere on the row selects it.
+    r.Panel->installEventFilter(this);
+    for (QWidget* child : r.Panel->findChildren<QWidget*>())
+        if (!qobject_cast<QPushButton*>(child)) child->installEventFilter(this);
+    rows_.push_back(std::move(row));
+    return r;
+}
+
+bool TFrmMainBig::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::MouseButtonPress) {
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            QObject* o = watched;
+            while (o && o != rows_[i]->Panel) o = o->parent();
+            if (o) {
+                PnlViewSelect(static_cast<int>(i));
+                break;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void TFrmMainBig::GetDevices() {
+    if (!DExists()) return;
+    try {
+        FrmDiag().Add("GetDevices 1");
+        setCursor(Qt::WaitCursor);
+        D().GetDevices(true, true, true, true, true, true, true);
+        FrmDiag().Add("GetDevices 2");
+        ActualizeViewDevices();
+        D().CtrlAllFunkStates();
+        unsetCursor();
+        FrmDiag().Add("GetDevices 3");
+    } catch (const std::exception& e) {
+        unsetCursor();
+        FrmDiag().AddLog(std::string("GetDevices Exception ") + e.what());
+    }
+}
+
+void TFrmMainBig::ActualizeViewDevices() {
+    if (!DExists()) return;
+    try {
+        D().CleanKeybdOrder();
+        const int count = D().LstDevices.Count();
+        // Rows are found by the device number they show, never by their
+        // place: the places follow ViewPos and change with every sort.
+        for (int n = 0; n < count; ++n) {
+            tPnlViewDevice* row = nullptr;
+            for (auto& r : rows_)
+                if (r->LstDeviceIndex == n) row = r.get();
+            if (!row) {
+                for (auto& r : rows_)
+                    if (!validDevice(r->LstDeviceIndex) && !row) row = r.get();
+            }
+            if (!row) row = &cloneRow();
+            row->LstDeviceIndex = n;
+            if (D().LstDevices.At(n).InterfaceType_ == itANT_ && D().Flags.Service) RefreshId(n);
+            RefreshViewDevice(row->LstIndex);
+        }
+        for (auto& r : rows_)
+            if (!validDevice(r->LstDeviceIndex)) RefreshViewDevice(r->LstIndex);
+        SortViewDevices();
+        PnlViewSelect(SelectedViewDevice);
+    } catch (const std::exception& e) {
+        FrmDiag().AddLog(std::string("Actualize Exception ") + e.what());
+    }
+}
+
+void TFrmMainBig::SortViewDevices() {
+    std::vector<int> pos;
+    for (const auto& r : rows_)
+        pos.push_back(validDevice(r->LstDeviceIndex) ? D().LstDevices.At(r->LstDeviceIndex).ViewPos : INT_MAX);
+    const std::vector<int> order = OrderByViewPos(pos);
+    std::vector<std::unique_ptr<tPnlViewDevice>> sorted;
+    auto* layout = static_cast<QBoxLayout*>(ui_->ScrollBoxContents->layout());
+    for (int i : order) {
+        auto& r = rows_[static_cast<std::size_t>(i)];
+        layout->removeWidget(r->Panel);
+        r->LstIndex = static_cast<int>(sorted.size());
+        if (validDevice(r->LstDeviceIndex)) D().LstDevices.At(r->LstDeviceIndex).LstViewIndex = r->LstIndex;
+        layout->insertWidget(r->LstIndex, r->Panel);
+        r->Panel->show();
+        sorted.push_back(std::move(r));
+    }
+    rows_ = std::move(sorted);
+}
+
+void TFrmMainBig::RefreshViewDevice(int viewDeviceIndex) {
+    if (viewDeviceIndex < 0 || static_cast<std::size_t>(viewDeviceIndex) >= rows_.size()) return;
+    tPnlViewDevice& r = *rows_[static_cast<std::size_t>(viewDeviceIndex)];
+    if (!validDevice(r.LstDeviceIndex)) {
+        const RowView v = MissingDeviceView();
+        r.LblDevice->setText(QString::fromStdString(v.device));
+        r.ImgTimer->setPixmap(timerPixmap(false));
+        SetTag(*r.ImgTimer, 0);
+        return;
+    }
+    tDevice& dev = D().LstDevices.At(r.LstDeviceIndex);
+    const int deviceId = dev.DeviceDescr ? dev.DeviceDescr->Data.DeviceId : 0;
+    const RowView v = ViewOfDevice(dev, rowContext(), pictures_.OnePictureType(dev.InterfaceType_, deviceId));
+    // A description with exactly one picture names the gauge's type.
+    if (!v.pictureType.empty() && v.pictureType != dev.DeviceType.Get() && dev.IsGauge())
+        dev.DeviceType.Set(v.pictureType);
+    r.LblDevice->setText(QString::fromStdString(v.device));
+    r.LblName->setText(QString::fromStdString(v.name));
+    r.LblTyp->setText(QString::fromStdString(v.typ));
+    r.LblIntf->setText(QString::fromStdString(v.intf));
+    r.IntfTag = v.intfTag;
+    SetTag(*r.ImgIntfType, v.intfTag);
+    r.ImgIntfType->setPixmap(intfPixmap(v.intfPicture));
+    r.ImgIntfType->setEnabled(v.intfEnabled);
+    if (v.hasError) showError(r, v.error);
+    if (v.switchPicture)
+        r.ImgDeviceType->setPixmap(switchPixmap());
+    else
+        r.ImgDeviceType->setPixmap(QPixmap::fromImage(pictures_.Small(pictures_.DeviceTypeListIdx(v.pictureType))));
+    const AnforderView& a = v.anforder;
+    r.LblAnforder->setText(QString::fromStdString(a.anforder));
+    r.LblAnforder->setVisible(a.anforderVisible);
+    r.LblBetaetigung->setText(QString::fromStdString(a.betaetigung));
+    r.LblBetaetigung->setVisible(a.betaetigungVisible);
+    r.LblNullenEtc->setText(QString::fromStdString(a.nullenEtc));
+    r.LblNullenEtc->setVisible(a.nullenEtcVisible);
+    r.ImgTimer->setVisible(a.timerVisible);
+    r.LblTimer->setVisible(a.timerVisible);
+    r.LblTime->setVisible(a.timerVisible);
+    r.LblTimer->setText(QString::fromStdString(a.timer));
+    r.LblTime->setText(QString::fromStdString(a.time));
+    r.ImgTimer->setPixmap(timerPixmap(a.timerOn));
+    SetTag(*r.ImgTimer, a.timerOn ? 1 : 0);
+    if (!a.presetCaption.empty()) r.Buttons[2]->setText(QString::fromStdString(a.presetCaption));
+    r.LblDest->setText(QString::fromStdString(v.dest));
+    r.LblDest->setVisible(v.destVisible);
+}
+
+void TFrmMainBig::RefreshAnforderTxt(int viewDeviceIndex) { RefreshViewDevice(viewDeviceIndex); }
+
+void TFrmMainBig::RefreshDeviceType(int device) {
+    if (tPnlViewDevice* r = rowOfDevice(device)) RefreshViewDevice(r->LstIndex);
+}
+
+void TFrmMainBig::RefreshLblDest(int device) {
+    tPnlViewDevice* r = rowOfDevice(device);
+    if (!r || !D().LstDevices.At(device).IsGauge()) return;
+    r->LblDest->setText(QString::fromStdString(DestOf(D().LstDevices.At(device), rowContext())));
+}
+
+void TFrmMainBig::RefreshMwStr(int device) {
+    tPnlViewDevice* r = rowOfDevice(device);
+    if (!r) return;
+    const tDevice& dev = D().LstDevices.At(device);
+    const QString text = QString::fromStdString(dev.ActMesswertStr + " ");
+    if (r->PnlMw->text() != text) r->PnlMw->setText(text);
+    if (dev.DeviceDescr && dev.DeviceDescr->Data.DeviceClass == dcSchalter)
+        r->LblAnforder->setText(QString::fromStdString(D().Texts.StrBetaetigung + ": " +
+                                                       std::to_string(dev.SchalterCycleIdx) + "/" +
+                                                       std::to_string(dev.SchalterCycleCount)));
+}
+
+void TFrmMainBig::showError(tPnlViewDevice& r, const ErrorDisplay& e) {
+    r.Error = e;
+    r.LblState->setText(QString::fromStdString(e.text));
+    r.LedErrState->setColor(lampColour(e.colour));
+    r.LedErrState->setActive(e.on);
+    r.LedErrState->setFlashing(e.flashing);
+}
+
+void TFrmMainBig::RefreshErrorMsg(int device, int error) {
+    tPnlViewDevice* r = rowOfDevice(device);
+    if (!r) return;
+    const ErrorDisplay next = ApplyErrorMsg(r->Error, error, D().LstDevices.At(device).GetErrorTxt());
+    if (next == r->Error && error >= 100) return;
+    showError(*r, next);
+}
+
+void TFrmMainBig::RefreshStateMsg(int device, int /*state*/) {
+    if (tPnlViewDevice* r = rowOfDevice(device)) showError(*r, ApplyStateMsg(D().LstDevices.At(device).GetStateTxt()));
+}
+
+void TFrmMainBig::RefreshLed(int device, tLedState state) {
+    tPnlViewDevice* r = rowOfDevice(device);
+    if (!r || state > lsYELLOW_Flash) return;
+    r->LedState->setFlashing(LedStateFlash[state]);
+    r->LedState->setVisible(true);
+    const std::uint32_t rgb = LedColorToRgb(LedStateColor[state]);
+    r->LedState->setColor(QColor::fromRgb(rgb));
+    r->LedState->setActive(true);
+}
+
+void TFrmMainBig::RefreshFunkSym(int device, int state) {
+    tPnlViewDevice* r = rowOfDevice(device);
+    if (!r) return;
+    tDevice& dev = D().LstDevices.At(device);
+    if (!IsRadioKind(dev.InterfaceType_)) return;
+    const FunkSym f = FunkSymOf(dev, r->IntfTag, static_cast<tLedState>(state), dev.IsOpen.load(),
+                                RowDeviceConnected(dev), RowDeviceActive(dev, rowContext()), false);
+    if (f.changed) r->ImgIntfType->setPixmap(intfPixmap(f.picture));
+    if (f.timerOff) r->ImgTimer->setPixmap(timerPixmap(false));
+    r->IntfTag = f.tag;
+    SetTag(*r->ImgIntfType, f.tag);
+}
+
+void TFrmMainBig::RefreshAnforderTime(int device) {
+    tPnlViewDevice* r = rowOfDevice(device);
+    if (!r) return;
+    const tDevice& dev = D().LstDevices.At(device);
+    const std::uint64_t now = D().DeviceClock().nowMs();
+    const std::uint64_t due = dev.NextAnforderTick.load() + 500;
+    r->LblTime->setText(
+        QString::fromStdString(D().TicksToTimeString(due > now ? static_cast<std::uint32_t>(due - now) : 0u)));
+}
+
+void TFrmMainBig::RefreshTimerOnOff(int device, bool on) {
+    tPnlViewDevice* r = rowOfDevice(device);
+    if (!r) return;
+    r->ImgTimer->setPixmap(timerPixmap(on));
+    SetTag(*r->ImgTimer, on ? 1 : 0);
+}
+
+void TFrmMainBig::RefreshId(int device) {
+    tPnlViewDevice* r = rowOfDevice(device);
+    if (!r || !r->PnlSerNr) return;
+    const tDevice& dev = D().LstDevices.At(device);
+    const IdDisplay id = IdOf(dev.IdTeileNr.load(), dev.IdSerienNr.load(), dev.IdReaded.load());
+    r->LblTeileNr->setText(QString::fromStdString(id.teileNr));
+    r->LblSerNr->setText(QString::fromStdString(id.serNr));
+    const auto paint = [](QLabel* l, IdColour c) {
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, idColour(c));
+        l->setPalette(p);
+    };
+    paint(r->LblTeileNr, id.teileNrColour);
+    paint(r->LblSerNr, id.serNrColour);
+}
+
+void TFrmMainBig::ClearDevices(bool withViewList) {
+    FrmDiag().Add("ClearDevices 1");
+    if (DExists()) D().ClearDevices();
+    FrmDiag().Add("ClearDevices 2");
+    if (withViewList) {
+        for (std::size_t i = rows_.size(); i-- > 0;) {
+            delete rows_[i]->Panel;
+            rows_.pop_back();
+            FrmDiag().AddDetail("FreeViewDevice " + std::to_string(i));
+        }
+    } else {
+        for (auto& r : rows_) showError(*r, {"?", LampColour::Red, false, false});
+    }
+    FrmDiag().Add("ClearDevices 3");
+}
+
+void TFrmMainBig::MItResetZyklusClick() {
+    if (!DExists()) return;
+    TD& d = D();
+    for (int i = 0; i < d.LstDevices.Count(); ++i) ResetZyklus(d.LstDevices.At(i));
+    FrmDiag().AddDebug("Zyklus reset (all)");
+}
+
+void TFrmMainBig::PnlViewSelect(int newViewDevice) {
+    if (rows_.empty()) return;
+    const int last = static_cast<int>(rows_.size()) - 1;
+    newViewDevice = std::clamp(newViewDevice, 0, last);
+    for (auto& r : rows_) {
+        setColour(*r->Panel, kRowColour);
+        r->Panel->setFrameShadow(QFrame::Raised);
+    }
+    tPnlViewDevice& sel = *rows_[static_cast<std::size_t>(newViewDevice)];
+    setColour(*sel.Panel, kSelectedColour);
+    sel.Panel->setFrameShadow(QFrame::Sunken);
+    SelectedViewDevice = newViewDevice;
+    ui_->ScrollBox->ensureWidgetVisible(sel.Panel, 0, 0);
+}
+
+void TFrmMainBig::MItVorigerClick() {
+    const int count = static_cast<int>(rows_.size());
+    if (count == 0) return;
+    PnlViewSelect(SelectedViewDevice <= 0 ? count - 1 : SelectedViewDevice - 1);
+}
+
+void TFrmMainBig::MItNaechsterClick() {
+    const int count = static_cast<int>(rows_.size());
+    if (count == 0) return;
+    PnlViewSelect(SelectedViewDevice >= count - 1 ? 0 : SelectedViewDevice + 1);
+}
+
+}  // namespace quorix

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/devicelist/DeviceRowView.h"
+#include "ui/devicelist/DeviceTypePictures.h"
+#include "ui/startup/DeviceListWindow.h"
+#include "ui/widgets/WindowSizeMemory.h"
+
+class QFrame;
+class QLabel;
+class QPushButton;
+
+namespace Ui {
+class TFrmMainBig;
+}
+
+namespace quorix {
+
+class LedLamp;
+class TMultiLang;
+
+// One row of the device list, cloned from the hidden template row. The
+// controls belong to the row's panel.
+struct tPnlViewDevice {
+    QFrame* Panel = nullptr;
+    int LstIndex = 0;
+    int LstDeviceIndex = -1;
+    LedLamp* LedState = nullptr;
+    QLabel* LblDevice = nullptr;
+    LedLamp* LedErrState = nullptr;
+    QLabel* LblName = nullptr;
+    QLabel* LblTyp = nullptr;
+    QLabel* LblIntf = nullptr;
+    QLabel* LblState = nullptr;
+    QLabel* PnlMw = nullptr;
+    QLabel* LblAnforder = nullptr;
+    QLabel* LblNullenEtc = nullptr;
+    QLabel* LblBetaetigung = nullptr;
+    QLabel* LblDest = nullptr;
+    QLabel* ImgIntfType = nullptr;
+    QFrame* PnlDeviceType = nullptr;
+    QLabel* ImgDeviceType = nullptr;
+    QLabel* ImgTimer = nullptr;
+    QLabel* LblTimer = nullptr;
+    QLabel* LblTime = nullptr;
+    QFrame* PnlAdditionals = nullptr;
+    QFrame* PnlWerkzeug = nullptr;
+    std::array<QPushButton*, 13> Buttons{};
+    QFrame* PnlSerNr = nullptr;
+    QLabel* LblPartNrTitle = nullptr;
+    QLabel* LblTeileNr = nullptr;
+    QLabel* LblSerNrTitle = nullptr;
+    QLabel* LblSerNr = nullptr;
+    // What the error lamp and state text show now (an error of 100 or above
+    // repeated changes nothing).
+    ErrorDisplay Error;
+    int IntfTag = 0;
+};
+
+// The device list window: one row per device of the device set with its
+// picture, lamps, state, value, request and target. A top-level window of
+// its own; the main window's message handlers refresh its rows by device
+// number. The device set is the data module's (D()).
+class TFrmMainBig final : public QWidget, public DeviceListWindow {
+  public:
+    explicit TFrmMainBig(QWidget* parent = nullptr);
+    ~TFrmMainBig() override;
+
+    // Before FormCreate: the language engine, where the program INI is (the
+    // window's size), and the program folder with the DEVICES pictures.
+    void setMultiLang(TMultiLang* multiLang) { multiLang_ = multiLang; }
+    void setIniName(std::function<std::string()> iniName);
+    void setProgramDir(std::filesystem::path programDir) { programDir_ = std::move(programDir); }
+    void FormCreate();
+
+    // DeviceListWindow
+    void GetDevices() override;
+    void Show() override;
+    bool IsVisible() const override { return isVisible(); }
+    void Restore() override;
+    void ClearDevices(bool withViewList) override;
+    void MItResetZyklusClick() override;
+    void RefreshMwStr(int device) override;
+    void RefreshLblDest(int device) override;
+    void RefreshErrorMsg(int device, int error) override;
+    void RefreshLed(int device, tLedState state) override;
+    void RefreshAnforderTime(int device) override;
+    void RefreshTimerOnOff(int device, bool on) override;
+    void RefreshFunkSym(int device, int state) override;
+    void RefreshId(int device) override;
+    void RefreshDeviceType(int device) override;
+    void RefreshStateMsg(int device, int state) override;
+
+    void LoadDeviceTypes();
+    void ActualizeViewDevices();
+    void SortViewDevices();
+    void RefreshViewDevice(int viewDeviceIndex);
+    void RefreshAnforderTxt(int viewDeviceIndex);
+    void PnlViewSelect(int newViewDevice);
+    void MItVorigerClick();
+    void MItNaechsterClick();
+
+    int SelectedViewDevice = 0;
+    const std::vector<std::unique_ptr<tPnlViewDevice>>& LstViewDevices() const { return rows_; }
+    const DeviceTypePictures& Pictures() const { return pictures_; }
+
+  protected:
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+  private:
+    tPnlViewDevice& cloneRow();
+    // The row of a device number, none when the device has no row.
+    tPnlViewDevice* rowOfDevice(int device);
+    bool validDevice(int device) const;
+    RowContext rowContext() const;
+    void showError(tPnlViewDevice& row, const ErrorDisplay& e);
+
+    std::unique_ptr<Ui::TFrmMainBig> ui_;
+    WindowSizeMemory size_;
+    TMultiLang* multiLang_ = nullptr;
+    std::filesystem::path programDir_;
+    DeviceTypePictures pictures_;
+    std::vector<std::unique_ptr<tPnlViewDevice>> rows_;
+};
+
+}  // namespace quorix
