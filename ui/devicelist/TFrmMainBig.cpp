@@ -1,5 +1,6 @@
 #include "ui/devicelist/TFrmMainBig.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -128,7 +129,10 @@ void TFrmMainBig::LoadDeviceTypes() {
 
 void TFrmMainBig::Show() {
     size_.ReadFromPgIni();
+    // The main window's caption, with the station file's name.
     QString title = QStringLiteral("Quorix professional");
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QLatin1String("FrmQuorixMain")) title = top->windowTitle();
     if (DExists())
         title += QStringLiteral("   (") +
                  QString::fromStdString(std::filesystem::path(D().Settings.QzcFileName).filename().string()) +
