@@ -352,9 +352,9 @@ void TFrmMainBig::RefreshViewDevice(int viewDeviceIndex) {
     tDevice& dev = D().LstDevices.At(r.LstDeviceIndex);
     const int deviceId = dev.DeviceDescr ? dev.DeviceDescr->Data.DeviceId : 0;
     const RowView v = ViewOfDevice(dev, rowContext(), pictures_.OnePictureType(dev.InterfaceType_, deviceId));
-    // A description with exactly one picture names the gauge's type.
-    if (!v.pictureType.empty() && v.pictureType != dev.DeviceType.Get() && dev.IsGauge())
-        dev.DeviceType.Set(v.pictureType);
+    // A description with exactly one picture shows it; the device's stored
+    // type stays what the engine knows (a display refresh writes no device
+    // data the station file and the type settings are read from).
     r.LblDevice->setText(QString::fromStdString(v.device));
     r.LblName->setText(QString::fromStdString(v.name));
     r.LblTyp->setText(QString::fromStdString(v.typ));
