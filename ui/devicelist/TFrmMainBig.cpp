@@ -10,9 +10,11 @@
 #include <exception>
 
 #include "engine/datamodule/TD.h"
+#include "engine/device/DeviceCapabilities.h"
 #include "engine/dispatch/RequestTriggers.h"
 #include "engine/dispatch/ValueDispatch.h"
 #include "foundation/DiagLog.h"
+#include "ui/devicelist/RowButtons.h"
 #include "ui/devicelist/ui_TFrmMainBig.h"
 #include "ui/language/TMultiLang.h"
 #include "ui/widgets/ControlClones.h"
@@ -24,9 +26,6 @@ namespace {
 
 constexpr QColor kRowColour(214, 207, 207);
 constexpr QColor kSelectedColour(255, 100, 100);
-
-// The device action each function button requests, in the buttons' order.
-constexpr std::array<int, 13> kButtonTags{14, 15, 16, 17, 31, 18, 19, 20, 21, 22, 20, 21, 35};
 
 void setColour(QWidget& w, const QColor& c) {
     QPalette p = w.palette();
@@ -243,7 +242,9 @@ tPnlViewDevice& TFrmMainBig::cloneRow() {
     for (std::size_t i = 0; i < tmplButtons.size(); ++i) {
         r.Buttons[i] = CloneBitBtn(p, r.PnlWerkzeug, *tmplButtons[i]);
         r.Buttons[i]->setObjectName(tmplButtons[i]->objectName());
-        SetTag(*r.Buttons[i], kButtonTags[i]);
+        SetTag(*r.Buttons[i], kRowButtonTags[i]);
+        QPushButton* button = r.Buttons[i];
+        connect(button, &QPushButton::clicked, this, [this, button] { BtnFktClick(*button); });
     }
     if (DExists() && D().Flags.Service) {
         r.PnlSerNr = ClonePanel(p, p, *t.PnlSerNr);
@@ -359,6 +360,7 @@ void TFrmMainBig::RefreshViewDevice(int viewDeviceIndex) {
     r.LblName->setText(QString::fromStdString(v.name));
     r.LblTyp->setText(QString::fromStdString(v.typ));
     r.LblIntf->setText(QString::fromStdString(v.intf));
+    HandleAdditionals(viewDeviceIndex);
     r.IntfTag = v.intfTag;
     SetTag(*r.ImgIntfType, v.intfTag);
     r.ImgIntfType->setPixmap(intfPixmap(v.intfPicture));
@@ -446,6 +448,7 @@ void TFrmMainBig::RefreshFunkSym(int device, int state) {
     if (!r) return;
     tDevice& dev = D().LstDevices.At(device);
     if (!IsRadioKind(dev.InterfaceType_)) return;
+    CtrlAdditionals(r->LstIndex);
     const FunkSym f = FunkSymOf(dev, r->IntfTag, static_cast<tLedState>(state), dev.IsOpen.load(),
                                 RowDeviceConnected(dev), RowDeviceActive(dev, rowContext()), false);
     if (f.changed) r->ImgIntfType->setPixmap(intfPixmap(f.picture));
@@ -523,6 +526,70 @@ void TFrmMainBig::PnlViewSelect(int newViewDevice) {
     sel.Panel->setFrameShadow(QFrame::Sunken);
     SelectedViewDevice = newViewDevice;
     ui_->ScrollBox->ensureWidgetVisible(sel.Panel, 0, 0);
+}
+
+tPnlViewDevice* TFrmMainBig::row(int viewDeviceIndex) {
+    if (viewDeviceIndex < 0 || static_cast<std::size_t>(viewDeviceIndex) >= rows_.size()) return nullptr;
+    return rows_[static_cast<std::size_t>(viewDeviceIndex)].get();
+}
+
+void TFrmMainBig::HandleAdditionals(int viewDeviceIndex) {
+    tPnlViewDevice* r = row(viewDeviceIndex);
+    if (!r) return;
+    for (QPushButton* b : r->Buttons) {
+        b->setParent(r->PnlWerkzeug);
+        b->show();
+    }
+    if (!validDevice(r->LstDeviceIndex)) {
+        r->PnlAdditionals->hide();
+        return;
+    }
+    const auto shown = ShownRowButtons(D().LstDevices.At(r->LstDeviceIndex));
+    // In the order of the table, two to a column.
+    int count = 0;
+    const int w = r->Buttons.back()->width();
+    const int h = r->Buttons.back()->height();
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (!shown[i]) continue;
+        QPushButton* b = r->Buttons[i];
+        b->setParent(r->PnlAdditionals);
+        b->move((count / 2) * (w + 1), (count % 2) * (h + 1));
+        b->show();
+        ++count;
+    }
+    r->PnlAdditionals->setVisible(count > 0);
+    if (count > 0) {
+        r->PnlAdditionals->resize(AdditionalsWidth(count, w), r->PnlAdditionals->height());
+        CtrlAdditionals(viewDeviceIndex);
+    }
+}
+
+void TFrmMainBig::CtrlAdditionals(int viewDeviceIndex) {
+    tPnlViewDevice* r = row(viewDeviceIndex);
+    if (!r) return;
+    const bool connected = validDevice(r->LstDeviceIndex) && RowDeviceConnected(D().LstDevices.At(r->LstDeviceIndex));
+    for (QPushButton* b : r->Buttons) b->setEnabled(connected);
+}
+
+void TFrmMainBig::BtnFktClick(QPushButton& button) {
+    // The row the button sits on now, and that row's device now: rows move
+    // and are rebound, so nothing of them is kept from when it was made.
+    tPnlViewDevice* r = nullptr;
+    for (auto& candidate : rows_)
+        if (button.parentWidget() && button.parentWidget()->parentWidget() == candidate->Panel) r = candidate.get();
+    if (!r || !validDevice(r->LstDeviceIndex)) return;
+    tDevice& dev = D().LstDevices.At(r->LstDeviceIndex);
+    const int tag = Tag(button);
+    if (tag == kTagMaxMin) {
+        dev.LastMaxMinAction = NextMaxMinAction(dev.LastMaxMinAction, Is3485BR(dev.DeviceType.Get()));
+        dev.NextAction = dev.LastMaxMinAction;
+    } else if (tag == kTagSkip) {
+        // An empty value skips the target position.
+        dev.ActMesswertStr.clear();
+        D().SendNewMw(r->LstDeviceIndex);
+    } else {
+        dev.NextAction = static_cast<tDeviceAction>(tag);
+    }
 }
 
 void TFrmMainBig::MItVorigerClick() {

@@ -104,6 +104,9 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void RefreshViewDevice(int viewDeviceIndex);
     void RefreshAnforderTxt(int viewDeviceIndex);
     void PnlViewSelect(int newViewDevice);
+    void HandleAdditionals(int viewDeviceIndex);
+    void CtrlAdditionals(int viewDeviceIndex);
+    void BtnFktClick(QPushButton& button);
     void MItVorigerClick();
     void MItNaechsterClick();
 
@@ -117,6 +120,7 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
 
   private:
     tPnlViewDevice& cloneRow();
+    tPnlViewDevice* row(int viewDeviceIndex);
     // The row of a device number, none when the device has no row.
     tPnlViewDevice* rowOfDevice(int device);
     bool validDevice(int device) const;

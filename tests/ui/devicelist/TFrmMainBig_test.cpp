@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <filesystem>
 
@@ -127,6 +128,33 @@ TEST_F(TFrmMainBigTest, SelectionWrapsAndFollowsClicks) {
     EXPECT_EQ(w.SelectedViewDevice, 1);
     EXPECT_EQ(w.LstViewDevices()[1]->Panel->palette().color(QPalette::Window), QColor(255, 100, 100));
     EXPECT_EQ(w.LstViewDevices()[0]->Panel->palette().color(QPalette::Window), QColor(214, 207, 207));
+}
+
+TEST_F(TFrmMainBigTest, ARowButtonCommandsTheDeviceOfItsRow) {
+    bus.plug("FT000001", "Opto Duplex");
+    auto d = makeD();
+    TFrmMainBig w;
+    w.FormCreate();
+    w.GetDevices();
+    ASSERT_EQ(w.LstViewDevices().size(), 1u);
+    tDevice& dev = d->LstDevices.At(0);
+    ASSERT_TRUE(dev.CanNullen());
+    dev.Binding(dfNullen).Fkt = affTimerOrButton;
+    dev.IsOpen = true;
+    w.RefreshViewDevice(0);
+    w.show();
+    const tPnlViewDevice& row = *w.LstViewDevices()[0];
+    QPushButton* zero = row.Buttons[0];
+    ASSERT_EQ(zero->parentWidget(), row.PnlAdditionals);
+    EXPECT_TRUE(row.PnlAdditionals->isVisible());
+    EXPECT_EQ(row.Buttons[2]->parentWidget(), row.PnlWerkzeug);
+    QTest::mouseClick(zero, Qt::LeftButton);
+    EXPECT_EQ(dev.NextAction.load(), daNullen);
+    dev.NextAction = daNone;
+    // Not connected: the buttons are there but disabled.
+    dev.IsOpen = false;
+    w.RefreshViewDevice(0);
+    EXPECT_FALSE(zero->isEnabled());
 }
 
 TEST_F(TFrmMainBigTest, ScreenshotOfTheSimulatedStation) {
