@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <climits>
+#include <cstdlib>
 #include <exception>
 
 #include "engine/datamodule/TD.h"
@@ -261,18 +262,73 @@ tPnlViewDevice& TFrmMainBig::cloneRow() {
     return r;
 }
 
+int TFrmMainBig::rowOf(QObject* control) const {
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        for (QObject* o = control; o; o = o->parent())
+            if (o == rows_[i]->Panel) return static_cast<int>(i);
+    return -1;
+}
+
 bool TFrmMainBig::eventFilter(QObject* watched, QEvent* e) {
-    if (e->type() == QEvent::MouseButtonPress) {
-        for (std::size_t i = 0; i < rows_.size(); ++i) {
-            QObject* o = watched;
-            while (o && o != rows_[i]->Panel) o = o->parent();
-            if (o) {
-                PnlViewSelect(static_cast<int>(i));
-                break;
+    const auto mouseY = [e] { return static_cast<int>(static_cast<QMouseEvent*>(e)->globalPosition().y()); };
+    switch (e->type()) {
+        case QEvent::MouseButtonPress: {
+            const int r = rowOf(watched);
+            if (r >= 0) {
+                PnlViewSelect(r);
+                if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+                    PnlMoveStartY = mouseY();
+                    pressedRow_ = r;
+                    dragging_ = false;
+                }
             }
+            break;
         }
+        case QEvent::MouseMove: {
+            if (!(static_cast<QMouseEvent*>(e)->buttons() & Qt::LeftButton) || pressedRow_ < 0) break;
+            const int dy = mouseY() - PnlMoveStartY;
+            if (!dragging_ && std::abs(dy) > kDragThreshold) {
+                dragging_ = true;
+                dragStartTop_ = rows_[static_cast<std::size_t>(pressedRow_)]->Panel->y();
+                PnlViewSelect(pressedRow_);
+                rows_[static_cast<std::size_t>(pressedRow_)]->Panel->raise();
+            }
+            if (dragging_) {
+                QFrame* panel = rows_[static_cast<std::size_t>(pressedRow_)]->Panel;
+                panel->move(panel->x(), dragStartTop_ + dy);
+            }
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+            if (dragging_) dropRow(pressedRow_, dragStartTop_ + mouseY() - PnlMoveStartY);
+            dragging_ = false;
+            pressedRow_ = -1;
+            break;
+        default: break;
     }
     return QWidget::eventFilter(watched, e);
+}
+
+void TFrmMainBig::dropRow(int rowIndex, int newTop) {
+    if (rowIndex < 0 || static_cast<std::size_t>(rowIndex) >= rows_.size() || !DExists()) return;
+    // Every row's place is its top in row heights (spacing included); the
+    // dropped row's top is where the mouse left it. Rounded down, so a row
+    // dropped above the first comes before it.
+    const auto* layout = static_cast<const QBoxLayout*>(ui_->ScrollBoxContents->layout());
+    const int pitch = std::max(1, rows_[static_cast<std::size_t>(rowIndex)]->Panel->height() + layout->spacing());
+    const auto floorDiv = [pitch](int y) { return y >= 0 ? y / pitch : -((-y + pitch - 1) / pitch); };
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const tPnlViewDevice& r = *rows_[i];
+        if (!validDevice(r.LstDeviceIndex)) continue;
+        const int top = static_cast<int>(i) == rowIndex ? newTop - layout->contentsMargins().top()
+                                                        : static_cast<int>(i) * pitch;
+        D().LstDevices.At(r.LstDeviceIndex).ViewPos = floorDiv(top);
+    }
+    const int dropped = rows_[static_cast<std::size_t>(rowIndex)]->LstDeviceIndex;
+    SortViewDevices();
+    // The dropped row stays selected at its new place.
+    for (const auto& r : rows_)
+        if (r->LstDeviceIndex == dropped) PnlViewSelect(r->LstIndex);
 }
 
 void TFrmMainBig::GetDevices() {

@@ -111,6 +111,10 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void MItNaechsterClick();
 
     int SelectedViewDevice = 0;
+    // Where the left button went down on a row; a move of more than
+    // kDragThreshold pixels from there drags the row.
+    int PnlMoveStartY = 0;
+    static constexpr int kDragThreshold = 5;
     const std::vector<std::unique_ptr<tPnlViewDevice>>& LstViewDevices() const { return rows_; }
     const DeviceTypePictures& Pictures() const { return pictures_; }
 
@@ -121,6 +125,10 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
   private:
     tPnlViewDevice& cloneRow();
     tPnlViewDevice* row(int viewDeviceIndex);
+    int rowOf(QObject* control) const;
+    // A dragged row let go with its top at `newTop`: the devices' ViewPos
+    // follow the rows' places and the rows are ordered again.
+    void dropRow(int rowIndex, int newTop);
     // The row of a device number, none when the device has no row.
     tPnlViewDevice* rowOfDevice(int device);
     bool validDevice(int device) const;
@@ -133,6 +141,9 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     std::filesystem::path programDir_;
     DeviceTypePictures pictures_;
     std::vector<std::unique_ptr<tPnlViewDevice>> rows_;
+    int pressedRow_ = -1;
+    bool dragging_ = false;
+    int dragStartTop_ = 0;
 };
 
 }  // namespace quorix

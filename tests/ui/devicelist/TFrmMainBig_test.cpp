@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -155,6 +156,59 @@ TEST_F(TFrmMainBigTest, ARowButtonCommandsTheDeviceOfItsRow) {
     dev.IsOpen = false;
     w.RefreshViewDevice(0);
     EXPECT_FALSE(zero->isEnabled());
+}
+
+// The left button pressed on `w`, moved by `dy` pixels and let go.
+void dragBy(QWidget* w, int dy, bool release = true) {
+    const QPointF local(5, 5);
+    const QPointF global = w->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    const QPointF movedGlobal = global + QPointF(0, dy);
+    QMouseEvent move(QEvent::MouseMove, local + QPointF(0, dy), movedGlobal, Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &move);
+    if (!release) return;
+    QMouseEvent up(QEvent::MouseButtonRelease, local + QPointF(0, dy), movedGlobal, Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &up);
+}
+
+TEST_F(TFrmMainBigTest, DraggingARowAboveTheFirstPutsItFirst) {
+    bus.plug("FT000001", "KZ-I");
+    bus.plug("FT000002", "Opto");
+    bus.plug("FT000003", "25GXu");
+    auto d = makeD();
+    TFrmMainBig w;
+    w.FormCreate();
+    w.GetDevices();
+    w.resize(1420, 400);
+    w.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.LstViewDevices().size(), 3u);
+    const auto order = [&] {
+        std::vector<int> shown;
+        for (const auto& r : w.LstViewDevices()) shown.push_back(r->LstDeviceIndex);
+        return shown;
+    };
+    QFrame* third = w.LstViewDevices()[2]->Panel;
+    const int top = third->y();
+
+    // Five pixels are no drag; six start one (and a short drop keeps the order).
+    dragBy(w.LstViewDevices()[2]->LblName, -5, false);
+    EXPECT_EQ(third->y(), top);
+    dragBy(w.LstViewDevices()[2]->LblName, -6, false);
+    EXPECT_EQ(third->y(), top - 6);
+    dragBy(w.LstViewDevices()[2]->LblName, -6);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(order(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(w.SelectedViewDevice, 2);
+
+    // Dropped above the first row: first, and selected.
+    dragBy(w.LstViewDevices()[2]->LblName, -(top + 10));
+    EXPECT_EQ(order(), (std::vector<int>{2, 0, 1}));
+    EXPECT_EQ(w.SelectedViewDevice, 0);
+    EXPECT_LT(d->LstDevices.At(2).ViewPos, d->LstDevices.At(0).ViewPos);
 }
 
 TEST_F(TFrmMainBigTest, ScreenshotOfTheSimulatedStation) {
