@@ -1,7 +1,12 @@
 #include "ui/devicelist/TFrmMainBig.h"
 
 #include <QApplication>
+#include <QAbstractSpinBox>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -15,6 +20,7 @@
 #include "engine/dispatch/RequestTriggers.h"
 #include "engine/dispatch/ValueDispatch.h"
 #include "foundation/DiagLog.h"
+#include "ui/devicelist/QtVirtualKeys.h"
 #include "ui/devicelist/RowButtons.h"
 #include "ui/devicelist/ui_TFrmMainBig.h"
 #include "ui/language/TMultiLang.h"
@@ -120,6 +126,9 @@ void TFrmMainBig::setIniName(std::function<std::string()> iniName) { size_.setIn
 void TFrmMainBig::FormCreate() {
     if (multiLang_) multiLang_->TranslateForm(*this);
     SelectedViewDevice = 0;
+    // Keys and clicks of every window of the program pass here first.
+    qApp->installEventFilter(this);
+    hooked_ = true;
     LoadDeviceTypes();
 }
 
@@ -254,10 +263,8 @@ tPnlViewDevice& TFrmMainBig::cloneRow() {
         r.LblSerNrTitle = CloneLabel(p, r.PnlSerNr, *t.LblSerNrTitle);
         r.LblSerNr = CloneLabel(p, r.PnlSerNr, *t.LblSerNr);
     }
-    // A click anywhere on the row selects it.
-    r.Panel->installEventFilter(this);
-    for (QWidget* child : r.Panel->findChildren<QWidget*>())
-        if (!qobject_cast<QPushButton*>(child)) child->installEventFilter(this);
+    // A click anywhere on the row selects it: the window's application-wide
+    // filter (FormCreate) sees the row's mouse events.
     rows_.push_back(std::move(row));
     return r;
 }
@@ -269,7 +276,41 @@ int TFrmMainBig::rowOf(QObject* control) const {
     return -1;
 }
 
+void TFrmMainBig::HandleMessage(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::KeyRelease) {
+        lastKey_ = nullptr;
+        return;
+    }
+    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease) {
+        if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton && DExists())
+            D().QuorixHasFocus = e->type() == QEvent::MouseButtonPress;
+        return;
+    }
+    if (e->type() != QEvent::KeyPress || !watched->isWidgetType()) return;
+    // A key event travels up the widget's parents and passes here at each;
+    // it counts once.
+    if (e == lastKey_) return;
+    lastKey_ = e;
+    const auto* key = static_cast<QKeyEvent*>(e);
+    const bool active = isActiveWindow();
+    if (active && key->key() == Qt::Key_Up) MItVorigerClick();
+    if (active && key->key() == Qt::Key_Down) MItNaechsterClick();
+    if (!DExists() || D().ZorvFxHookOk) return;
+    // Without the keyboard hook the program's own windows pass their keys on
+    // as request keys; not the keys that edit a text, though (an arrow key
+    // in an input field moves the cursor, it requests no value).
+    QWidget* target = static_cast<QWidget*>(watched);
+    const bool editing = qobject_cast<QLineEdit*>(target) || qobject_cast<QAbstractSpinBox*>(target) ||
+                         qobject_cast<QTextEdit*>(target) || qobject_cast<QPlainTextEdit*>(target);
+    const bool editKey = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right ||
+                         key->key() == Qt::Key_Up || key->key() == Qt::Key_Down ||
+                         key->key() == Qt::Key_Home || key->key() == Qt::Key_End;
+    if (editing && editKey) return;
+    if (const std::uint16_t vk = virtualKeyForQtKey(key->key())) D().KeyboardAnforderung(vk);
+}
+
 bool TFrmMainBig::eventFilter(QObject* watched, QEvent* e) {
+    if (hooked_) HandleMessage(watched, e);
     const auto mouseY = [e] { return static_cast<int>(static_cast<QMouseEvent*>(e)->globalPosition().y()); };
     switch (e->type()) {
         case QEvent::MouseButtonPress: {

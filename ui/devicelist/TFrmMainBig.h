@@ -107,6 +107,10 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void HandleAdditionals(int viewDeviceIndex);
     void CtrlAdditionals(int viewDeviceIndex);
     void BtnFktClick(QPushButton& button);
+    // The program's key and mouse events, seen before any window gets them:
+    // Up and Down move the selection; without the keyboard hook every key
+    // is a request key.
+    void HandleMessage(QObject* watched, QEvent* e);
     void MItVorigerClick();
     void MItNaechsterClick();
 
@@ -142,6 +146,8 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     DeviceTypePictures pictures_;
     std::vector<std::unique_ptr<tPnlViewDevice>> rows_;
     int pressedRow_ = -1;
+    bool hooked_ = false;
+    const QEvent* lastKey_ = nullptr;
     bool dragging_ = false;
     int dragStartTop_ = 0;
 };

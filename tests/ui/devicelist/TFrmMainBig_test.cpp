@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QMouseEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
@@ -209,6 +210,39 @@ TEST_F(TFrmMainBigTest, DraggingARowAboveTheFirstPutsItFirst) {
     EXPECT_EQ(order(), (std::vector<int>{2, 0, 1}));
     EXPECT_EQ(w.SelectedViewDevice, 0);
     EXPECT_LT(d->LstDevices.At(2).ViewPos, d->LstDevices.At(0).ViewPos);
+}
+
+TEST_F(TFrmMainBigTest, WithoutTheHookKeysOfTheProgramsWindowsRequestValues) {
+    bus.plug("FT000001", "Opto Duplex");
+    bus.plug("FT000002", "Opto");
+    auto d = makeD();
+    ASSERT_FALSE(d->ZorvFxHookOk);
+    TFrmMainBig w;
+    w.FormCreate();
+    w.GetDevices();
+    w.show();
+    w.activateWindow();
+    ASSERT_EQ(w.LstViewDevices().size(), 2u);
+    tDevice& f5 = d->LstDevices.At(0);
+    f5.Binding(dfAnforder) = {affKeyb, 5, {}};  // F5
+    tDevice& right = d->LstDevices.At(1);
+    right.Binding(dfAnforder) = {affKeyb, 16, {}};  // "->"
+    f5.IsOpen = true;
+    right.IsOpen = true;
+    d->ActivateZorvHookTasten();
+
+    QTest::keyClick(&w, Qt::Key_F5);
+    EXPECT_NE(f5.NextAction.load(), daNone);
+    EXPECT_EQ(right.NextAction.load(), daNone);
+    f5.NextAction = daNone;
+
+    // An arrow key in an input field moves its cursor and requests nothing.
+    QLineEdit field;
+    field.show();
+    QTest::keyClick(&field, Qt::Key_Right);
+    EXPECT_EQ(right.NextAction.load(), daNone);
+    QTest::keyClick(&w, Qt::Key_Right);
+    EXPECT_NE(right.NextAction.load(), daNone);
 }
 
 TEST_F(TFrmMainBigTest, ScreenshotOfTheSimulatedStation) {
