@@ -217,6 +217,9 @@ class TD final : public tDeviceContext {
     bool CreateNewBThComDevice();
     bool CreateNewSteuteDevice(std::int32_t adr);
     bool SteuteDeviceExists(std::int32_t adr) const;
+    // The FTDI cables present now, for the hardware watch; 0 without a bus
+    // or when the bus cannot count.
+    int FtDeviceCountNow() const;
     // The COM port search found the steute receiver (its switches can work).
     bool SteuteReceiverPresent() const { return steuteReceiver_ != nullptr; }
     std::string LastCreateError;

@@ -20,6 +20,7 @@
 #include "engine/dispatch/RequestTriggers.h"
 #include "engine/dispatch/ValueDispatch.h"
 #include "foundation/DiagLog.h"
+#include "links/common/ThreadsSuspended.h"
 #include "ui/devicelist/QtVirtualKeys.h"
 #include "ui/devicelist/RowButtons.h"
 #include "ui/devicelist/ui_TFrmMainBig.h"
@@ -107,6 +108,19 @@ const QColor& idColour(IdColour c) {
     return c == IdColour::Black ? black : c == IdColour::Red ? red : grey;
 }
 
+// Sets a flag for its life, whatever ends the work.
+class FlagGuard {
+  public:
+    explicit FlagGuard(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+    ~FlagGuard() { flag_ = was_; }
+    FlagGuard(const FlagGuard&) = delete;
+    FlagGuard& operator=(const FlagGuard&) = delete;
+
+  private:
+    bool& flag_;
+    bool was_;
+};
+
 }  // namespace
 
 TFrmMainBig::TFrmMainBig(QWidget* parent)
@@ -115,6 +129,8 @@ TFrmMainBig::TFrmMainBig(QWidget* parent)
     ui_->PnlViewDevice->hide();
     ui_->PnlTexte->hide();
     ui_->BtnMaxMin->setText(QStringLiteral("Max\nMin"));
+    TimerSrchDevices.setInterval(200);
+    connect(&TimerSrchDevices, &QTimer::timeout, this, [this] { TimerSrchDevicesTimer(); });
 }
 
 TFrmMainBig::~TFrmMainBig() {
@@ -372,10 +388,65 @@ void TFrmMainBig::dropRow(int rowIndex, int newTop) {
         if (r->LstDeviceIndex == dropped) PnlViewSelect(r->LstIndex);
 }
 
+HardwareCounts TFrmMainBig::countsNow() const {
+    HardwareCounts c;
+    if (!DExists()) return c;
+    TD& d = D();
+    c.ft = d.FtDeviceCountNow();
+    c.ant = d.AntUsbStickCount;
+    if (const auto lib = d.EliasBlueDatLib()) c.blueDat = lib->ReceiverCount();
+    return c;
+}
+
+void TFrmMainBig::SetHardwareWatch(bool on) {
+    if (on)
+        TimerSrchDevices.start();
+    else
+        TimerSrchDevices.stop();
+}
+
+void TFrmMainBig::TimerSrchDevicesTimer() {
+    // Not while the set is built or cleared: both process messages while
+    // they wait for workers and sticks, and this tick may come then.
+    if (!DExists() || timerSrchSema_ || busy_) return;
+    FlagGuard sema(timerSrchSema_);
+    WatchTickInput in;
+    in.now = countsNow();
+    in.noSrch = D().Flags.NoSrch;
+    in.autoRefresh = D().Settings.AutoRefresh;
+    in.threadsSuspended = ThreadsSuspended.load();
+    in.doSrchDevices = DoSrchDevices;
+    if (watch_.tick(in)) rebuildFromWatch();
+}
+
+void TFrmMainBig::rebuildFromWatch() {
+    FrmDiag().AddDebug("TimerSrchDevicesTimer");
+    const bool wasOn = TimerSrchDevices.isActive();
+    TimerSrchDevices.stop();
+    try {
+        ClearDevices(true);
+        GetDevices();
+        std::vector<std::string> lines;
+        watch_.rebuilt(&lines);
+        for (const std::string& line : lines) FrmDiag().AddDebug(line);
+        D().StartAllDevices(true, true);
+    } catch (const std::exception& e) {
+        // The watch goes on (the next change rebuilds again) rather than
+        // stopping for the rest of the run.
+        FrmDiag().AddLog(std::string("TimerSrchDevicesTimer Exception ") + e.what());
+        watch_.rebuilt();
+    }
+    if (wasOn) TimerSrchDevices.start();
+}
+
 void TFrmMainBig::GetDevices() {
     if (!DExists()) return;
+    const FlagGuard busy(busy_);
     try {
         FrmDiag().Add("GetDevices 1");
+        // The counts the set is built with; read before the build, so a
+        // cable plugged in meanwhile is seen by the next watch tick.
+        if (!timerSrchSema_) watch_.setBuiltWith(countsNow());
         setCursor(Qt::WaitCursor);
         D().GetDevices(true, true, true, true, true, true, true);
         FrmDiag().Add("GetDevices 2");
@@ -588,6 +659,7 @@ void TFrmMainBig::RefreshId(int device) {
 }
 
 void TFrmMainBig::ClearDevices(bool withViewList) {
+    const FlagGuard busy(busy_);
     FrmDiag().Add("ClearDevices 1");
     if (DExists()) D().ClearDevices();
     FrmDiag().Add("ClearDevices 2");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <filesystem>
@@ -10,6 +11,7 @@
 
 #include "ui/devicelist/DeviceRowView.h"
 #include "ui/devicelist/DeviceTypePictures.h"
+#include "ui/devicelist/HardwareWatch.h"
 #include "ui/startup/DeviceListWindow.h"
 #include "ui/widgets/WindowSizeMemory.h"
 
@@ -87,6 +89,8 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void Restore() override;
     void ClearDevices(bool withViewList) override;
     void MItResetZyklusClick() override;
+    void SetHardwareWatch(bool on) override;
+    void SetDevicesChanged() override { watch_.setDevicesChanged(); }
     void RefreshMwStr(int device) override;
     void RefreshLblDest(int device) override;
     void RefreshErrorMsg(int device, int error) override;
@@ -99,6 +103,13 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void RefreshStateMsg(int device, int state) override;
 
     void LoadDeviceTypes();
+    // One tick of the hardware watch (every 200 ms while it is on).
+    void TimerSrchDevicesTimer();
+    // Cleared while a dialog or an addition runs: the watch then rebuilds
+    // at the first tick after.
+    bool DoSrchDevices = true;
+    QTimer TimerSrchDevices;
+    const HardwareWatch& Watch() const { return watch_; }
     void ActualizeViewDevices();
     void SortViewDevices();
     void RefreshViewDevice(int viewDeviceIndex);
@@ -145,6 +156,12 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     std::filesystem::path programDir_;
     DeviceTypePictures pictures_;
     std::vector<std::unique_ptr<tPnlViewDevice>> rows_;
+    HardwareCounts countsNow() const;
+    void rebuildFromWatch();
+
+    HardwareWatch watch_;
+    bool timerSrchSema_ = false;
+    bool busy_ = false;  // the set is being built or cleared
     int pressedRow_ = -1;
     bool hooked_ = false;
     const QEvent* lastKey_ = nullptr;

@@ -245,6 +245,36 @@ TEST_F(TFrmMainBigTest, WithoutTheHookKeysOfTheProgramsWindowsRequestValues) {
     EXPECT_NE(right.NextAction.load(), daNone);
 }
 
+TEST_F(TFrmMainBigTest, ACablePluggedInOrPulledOutChangesTheRowsAtTheNextTick) {
+    auto first = bus.plug("FT000001", "Opto");
+    auto d = makeD();
+    TFrmMainBig w;
+    w.FormCreate();
+    w.GetDevices();
+    w.SetHardwareWatch(true);
+    EXPECT_TRUE(w.TimerSrchDevices.isActive());
+    ASSERT_EQ(w.LstViewDevices().size(), 1u);
+
+    auto second = bus.plug("FT000002", "25GXu");
+    // A dialog is open: the change waits for it.
+    w.DoSrchDevices = false;
+    w.TimerSrchDevicesTimer();
+    EXPECT_EQ(w.LstViewDevices().size(), 1u);
+    w.DoSrchDevices = true;
+    w.TimerSrchDevicesTimer();
+    ASSERT_EQ(w.LstViewDevices().size(), 2u);
+    EXPECT_EQ(d->LstDevices.Count(), 2);
+    EXPECT_TRUE(w.TimerSrchDevices.isActive());
+    w.TimerSrchDevicesTimer();  // nothing changed since
+    EXPECT_EQ(w.Watch().builtWith().ft, 2);
+
+    bus.unplug(first);
+    w.TimerSrchDevicesTimer();
+    ASSERT_EQ(w.LstViewDevices().size(), 1u);
+    EXPECT_EQ(w.LstViewDevices()[0]->LblIntf->text(), QStringLiteral("25GXu"));
+    d->ClearDevices();
+}
+
 TEST_F(TFrmMainBigTest, ScreenshotOfTheSimulatedStation) {
     bus.plug("FT000001", "KZ-I");
     bus.plug("FT000002", "Opto");
