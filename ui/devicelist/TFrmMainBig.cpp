@@ -153,6 +153,9 @@ void TFrmMainBig::LoadDeviceTypes() {
 }
 
 void TFrmMainBig::Show() {
+    // Maximised the first time, unless the program INI knows a place.
+    if (!shownOnce_) setWindowState(windowState() | Qt::WindowMaximized);
+    shownOnce_ = true;
     size_.ReadFromPgIni();
     // The main window's caption, with the station file's name.
     QString title = QStringLiteral("Quorix professional");
@@ -398,6 +401,26 @@ HardwareCounts TFrmMainBig::countsNow() const {
     return c;
 }
 
+void TFrmMainBig::RefreshUSBCount() {
+    if (!DExists()) return;
+    TD& d = D();
+    const int ant = d.AntUsbStickCount;
+    const auto lib = d.EliasBlueDatLib();
+    const int receivers = lib ? lib->ReceiverCount() : 0;
+    const int fm2 = static_cast<int>(d.LstFM2Transceivers.size());
+    const int steute = d.SteuteReceiverPresent() ? 1 : 0;
+    const int n = d.KnownFTDeviceCount + ant + fm2 + receivers + steute;
+    ui_->LblUSB->setText(QString::number(n));
+    ui_->LblHdrUSB->setText(n == 1 ? ui_->LblTxtUSBDevice->text() : ui_->LblTxtUSBDevices->text());
+    const QString hint = QStringLiteral("%1 FTDI\n%2 Tarvoplug\n%3 Wexelplug\n%4 FM2\n%5 Steute")
+                             .arg(d.KnownFTDeviceCount)
+                             .arg(ant)
+                             .arg(receivers)
+                             .arg(fm2)
+                             .arg(steute);
+    for (QWidget* w : {static_cast<QWidget*>(ui_->LblUSB), static_cast<QWidget*>(ui_->LblHdrUSB)}) w->setToolTip(hint);
+}
+
 void TFrmMainBig::SetHardwareWatch(bool on) {
     if (on)
         TimerSrchDevices.start();
@@ -410,6 +433,12 @@ void TFrmMainBig::TimerSrchDevicesTimer() {
     // they wait for workers and sticks, and this tick may come then.
     if (!DExists() || timerSrchSema_ || busy_) return;
     FlagGuard sema(timerSrchSema_);
+    // The USB lamp blinks once a second while the watch runs.
+    const std::uint64_t now = D().DeviceClock().nowMs();
+    if (now - altSrchTick_ >= 1000) {
+        ui_->LedUSB->setActive(!ui_->LedUSB->isActive());
+        altSrchTick_ = now;
+    }
     WatchTickInput in;
     in.now = countsNow();
     in.noSrch = D().Flags.NoSrch;
@@ -450,6 +479,7 @@ void TFrmMainBig::GetDevices() {
         setCursor(Qt::WaitCursor);
         D().GetDevices(true, true, true, true, true, true, true);
         FrmDiag().Add("GetDevices 2");
+        RefreshUSBCount();
         ActualizeViewDevices();
         D().CtrlAllFunkStates();
         unsetCursor();

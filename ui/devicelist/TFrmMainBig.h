@@ -103,6 +103,8 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void RefreshStateMsg(int device, int state) override;
 
     void LoadDeviceTypes();
+    // The number of USB devices in the header, with the kinds as its hint.
+    void RefreshUSBCount();
     // One tick of the hardware watch (every 200 ms while it is on).
     void TimerSrchDevicesTimer();
     // Cleared while a dialog or an addition runs: the watch then rebuilds
@@ -161,7 +163,9 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
 
     HardwareWatch watch_;
     bool timerSrchSema_ = false;
-    bool busy_ = false;  // the set is being built or cleared
+    bool busy_ = false;
+    bool shownOnce_ = false;
+    std::uint64_t altSrchTick_ = 0;  // the set is being built or cleared
     int pressedRow_ = -1;
     bool hooked_ = false;
     const QEvent* lastKey_ = nullptr;

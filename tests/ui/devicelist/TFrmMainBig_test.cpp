@@ -254,6 +254,8 @@ TEST_F(TFrmMainBigTest, ACablePluggedInOrPulledOutChangesTheRowsAtTheNextTick) {
     w.SetHardwareWatch(true);
     EXPECT_TRUE(w.TimerSrchDevices.isActive());
     ASSERT_EQ(w.LstViewDevices().size(), 1u);
+    // One USB device: the header says so in the singular.
+    EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("LblHdrUSB"))->text(), QStringLiteral("~USB-Gerät"));
 
     auto second = bus.plug("FT000002", "25GXu");
     // A dialog is open: the change waits for it.
@@ -264,6 +266,7 @@ TEST_F(TFrmMainBigTest, ACablePluggedInOrPulledOutChangesTheRowsAtTheNextTick) {
     w.TimerSrchDevicesTimer();
     ASSERT_EQ(w.LstViewDevices().size(), 2u);
     EXPECT_EQ(d->LstDevices.Count(), 2);
+    EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("LblUSB"))->text(), QStringLiteral("2"));
     EXPECT_TRUE(w.TimerSrchDevices.isActive());
     w.TimerSrchDevicesTimer();  // nothing changed since
     EXPECT_EQ(w.Watch().builtWith().ft, 2);
