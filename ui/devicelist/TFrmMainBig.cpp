@@ -178,8 +178,14 @@ void TFrmMainBig::Restore() {
 
 void TFrmMainBig::closeEvent(QCloseEvent* e) {
     size_.WriteToPgIni();
+    if (!e->spontaneous()) {
+        // The application ends and closes its windows: this one agrees, and
+        // stays marked open for the next start.
+        e->accept();
+        return;
+    }
+    // The operator closed it: only hidden, the rows and the device set stay.
     if (DExists()) D().Settings.MainBigIsOpen = false;
-    // Only hidden: the rows and the device set stay.
     hide();
     e->ignore();
 }
