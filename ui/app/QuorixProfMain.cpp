@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
         big->setMultiLang(&multiLang);
         big->setIniName(&GetUserIniName);
         big->setProgramDir(Folders().ProgramPath);
+        big->setMessageBoxes(&messageBoxes);
         big->FormCreate();
         return big;
     };

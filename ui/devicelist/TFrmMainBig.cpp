@@ -21,6 +21,7 @@
 #include "engine/dispatch/ValueDispatch.h"
 #include "foundation/DiagLog.h"
 #include "links/common/ThreadsSuspended.h"
+#include "ui/devicelist/FlagGuard.h"
 #include "ui/devicelist/QtVirtualKeys.h"
 #include "ui/devicelist/RowButtons.h"
 #include "ui/devicelist/ui_TFrmMainBig.h"
@@ -108,18 +109,6 @@ const QColor& idColour(IdColour c) {
     return c == IdColour::Black ? black : c == IdColour::Red ? red : grey;
 }
 
-// Sets a flag for its life, whatever ends the work.
-class FlagGuard {
-  public:
-    explicit FlagGuard(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
-    ~FlagGuard() { flag_ = was_; }
-    FlagGuard(const FlagGuard&) = delete;
-    FlagGuard& operator=(const FlagGuard&) = delete;
-
-  private:
-    bool& flag_;
-    bool was_;
-};
 
 }  // namespace
 
@@ -129,6 +118,7 @@ TFrmMainBig::TFrmMainBig(QWidget* parent)
     ui_->PnlViewDevice->hide();
     ui_->PnlTexte->hide();
     ui_->BtnMaxMin->setText(QStringLiteral("Max\nMin"));
+    createMenus();
     TimerSrchDevices.setInterval(200);
     connect(&TimerSrchDevices, &QTimer::timeout, this, [this] { TimerSrchDevicesTimer(); });
 }
@@ -146,6 +136,7 @@ void TFrmMainBig::FormCreate() {
     qApp->installEventFilter(this);
     hooked_ = true;
     LoadDeviceTypes();
+    EnabMenuItems();
 }
 
 void TFrmMainBig::LoadDeviceTypes() {
@@ -157,15 +148,8 @@ void TFrmMainBig::Show() {
     if (!shownOnce_) setWindowState(windowState() | Qt::WindowMaximized);
     shownOnce_ = true;
     size_.ReadFromPgIni();
-    // The main window's caption, with the station file's name.
-    QString title = QStringLiteral("Quorix professional");
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->objectName() == QLatin1String("FrmQuorixMain")) title = top->windowTitle();
-    if (DExists())
-        title += QStringLiteral("   (") +
-                 QString::fromStdString(std::filesystem::path(D().Settings.QzcFileName).filename().string()) +
-                 QStringLiteral(")");
-    setWindowTitle(title);
+    updateCaption();
+    EnabMenuItems();
     if (DExists()) D().Settings.MainBigIsOpen = true;
     show();
     raise();

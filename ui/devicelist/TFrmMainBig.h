@@ -15,6 +15,7 @@
 #include "ui/startup/DeviceListWindow.h"
 #include "ui/widgets/WindowSizeMemory.h"
 
+class QAction;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -26,6 +27,7 @@ class TFrmMainBig;
 namespace quorix {
 
 class LedLamp;
+class MessageBoxes;
 class TMultiLang;
 
 // One row of the device list, cloned from the hidden template row. The
@@ -80,6 +82,10 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void setMultiLang(TMultiLang* multiLang) { multiLang_ = multiLang; }
     void setIniName(std::function<std::string()> iniName);
     void setProgramDir(std::filesystem::path programDir) { programDir_ = std::move(programDir); }
+    // Where the window's messages go (none: not shown).
+    void setMessageBoxes(MessageBoxes* boxes) { messageBoxes_ = boxes; }
+    // Chooses a station file instead of the file dialog (true: to save).
+    void setChooseFile(std::function<QString(bool save)> choose) { chooseFile_ = std::move(choose); }
     void FormCreate();
 
     // DeviceListWindow
@@ -89,6 +95,7 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void Restore() override;
     void ClearDevices(bool withViewList) override;
     void MItResetZyklusClick() override;
+    void SetSchrittZurueckEnabled(bool enabled) override;
     void SetHardwareWatch(bool on) override;
     void SetDevicesChanged() override { watch_.setDevicesChanged(); }
     void RefreshMwStr(int device) override;
@@ -124,6 +131,16 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     // Up and Down move the selection; without the keyboard hook every key
     // is a request key.
     void HandleMessage(QObject* watched, QEvent* e);
+    // Menu items.
+    void EnabMenuItems();
+    void BtnRefreshClick();
+    void MItAnforderungClick();
+    void MItLadenClick();
+    void MItSpeichernAlsClick();
+    QAction* MItSchrittZurueck = nullptr;
+    QAction* MItAutoRefresh = nullptr;
+    QAction* MItSpeichern = nullptr;
+    QAction* MItSpeichernAls = nullptr;
     void MItVorigerClick();
     void MItNaechsterClick();
 
@@ -158,6 +175,12 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     std::filesystem::path programDir_;
     DeviceTypePictures pictures_;
     std::vector<std::unique_ptr<tPnlViewDevice>> rows_;
+    MessageBoxes* messageBoxes_ = nullptr;
+    std::function<QString(bool)> chooseFile_;
+    void createMenus();
+    QString chooseStationFile(bool save);
+    void updateCaption();
+    std::string translate(const std::string& source) const;
     HardwareCounts countsNow() const;
     void rebuildFromWatch();
 

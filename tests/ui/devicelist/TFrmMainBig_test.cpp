@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDir>
 #include <QMouseEvent>
 #include <QLabel>
@@ -276,6 +277,46 @@ TEST_F(TFrmMainBigTest, ACablePluggedInOrPulledOutChangesTheRowsAtTheNextTick) {
     ASSERT_EQ(w.LstViewDevices().size(), 1u);
     EXPECT_EQ(w.LstViewDevices()[0]->LblIntf->text(), QStringLiteral("25GXu"));
     d->ClearDevices();
+}
+
+TEST_F(TFrmMainBigTest, AStationSavedFromTheMenuAndLoadedAgainGivesTheSameRows) {
+    bus.plug("FT000001", "Opto");
+    bus.plug("FT000002", "25GXu");
+    auto d = makeD();
+    TFrmMainBig w;
+    const std::string file = dataDir() + "line4.qzc";
+    w.setChooseFile([&](bool) { return QString::fromStdString(file); });
+    w.FormCreate();
+    w.GetDevices();
+    d->LstDevices.At(0).DeviceName = "Bore gauge";
+    d->LstDevices.At(1).DeviceName = "Depth gauge";
+    w.findChild<QAction*>(QStringLiteral("MItSpeichernAls"))->trigger();
+    EXPECT_EQ(d->Settings.QzcFileName, file);
+    ASSERT_TRUE(std::filesystem::exists(file));
+
+    d->LstDevices.At(0).DeviceName = "changed";
+    w.findChild<QAction*>(QStringLiteral("MItLaden"))->trigger();
+    ASSERT_EQ(w.LstViewDevices().size(), 2u);
+    std::vector<std::string> names;
+    for (const auto& r : w.LstViewDevices()) names.push_back(r->LblName->text().toStdString());
+    EXPECT_EQ(names, (std::vector<std::string>{"Bore gauge", "Depth gauge"}));
+    EXPECT_NE(w.windowTitle().indexOf(QStringLiteral("(line4.qzc)")), -1);
+    EXPECT_TRUE(w.DoSrchDevices);
+    d->ClearDevices();
+}
+
+TEST_F(TFrmMainBigTest, TheLockDisablesSavingAndNoSrchHidesAutoRefresh) {
+    auto d = makeD();
+    d->Settings.IsSuperUser = false;
+    d->Flags.NoSrch = true;
+    TFrmMainBig w;
+    w.FormCreate();
+    EXPECT_FALSE(w.findChild<QAction*>(QStringLiteral("MItSpeichern"))->isEnabled());
+    EXPECT_FALSE(w.findChild<QAction*>(QStringLiteral("MItSpeichernAls"))->isEnabled());
+    EXPECT_FALSE(w.findChild<QAction*>(QStringLiteral("MItAutoRefresh"))->isVisible());
+    d->Settings.IsSuperUser = true;
+    w.EnabMenuItems();
+    EXPECT_TRUE(w.findChild<QAction*>(QStringLiteral("MItSpeichern"))->isEnabled());
 }
 
 TEST_F(TFrmMainBigTest, ScreenshotOfTheSimulatedStation) {
