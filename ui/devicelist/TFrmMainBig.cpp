@@ -16,7 +16,10 @@
 #include <exception>
 
 #include "engine/datamodule/TD.h"
+#include "engine/device/DeviceAnswerOps.h"
 #include "engine/device/DeviceCapabilities.h"
+#include "links/bluedat/BlueDatDevice.h"
+#include "links/fm2/FM2Device.h"
 #include "engine/dispatch/RequestTriggers.h"
 #include "engine/dispatch/ValueDispatch.h"
 #include "foundation/DiagLog.h"
@@ -324,6 +327,11 @@ bool TFrmMainBig::eventFilter(QObject* watched, QEvent* e) {
     switch (e->type()) {
         case QEvent::MouseButtonPress: {
             const int r = rowOf(watched);
+            if (r >= 0 && watched == rows_[static_cast<std::size_t>(r)]->ImgTimer &&
+                static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+                ImgTimerClick(r);
+                break;
+            }
             if (r >= 0) {
                 PnlViewSelect(r);
                 if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
@@ -778,6 +786,62 @@ void TFrmMainBig::BtnFktClick(QPushButton& button) {
         D().SendNewMw(r->LstDeviceIndex);
     } else {
         dev.NextAction = static_cast<tDeviceAction>(tag);
+    }
+}
+
+void TFrmMainBig::ImgTimerClick(int viewDeviceIndex) {
+    tPnlViewDevice* r = row(viewDeviceIndex);
+    if (!r) return;
+    if (!validDevice(r->LstDeviceIndex)) {
+        SetTag(*r->ImgTimer, 0);
+        r->ImgTimer->setPixmap(timerPixmap(false));
+        return;
+    }
+    tDevice& dev = D().LstDevices.At(r->LstDeviceIndex);
+    // A gauge that does not answer gets no timer.
+    if (Tag(*r->ImgTimer) != 0 || !RowDeviceConnected(dev)) {
+        SetTag(*r->ImgTimer, 0);
+        StopTimer(dev);
+        FrmDiag().AddDebug(std::to_string(r->LstDeviceIndex) + ": Timer deaktiviert (BUTTON)");
+    } else {
+        SetTag(*r->ImgTimer, 1);
+        StartTimer(dev, D().DeviceClock().nowMs());
+    }
+    r->ImgTimer->setPixmap(timerPixmap(Tag(*r->ImgTimer) != 0));
+    r->LblTime->setText(QString::fromStdString(D().TicksToTimeString(dev.AnforderTicksTimer)));
+}
+
+void TFrmMainBig::TimerDeactivate(int device) {
+    tPnlViewDevice* r = rowOfDevice(device);
+    if (!r) return;
+    const tDevice& dev = D().LstDevices.At(device);
+    if (dev.Binding(dfAnforder).Fkt == affTimerOrButton && dev.TimerAnforderActive.load()) {
+        SetTag(*r->ImgTimer, 1);
+        ImgTimerClick(r->LstIndex);
+    }
+}
+
+void TFrmMainBig::TimersActivate(bool on) {
+    if (!DExists()) return;
+    FrmDiag().AddDebug(on ? "Timers aktiviert" : "Timers deaktiviert");
+    TD& d = D();
+    for (int i = 0; i < d.LstDevices.Count(); ++i) {
+        tDevice& dev = d.LstDevices.At(i);
+        if (!dev.IsGauge() || dev.Binding(dfAnforder).Fkt != affTimerOrButton ||
+            dev.Binding(dfStartStop).Fkt != affTimerOrButton)
+            continue;
+        // A radio gauge's timer runs only while its link can carry a request.
+        bool ready = true;
+        if (dev.InterfaceType_ == itANT_) ready = RowDeviceConnected(dev);
+        if (dev.InterfaceType_ == itFM2) ready = dev.FM2Device != nullptr && dev.FM2Device->IsConnected.load();
+        if (dev.InterfaceType_ == itBlueDat)
+            ready = dev.BlueDatDevice != nullptr && dev.BlueDatDevice->IsConnected.load();
+        const bool run = on && ready;
+        if (run)
+            StartTimer(dev, d.DeviceClock().nowMs());
+        else
+            StopTimer(dev);
+        RefreshTimerOnOff(i, run);
     }
 }
 

@@ -96,6 +96,8 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void ClearDevices(bool withViewList) override;
     void MItResetZyklusClick() override;
     void SetSchrittZurueckEnabled(bool enabled) override;
+    void TimerDeactivate(int device) override;
+    void TimersActivate(bool on) override;
     void SetHardwareWatch(bool on) override;
     void SetDevicesChanged() override { watch_.setDevicesChanged(); }
     void RefreshMwStr(int device) override;
@@ -131,6 +133,8 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     // Up and Down move the selection; without the keyboard hook every key
     // is a request key.
     void HandleMessage(QObject* watched, QEvent* e);
+    // The row's timer image clicked: the request timer on or off.
+    void ImgTimerClick(int viewDeviceIndex);
     // Menu items.
     void EnabMenuItems();
     void BtnRefreshClick();

@@ -319,6 +319,39 @@ TEST_F(TFrmMainBigTest, TheLockDisablesSavingAndNoSrchHidesAutoRefresh) {
     EXPECT_TRUE(w.findChild<QAction*>(QStringLiteral("MItSpeichern"))->isEnabled());
 }
 
+TEST_F(TFrmMainBigTest, TheTimerImageSwitchesTheRequestTimerOfAnAnsweringGauge) {
+    bus.plug("FT000001", "Opto");
+    auto d = makeD();
+    TFrmMainBig w;
+    w.FormCreate();
+    w.GetDevices();
+    tDevice& dev = d->LstDevices.At(0);
+    dev.Binding(dfAnforder).Fkt = affTimerOrButton;
+    dev.AnforderTicksTimer = 2000;
+    w.RefreshViewDevice(0);
+    w.show();
+    QLabel* timer = w.LstViewDevices()[0]->ImgTimer;
+    ASSERT_TRUE(timer->isVisible());
+
+    // Not answering: the timer stays off.
+    QTest::mouseClick(timer, Qt::LeftButton);
+    EXPECT_FALSE(dev.TimerAnforderActive.load());
+
+    dev.IsOpen = true;
+    QTest::mouseClick(timer, Qt::LeftButton);
+    EXPECT_TRUE(dev.TimerAnforderActive.load());
+    w.TimerDeactivate(0);
+    EXPECT_FALSE(dev.TimerAnforderActive.load());
+
+    // The global switch runs the gauges whose start and stop is the button too.
+    dev.Binding(dfStartStop).Fkt = affTimerOrButton;
+    w.TimersActivate(true);
+    EXPECT_TRUE(dev.TimerAnforderActive.load());
+    w.TimersActivate(false);
+    EXPECT_FALSE(dev.TimerAnforderActive.load());
+    dev.IsOpen = false;
+}
+
 TEST_F(TFrmMainBigTest, ScreenshotOfTheSimulatedStation) {
     bus.plug("FT000001", "KZ-I");
     bus.plug("FT000002", "Opto");
