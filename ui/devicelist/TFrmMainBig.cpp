@@ -845,6 +845,40 @@ void TFrmMainBig::TimersActivate(bool on) {
     }
 }
 
+void TFrmMainBig::HandleSteuteMessage(int /*event*/, int address) {
+    // A switch of the set was handed its telegram by the engine already.
+    if (!DExists() || D().SteuteDeviceExists(address)) return;
+    TD& d = D();
+    // Any switch in radio range can send: a new row only while the settings
+    // are unlocked, and never more than a station can use.
+    const int switches = static_cast<int>(d.LstSteuteDevices.size());
+    if (!d.Settings.IsSuperUser || switches >= kMaxNewSteuteSwitches) {
+        FrmDiag().AddLog("Steute: switch " + std::to_string(address) + " not added (" +
+                         (d.Settings.IsSuperUser ? "too many switches" : "settings locked") + ")");
+        return;
+    }
+    const FlagGuard noWatch(DoSrchDevices, false);
+    if (!d.CreateNewSteuteDevice(address)) return;
+    const int added = d.LstDevices.Count() - 1;
+    ActualizeViewDevices();
+    // Selected by its number: the rows are ordered by ViewPos, not by number.
+    if (tPnlViewDevice* r = rowOfDevice(added)) PnlViewSelect(r->LstIndex);
+}
+
+void TFrmMainBig::HandleSteuteError(int state) {
+    if (!DExists()) return;
+    for (auto& r : rows_) {
+        if (!validDevice(r->LstDeviceIndex) || D().LstDevices.At(r->LstDeviceIndex).InterfaceType_ != itSteute)
+            continue;
+        const bool missing = state == 1;
+        showError(*r, missing ? ErrorDisplay{D().Texts.StrErrSteute, LampColour::Red, true, false}
+                              : ErrorDisplay{"OK", LampColour::Green, true, false});
+        r->IntfTag = missing ? kRfTagInactive : kRfTagOn;
+        SetTag(*r->ImgIntfType, r->IntfTag);
+        r->ImgIntfType->setPixmap(intfPixmap(missing ? IntfPicture::RfUpInactiv : IntfPicture::RfOn));
+    }
+}
+
 void TFrmMainBig::MItVorigerClick() {
     const int count = static_cast<int>(rows_.size());
     if (count == 0) return;

@@ -97,6 +97,10 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void MItResetZyklusClick() override;
     void SetSchrittZurueckEnabled(bool enabled) override;
     void TimerDeactivate(int device) override;
+    // A telegram of a switch the set does not have, and the receiver's state.
+    void HandleSteuteMessage(int event, int address) override;
+    void HandleSteuteError(int state) override;
+    static constexpr int kMaxNewSteuteSwitches = 32;
     void TimersActivate(bool on) override;
     void SetHardwareWatch(bool on) override;
     void SetDevicesChanged() override { watch_.setDevicesChanged(); }

@@ -352,6 +352,36 @@ TEST_F(TFrmMainBigTest, TheTimerImageSwitchesTheRequestTimerOfAnAnsweringGauge) 
     dev.IsOpen = false;
 }
 
+TEST_F(TFrmMainBigTest, AnUnknownFootSwitchAddsASelectedRowOnlyWhileUnlocked) {
+    bus.plug("FT000001", "Opto");
+    auto d = makeD();
+    TFrmMainBig w;
+    w.FormCreate();
+    w.GetDevices();
+    d->LstDevices.At(0).ViewPos = 100;  // the gauge sorts after a new switch
+    d->Settings.IsSuperUser = false;
+    w.HandleSteuteMessage(0x10, 0x123456);
+    EXPECT_EQ(d->LstDevices.Count(), 1);
+
+    d->Settings.IsSuperUser = true;
+    w.HandleSteuteMessage(0x10, 0x123456);
+    ASSERT_EQ(d->LstDevices.Count(), 2);
+    ASSERT_EQ(w.LstViewDevices().size(), 2u);
+    const tPnlViewDevice& selected = *w.LstViewDevices()[static_cast<std::size_t>(w.SelectedViewDevice)];
+    EXPECT_EQ(selected.LstDeviceIndex, 1);
+    // Known now: a second telegram adds nothing.
+    w.HandleSteuteMessage(0x10, 0x123456);
+    EXPECT_EQ(d->LstDevices.Count(), 2);
+
+    // The receiver goes: the switch's row says so in red.
+    w.HandleSteuteError(1);
+    EXPECT_EQ(selected.LblState->text().toStdString(), d->Texts.StrErrSteute);
+    EXPECT_EQ(selected.LedErrState->color(), QColor(Qt::red));
+    w.HandleSteuteError(0);
+    EXPECT_EQ(selected.LblState->text(), QStringLiteral("OK"));
+    d->ClearDevices();
+}
+
 TEST_F(TFrmMainBigTest, ScreenshotOfTheSimulatedStation) {
     bus.plug("FT000001", "KZ-I");
     bus.plug("FT000002", "Opto");
