@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/outputs/ExcelColumns.h"
 #include "links/ant/AntDevice.h"
 #include "links/bluedat/BlueDatDevice.h"
 #include "links/fm2/FM2Device.h"
@@ -212,8 +213,13 @@ std::string DestOf(const tDevice& d, const RowContext& ctx, const std::vector<st
         const int cycle = d.MwXlsZielActCycle;
         const std::string table =
             cycle >= 0 && cycle < kMaxXlsCycles ? d.MwXlsZielCycle[static_cast<std::size_t>(cycle)].Table : "";
-        text += ": " + fileNameOf(book) + "/" + table + "/" + std::to_string(d.MwXlsZielActColRow) + "," +
-                std::to_string(d.MwXlsZielActRowCol);
+        const bool colRow = d.MwXlsZielColRowSlct;
+        const std::string cell =
+            colRow ? IntToColRowStr(true, d.MwXlsZielActColRow, ctx.ColInNum) + "," +
+                         IntToRowColStr(true, d.MwXlsZielActRowCol, ctx.ColInNum)
+                   : IntToRowColStr(false, d.MwXlsZielActRowCol, ctx.ColInNum) + "," +
+                         IntToColRowStr(false, d.MwXlsZielActColRow, ctx.ColInNum);
+        text += ": " + fileNameOf(book) + "/" + table + "/" + cell;
     } else if (target == zaText) {
         text += ": " + fileNameOf(d.MwTxtZielFile);
     } else if (target == zaBox) {

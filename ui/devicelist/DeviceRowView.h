@@ -60,6 +60,7 @@ struct RowContext {
     bool XlsGlobVorlageSlct = false;
     std::string XlsGlobVorlage;
     std::string XlsGlobFile;
+    bool ColInNum = false;  // spreadsheet columns shown as numbers
     // Is the steute receiver there (a switch without it is inactive)?
     bool SteuteReceiverPresent = true;
     // The form's hidden captions ("~Anforderung:", "~Timer", ...), translated.

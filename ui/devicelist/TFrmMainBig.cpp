@@ -17,6 +17,7 @@
 
 #include "engine/datamodule/TD.h"
 #include "engine/device/DeviceAnswerOps.h"
+#include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/device/DeviceCapabilities.h"
 #include "links/bluedat/BlueDatDevice.h"
 #include "links/fm2/FM2Device.h"
@@ -203,6 +204,7 @@ RowContext TFrmMainBig::rowContext() const {
     c.XlsGlobVorlageSlct = d.XlsGlobVorlageSlct;
     c.XlsGlobVorlage = d.XlsGlobVorlage;
     c.XlsGlobFile = d.XlsGlobFile;
+    c.ColInNum = d.Settings.MwXlsColInNum;
     c.SteuteReceiverPresent = d.SteuteReceiverPresent();
     const auto cap = [](const QLabel* l) { return l->text().toStdString(); };
     c.LblTxtAnforderung = cap(ui_->LblTxtAnforderung);
@@ -307,6 +309,7 @@ void TFrmMainBig::HandleMessage(QObject* watched, QEvent* e) {
     const bool active = isActiveWindow();
     if (active && key->key() == Qt::Key_Up) MItVorigerClick();
     if (active && key->key() == Qt::Key_Down) MItNaechsterClick();
+    if (active && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) EditDeviceClick();
     if (!DExists() || D().ZorvFxHookOk) return;
     // Without the keyboard hook the program's own windows pass their keys on
     // as request keys; not the keys that edit a text, though (an arrow key
@@ -325,8 +328,20 @@ bool TFrmMainBig::eventFilter(QObject* watched, QEvent* e) {
     if (hooked_) HandleMessage(watched, e);
     const auto mouseY = [e] { return static_cast<int>(static_cast<QMouseEvent*>(e)->globalPosition().y()); };
     switch (e->type()) {
+        case QEvent::MouseButtonDblClick:
         case QEvent::MouseButtonPress: {
             const int r = rowOf(watched);
+            if (r >= 0 && e->type() == QEvent::MouseButtonDblClick) {
+                // The event passes here for the control and for each parent
+                // it travels to (as a copy with the same time); it opens one
+                // dialog.
+                const auto stamp = static_cast<QMouseEvent*>(e)->timestamp();
+                if (stamp == lastDblClick_) break;
+                lastDblClick_ = stamp;
+                PnlViewSelect(r);
+                if (watched != rows_[static_cast<std::size_t>(r)]->ImgTimer) EditDeviceClick();
+                break;
+            }
             if (r >= 0 && watched == rows_[static_cast<std::size_t>(r)]->ImgTimer &&
                 static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
                 ImgTimerClick(r);
@@ -358,6 +373,7 @@ bool TFrmMainBig::eventFilter(QObject* watched, QEvent* e) {
             break;
         }
         case QEvent::MouseButtonRelease:
+            lastDblClick_ = kNoDblClick;
             if (dragging_) dropRow(pressedRow_, dragStartTop_ + mouseY() - PnlMoveStartY);
             dragging_ = false;
             pressedRow_ = -1;
@@ -877,6 +893,43 @@ void TFrmMainBig::HandleSteuteError(int state) {
         SetTag(*r->ImgIntfType, r->IntfTag);
         r->ImgIntfType->setPixmap(intfPixmap(missing ? IntfPicture::RfUpInactiv : IntfPicture::RfOn));
     }
+}
+
+void TFrmMainBig::EditDeviceClick() {
+    if (!DExists() || !D().Settings.IsSuperUser || EditSema || !showEditDevice_) return;
+    // Both flags come back whatever the dialog does, so neither the watch
+    // nor the next dialog stays blocked after a failure.
+    const FlagGuard editing(EditSema);
+    const FlagGuard noWatch(DoSrchDevices, false);
+    tPnlViewDevice* r = row(SelectedViewDevice);
+    if (!r || !validDevice(r->LstDeviceIndex)) return;
+    const int device = r->LstDeviceIndex;
+    TimerDeactivate(device);
+    TD& d = D();
+    const std::string description = d.LstDevices.At(device).DeviceDescription;
+    const int comPort = d.LstDevices.At(device).Link ? d.LstDevices.At(device).Link->PortNumber() : 0;
+    showEditDevice_(device);
+    // The dialog may have rebuilt nothing, but the row may have moved.
+    if (!validDevice(device)) return;
+    if (tPnlViewDevice* again = rowOfDevice(device)) RefreshViewDevice(again->LstIndex);
+    d.ActivateZorvHookTasten();
+    tDevice& dev = d.LstDevices.At(device);
+    const tInterfaceType_ kind = dev.InterfaceType_;
+    const bool descriptionChanged = dev.DeviceDescription != description;
+    const bool portChanged = dev.Link && dev.Link->PortNumber() != comPort;
+    const bool reopen = ((kind == itRS232 || kind == itANT_ || kind == itFM2 || kind == itBlueDat) &&
+                         descriptionChanged) ||
+                        (kind == itBThCom && (descriptionChanged || portChanged));
+    if (reopen) {
+        d.StopThread(device);
+        DeviceClose(dev, false, d.LinkEnv());
+        DeviceOpen(dev, d.Messplatz(), false, d.LinkEnv());
+        d.StartThread(device);
+    }
+    // Gauges bound to a renamed switch show its new name.
+    if (dev.DeviceDescr && dev.DeviceDescr->Data.DeviceClass == dcSchalter)
+        for (const auto& each : rows_) RefreshAnforderTxt(each->LstIndex);
+    d.CtrlState(device);
 }
 
 void TFrmMainBig::MItVorigerClick() {

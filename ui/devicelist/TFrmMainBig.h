@@ -84,6 +84,8 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void setProgramDir(std::filesystem::path programDir) { programDir_ = std::move(programDir); }
     // Where the window's messages go (none: not shown).
     void setMessageBoxes(MessageBoxes* boxes) { messageBoxes_ = boxes; }
+    // The device settings dialog (its room is above this one).
+    void setShowEditDevice(std::function<void(int device)> show) { showEditDevice_ = std::move(show); }
     // Chooses a station file instead of the file dialog (true: to save).
     void setChooseFile(std::function<QString(bool save)> choose) { chooseFile_ = std::move(choose); }
     void FormCreate();
@@ -139,6 +141,10 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void HandleMessage(QObject* watched, QEvent* e);
     // The row's timer image clicked: the request timer on or off.
     void ImgTimerClick(int viewDeviceIndex);
+    // The selected row's device settings dialog (menu, double-click, Enter):
+    // only while the settings are unlocked and no such dialog is open.
+    void EditDeviceClick();
+    bool EditSema = false;
     // Menu items.
     void EnabMenuItems();
     void BtnRefreshClick();
@@ -185,6 +191,7 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     std::vector<std::unique_ptr<tPnlViewDevice>> rows_;
     MessageBoxes* messageBoxes_ = nullptr;
     std::function<QString(bool)> chooseFile_;
+    std::function<void(int)> showEditDevice_;
     void createMenus();
     QString chooseStationFile(bool save);
     void updateCaption();
@@ -200,6 +207,8 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     int pressedRow_ = -1;
     bool hooked_ = false;
     const QEvent* lastKey_ = nullptr;
+    static constexpr quint64 kNoDblClick = ~quint64{0};
+    quint64 lastDblClick_ = kNoDblClick;
     bool dragging_ = false;
     int dragStartTop_ = 0;
 };

@@ -59,6 +59,18 @@ TEST_F(DeviceRowViewTest, AGaugeShowsPortNameTypeRequestAndTarget) {
     EXPECT_EQ(ViewOfDevice(*d, Row(), "Caliper").pictureType, "Caliper");
 }
 
+TEST_F(DeviceRowViewTest, ASpreadsheetTargetShowsBookSheetAndCell) {
+    auto d = Make(itRS232, "Opto Duplex");
+    d->MwZielAppl = zaExcel;
+    d->MwXlsZielVorlageSlct = false;
+    d->MwXlsZielFile = "/data/dat/Line4.xls";
+    d->MwXlsZielCycle[0].Table = "Sheet1";
+    d->MwXlsZielColRowSlct = true;  // a fixed column, values go down it
+    d->MwXlsZielActColRow = 2;
+    d->MwXlsZielActRowCol = 7;
+    EXPECT_EQ(DestOf(*d, Row()), "Excel: Line4.xls/Sheet1/B,7");
+}
+
 TEST_F(DeviceRowViewTest, ATimerGaugeShowsTheTimerAndItsInterval) {
     auto d = Make(itRS232, "Opto Duplex");
     d->Binding(dfAnforder) = {affTimerOrButton, 0, {}};

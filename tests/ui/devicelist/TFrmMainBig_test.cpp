@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
+#include <stdexcept>
 
 #include "engine/datamodule/TD.h"
 #include "foundation/Clock.h"
@@ -380,6 +381,39 @@ TEST_F(TFrmMainBigTest, AnUnknownFootSwitchAddsASelectedRowOnlyWhileUnlocked) {
     w.HandleSteuteError(0);
     EXPECT_EQ(selected.LblState->text(), QStringLiteral("OK"));
     d->ClearDevices();
+}
+
+TEST_F(TFrmMainBigTest, TheSettingsDialogOpensOnlyUnlockedAndOnceAtATime) {
+    bus.plug("FT000001", "Opto");
+    auto d = makeD();
+    TFrmMainBig w;
+    std::vector<int> opened;
+    bool throwInDialog = false;
+    w.setShowEditDevice([&](int device) {
+        opened.push_back(device);
+        // The watch stays away while the dialog is open, and a second
+        // request for the dialog meanwhile does nothing.
+        EXPECT_FALSE(w.DoSrchDevices);
+        w.EditDeviceClick();
+        if (throwInDialog) throw std::runtime_error("dialog failed");
+    });
+    w.FormCreate();
+    w.GetDevices();
+    w.show();
+
+    d->Settings.IsSuperUser = false;
+    QTest::mouseDClick(w.LstViewDevices()[0]->LblName, Qt::LeftButton);
+    EXPECT_TRUE(opened.empty());
+
+    d->Settings.IsSuperUser = true;
+    QTest::mouseDClick(w.LstViewDevices()[0]->LblName, Qt::LeftButton);
+    EXPECT_EQ(opened, std::vector<int>{0});
+    EXPECT_TRUE(w.DoSrchDevices);
+
+    throwInDialog = true;
+    EXPECT_THROW(w.EditDeviceClick(), std::runtime_error);
+    EXPECT_FALSE(w.EditSema);
+    EXPECT_TRUE(w.DoSrchDevices);
 }
 
 TEST_F(TFrmMainBigTest, ScreenshotOfTheSimulatedStation) {
