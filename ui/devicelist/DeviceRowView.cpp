@@ -29,8 +29,9 @@ tDeviceClass classOf(const tDevice& d) {
 template <typename T>
 const std::string& entry(const T& table, int index) {
     static const std::string none;
-    return index >= 0 && static_cast<std::size_t>(index) < table.size() ? table[static_cast<std::size_t>(index)]
-                                                                          : none;
+    return index >= 0 && static_cast<std::size_t>(index) < table.size()
+               ? table[static_cast<std::size_t>(index)]
+               : none;
 }
 
 // A function's key text, or the name of its switch; empty when unbound.
@@ -52,20 +53,29 @@ bool IsRadioKind(tInterfaceType_ kind) {
 
 bool RowDeviceActive(const tDevice& d, const RowContext& ctx) {
     switch (d.InterfaceType_) {
-        case itANT_: return d.AntDevice_ != nullptr;
-        case itFM2: return d.FM2Device != nullptr;
-        case itBlueDat: return d.BlueDatDevice != nullptr;
-        case itSteute: return d.SteuteDevice != nullptr && ctx.SteuteReceiverPresent;
-        default: return d.Link != nullptr;
+        case itANT_:
+            return d.AntDevice_ != nullptr;
+        case itFM2:
+            return d.FM2Device != nullptr;
+        case itBlueDat:
+            return d.BlueDatDevice != nullptr;
+        case itSteute:
+            return d.SteuteDevice != nullptr && ctx.SteuteReceiverPresent;
+        default:
+            return d.Link != nullptr;
     }
 }
 
 bool RowDeviceConnected(const tDevice& d) {
     switch (d.InterfaceType_) {
-        case itANT_: return d.AntDevice_ != nullptr && d.AntDevice_->IsConnected.load();
-        case itFM2: return d.FM2Device != nullptr && d.FM2Device->IsConnected.load();
-        case itBlueDat: return d.BlueDatDevice != nullptr && d.BlueDatDevice->IsConnected.load();
-        default: return d.IsOpen.load();
+        case itANT_:
+            return d.AntDevice_ != nullptr && d.AntDevice_->IsConnected.load();
+        case itFM2:
+            return d.FM2Device != nullptr && d.FM2Device->IsConnected.load();
+        case itBlueDat:
+            return d.BlueDatDevice != nullptr && d.BlueDatDevice->IsConnected.load();
+        default:
+            return d.IsOpen.load();
     }
 }
 
@@ -87,10 +97,17 @@ RowView ViewOfDevice(const tDevice& d, const RowContext& ctx, const std::string&
 
     switch (d.InterfaceType_) {
         case itFTD2USB:
-        case itZorvUSB: v.intfPicture = IntfPicture::Usb; break;
-        case itRS232: v.intfPicture = IntfPicture::Rs232; break;
-        case itBThCom: v.intfPicture = IntfPicture::Bluetooth; break;
-        default: break;
+        case itZorvUSB:
+            v.intfPicture = IntfPicture::Usb;
+            break;
+        case itRS232:
+            v.intfPicture = IntfPicture::Rs232;
+            break;
+        case itBThCom:
+            v.intfPicture = IntfPicture::Bluetooth;
+            break;
+        default:
+            break;
     }
     if (IsRadioKind(d.InterfaceType_)) {
         v.intf += ' ';
@@ -107,8 +124,8 @@ RowView ViewOfDevice(const tDevice& d, const RowContext& ctx, const std::string&
                 v.hasError = true;
                 v.error = {"OK", LampColour::Green, true, false};
             }
-            static constexpr IntfPicture byTag[] = {IntfPicture::RfUp, IntfPicture::RfOff, IntfPicture::RfBlink,
-                                                    IntfPicture::RfOn};
+            static constexpr IntfPicture byTag[] = {IntfPicture::RfUp, IntfPicture::RfOff,
+                                                    IntfPicture::RfBlink, IntfPicture::RfOn};
             v.intfPicture = byTag[v.intfTag];
         } else {
             v.intfPicture = IntfPicture::RfUpInactiv;
@@ -164,10 +181,18 @@ AnforderView AnforderOf(const tDevice& d, const RowContext& ctx) {
         const tFunctionBinding& ss = d.Binding(dfStartStop);
         const std::string global = ctx.LblTxtTimer + " " + ctx.LblTxtGlobal + ": ";
         switch (ss.Fkt.Load()) {
-            case affNone: a.timer = ctx.LblTxtTimer; break;
-            case affKeyb: a.timer = global + bindingText(ss, ctx); break;
-            case affSwitch: a.timer = global + bindingText(ss, ctx); break;
-            case affTimerOrButton: a.timer = global + ctx.LblTxtButton; break;
+            case affNone:
+                a.timer = ctx.LblTxtTimer;
+                break;
+            case affKeyb:
+                a.timer = global + bindingText(ss, ctx);
+                break;
+            case affSwitch:
+                a.timer = global + bindingText(ss, ctx);
+                break;
+            case affTimerOrButton:
+                a.timer = global + ctx.LblTxtButton;
+                break;
         }
         if (a.timerOn) {
             const std::uint64_t next = d.NextAnforderTick.load();
@@ -211,21 +236,22 @@ std::string DestOf(const tDevice& d, const RowContext& ctx, const std::vector<st
         else
             book = d.MwXlsZielVorlageSlct ? d.MwXlsZielVorlage : d.MwXlsZielFile;
         const int cycle = d.MwXlsZielActCycle;
-        const std::string table =
-            cycle >= 0 && cycle < kMaxXlsCycles ? d.MwXlsZielCycle[static_cast<std::size_t>(cycle)].Table : "";
+        const std::string table = cycle >= 0 && cycle < kMaxXlsCycles
+                                      ? d.MwXlsZielCycle[static_cast<std::size_t>(cycle)].Table
+                                      : "";
         const bool colRow = d.MwXlsZielColRowSlct;
-        const std::string cell =
-            colRow ? IntToColRowStr(true, d.MwXlsZielActColRow, ctx.ColInNum) + "," +
-                         IntToRowColStr(true, d.MwXlsZielActRowCol, ctx.ColInNum)
-                   : IntToRowColStr(false, d.MwXlsZielActRowCol, ctx.ColInNum) + "," +
-                         IntToColRowStr(false, d.MwXlsZielActColRow, ctx.ColInNum);
+        const std::string cell = colRow ? IntToColRowStr(true, d.MwXlsZielActColRow, ctx.ColInNum) + "," +
+                                              IntToRowColStr(true, d.MwXlsZielActRowCol, ctx.ColInNum)
+                                        : IntToRowColStr(false, d.MwXlsZielActRowCol, ctx.ColInNum) + "," +
+                                              IntToColRowStr(false, d.MwXlsZielActColRow, ctx.ColInNum);
         text += ": " + fileNameOf(book) + "/" + table + "/" + cell;
     } else if (target == zaText) {
         text += ": " + fileNameOf(d.MwTxtZielFile);
     } else if (target == zaBox) {
         const int b = d.MwBoxZielTypeIdx;
         text += ": " + std::to_string(b + 1);
-        if (b >= 0 && static_cast<std::size_t>(b) < boxTypes.size()) text += " / " + boxTypes[static_cast<std::size_t>(b)];
+        if (b >= 0 && static_cast<std::size_t>(b) < boxTypes.size())
+            text += " / " + boxTypes[static_cast<std::size_t>(b)];
         if (b >= 0 && b < kBoxCount && d.MwBoxChannel[static_cast<std::size_t>(b)] > 0)
             text += " / " + std::to_string(d.MwBoxChannel[static_cast<std::size_t>(b)]);
     }
@@ -245,7 +271,9 @@ ErrorDisplay ApplyErrorMsg(const ErrorDisplay& shown, int errorNr, const std::st
     return {errorTxt, LampColour::Green, true, errorNr == 1};
 }
 
-ErrorDisplay ApplyStateMsg(const std::string& stateTxt) { return {stateTxt, LampColour::Green, true, false}; }
+ErrorDisplay ApplyStateMsg(const std::string& stateTxt) {
+    return {stateTxt, LampColour::Green, true, false};
+}
 
 FunkSym FunkSymOf(const tDevice& d, int tag, tLedState state, bool linkOpen, bool connected, bool active,
                   bool edited) {

@@ -92,8 +92,8 @@ struct AnforderView {
     bool nullenEtcVisible = false;
     bool timerVisible = false;  // ImgTimer, LblTimer, LblTime
     bool timerOn = false;
-    std::string timer;  // LblTimer
-    std::string time;   // LblTime
+    std::string timer;          // LblTimer
+    std::string time;           // LblTime
     std::string presetCaption;  // the preset button's caption when the button requests a preset
 };
 
@@ -142,7 +142,7 @@ ErrorDisplay ApplyStateMsg(const std::string& stateTxt);
 struct FunkSym {
     int tag = 0;
     IntfPicture picture = IntfPicture::None;
-    bool changed = false;  // the picture is copied only when the tag changes
+    bool changed = false;   // the picture is copied only when the tag changes
     bool timerOff = false;  // a running row timer is shown off
 };
 FunkSym FunkSymOf(const tDevice& d, int tag, tLedState state, bool linkOpen, bool connected, bool active,

@@ -86,7 +86,8 @@ void DeviceTypePictures::parseCodes(const std::string& codes, int picture) {
             !std::isdigit(static_cast<unsigned char>(run[p + 1]))) {
             // A malformed group ends the file's codes; the entry keeps the
             // whole file name, so no device type matches it by name.
-            FrmDiag().AddDebug("Device picture " + file + ": code group " + run.substr(p) + " not understood");
+            FrmDiag().AddDebug("Device picture " + file + ": code group " + run.substr(p) +
+                               " not understood");
             return;
         }
         const int nn = (run[p] - '0') * 10 + (run[p + 1] - '0');
@@ -123,16 +124,17 @@ int DeviceTypePictures::DeviceTypeListIdx(const std::string& deviceType) const {
 
 std::string DeviceTypePictures::LstIdxDeviceType(int idx) const {
     return idx >= 0 && static_cast<std::size_t>(idx) < names_.size() ? names_[static_cast<std::size_t>(idx)]
-                                                                      : std::string("...");
+                                                                     : std::string("...");
 }
 
 const QImage& DeviceTypePictures::Big(int idx) const {
-    return idx > 0 && static_cast<std::size_t>(idx) < big_.size() ? big_[static_cast<std::size_t>(idx)] : big_[0];
+    return idx > 0 && static_cast<std::size_t>(idx) < big_.size() ? big_[static_cast<std::size_t>(idx)]
+                                                                  : big_[0];
 }
 
 const QImage& DeviceTypePictures::Small(int idx) const {
     return idx > 0 && static_cast<std::size_t>(idx) < small_.size() ? small_[static_cast<std::size_t>(idx)]
-                                                                     : small_[0];
+                                                                    : small_[0];
 }
 
 std::vector<int> DeviceTypePictures::LstDeviceTypePics(tInterfaceType_ kind, int deviceId) const {

@@ -19,7 +19,8 @@ bool HardwareWatch::tick(const WatchTickInput& in) {
 
 void HardwareWatch::rebuilt(std::vector<std::string>* changes) {
     const auto note = [&](const char* what, int from, int to) {
-        if (changes && from != to) changes->push_back(std::string(what) + std::to_string(from) + " > " + std::to_string(to));
+        if (changes && from != to)
+            changes->push_back(std::string(what) + std::to_string(from) + " > " + std::to_string(to));
     };
     note("FT-Devices: ", built_.ft, seen_.ft);
     note("Tarvoplugs: ", built_.ant, seen_.ant);

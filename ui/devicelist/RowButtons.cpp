@@ -21,11 +21,13 @@ std::array<bool, kRowButtonCount> ShownRowButtons(const tDevice& d) {
             button(dfSkip)};
 }
 
-int AdditionalsWidth(int shownCount, int buttonWidth) { return (shownCount + 1) / 2 * (buttonWidth + 1); }
+int AdditionalsWidth(int shownCount, int buttonWidth) {
+    return (shownCount + 1) / 2 * (buttonWidth + 1);
+}
 
 tDeviceAction NextMaxMinAction(tDeviceAction last, bool is3485BR) {
-    tDeviceAction next = (last == daNor || last < daMax || last > daNor) ? daMax
-                                                                         : static_cast<tDeviceAction>(last + 1);
+    tDeviceAction next =
+        (last == daNor || last < daMax || last > daNor) ? daMax : static_cast<tDeviceAction>(last + 1);
     if (is3485BR && next == daDif) next = daNor;
     return next;
 }

@@ -1,30 +1,30 @@
 #include "ui/devicelist/TFrmMainBig.h"
 
-#include <QApplication>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextEdit>
 #include <climits>
 #include <cstdlib>
 #include <exception>
 
 #include "engine/datamodule/TD.h"
 #include "engine/device/DeviceAnswerOps.h"
-#include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/device/DeviceCapabilities.h"
-#include "links/bluedat/BlueDatDevice.h"
-#include "links/fm2/FM2Device.h"
+#include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/dispatch/RequestTriggers.h"
 #include "engine/dispatch/ValueDispatch.h"
 #include "foundation/DiagLog.h"
+#include "links/bluedat/BlueDatDevice.h"
 #include "links/common/ThreadsSuspended.h"
+#include "links/fm2/FM2Device.h"
 #include "ui/devicelist/FlagGuard.h"
 #include "ui/devicelist/QtVirtualKeys.h"
 #include "ui/devicelist/RowButtons.h"
@@ -47,7 +47,9 @@ void setColour(QWidget& w, const QColor& c) {
     w.setAutoFillBackground(true);
 }
 
-QColor lampColour(LampColour c) { return c == LampColour::Red ? QColor(Qt::red) : QColor(Qt::green); }
+QColor lampColour(LampColour c) {
+    return c == LampColour::Red ? QColor(Qt::red) : QColor(Qt::green);
+}
 
 // The interface kinds and radio symbol states, drawn rather than shipped.
 QPixmap intfPixmap(IntfPicture p) {
@@ -69,15 +71,32 @@ QPixmap intfPixmap(IntfPicture p) {
         for (int r = 6; r <= 14; r += 4) g.drawArc(16 - r, 14 - r, 2 * r, 2 * r, 30 * 16, 120 * 16);
     };
     switch (p) {
-        case IntfPicture::Usb: text("USB", Qt::darkBlue); break;
-        case IntfPicture::Rs232: text("232", Qt::darkGreen); break;
-        case IntfPicture::Bluetooth: text("BT", Qt::blue); break;
-        case IntfPicture::RfUp: radio(Qt::darkGray); break;
-        case IntfPicture::RfOff: radio(Qt::red); break;
-        case IntfPicture::RfBlink: radio(QColor(230, 160, 0)); break;
-        case IntfPicture::RfOn: radio(QColor(0, 160, 0)); break;
-        case IntfPicture::RfUpInactiv: radio(Qt::lightGray); break;
-        case IntfPicture::None: break;
+        case IntfPicture::Usb:
+            text("USB", Qt::darkBlue);
+            break;
+        case IntfPicture::Rs232:
+            text("232", Qt::darkGreen);
+            break;
+        case IntfPicture::Bluetooth:
+            text("BT", Qt::blue);
+            break;
+        case IntfPicture::RfUp:
+            radio(Qt::darkGray);
+            break;
+        case IntfPicture::RfOff:
+            radio(Qt::red);
+            break;
+        case IntfPicture::RfBlink:
+            radio(QColor(230, 160, 0));
+            break;
+        case IntfPicture::RfOn:
+            radio(QColor(0, 160, 0));
+            break;
+        case IntfPicture::RfUpInactiv:
+            radio(Qt::lightGray);
+            break;
+        case IntfPicture::None:
+            break;
     }
     return pm;
 }
@@ -113,7 +132,6 @@ const QColor& idColour(IdColour c) {
     return c == IdColour::Black ? black : c == IdColour::Red ? red : grey;
 }
 
-
 }  // namespace
 
 TFrmMainBig::TFrmMainBig(QWidget* parent)
@@ -131,7 +149,9 @@ TFrmMainBig::~TFrmMainBig() {
     size_.WriteToPgIni();
 }
 
-void TFrmMainBig::setIniName(std::function<std::string()> iniName) { size_.setIniName(std::move(iniName)); }
+void TFrmMainBig::setIniName(std::function<std::string()> iniName) {
+    size_.setIniName(std::move(iniName));
+}
 
 void TFrmMainBig::FormCreate() {
     if (multiLang_) multiLang_->TranslateForm(*this);
@@ -259,10 +279,9 @@ tPnlViewDevice& TFrmMainBig::cloneRow() {
     r.PnlAdditionals = CloneFlowPanel(p, p, *t.PnlAdditionals);
     r.PnlWerkzeug = ClonePanel(p, p, *t.PnlWerkzeug);
     r.PnlWerkzeug->hide();
-    const std::array<QPushButton*, 13> tmplButtons{t.BtnNullen, t.BtnNullenAna, t.BtnPreset,  t.BtnAbsolut,
-                                                   t.BtnMaxMin, t.BtnMeister,   t.BtnReset,   t.BtnStart,
-                                                   t.BtnStop,   t.BtnPause,     t.BtnStartTxt, t.BtnStopTxt,
-                                                   t.BtnSkip};
+    const std::array<QPushButton*, 13> tmplButtons{
+        t.BtnNullen, t.BtnNullenAna, t.BtnPreset, t.BtnAbsolut,  t.BtnMaxMin,  t.BtnMeister, t.BtnReset,
+        t.BtnStart,  t.BtnStop,      t.BtnPause,  t.BtnStartTxt, t.BtnStopTxt, t.BtnSkip};
     for (std::size_t i = 0; i < tmplButtons.size(); ++i) {
         r.Buttons[i] = CloneBitBtn(p, r.PnlWerkzeug, *tmplButtons[i]);
         r.Buttons[i]->setObjectName(tmplButtons[i]->objectName());
@@ -378,7 +397,8 @@ bool TFrmMainBig::eventFilter(QObject* watched, QEvent* e) {
             dragging_ = false;
             pressedRow_ = -1;
             break;
-        default: break;
+        default:
+            break;
     }
     return QWidget::eventFilter(watched, e);
 }
@@ -389,7 +409,8 @@ void TFrmMainBig::dropRow(int rowIndex, int newTop) {
     // dropped row's top is where the mouse left it. Rounded down, so a row
     // dropped above the first comes before it.
     const auto* layout = static_cast<const QBoxLayout*>(ui_->ScrollBoxContents->layout());
-    const int pitch = std::max(1, rows_[static_cast<std::size_t>(rowIndex)]->Panel->height() + layout->spacing());
+    const int pitch =
+        std::max(1, rows_[static_cast<std::size_t>(rowIndex)]->Panel->height() + layout->spacing());
     const auto floorDiv = [pitch](int y) { return y >= 0 ? y / pitch : -((-y + pitch - 1) / pitch); };
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const tPnlViewDevice& r = *rows_[i];
@@ -432,7 +453,8 @@ void TFrmMainBig::RefreshUSBCount() {
                              .arg(receivers)
                              .arg(fm2)
                              .arg(steute);
-    for (QWidget* w : {static_cast<QWidget*>(ui_->LblUSB), static_cast<QWidget*>(ui_->LblHdrUSB)}) w->setToolTip(hint);
+    for (QWidget* w : {static_cast<QWidget*>(ui_->LblUSB), static_cast<QWidget*>(ui_->LblHdrUSB)})
+        w->setToolTip(hint);
 }
 
 void TFrmMainBig::SetHardwareWatch(bool on) {
@@ -536,7 +558,8 @@ void TFrmMainBig::ActualizeViewDevices() {
 void TFrmMainBig::SortViewDevices() {
     std::vector<int> pos;
     for (const auto& r : rows_)
-        pos.push_back(validDevice(r->LstDeviceIndex) ? D().LstDevices.At(r->LstDeviceIndex).ViewPos : INT_MAX);
+        pos.push_back(validDevice(r->LstDeviceIndex) ? D().LstDevices.At(r->LstDeviceIndex).ViewPos
+                                                     : INT_MAX);
     const std::vector<int> order = OrderByViewPos(pos);
     std::vector<std::unique_ptr<tPnlViewDevice>> sorted;
     auto* layout = static_cast<QBoxLayout*>(ui_->ScrollBoxContents->layout());
@@ -581,7 +604,8 @@ void TFrmMainBig::RefreshViewDevice(int viewDeviceIndex) {
     if (v.switchPicture)
         r.ImgDeviceType->setPixmap(switchPixmap());
     else
-        r.ImgDeviceType->setPixmap(QPixmap::fromImage(pictures_.Small(pictures_.DeviceTypeListIdx(v.pictureType))));
+        r.ImgDeviceType->setPixmap(
+            QPixmap::fromImage(pictures_.Small(pictures_.DeviceTypeListIdx(v.pictureType))));
     const AnforderView& a = v.anforder;
     r.LblAnforder->setText(QString::fromStdString(a.anforder));
     r.LblAnforder->setVisible(a.anforderVisible);
@@ -601,7 +625,9 @@ void TFrmMainBig::RefreshViewDevice(int viewDeviceIndex) {
     r.LblDest->setVisible(v.destVisible);
 }
 
-void TFrmMainBig::RefreshAnforderTxt(int viewDeviceIndex) { RefreshViewDevice(viewDeviceIndex); }
+void TFrmMainBig::RefreshAnforderTxt(int viewDeviceIndex) {
+    RefreshViewDevice(viewDeviceIndex);
+}
 
 void TFrmMainBig::RefreshDeviceType(int device) {
     if (tPnlViewDevice* r = rowOfDevice(device)) RefreshViewDevice(r->LstIndex);
@@ -642,7 +668,8 @@ void TFrmMainBig::RefreshErrorMsg(int device, int error) {
 }
 
 void TFrmMainBig::RefreshStateMsg(int device, int /*state*/) {
-    if (tPnlViewDevice* r = rowOfDevice(device)) showError(*r, ApplyStateMsg(D().LstDevices.At(device).GetStateTxt()));
+    if (tPnlViewDevice* r = rowOfDevice(device))
+        showError(*r, ApplyStateMsg(D().LstDevices.At(device).GetStateTxt()));
 }
 
 void TFrmMainBig::RefreshLed(int device, tLedState state) {
@@ -675,8 +702,8 @@ void TFrmMainBig::RefreshAnforderTime(int device) {
     const tDevice& dev = D().LstDevices.At(device);
     const std::uint64_t now = D().DeviceClock().nowMs();
     const std::uint64_t due = dev.NextAnforderTick.load() + 500;
-    r->LblTime->setText(
-        QString::fromStdString(D().TicksToTimeString(due > now ? static_cast<std::uint32_t>(due - now) : 0u)));
+    r->LblTime->setText(QString::fromStdString(
+        D().TicksToTimeString(due > now ? static_cast<std::uint32_t>(due - now) : 0u)));
 }
 
 void TFrmMainBig::RefreshTimerOnOff(int device, bool on) {
@@ -780,7 +807,8 @@ void TFrmMainBig::HandleAdditionals(int viewDeviceIndex) {
 void TFrmMainBig::CtrlAdditionals(int viewDeviceIndex) {
     tPnlViewDevice* r = row(viewDeviceIndex);
     if (!r) return;
-    const bool connected = validDevice(r->LstDeviceIndex) && RowDeviceConnected(D().LstDevices.At(r->LstDeviceIndex));
+    const bool connected =
+        validDevice(r->LstDeviceIndex) && RowDeviceConnected(D().LstDevices.At(r->LstDeviceIndex));
     for (QPushButton* b : r->Buttons) b->setEnabled(connected);
 }
 
@@ -789,7 +817,8 @@ void TFrmMainBig::BtnFktClick(QPushButton& button) {
     // and are rebound, so nothing of them is kept from when it was made.
     tPnlViewDevice* r = nullptr;
     for (auto& candidate : rows_)
-        if (button.parentWidget() && button.parentWidget()->parentWidget() == candidate->Panel) r = candidate.get();
+        if (button.parentWidget() && button.parentWidget()->parentWidget() == candidate->Panel)
+            r = candidate.get();
     if (!r || !validDevice(r->LstDeviceIndex)) return;
     tDevice& dev = D().LstDevices.At(r->LstDeviceIndex);
     const int tag = Tag(button);
@@ -849,7 +878,8 @@ void TFrmMainBig::TimersActivate(bool on) {
         // A radio gauge's timer runs only while its link can carry a request.
         bool ready = true;
         if (dev.InterfaceType_ == itANT_) ready = RowDeviceConnected(dev);
-        if (dev.InterfaceType_ == itFM2) ready = dev.FM2Device != nullptr && dev.FM2Device->IsConnected.load();
+        if (dev.InterfaceType_ == itFM2)
+            ready = dev.FM2Device != nullptr && dev.FM2Device->IsConnected.load();
         if (dev.InterfaceType_ == itBlueDat)
             ready = dev.BlueDatDevice != nullptr && dev.BlueDatDevice->IsConnected.load();
         const bool run = on && ready;
@@ -884,7 +914,8 @@ void TFrmMainBig::HandleSteuteMessage(int /*event*/, int address) {
 void TFrmMainBig::HandleSteuteError(int state) {
     if (!DExists()) return;
     for (auto& r : rows_) {
-        if (!validDevice(r->LstDeviceIndex) || D().LstDevices.At(r->LstDeviceIndex).InterfaceType_ != itSteute)
+        if (!validDevice(r->LstDeviceIndex) ||
+            D().LstDevices.At(r->LstDeviceIndex).InterfaceType_ != itSteute)
             continue;
         const bool missing = state == 1;
         showError(*r, missing ? ErrorDisplay{D().Texts.StrErrSteute, LampColour::Red, true, false}
@@ -917,9 +948,9 @@ void TFrmMainBig::EditDeviceClick() {
     const tInterfaceType_ kind = dev.InterfaceType_;
     const bool descriptionChanged = dev.DeviceDescription != description;
     const bool portChanged = dev.Link && dev.Link->PortNumber() != comPort;
-    const bool reopen = ((kind == itRS232 || kind == itANT_ || kind == itFM2 || kind == itBlueDat) &&
-                         descriptionChanged) ||
-                        (kind == itBThCom && (descriptionChanged || portChanged));
+    const bool reopen =
+        ((kind == itRS232 || kind == itANT_ || kind == itFM2 || kind == itBlueDat) && descriptionChanged) ||
+        (kind == itBThCom && (descriptionChanged || portChanged));
     if (reopen) {
         d.StopThread(device);
         DeviceClose(dev, false, d.LinkEnv());

@@ -35,8 +35,8 @@ void TFrmMainBig::createMenus() {
     // Language block: FrmMainBig
     QMenu* programm = bar->addMenu(QStringLiteral("~&Programm"));
     programm->setObjectName(QStringLiteral("MItProgramm"));
-    connect(item(programm, "MItFensterSchliessen", QStringLiteral("~&Fenster schliessen")), &QAction::triggered,
-            this, [this] { close(); });
+    connect(item(programm, "MItFensterSchliessen", QStringLiteral("~&Fenster schliessen")),
+            &QAction::triggered, this, [this] { close(); });
     connect(item(programm, "MItBeenden", QStringLiteral("~&Beenden")), &QAction::triggered, this, [] {
         // The program ends as the main window ends it.
         for (QWidget* top : QApplication::topLevelWidgets())
@@ -94,7 +94,9 @@ void TFrmMainBig::EnabMenuItems() {
     }
 }
 
-void TFrmMainBig::SetSchrittZurueckEnabled(bool enabled) { MItSchrittZurueck->setEnabled(enabled); }
+void TFrmMainBig::SetSchrittZurueckEnabled(bool enabled) {
+    MItSchrittZurueck->setEnabled(enabled);
+}
 
 QString TFrmMainBig::chooseStationFile(bool save) {
     if (chooseFile_) return chooseFile_(save);
@@ -113,9 +115,10 @@ void TFrmMainBig::updateCaption() {
     QString title = QStringLiteral("Quorix professional");
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->objectName() == QLatin1String("FrmQuorixMain")) title = top->windowTitle();
-    setWindowTitle(title + QStringLiteral("   (") +
-                   QString::fromStdString(std::filesystem::path(D().Settings.QzcFileName).filename().string()) +
-                   QStringLiteral(")"));
+    setWindowTitle(
+        title + QStringLiteral("   (") +
+        QString::fromStdString(std::filesystem::path(D().Settings.QzcFileName).filename().string()) +
+        QStringLiteral(")"));
 }
 
 void TFrmMainBig::BtnRefreshClick() {

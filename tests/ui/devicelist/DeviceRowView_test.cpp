@@ -28,7 +28,9 @@ class DeviceRowViewTest : public ::testing::Test {
         c.StrMwZielAppl = {"kein Ziel", "Excel", "Textdatei", "Tastatur", "Box"};
         c.Messplatz = 7;
         c.TasteText = [](int k) { return "F" + std::to_string(k); };
-        c.GetNameToSerNr = [](const std::string& s) { return s == "COM3_1" ? std::string("Pedal") : std::string(); };
+        c.GetNameToSerNr = [](const std::string& s) {
+            return s == "COM3_1" ? std::string("Pedal") : std::string();
+        };
         c.TicksToTimeString = [](std::uint32_t ms) { return std::to_string(ms / 1000) + "s"; };
         return c;
     }
@@ -155,21 +157,20 @@ const ErrorDisplay kShown108{"Timeout", LampColour::Red, true, false};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ErrorMsgTable,
-    ::testing::Values(ErrorCase{"ZeroIsOkInGreen", kShown108, 0, "x", {"OK", LampColour::Green, true, false}},
-                      ErrorCase{"Error108FirstTimeRed", {"OK", LampColour::Green, true, false}, 108, "Timeout",
-                                kShown108},
-                      ErrorCase{"Error108TwiceChangesNothing",
-                                {"Timeout", LampColour::Green, false, true},
-                                108,
-                                "Timeout",
-                                {"Timeout", LampColour::Green, false, true}},
-                      ErrorCase{"OneIsGreenFlashing", kShown108, 1, "Warte", {"Warte", LampColour::Green, true, true}},
-                      ErrorCase{"TwoIsGreenSteady", kShown108, 2, "Lese", {"Lese", LampColour::Green, true, false}}),
+    ::testing::Values(
+        ErrorCase{"ZeroIsOkInGreen", kShown108, 0, "x", {"OK", LampColour::Green, true, false}},
+        ErrorCase{"Error108FirstTimeRed", {"OK", LampColour::Green, true, false}, 108, "Timeout", kShown108},
+        ErrorCase{"Error108TwiceChangesNothing",
+                  {"Timeout", LampColour::Green, false, true},
+                  108,
+                  "Timeout",
+                  {"Timeout", LampColour::Green, false, true}},
+        ErrorCase{"OneIsGreenFlashing", kShown108, 1, "Warte", {"Warte", LampColour::Green, true, true}},
+        ErrorCase{"TwoIsGreenSteady", kShown108, 2, "Lese", {"Lese", LampColour::Green, true, false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IdDisplayTable, ServiceModeNumbersAndColours) {
-    EXPECT_EQ(IdOf(1234567, 0, true),
-              (IdDisplay{"1234567", IdColour::Black, "XXXXXXXX", IdColour::Red}));
+    EXPECT_EQ(IdOf(1234567, 0, true), (IdDisplay{"1234567", IdColour::Black, "XXXXXXXX", IdColour::Red}));
     EXPECT_EQ(IdOf(42, 7, true), (IdDisplay{"0000042", IdColour::Black, "00000007", IdColour::Black}));
     EXPECT_EQ(IdOf(0, 0, false), (IdDisplay{"XXXXXXX", IdColour::Grey, "XXXXXXXX", IdColour::Grey}));
 }
@@ -202,18 +203,20 @@ TEST_P(FunkSymTable, RadioSymbolFollowsTheLink) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FunkSymTable,
-    ::testing::Values(FunkCase{"AntLimeConnectedIsOn", itANT_, 0, lsLIME, true, true, true, kRfTagOn, IntfPicture::RfOn},
-                      FunkCase{"AntLimeNotConnectedBlinks", itANT_, 0, lsLIME, true, false, true, kRfTagBlink,
-                               IntfPicture::RfBlink},
-                      FunkCase{"AntOtherStateIsOff", itANT_, 0, lsRED, true, false, true, kRfTagOff, IntfPicture::RfOff},
-                      FunkCase{"Fm2OtherStateBlinks", itFM2, 0, lsRED, true, false, true, kRfTagBlink,
-                               IntfPicture::RfBlink},
-                      FunkCase{"ClosedInactiveIsGreyUp", itANT_, 3, lsGREY, false, false, false, kRfTagUp,
-                               IntfPicture::RfUpInactiv},
-                      FunkCase{"ClosedActiveIsUp", itANT_, 3, lsGREY, false, false, true, kRfTagUp, IntfPicture::RfUp}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FunkSymTable,
+                         ::testing::Values(FunkCase{"AntLimeConnectedIsOn", itANT_, 0, lsLIME, true, true,
+                                                    true, kRfTagOn, IntfPicture::RfOn},
+                                           FunkCase{"AntLimeNotConnectedBlinks", itANT_, 0, lsLIME, true,
+                                                    false, true, kRfTagBlink, IntfPicture::RfBlink},
+                                           FunkCase{"AntOtherStateIsOff", itANT_, 0, lsRED, true, false, true,
+                                                    kRfTagOff, IntfPicture::RfOff},
+                                           FunkCase{"Fm2OtherStateBlinks", itFM2, 0, lsRED, true, false, true,
+                                                    kRfTagBlink, IntfPicture::RfBlink},
+                                           FunkCase{"ClosedInactiveIsGreyUp", itANT_, 3, lsGREY, false, false,
+                                                    false, kRfTagUp, IntfPicture::RfUpInactiv},
+                                           FunkCase{"ClosedActiveIsUp", itANT_, 3, lsGREY, false, false, true,
+                                                    kRfTagUp, IntfPicture::RfUp}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quorix

@@ -53,7 +53,8 @@ WatchTickInput noSrch(int ft) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HardwareWatchTable,
     ::testing::Values(
-        WatchCase{"NothingChangesNothingHappens", {1, 0, 0}, {{counts(1, 0, 0), false}, {counts(1, 0, 0), false}}},
+        WatchCase{
+            "NothingChangesNothingHappens", {1, 0, 0}, {{counts(1, 0, 0), false}, {counts(1, 0, 0), false}}},
         WatchCase{"FtdiPlugRebuildsAtTheNextTickOnce",
                   {1, 0, 0},
                   {{counts(2, 0, 0), true}, {counts(2, 0, 0), false}, {counts(1, 0, 0), true}}},

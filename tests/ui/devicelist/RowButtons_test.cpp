@@ -52,7 +52,8 @@ TEST_P(MaxMinCycle, FourPressesFromTheNormalDisplay) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, MaxMinCycle,
                          ::testing::Values(MaxMinCase{"OtherGauges", false, {daMax, daMin, daDif, daNor}},
-                                           MaxMinCase{"Dial3485BRSkipsDif", true, {daMax, daMin, daNor, daMax}}),
+                                           MaxMinCase{
+                                               "Dial3485BRSkipsDif", true, {daMax, daMin, daNor, daMax}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include <QAction>
 #include <QDir>
-#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
@@ -165,15 +165,16 @@ TEST_F(TFrmMainBigTest, ARowButtonCommandsTheDeviceOfItsRow) {
 void dragBy(QWidget* w, int dy, bool release = true) {
     const QPointF local(5, 5);
     const QPointF global = w->mapToGlobal(local);
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QCoreApplication::sendEvent(w, &press);
     const QPointF movedGlobal = global + QPointF(0, dy);
     QMouseEvent move(QEvent::MouseMove, local + QPointF(0, dy), movedGlobal, Qt::NoButton, Qt::LeftButton,
                      Qt::NoModifier);
     QCoreApplication::sendEvent(w, &move);
     if (!release) return;
-    QMouseEvent up(QEvent::MouseButtonRelease, local + QPointF(0, dy), movedGlobal, Qt::LeftButton, Qt::NoButton,
-                   Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, local + QPointF(0, dy), movedGlobal, Qt::LeftButton,
+                   Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &up);
 }
 

@@ -24,10 +24,11 @@ namespace {
 // A name that is also a file name on every system the folder may be copied to.
 std::string fileSafe(const std::string& name) {
     std::string out;
-    for (char c : name) out += (c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' ||
-                                c == '<' || c == '>' || c == '|' || c == '_' || c == ' ')
-                                   ? '-'
-                                   : c;
+    for (char c : name)
+        out += (c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
+                c == '>' || c == '|' || c == '_' || c == ' ')
+                   ? '-'
+                   : c;
     return out;
 }
 
@@ -90,7 +91,8 @@ int main(int argc, char** argv) {
         for (const std::string& g : groups) {
             std::string group = g;
             const std::string nn = g.substr(0, 2);
-            if (groups.count(nn + "10") && groups.count(nn + "01") && (g.substr(2) == "10" || g.substr(2) == "01")) {
+            if (groups.count(nn + "10") && groups.count(nn + "01") &&
+                (g.substr(2) == "10" || g.substr(2) == "01")) {
                 if (done.count(nn)) continue;
                 done.insert(nn);
                 group = nn + "11";
@@ -98,7 +100,8 @@ int main(int argc, char** argv) {
             run += (run.empty() ? "" : "_") + group;
         }
         const QString name = QString::fromStdString(type);
-        if (!draw(name, 160, 120).save(dir.filePath(name + "_G_" + QString::fromStdString(run) + ".bmp"), "BMP") ||
+        if (!draw(name, 160, 120)
+                 .save(dir.filePath(name + "_G_" + QString::fromStdString(run) + ".bmp"), "BMP") ||
             !draw(name, 80, 60).save(dir.filePath(name + "_K.bmp"), "BMP")) {
             std::fprintf(stderr, "cannot write the pictures of %s\n", type.c_str());
             return 1;
