@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <exception>
@@ -22,6 +23,8 @@
 #include "engine/dispatch/RequestTriggers.h"
 #include "engine/dispatch/ValueDispatch.h"
 #include "foundation/DiagLog.h"
+#include "foundation/MainLoop.h"
+#include "links/ant/AntDevice.h"
 #include "links/bluedat/BlueDatDevice.h"
 #include "links/common/ThreadsSuspended.h"
 #include "links/fm2/FM2Device.h"
@@ -360,6 +363,16 @@ bool TFrmMainBig::eventFilter(QObject* watched, QEvent* e) {
                 PnlViewSelect(r);
                 if (watched != rows_[static_cast<std::size_t>(r)]->ImgTimer) EditDeviceClick();
                 break;
+            }
+            if (r >= 0 && watched == rows_[static_cast<std::size_t>(r)]->ImgIntfType &&
+                static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton &&
+                validDevice(rows_[static_cast<std::size_t>(r)]->LstDeviceIndex)) {
+                const tInterfaceType_ kind =
+                    D().LstDevices.At(rows_[static_cast<std::size_t>(r)]->LstDeviceIndex).InterfaceType_;
+                if (kind == itANT_ || kind == itFM2 || kind == itBlueDat) {
+                    ImgIntfTypeClick(r);
+                    break;
+                }
             }
             if (r >= 0 && watched == rows_[static_cast<std::size_t>(r)]->ImgTimer &&
                 static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
@@ -961,6 +974,64 @@ void TFrmMainBig::EditDeviceClick() {
     if (dev.DeviceDescr && dev.DeviceDescr->Data.DeviceClass == dcSchalter)
         for (const auto& each : rows_) RefreshAnforderTxt(each->LstIndex);
     d.CtrlState(device);
+}
+
+void TFrmMainBig::RFsActivate(bool on, bool manual) {
+    if (!DExists()) return;
+    TD& d = D();
+    for (int i = 0; i < d.LstDevices.Count(); ++i) {
+        tDevice& dev = d.LstDevices.At(i);
+        if (dev.InterfaceType_ != itANT_) continue;
+        if (!on) {
+            d.StopThread(i);
+            DeviceClose(dev, manual, d.LinkEnv());
+        } else if (dev.AntDevice_ != nullptr && dev.AntDevice_->OpenSelected) {
+            DeviceOpen(dev, d.Messplatz(), false, d.LinkEnv());
+            d.StartThread(i);
+            // The stick takes one channel at a time.
+            if (d.LinkEnv().Loop) d.LinkEnv().Loop->pumpFor(std::chrono::milliseconds(50));
+        }
+    }
+}
+
+void TFrmMainBig::ImgIntfTypeClick(int viewDeviceIndex) {
+    tPnlViewDevice* r = row(viewDeviceIndex);
+    if (!r || !validDevice(r->LstDeviceIndex)) return;
+    TD& d = D();
+    const int device = r->LstDeviceIndex;
+    tDevice& dev = d.LstDevices.At(device);
+    if (!RowDeviceActive(dev, rowContext())) {
+        PnlViewSelect(viewDeviceIndex);
+        EditDeviceClick();
+        return;
+    }
+    const auto show = [&](int tag, IntfPicture picture) {
+        r->IntfTag = tag;
+        SetTag(*r->ImgIntfType, tag);
+        r->ImgIntfType->setPixmap(intfPixmap(picture));
+    };
+    if (dev.InterfaceType_ == itANT_) {
+        if (dev.IsOpen.load()) {
+            show(kRfTagUp, IntfPicture::RfUp);
+            d.StopThread(device);
+            DeviceClose(dev, true, d.LinkEnv());
+        } else {
+            show(kRfTagOff, IntfPicture::RfBlink);
+            DeviceOpen(dev, d.Messplatz(), false, d.LinkEnv());
+            d.StartThread(device);
+        }
+    } else if (dev.InterfaceType_ == itBlueDat && dev.IsOpen.load()) {
+        show(kRfTagUp, IntfPicture::RfUp);
+        d.StopThread(device);
+        dev.BlueDatDevice->ShutDown();
+        DeviceClose(dev, true, d.LinkEnv());
+        // An unplugged receiver never becomes idle: the wait has a bound.
+        if (const auto lib = d.EliasBlueDatLib(); lib && d.LinkEnv().Loop)
+            d.LinkEnv().Loop->pumpUntil([&] { return lib->IsNoAction(); }, std::chrono::milliseconds(2000));
+        dev.BlueDatDevice->ClearId();
+    } else {
+        PnlViewSelect(viewDeviceIndex);
+    }
 }
 
 void TFrmMainBig::MItVorigerClick() {

@@ -99,6 +99,8 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void MItResetZyklusClick() override;
     void SetSchrittZurueckEnabled(bool enabled) override;
     void TimerDeactivate(int device) override;
+    // Connects (or disconnects) the ANT devices selected to be open.
+    void RFsActivate(bool on, bool manual) override;
     // A telegram of a switch the set does not have, and the receiver's state.
     void HandleSteuteMessage(int event, int address) override;
     void HandleSteuteError(int state) override;
@@ -139,6 +141,9 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     // Up and Down move the selection; without the keyboard hook every key
     // is a request key.
     void HandleMessage(QObject* watched, QEvent* e);
+    // The radio symbol of an ANT, FM2 or blue-DAT row clicked: the radio
+    // link on or off (an inactive device: its settings dialog).
+    void ImgIntfTypeClick(int viewDeviceIndex);
     // The row's timer image clicked: the request timer on or off.
     void ImgTimerClick(int viewDeviceIndex);
     // The selected row's device settings dialog (menu, double-click, Enter):

@@ -12,9 +12,13 @@
 
 #include "engine/datamodule/TD.h"
 #include "foundation/Clock.h"
+#include "foundation/RecordingPoster.h"
+#include "platform/ant/AntNetworkKey.h"
+#include "sim/ant/AntStickSimulator.h"
 #include "sim/ftdi/SimFtBus.h"
 #include "tests/foundation/TempDir.h"
 #include "ui/devicelist/TFrmMainBig.h"
+#include "ui/runtime/QtMainLoop.h"
 #include "ui/widgets/LedLamp.h"
 
 namespace quorix {
@@ -31,8 +35,21 @@ class TFrmMainBigTest : public ::testing::Test {
     std::string dataDir() const { return dir.path() + "/data/"; }
     std::string programDir() const { return dir.path() + "/program/"; }
 
-    std::unique_ptr<TD> makeD() {
+    std::unique_ptr<TD> makeD(bool withAnt = false) {
         tDataModuleEnv env;
+        if (withAnt) {
+            env.loop = &loop;
+            env.poster = &poster;
+            env.antStickSetup = [this] {
+                tAntUSBStick::Setup setup;
+                setup.libraryFolder = QUORIX_ANT_LIBRARY_DIR;
+                setup.poster = &poster;
+                setup.clock = &systemClock();
+                setup.mainLoop = &loop;
+                setup.networkKey = AntNetworkKey::parse("C3-5E-71-0D-9A-24-B6-F8");
+                return setup;
+            };
+        }
         env.clock = &systemClock();
         env.programDir = programDir();
         env.dataDir = dataDir();
@@ -50,6 +67,8 @@ class TFrmMainBigTest : public ::testing::Test {
 
     test::TempDir dir;
     SimFtBus bus{systemClock()};
+    RecordingPoster poster;
+    QtMainLoop loop;
 };
 
 TEST_F(TFrmMainBigTest, EveryDeviceGetsARowInViewPosOrder) {
@@ -415,6 +434,42 @@ TEST_F(TFrmMainBigTest, TheSettingsDialogOpensOnlyUnlockedAndOnceAtATime) {
     EXPECT_THROW(w.EditDeviceClick(), std::runtime_error);
     EXPECT_FALSE(w.EditSema);
     EXPECT_TRUE(w.DoSrchDevices);
+}
+
+TEST_F(TFrmMainBigTest, TheRadioSymbolConnectsAndDisconnectsAnAntGauge) {
+    sim::AntStickSimulator stick;
+    ::setenv("QUORIX_ANT_DEVICES", stick.devicePath().c_str(), 1);
+    auto d = makeD(true);
+    TFrmMainBig w;
+    w.FormCreate();
+    w.GetDevices();
+    ASSERT_EQ(d->AntUsbStickCount, 1);
+    ASSERT_TRUE(d->CreateNewAntDevice()) << d->LastCreateError;
+    w.ActualizeViewDevices();
+    const int ant = d->LstDevices.Count() - 1;
+    tDevice& g = d->LstDevices.At(ant);
+    if (g.TypeID == 0) g.TypeID = 5;  // a gauge type, as its first answer would tell
+    ASSERT_FALSE(g.IsOpen.load());
+    w.show();
+    const auto rowOfAnt = [&]() -> const tPnlViewDevice& {
+        for (const auto& r : w.LstViewDevices())
+            if (r->LstDeviceIndex == ant) return *r;
+        throw std::runtime_error("no row");
+    };
+    QTest::mouseClick(rowOfAnt().ImgIntfType, Qt::LeftButton);
+    EXPECT_TRUE(g.IsOpen.load());
+    QTest::mouseClick(rowOfAnt().ImgIntfType, Qt::LeftButton);
+    EXPECT_FALSE(g.IsOpen.load());
+
+    // The radio button's switch: every ANT gauge selected to be open.
+    g.AntDevice_->OpenSelected = true;
+    w.RFsActivate(true, false);
+    EXPECT_TRUE(g.IsOpen.load());
+    w.RFsActivate(false, false);
+    EXPECT_FALSE(g.IsOpen.load());
+    d->ClearDevices();
+    d->FreeAllAntUsbSticks_();
+    ::unsetenv("QUORIX_ANT_DEVICES");
 }
 
 TEST_F(TFrmMainBigTest, ScreenshotOfTheSimulatedStation) {
