@@ -65,6 +65,12 @@ int TD::FtDeviceCountNow() const {
     return static_cast<int>(count);
 }
 
+int TD::AntStickCountNow() const {
+    if (!env_.antStickSetup) return AntUsbStickCount;
+    return static_cast<int>(
+        std::min<unsigned>(antSticks().GetNumDevices(env_.antStickSetup().libraryFolder), tAntUSBSticks::kSlots));
+}
+
 tDevice& TD::appendDevice(tInterfaceType_ kind, tLinkRef link, int descrIndex) {
     const int index = LstDevices.Count();
     tDevice& device = LstDevices.Append(std::make_unique<tDevice>(kind, link, index, index, *this));

@@ -220,6 +220,9 @@ class TD final : public tDeviceContext {
     // The FTDI cables present now, for the hardware watch; 0 without a bus
     // or when the bus cannot count.
     int FtDeviceCountNow() const;
+    // The ANT sticks present now (the stick library's count); without a stick
+    // setup the number the last build made.
+    int AntStickCountNow() const;
     // The COM port search found the steute receiver (its switches can work).
     bool SteuteReceiverPresent() const { return steuteReceiver_ != nullptr; }
     std::string LastCreateError;

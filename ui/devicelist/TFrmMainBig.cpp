@@ -444,7 +444,7 @@ HardwareCounts TFrmMainBig::countsNow() const {
     if (!DExists()) return c;
     TD& d = D();
     c.ft = d.FtDeviceCountNow();
-    c.ant = d.AntUsbStickCount;
+    c.ant = d.AntStickCountNow();
     if (const auto lib = d.EliasBlueDatLib()) c.blueDat = lib->ReceiverCount();
     return c;
 }

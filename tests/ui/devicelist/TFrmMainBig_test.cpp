@@ -472,6 +472,23 @@ TEST_F(TFrmMainBigTest, TheRadioSymbolConnectsAndDisconnectsAnAntGauge) {
     ::unsetenv("QUORIX_ANT_DEVICES");
 }
 
+TEST_F(TFrmMainBigTest, AnAntStickPluggedInIsBuiltAtTheNextTick) {
+    sim::AntStickSimulator stick;
+    ::unsetenv("QUORIX_ANT_DEVICES");
+    auto d = makeD(true);
+    TFrmMainBig w;
+    w.FormCreate();
+    w.GetDevices();
+    EXPECT_EQ(d->AntUsbStickCount, 0);
+    ::setenv("QUORIX_ANT_DEVICES", stick.devicePath().c_str(), 1);
+    w.TimerSrchDevicesTimer();
+    EXPECT_EQ(d->AntUsbStickCount, 1);
+    EXPECT_EQ(w.Watch().builtWith().ant, 1);
+    d->ClearDevices();
+    d->FreeAllAntUsbSticks_();
+    ::unsetenv("QUORIX_ANT_DEVICES");
+}
+
 TEST_F(TFrmMainBigTest, ScreenshotOfTheSimulatedStation) {
     bus.plug("FT000001", "KZ-I");
     bus.plug("FT000002", "Opto");
