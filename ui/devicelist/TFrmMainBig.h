@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,11 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void setMessageBoxes(MessageBoxes* boxes) { messageBoxes_ = boxes; }
     // The device settings dialog (its room is above this one).
     void setShowEditDevice(std::function<void(int device)> show) { showEditDevice_ = std::move(show); }
+    // The code-word dialog: the entered word, none when cancelled (`unlocked`:
+    // the operator locks with a new word).
+    void setAskCodeWord(std::function<std::optional<std::string>(bool unlocked)> ask) {
+        askCodeWord_ = std::move(ask);
+    }
     // Chooses a station file instead of the file dialog (true: to save).
     void setChooseFile(std::function<QString(bool save)> choose) { chooseFile_ = std::move(choose); }
     void FormCreate();
@@ -156,6 +162,7 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void MItAnforderungClick();
     void MItLadenClick();
     void MItSpeichernAlsClick();
+    void MItPasswortClick();
     QAction* MItSchrittZurueck = nullptr;
     QAction* MItAutoRefresh = nullptr;
     QAction* MItSpeichern = nullptr;
@@ -197,6 +204,7 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     MessageBoxes* messageBoxes_ = nullptr;
     std::function<QString(bool)> chooseFile_;
     std::function<void(int)> showEditDevice_;
+    std::function<std::optional<std::string>(bool)> askCodeWord_;
     void createMenus();
     QString chooseStationFile(bool save);
     void updateCaption();

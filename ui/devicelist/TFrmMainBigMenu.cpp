@@ -74,6 +74,8 @@ void TFrmMainBig::createMenus() {
 
     QMenu* einstellungen = bar->addMenu(QStringLiteral("~&Einstellungen"));
     einstellungen->setObjectName(QStringLiteral("MItEinstellungen"));
+    connect(item(einstellungen, "MItPasswort", QStringLiteral("~&Passwortschutz")), &QAction::triggered, this,
+            [this] { MItPasswortClick(); });
     connect(item(einstellungen, "MItLaden", QStringLiteral("~&Laden")), &QAction::triggered, this,
             [this] { MItLadenClick(); });
     MItSpeichern = item(einstellungen, "MItSpeichern", QStringLiteral("~&Speichern"));
@@ -161,6 +163,26 @@ void TFrmMainBig::MItLadenClick() {
     d.RfOpenSelected = rfOpenSelected;
     d.StartAllDevices(true, true);
     updateCaption();
+}
+
+void TFrmMainBig::MItPasswortClick() {
+    if (!DExists() || !askCodeWord_) return;
+    TD& d = D();
+    const bool unlocked = d.Settings.IsSuperUser;
+    const std::optional<std::string> entry = askCodeWord_(unlocked);
+    if (!entry) return;
+    if (unlocked) {
+        // Locking: the entered word is the new code word.
+        if (!d.SetCodeWord(*entry)) return;
+        d.Settings.IsSuperUser = false;
+    } else if (d.CodeWordOpensLock(*entry)) {
+        d.Settings.IsSuperUser = true;
+    } else {
+        // A wrong word changes nothing and says nothing.
+        return;
+    }
+    d.SaveToIni();
+    EnabMenuItems();
 }
 
 void TFrmMainBig::MItSpeichernAlsClick() {

@@ -489,6 +489,41 @@ TEST_F(TFrmMainBigTest, AnAntStickPluggedInIsBuiltAtTheNextTick) {
     ::unsetenv("QUORIX_ANT_DEVICES");
 }
 
+TEST_F(TFrmMainBigTest, LockWithANewWordUnlockWithItOrTheMasterWord) {
+    std::filesystem::create_directories(programDir());
+    test::writeBytes(programDir() + "Installation.INI", "[CodeWord]\r\nMasterCodeWord=7310\r\n");
+    auto d = makeD();
+    ASSERT_TRUE(d->Install.IsMasterCodeWord("7310"));
+    TFrmMainBig w;
+    std::optional<std::string> typed;
+    w.setAskCodeWord([&](bool) { return typed; });
+    w.FormCreate();
+    QAction* lock = w.findChild<QAction*>(QStringLiteral("MItPasswort"));
+    QAction* save = w.findChild<QAction*>(QStringLiteral("MItSpeichern"));
+    ASSERT_TRUE(d->Settings.IsSuperUser);
+
+    typed = "4711";
+    lock->trigger();
+    EXPECT_FALSE(d->Settings.IsSuperUser);
+    EXPECT_FALSE(save->isEnabled());
+    typed = "1234";  // wrong: the lock stays on
+    lock->trigger();
+    EXPECT_FALSE(d->Settings.IsSuperUser);
+    typed.reset();  // cancelled
+    lock->trigger();
+    EXPECT_FALSE(d->Settings.IsSuperUser);
+    typed = "7310";  // the master word
+    lock->trigger();
+    EXPECT_TRUE(d->Settings.IsSuperUser);
+    EXPECT_TRUE(save->isEnabled());
+
+    typed = "4712";
+    lock->trigger();
+    typed = "4712";  // the user's own word
+    lock->trigger();
+    EXPECT_TRUE(d->Settings.IsSuperUser);
+}
+
 TEST_F(TFrmMainBigTest, ScreenshotOfTheSimulatedStation) {
     bus.plug("FT000001", "KZ-I");
     bus.plug("FT000002", "Opto");
