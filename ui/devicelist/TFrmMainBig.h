@@ -163,6 +163,13 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void MItLadenClick();
     void MItSpeichernAlsClick();
     void MItPasswortClick();
+    // A new radio or Bluetooth device of this kind, selected, its settings
+    // dialog opened.
+    void AddRadioDevice(tInterfaceType_ kind);
+    QAction* MItAddAnt = nullptr;
+    QAction* MItAddBlueDat = nullptr;
+    QAction* MItAddFM2 = nullptr;
+    QAction* MItAddBThCom = nullptr;
     QAction* MItSchrittZurueck = nullptr;
     QAction* MItAutoRefresh = nullptr;
     QAction* MItSpeichern = nullptr;

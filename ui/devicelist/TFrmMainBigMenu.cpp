@@ -64,6 +64,16 @@ void TFrmMainBig::createMenus() {
             [this] { MItNaechsterClick(); });
     connect(item(geraete, "MItAnforderung", QStringLiteral("~&Wert anfordern")), &QAction::triggered, this,
             [this] { MItAnforderungClick(); });
+    QMenu* hinzu = geraete->addMenu(QStringLiteral("~&Funk-Gerät hinzufügen"));
+    hinzu->setObjectName(QStringLiteral("MItFunkHinzu"));
+    MItAddAnt = item(hinzu, "MItAddAnt", QStringLiteral("Tarvoplug"));
+    connect(MItAddAnt, &QAction::triggered, this, [this] { AddRadioDevice(itANT_); });
+    MItAddBlueDat = item(hinzu, "MItAddBlueDat", QStringLiteral("Wexelplug"));
+    connect(MItAddBlueDat, &QAction::triggered, this, [this] { AddRadioDevice(itBlueDat); });
+    MItAddFM2 = item(hinzu, "MItAddFM2", QStringLiteral("FM2"));
+    connect(MItAddFM2, &QAction::triggered, this, [this] { AddRadioDevice(itFM2); });
+    MItAddBThCom = item(hinzu, "MItAddBThCom", QStringLiteral("~Funk-Modem (COM)"));
+    connect(MItAddBThCom, &QAction::triggered, this, [this] { AddRadioDevice(itBThCom); });
     connect(item(geraete, "MItAktualisieren", QStringLiteral("~&Aktualisieren")), &QAction::triggered, this,
             [this] { BtnRefreshClick(); });
     MItAutoRefresh = item(geraete, "MItAutoRefresh", QStringLiteral("~Automatisch aktualisieren"));
@@ -89,6 +99,7 @@ void TFrmMainBig::createMenus() {
 void TFrmMainBig::EnabMenuItems() {
     const bool superUser = !DExists() || D().Settings.IsSuperUser;
     MItSpeichern->setEnabled(superUser);
+    for (QAction* add : {MItAddAnt, MItAddBlueDat, MItAddFM2, MItAddBThCom}) add->setEnabled(superUser);
     MItSpeichernAls->setEnabled(superUser);
     if (DExists()) {
         MItAutoRefresh->setVisible(!D().Flags.NoSrch);
@@ -163,6 +174,40 @@ void TFrmMainBig::MItLadenClick() {
     d.RfOpenSelected = rfOpenSelected;
     d.StartAllDevices(true, true);
     updateCaption();
+}
+
+void TFrmMainBig::AddRadioDevice(tInterfaceType_ kind) {
+    if (!DExists() || !D().Settings.IsSuperUser) return;
+    TD& d = D();
+    const FlagGuard noWatch(DoSrchDevices, false);
+    bool made = false;
+    switch (kind) {
+        case itANT_:
+            made = d.CreateNewAntDevice();
+            break;
+        case itBlueDat:
+            made = d.CreateNewBlueDatDevice();
+            break;
+        case itFM2:
+            made = d.CreateNewFM2Device();
+            break;
+        case itBThCom:
+            made = d.CreateNewBThComDevice();
+            break;
+        default:
+            break;
+    }
+    if (!made) {
+        FrmDiag().AddLog("New radio device not made: " + d.LastCreateError);
+        return;
+    }
+    const int added = d.LstDevices.Count() - 1;
+    ActualizeViewDevices();
+    // Selected by its number: the rows follow ViewPos, the new one need not
+    // be last.
+    for (const auto& r : rows_)
+        if (r->LstDeviceIndex == added) PnlViewSelect(r->LstIndex);
+    EditDeviceClick();
 }
 
 void TFrmMainBig::MItPasswortClick() {

@@ -461,6 +461,15 @@ TEST_F(TFrmMainBigTest, TheRadioSymbolConnectsAndDisconnectsAnAntGauge) {
     QTest::mouseClick(rowOfAnt().ImgIntfType, Qt::LeftButton);
     EXPECT_FALSE(g.IsOpen.load());
 
+    // Added from the menu: selected by its number and its dialog opened.
+    std::vector<int> edited;
+    w.setShowEditDevice([&](int device) { edited.push_back(device); });
+    w.findChild<QAction*>(QStringLiteral("MItAddAnt"))->trigger();
+    ASSERT_EQ(d->LstDevices.Count(), ant + 2);
+    EXPECT_EQ(edited, std::vector<int>{ant + 1});
+    EXPECT_EQ(w.LstViewDevices()[static_cast<std::size_t>(w.SelectedViewDevice)]->LstDeviceIndex, ant + 1);
+    EXPECT_TRUE(w.DoSrchDevices);
+
     // The radio button's switch: every ANT gauge selected to be open.
     g.AntDevice_->OpenSelected = true;
     w.RFsActivate(true, false);
