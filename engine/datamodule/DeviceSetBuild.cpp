@@ -59,6 +59,18 @@ void TD::GetComPorts(bool again) {
                                             ComPortMap::global()));
 }
 
+int TD::FtDeviceCountNow() const {
+    std::uint32_t count = 0;
+    if (env_.ftBus == nullptr || env_.ftBus->listNumber(count) != FT_OK) return 0;
+    return static_cast<int>(count);
+}
+
+int TD::AntStickCountNow() const {
+    if (!env_.antStickSetup) return AntUsbStickCount;
+    return static_cast<int>(
+        std::min<unsigned>(antSticks().GetNumDevices(env_.antStickSetup().libraryFolder), tAntUSBSticks::kSlots));
+}
+
 tDevice& TD::appendDevice(tInterfaceType_ kind, tLinkRef link, int descrIndex) {
     const int index = LstDevices.Count();
     tDevice& device = LstDevices.Append(std::make_unique<tDevice>(kind, link, index, index, *this));

@@ -217,6 +217,14 @@ class TD final : public tDeviceContext {
     bool CreateNewBThComDevice();
     bool CreateNewSteuteDevice(std::int32_t adr);
     bool SteuteDeviceExists(std::int32_t adr) const;
+    // The FTDI cables present now, for the hardware watch; 0 without a bus
+    // or when the bus cannot count.
+    int FtDeviceCountNow() const;
+    // The ANT sticks present now (the stick library's count); without a stick
+    // setup the number the last build made.
+    int AntStickCountNow() const;
+    // The COM port search found the steute receiver (its switches can work).
+    bool SteuteReceiverPresent() const { return steuteReceiver_ != nullptr; }
     std::string LastCreateError;
     // The COM numbers of the Bluetooth serial ports (for the device dialog).
     std::vector<int> BluetoothPorts() const;

@@ -26,6 +26,7 @@
 #include "ui/app/DataModuleEngine.h"
 #include "ui/app/KeyboardOutputSink.h"
 #include "ui/app/ProgramEngine.h"
+#include "ui/devicelist/TFrmMainBig.h"
 #include "ui/language/LanguageTranslator.h"
 #include "ui/language/TMultiLang.h"
 #include "ui/runtime/LogindPowerSource.h"
@@ -111,8 +112,18 @@ int main(int argc, char** argv) {
     // Suspend and resume of the machine, as the login manager announces
     // them; it outlives the window that handles them.
     LogindPowerSource powerSource(QDBusConnection::systemBus(), FrmDiag());
-    TFrmQuorixMain mainWindow(loop, FrmDiag(), makeEngine,
-                              [] { return std::make_unique<DataModuleDeviceList>(); });
+    // The device list window, made at the first start step, once the data
+    // folder and the language are known.
+    const auto makeDeviceList = [&]() -> std::unique_ptr<DeviceListWindow> {
+        auto big = std::make_unique<TFrmMainBig>();
+        big->setMultiLang(&multiLang);
+        big->setIniName(&GetUserIniName);
+        big->setProgramDir(Folders().ProgramPath);
+        big->setMessageBoxes(&messageBoxes);
+        big->FormCreate();
+        return big;
+    };
+    TFrmQuorixMain mainWindow(loop, FrmDiag(), makeEngine, makeDeviceList);
     window = &mainWindow;
     mainWindow.setMultiLang(&multiLang);
     mainWindow.setTranslator(translator);

@@ -110,6 +110,10 @@ class InstalledStationTest : public ::testing::Test {
             set(1, "730HKu", "File gauge", zaText);
             d.LstDevices.At(1).MwTxtZielFile = textFile();
             ASSERT_TRUE(d.SaveQzcToIni(false));
+            // The device list window was open at the last end: it opens at
+            // the start, with a row per gauge.
+            d.Settings.MainBigIsOpen = true;
+            ASSERT_TRUE(d.SaveToIni());
         }
         // What the writer's end kept of the set is not the operator's.
         fs::remove(dataDir() + "QZC.TMP");
@@ -134,7 +138,7 @@ TEST_F(InstalledStationTest, F5BringsTheValuesToTheFocusedWindowTheTextFileAndTh
     ASSERT_EQ(run({QUORIX_CMAKE, "--install", QUORIX_BUILD_DIR, "--prefix", prefix()}, "install"), 0)
         << outputOf(out("install"));
     for (const char* file : {"QuorixProf", "ZorvFxHook.so", "libquorix_ant.so", "Personal", "DAT/Default.xlt",
-                             "Deutsch.LLNG", "English.LLNG"})
+                             "Deutsch.LLNG", "English.LLNG", "DEVICES/Opto-Duplex_K.bmp"})
         EXPECT_TRUE(fs::exists(programDir() + file)) << file;
     ASSERT_TRUE(fs::exists(prefix() + "bin/QuorixProf"));
 

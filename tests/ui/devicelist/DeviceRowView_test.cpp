@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include "engine/catalogue/DeviceCatalogue.h"
+#include "links/steute/SteuteDevice.h"
+#include "tests/engine/device/DeviceTestSupport.h"
+#include "ui/devicelist/DeviceRowView.h"
+
+namespace quorix {
+namespace {
+
+using test::DescrIndex;
+
+class DeviceRowViewTest : public ::testing::Test {
+  protected:
+    std::unique_ptr<tDevice> Make(tInterfaceType_ kind, std::string_view kabel, tDeviceLink* link = nullptr) {
+        tLinkRef ref;
+        ref.Link = link;
+        auto d = std::make_unique<tDevice>(kind, ref, 0, 0, ctx);
+        d->SetDescription(test::Catalogue(), DescrIndex(kind, kabel));
+        return d;
+    }
+    RowContext Row() {
+        RowContext c;
+        c.StrSchalter = "Schalter";
+        c.StrBetaetigung = "Betaetigung";
+        c.StrErrSteute = "Steute-Empfaenger fehlt";
+        c.StrAnforder = {"keine", "Taste", "Schalter", "Timer/Button"};
+        c.StrMwZielAppl = {"kein Ziel", "Excel", "Textdatei", "Tastatur", "Box"};
+        c.Messplatz = 7;
+        c.TasteText = [](int k) { return "F" + std::to_string(k); };
+        c.GetNameToSerNr = [](const std::string& s) {
+            return s == "COM3_1" ? std::string("Pedal") : std::string();
+        };
+        c.TicksToTimeString = [](std::uint32_t ms) { return std::to_string(ms / 1000) + "s"; };
+        return c;
+    }
+    test::FakeDeviceContext ctx;
+};
+
+TEST_F(DeviceRowViewTest, AGaugeShowsPortNameTypeRequestAndTarget) {
+    test::FakeLink link;
+    link.port = 1;
+    auto d = Make(itRS232, "Opto Duplex", &link);
+    d->DeviceName = "Bore gauge";
+    d->DeviceType.Set("Dial 5");
+    d->Binding(dfAnforder) = {affKeyb, 5, {}};
+    d->MwZielAppl = zaText;
+    d->MwTxtZielFile = "/data/values.txt";
+    const RowView v = ViewOfDevice(*d, Row());
+    EXPECT_TRUE(v.valid);
+    EXPECT_EQ(v.name, "Bore gauge");
+    EXPECT_EQ(v.typ, "Dial 5");
+    EXPECT_EQ(v.intf, "Opto Duplex");
+    EXPECT_EQ(v.intfPicture, IntfPicture::Rs232);
+    EXPECT_EQ(v.pictureType, "Dial 5");
+    EXPECT_EQ(v.anforder.anforder, "Anforderung: Taste: F5");
+    EXPECT_TRUE(v.anforder.anforderVisible);
+    EXPECT_FALSE(v.anforder.timerVisible);
+    EXPECT_EQ(v.dest, "Textdatei: values.txt");
+    // The description's only picture names the gauge's type.
+    EXPECT_EQ(ViewOfDevice(*d, Row(), "Caliper").pictureType, "Caliper");
+}
+
+TEST_F(DeviceRowViewTest, ASpreadsheetTargetShowsBookSheetAndCell) {
+    auto d = Make(itRS232, "Opto Duplex");
+    d->MwZielAppl = zaExcel;
+    d->MwXlsZielVorlageSlct = false;
+    d->MwXlsZielFile = "/data/dat/Line4.xls";
+    d->MwXlsZielCycle[0].Table = "Sheet1";
+    d->MwXlsZielColRowSlct = true;  // a fixed column, values go down it
+    d->MwXlsZielActColRow = 2;
+    d->MwXlsZielActRowCol = 7;
+    EXPECT_EQ(DestOf(*d, Row()), "Excel: Line4.xls/Sheet1/B,7");
+}
+
+TEST_F(DeviceRowViewTest, ATimerGaugeShowsTheTimerAndItsInterval) {
+    auto d = Make(itRS232, "Opto Duplex");
+    d->Binding(dfAnforder) = {affTimerOrButton, 0, {}};
+    d->Binding(dfStartStop) = {affKeyb, 3, {}};
+    d->AnforderTicksTimer = 5000;
+    const AnforderView a = AnforderOf(*d, Row());
+    EXPECT_TRUE(a.timerVisible);
+    EXPECT_FALSE(a.anforderVisible);
+    EXPECT_EQ(a.timer, "Timer Global: F3");
+    EXPECT_EQ(a.time, "5s");
+    EXPECT_FALSE(a.timerOn);
+}
+
+TEST_F(DeviceRowViewTest, ASwitchBoundRequestShowsTheSwitchAndItsCycle) {
+    auto d = Make(itRS232, "Opto Duplex");
+    d->Binding(dfAnforder) = {affSwitch, 0, "COM3_1"};
+    d->AnforderCycle = true;
+    d->AnforderCycleIdx = {2, -1, 3};
+    d->Binding(dfSkip) = {affKeyb, 9, {}};
+    const AnforderView a = AnforderOf(*d, Row());
+    EXPECT_EQ(a.anforder, "Anforderung: Schalter: Pedal");
+    EXPECT_EQ(a.betaetigung, "Betaetigung: 2,3");
+    EXPECT_EQ(a.nullenEtc, "Überspringen: F9");
+}
+
+TEST_F(DeviceRowViewTest, SteuteSwitchWithoutReceiverShowsRedLampAndText) {
+    tSteuteDevice steute(0, 0, 0x123456);
+    auto d = std::make_unique<tDevice>(itSteute, LinkRefOf(&steute), 0, 0, ctx);
+    d->SetDescription(test::Catalogue(), DescrIndex(itSteute, "Steute"));
+    d->SchalterCycleIdx = 1;
+    d->SchalterCycleCount = 3;
+    RowContext c = Row();
+    c.SteuteReceiverPresent = false;
+    RowView v = ViewOfDevice(*d, c);
+    EXPECT_TRUE(v.hasError);
+    EXPECT_EQ(v.error, (ErrorDisplay{"Steute-Empfaenger fehlt", LampColour::Red, true, false}));
+    EXPECT_EQ(v.intfPicture, IntfPicture::RfUpInactiv);
+    EXPECT_EQ(v.intfTag, kRfTagInactive);
+    EXPECT_EQ(v.typ, "Schalter");
+    EXPECT_TRUE(v.switchPicture);
+    EXPECT_EQ(v.anforder.anforder, "Betaetigung: 1/3");
+
+    c.SteuteReceiverPresent = true;
+    v = ViewOfDevice(*d, c);
+    EXPECT_EQ(v.error, (ErrorDisplay{"OK", LampColour::Green, true, false}));
+    EXPECT_EQ(v.intfPicture, IntfPicture::RfOn);
+    EXPECT_EQ(v.intfTag, kRfTagOn);
+}
+
+TEST_F(DeviceRowViewTest, AnAntGaugeShowsStationAndRadioNumber) {
+    tLinkRef ref;
+    auto d = std::make_unique<tDevice>(itANT_, ref, 0, 0, ctx);
+    d->ANT_DeviceNo_ = 42;
+    const RowView v = ViewOfDevice(*d, Row());
+    EXPECT_EQ(v.intf.substr(v.intf.size() - 6), " 07042");
+    // No stick link: the symbol is the inactive one.
+    EXPECT_EQ(v.intfPicture, IntfPicture::RfUpInactiv);
+}
+
+TEST(RowMissing, ARowWhoseDeviceIsGoneShowsUsbQuestionMark) {
+    const RowView v = MissingDeviceView();
+    EXPECT_FALSE(v.valid);
+    EXPECT_EQ(v.device, "USB ?");
+}
+
+struct ErrorCase {
+    const char* name;
+    ErrorDisplay shown;
+    int errorNr;
+    const char* text;
+    ErrorDisplay expected;
+};
+
+class ErrorMsgTable : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ErrorMsgTable, ShowsWhatTheErrorNumberSays) {
+    const ErrorCase& c = GetParam();
+    EXPECT_EQ(ApplyErrorMsg(c.shown, c.errorNr, c.text), c.expected);
+}
+
+const ErrorDisplay kShown108{"Timeout", LampColour::Red, true, false};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ErrorMsgTable,
+    ::testing::Values(
+        ErrorCase{"ZeroIsOkInGreen", kShown108, 0, "x", {"OK", LampColour::Green, true, false}},
+        ErrorCase{"Error108FirstTimeRed", {"OK", LampColour::Green, true, false}, 108, "Timeout", kShown108},
+        ErrorCase{"Error108TwiceChangesNothing",
+                  {"Timeout", LampColour::Green, false, true},
+                  108,
+                  "Timeout",
+                  {"Timeout", LampColour::Green, false, true}},
+        ErrorCase{"OneIsGreenFlashing", kShown108, 1, "Warte", {"Warte", LampColour::Green, true, true}},
+        ErrorCase{"TwoIsGreenSteady", kShown108, 2, "Lese", {"Lese", LampColour::Green, true, false}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IdDisplayTable, ServiceModeNumbersAndColours) {
+    EXPECT_EQ(IdOf(1234567, 0, true), (IdDisplay{"1234567", IdColour::Black, "XXXXXXXX", IdColour::Red}));
+    EXPECT_EQ(IdOf(42, 7, true), (IdDisplay{"0000042", IdColour::Black, "00000007", IdColour::Black}));
+    EXPECT_EQ(IdOf(0, 0, false), (IdDisplay{"XXXXXXX", IdColour::Grey, "XXXXXXXX", IdColour::Grey}));
+}
+
+TEST(ViewOrder, SmallestViewPosFirstAndTiesKeepTheirOrder) {
+    EXPECT_EQ(OrderByViewPos({2, 0, 2}), (std::vector<int>{1, 0, 2}));
+    EXPECT_EQ(OrderByViewPos({}), std::vector<int>{});
+}
+
+struct FunkCase {
+    const char* name;
+    tInterfaceType_ kind;
+    int tag;
+    tLedState state;
+    bool open, connected, active;
+    int expectedTag;
+    IntfPicture picture;
+};
+
+class FunkSymTable : public ::testing::TestWithParam<FunkCase> {};
+
+TEST_P(FunkSymTable, RadioSymbolFollowsTheLink) {
+    const FunkCase& c = GetParam();
+    test::FakeDeviceContext ctx;
+    tDevice d(c.kind, tLinkRef{}, 0, 0, ctx);
+    const FunkSym f = FunkSymOf(d, c.tag, c.state, c.open, c.connected, c.active, false);
+    EXPECT_EQ(f.tag, c.expectedTag);
+    if (f.changed) {
+        EXPECT_EQ(f.picture, c.picture);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FunkSymTable,
+                         ::testing::Values(FunkCase{"AntLimeConnectedIsOn", itANT_, 0, lsLIME, true, true,
+                                                    true, kRfTagOn, IntfPicture::RfOn},
+                                           FunkCase{"AntLimeNotConnectedBlinks", itANT_, 0, lsLIME, true,
+                                                    false, true, kRfTagBlink, IntfPicture::RfBlink},
+                                           FunkCase{"AntOtherStateIsOff", itANT_, 0, lsRED, true, false, true,
+                                                    kRfTagOff, IntfPicture::RfOff},
+                                           FunkCase{"Fm2OtherStateBlinks", itFM2, 0, lsRED, true, false, true,
+                                                    kRfTagBlink, IntfPicture::RfBlink},
+                                           FunkCase{"ClosedInactiveIsGreyUp", itANT_, 3, lsGREY, false, false,
+                                                    false, kRfTagUp, IntfPicture::RfUpInactiv},
+                                           FunkCase{"ClosedActiveIsUp", itANT_, 3, lsGREY, false, false, true,
+                                                    kRfTagUp, IntfPicture::RfUp}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quorix

@@ -1,0 +1,558 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <stdexcept>
+
+#include "engine/datamodule/TD.h"
+#include "foundation/Clock.h"
+#include "foundation/RecordingPoster.h"
+#include "platform/ant/AntNetworkKey.h"
+#include "sim/ant/AntStickSimulator.h"
+#include "sim/ftdi/SimFtBus.h"
+#include "tests/foundation/TempDir.h"
+#include "ui/devicelist/TFrmMainBig.h"
+#include "ui/runtime/QtMainLoop.h"
+#include "ui/widgets/LedLamp.h"
+
+namespace quorix {
+namespace {
+
+// The window over the real data module, its device set built from a
+// simulated FTDI bus.
+class TFrmMainBigTest : public ::testing::Test {
+  protected:
+    TFrmMainBigTest() {
+        std::filesystem::create_directories(dataDir());
+        std::filesystem::create_directories(programDir() + "DEVICES");
+    }
+    std::string dataDir() const { return dir.path() + "/data/"; }
+    std::string programDir() const { return dir.path() + "/program/"; }
+
+    std::unique_ptr<TD> makeD(bool withAnt = false) {
+        tDataModuleEnv env;
+        if (withAnt) {
+            env.loop = &loop;
+            env.poster = &poster;
+            env.antStickSetup = [this] {
+                tAntUSBStick::Setup setup;
+                setup.libraryFolder = QUORIX_ANT_LIBRARY_DIR;
+                setup.poster = &poster;
+                setup.clock = &systemClock();
+                setup.mainLoop = &loop;
+                setup.networkKey = AntNetworkKey::parse("C3-5E-71-0D-9A-24-B6-F8");
+                return setup;
+            };
+        }
+        env.clock = &systemClock();
+        env.programDir = programDir();
+        env.dataDir = dataDir();
+        env.exeBaseName = "QuorixProf";
+        env.iniName = dataDir() + "QuorixProf.INI";
+        env.ftBus = &bus;
+        env.openableCom12 = [] { return std::vector<int>{}; };
+        env.bluetoothPorts = [] { return std::vector<int>{}; };
+        // The workers do nothing: the rows are what is tested.
+        env.pass = [](tDevice&, int, tDeviceWorkEnv&) { return true; };
+        return std::make_unique<TD>(env);
+    }
+
+    QString text(const QLabel* l) const { return l->text(); }
+
+    test::TempDir dir;
+    SimFtBus bus{systemClock()};
+    RecordingPoster poster;
+    QtMainLoop loop;
+};
+
+TEST_F(TFrmMainBigTest, EveryDeviceGetsARowInViewPosOrder) {
+    bus.plug("FT000001", "KZ-I");
+    bus.plug("FT000002", "Opto");
+    bus.plug("FT000003", "25GXu");
+    auto d = makeD();
+    TFrmMainBig w;
+    w.setProgramDir(programDir());
+    w.FormCreate();
+    w.GetDevices();
+    ASSERT_EQ(w.LstViewDevices().size(), 3u);
+    EXPECT_EQ(w.LstViewDevices()[0]->LblDevice->text().toStdString(), d->LstDevices.At(0).PortName());
+
+    // ViewPos 2, 0, 2: the second device first, then the first, then the third.
+    d->LstDevices.At(0).ViewPos = 2;
+    d->LstDevices.At(1).ViewPos = 0;
+    d->LstDevices.At(2).ViewPos = 2;
+    w.SortViewDevices();
+    std::vector<int> shown;
+    for (const auto& r : w.LstViewDevices()) shown.push_back(r->LstDeviceIndex);
+    EXPECT_EQ(shown, (std::vector<int>{1, 0, 2}));
+    EXPECT_EQ(d->LstDevices.At(0).LstViewIndex, 1);
+
+    // A refresh by device number reaches that device's row, wherever it is.
+    d->LstDevices.At(0).ActMesswertStr = "12.50";
+    w.RefreshMwStr(0);
+    EXPECT_EQ(w.LstViewDevices()[1]->PnlMw->text(), QStringLiteral("12.50 "));
+    EXPECT_EQ(w.LstViewDevices()[0]->PnlMw->text(), QString());
+
+    // After a rebuild the rows are bound by device number again.
+    w.ActualizeViewDevices();
+    for (const auto& r : w.LstViewDevices())
+        EXPECT_EQ(r->LblDevice->text().toStdString(), d->LstDevices.At(r->LstDeviceIndex).PortName());
+}
+
+TEST_F(TFrmMainBigTest, ErrorMessagesAndMissingDevices) {
+    bus.plug("FT000001", "KZ-I");
+    auto d = makeD();
+    TFrmMainBig w;
+    w.FormCreate();
+    w.GetDevices();
+    ASSERT_EQ(w.LstViewDevices().size(), 1u);
+    const tPnlViewDevice& row = *w.LstViewDevices()[0];
+    d->LstDevices.At(0).SetErrorTxt("Timeout");
+    w.RefreshErrorMsg(0, 108);
+    EXPECT_EQ(row.LblState->text(), QStringLiteral("Timeout"));
+    EXPECT_EQ(row.LedErrState->color(), QColor(Qt::red));
+    d->LstDevices.At(0).SetErrorTxt("Warte");
+    w.RefreshErrorMsg(0, 1);
+    EXPECT_TRUE(row.LedErrState->isFlashing());
+    EXPECT_EQ(row.LedErrState->color(), QColor(Qt::green));
+    // Numbers outside the set do nothing.
+    w.RefreshErrorMsg(5, 108);
+    w.RefreshMwStr(-1);
+
+    // The set shrinks without the rows going: the row shows "USB ?".
+    d->ClearDevices();
+    w.ActualizeViewDevices();
+    w.RefreshViewDevice(0);
+    EXPECT_EQ(w.LstViewDevices()[0]->LblDevice->text(), QStringLiteral("USB ?"));
+}
+
+TEST_F(TFrmMainBigTest, SelectionWrapsAndFollowsClicks) {
+    bus.plug("FT000001", "KZ-I");
+    bus.plug("FT000002", "Opto");
+    bus.plug("FT000003", "25GXu");
+    auto d = makeD();
+    TFrmMainBig w;
+    w.FormCreate();
+    w.GetDevices();
+    w.show();
+    ASSERT_EQ(w.LstViewDevices().size(), 3u);
+    w.PnlViewSelect(2);
+    w.MItNaechsterClick();
+    EXPECT_EQ(w.SelectedViewDevice, 0);
+    w.MItVorigerClick();
+    EXPECT_EQ(w.SelectedViewDevice, 2);
+    QTest::mouseClick(w.LstViewDevices()[1]->LblName, Qt::LeftButton);
+    EXPECT_EQ(w.SelectedViewDevice, 1);
+    EXPECT_EQ(w.LstViewDevices()[1]->Panel->palette().color(QPalette::Window), QColor(255, 100, 100));
+    EXPECT_EQ(w.LstViewDevices()[0]->Panel->palette().color(QPalette::Window), QColor(214, 207, 207));
+}
+
+TEST_F(TFrmMainBigTest, ARowButtonCommandsTheDeviceOfItsRow) {
+    bus.plug("FT000001", "Opto Duplex");
+    auto d = makeD();
+    TFrmMainBig w;
+    w.FormCreate();
+    w.GetDevices();
+    ASSERT_EQ(w.LstViewDevices().size(), 1u);
+    tDevice& dev = d->LstDevices.At(0);
+    ASSERT_TRUE(dev.CanNullen());
+    dev.Binding(dfNullen).Fkt = affTimerOrButton;
+    dev.IsOpen = true;
+    w.RefreshViewDevice(0);
+    w.show();
+    const tPnlViewDevice& row = *w.LstViewDevices()[0];
+    QPushButton* zero = row.Buttons[0];
+    ASSERT_EQ(zero->parentWidget(), row.PnlAdditionals);
+    EXPECT_TRUE(row.PnlAdditionals->isVisible());
+    EXPECT_EQ(row.Buttons[2]->parentWidget(), row.PnlWerkzeug);
+    QTest::mouseClick(zero, Qt::LeftButton);
+    EXPECT_EQ(dev.NextAction.load(), daNullen);
+    dev.NextAction = daNone;
+    // Not connected: the buttons are there but disabled.
+    dev.IsOpen = false;
+    w.RefreshViewDevice(0);
+    EXPECT_FALSE(zero->isEnabled());
+}
+
+// The left button pressed on `w`, moved by `dy` pixels and let go.
+void dragBy(QWidget* w, int dy, bool release = true) {
+    const QPointF local(5, 5);
+    const QPointF global = w->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    const QPointF movedGlobal = global + QPointF(0, dy);
+    QMouseEvent move(QEvent::MouseMove, local + QPointF(0, dy), movedGlobal, Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &move);
+    if (!release) return;
+    QMouseEvent up(QEvent::MouseButtonRelease, local + QPointF(0, dy), movedGlobal, Qt::LeftButton,
+                   Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &up);
+}
+
+TEST_F(TFrmMainBigTest, DraggingARowAboveTheFirstPutsItFirst) {
+    bus.plug("FT000001", "KZ-I");
+    bus.plug("FT000002", "Opto");
+    bus.plug("FT000003", "25GXu");
+    auto d = makeD();
+    TFrmMainBig w;
+    w.FormCreate();
+    w.GetDevices();
+    w.resize(1420, 400);
+    w.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.LstViewDevices().size(), 3u);
+    const auto order = [&] {
+        std::vector<int> shown;
+        for (const auto& r : w.LstViewDevices()) shown.push_back(r->LstDeviceIndex);
+        return shown;
+    };
+    QFrame* third = w.LstViewDevices()[2]->Panel;
+    const int top = third->y();
+
+    // Five pixels are no drag; six start one (and a short drop keeps the order).
+    dragBy(w.LstViewDevices()[2]->LblName, -5, false);
+    EXPECT_EQ(third->y(), top);
+    dragBy(w.LstViewDevices()[2]->LblName, -6, false);
+    EXPECT_EQ(third->y(), top - 6);
+    dragBy(w.LstViewDevices()[2]->LblName, -6);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(order(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(w.SelectedViewDevice, 2);
+
+    // Dropped above the first row: first, and selected.
+    dragBy(w.LstViewDevices()[2]->LblName, -(top + 10));
+    EXPECT_EQ(order(), (std::vector<int>{2, 0, 1}));
+    EXPECT_EQ(w.SelectedViewDevice, 0);
+    EXPECT_LT(d->LstDevices.At(2).ViewPos, d->LstDevices.At(0).ViewPos);
+}
+
+TEST_F(TFrmMainBigTest, WithoutTheHookKeysOfTheProgramsWindowsRequestValues) {
+    bus.plug("FT000001", "Opto Duplex");
+    bus.plug("FT000002", "Opto");
+    auto d = makeD();
+    ASSERT_FALSE(d->ZorvFxHookOk);
+    TFrmMainBig w;
+    w.FormCreate();
+    w.GetDevices();
+    w.show();
+    w.activateWindow();
+    ASSERT_EQ(w.LstViewDevices().size(), 2u);
+    tDevice& f5 = d->LstDevices.At(0);
+    f5.Binding(dfAnforder) = {affKeyb, 5, {}};  // F5
+    tDevice& right = d->LstDevices.At(1);
+    right.Binding(dfAnforder) = {affKeyb, 16, {}};  // "->"
+    f5.IsOpen = true;
+    right.IsOpen = true;
+    d->ActivateZorvHookTasten();
+
+    QTest::keyClick(&w, Qt::Key_F5);
+    EXPECT_NE(f5.NextAction.load(), daNone);
+    EXPECT_EQ(right.NextAction.load(), daNone);
+    f5.NextAction = daNone;
+
+    // An arrow key in an input field moves its cursor and requests nothing.
+    QLineEdit field;
+    field.show();
+    QTest::keyClick(&field, Qt::Key_Right);
+    EXPECT_EQ(right.NextAction.load(), daNone);
+    QTest::keyClick(&w, Qt::Key_Right);
+    EXPECT_NE(right.NextAction.load(), daNone);
+}
+
+TEST_F(TFrmMainBigTest, ACablePluggedInOrPulledOutChangesTheRowsAtTheNextTick) {
+    auto first = bus.plug("FT000001", "Opto");
+    auto d = makeD();
+    TFrmMainBig w;
+    w.FormCreate();
+    w.GetDevices();
+    w.SetHardwareWatch(true);
+    EXPECT_TRUE(w.TimerSrchDevices.isActive());
+    ASSERT_EQ(w.LstViewDevices().size(), 1u);
+    // One USB device: the header says so in the singular.
+    EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("LblHdrUSB"))->text(), QStringLiteral("~USB-Gerät"));
+
+    auto second = bus.plug("FT000002", "25GXu");
+    // A dialog is open: the change waits for it.
+    w.DoSrchDevices = false;
+    w.TimerSrchDevicesTimer();
+    EXPECT_EQ(w.LstViewDevices().size(), 1u);
+    w.DoSrchDevices = true;
+    w.TimerSrchDevicesTimer();
+    ASSERT_EQ(w.LstViewDevices().size(), 2u);
+    EXPECT_EQ(d->LstDevices.Count(), 2);
+    EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("LblUSB"))->text(), QStringLiteral("2"));
+    EXPECT_TRUE(w.TimerSrchDevices.isActive());
+    w.TimerSrchDevicesTimer();  // nothing changed since
+    EXPECT_EQ(w.Watch().builtWith().ft, 2);
+
+    bus.unplug(first);
+    w.TimerSrchDevicesTimer();
+    ASSERT_EQ(w.LstViewDevices().size(), 1u);
+    EXPECT_EQ(w.LstViewDevices()[0]->LblIntf->text(), QStringLiteral("25GXu"));
+    d->ClearDevices();
+}
+
+TEST_F(TFrmMainBigTest, AStationSavedFromTheMenuAndLoadedAgainGivesTheSameRows) {
+    bus.plug("FT000001", "Opto");
+    bus.plug("FT000002", "25GXu");
+    auto d = makeD();
+    TFrmMainBig w;
+    const std::string file = dataDir() + "line4.qzc";
+    w.setChooseFile([&](bool) { return QString::fromStdString(file); });
+    w.FormCreate();
+    w.GetDevices();
+    d->LstDevices.At(0).DeviceName = "Bore gauge";
+    d->LstDevices.At(1).DeviceName = "Depth gauge";
+    w.findChild<QAction*>(QStringLiteral("MItSpeichernAls"))->trigger();
+    EXPECT_EQ(d->Settings.QzcFileName, file);
+    ASSERT_TRUE(std::filesystem::exists(file));
+
+    d->LstDevices.At(0).DeviceName = "changed";
+    w.findChild<QAction*>(QStringLiteral("MItLaden"))->trigger();
+    ASSERT_EQ(w.LstViewDevices().size(), 2u);
+    std::vector<std::string> names;
+    for (const auto& r : w.LstViewDevices()) names.push_back(r->LblName->text().toStdString());
+    EXPECT_EQ(names, (std::vector<std::string>{"Bore gauge", "Depth gauge"}));
+    EXPECT_NE(w.windowTitle().indexOf(QStringLiteral("(line4.qzc)")), -1);
+    EXPECT_TRUE(w.DoSrchDevices);
+    d->ClearDevices();
+}
+
+TEST_F(TFrmMainBigTest, TheLockDisablesSavingAndNoSrchHidesAutoRefresh) {
+    auto d = makeD();
+    d->Settings.IsSuperUser = false;
+    d->Flags.NoSrch = true;
+    TFrmMainBig w;
+    w.FormCreate();
+    EXPECT_FALSE(w.findChild<QAction*>(QStringLiteral("MItSpeichern"))->isEnabled());
+    EXPECT_FALSE(w.findChild<QAction*>(QStringLiteral("MItSpeichernAls"))->isEnabled());
+    EXPECT_FALSE(w.findChild<QAction*>(QStringLiteral("MItAutoRefresh"))->isVisible());
+    d->Settings.IsSuperUser = true;
+    w.EnabMenuItems();
+    EXPECT_TRUE(w.findChild<QAction*>(QStringLiteral("MItSpeichern"))->isEnabled());
+}
+
+TEST_F(TFrmMainBigTest, TheTimerImageSwitchesTheRequestTimerOfAnAnsweringGauge) {
+    bus.plug("FT000001", "Opto");
+    auto d = makeD();
+    TFrmMainBig w;
+    w.FormCreate();
+    w.GetDevices();
+    tDevice& dev = d->LstDevices.At(0);
+    dev.Binding(dfAnforder).Fkt = affTimerOrButton;
+    dev.AnforderTicksTimer = 2000;
+    w.RefreshViewDevice(0);
+    w.show();
+    QLabel* timer = w.LstViewDevices()[0]->ImgTimer;
+    ASSERT_TRUE(timer->isVisible());
+
+    // Not answering: the timer stays off.
+    QTest::mouseClick(timer, Qt::LeftButton);
+    EXPECT_FALSE(dev.TimerAnforderActive.load());
+
+    dev.IsOpen = true;
+    QTest::mouseClick(timer, Qt::LeftButton);
+    EXPECT_TRUE(dev.TimerAnforderActive.load());
+    w.TimerDeactivate(0);
+    EXPECT_FALSE(dev.TimerAnforderActive.load());
+
+    // The global switch runs the gauges whose start and stop is the button too.
+    dev.Binding(dfStartStop).Fkt = affTimerOrButton;
+    w.TimersActivate(true);
+    EXPECT_TRUE(dev.TimerAnforderActive.load());
+    w.TimersActivate(false);
+    EXPECT_FALSE(dev.TimerAnforderActive.load());
+    dev.IsOpen = false;
+}
+
+TEST_F(TFrmMainBigTest, AnUnknownFootSwitchAddsASelectedRowOnlyWhileUnlocked) {
+    bus.plug("FT000001", "Opto");
+    auto d = makeD();
+    TFrmMainBig w;
+    w.FormCreate();
+    w.GetDevices();
+    d->LstDevices.At(0).ViewPos = 100;  // the gauge sorts after a new switch
+    d->Settings.IsSuperUser = false;
+    w.HandleSteuteMessage(0x10, 0x123456);
+    EXPECT_EQ(d->LstDevices.Count(), 1);
+
+    d->Settings.IsSuperUser = true;
+    w.HandleSteuteMessage(0x10, 0x123456);
+    ASSERT_EQ(d->LstDevices.Count(), 2);
+    ASSERT_EQ(w.LstViewDevices().size(), 2u);
+    const tPnlViewDevice& selected = *w.LstViewDevices()[static_cast<std::size_t>(w.SelectedViewDevice)];
+    EXPECT_EQ(selected.LstDeviceIndex, 1);
+    // Known now: a second telegram adds nothing.
+    w.HandleSteuteMessage(0x10, 0x123456);
+    EXPECT_EQ(d->LstDevices.Count(), 2);
+
+    // The receiver goes: the switch's row says so in red.
+    w.HandleSteuteError(1);
+    EXPECT_EQ(selected.LblState->text().toStdString(), d->Texts.StrErrSteute);
+    EXPECT_EQ(selected.LedErrState->color(), QColor(Qt::red));
+    w.HandleSteuteError(0);
+    EXPECT_EQ(selected.LblState->text(), QStringLiteral("OK"));
+    d->ClearDevices();
+}
+
+TEST_F(TFrmMainBigTest, TheSettingsDialogOpensOnlyUnlockedAndOnceAtATime) {
+    bus.plug("FT000001", "Opto");
+    auto d = makeD();
+    TFrmMainBig w;
+    std::vector<int> opened;
+    bool throwInDialog = false;
+    w.setShowEditDevice([&](int device) {
+        opened.push_back(device);
+        // The watch stays away while the dialog is open, and a second
+        // request for the dialog meanwhile does nothing.
+        EXPECT_FALSE(w.DoSrchDevices);
+        w.EditDeviceClick();
+        if (throwInDialog) throw std::runtime_error("dialog failed");
+    });
+    w.FormCreate();
+    w.GetDevices();
+    w.show();
+
+    d->Settings.IsSuperUser = false;
+    QTest::mouseDClick(w.LstViewDevices()[0]->LblName, Qt::LeftButton);
+    EXPECT_TRUE(opened.empty());
+
+    d->Settings.IsSuperUser = true;
+    QTest::mouseDClick(w.LstViewDevices()[0]->LblName, Qt::LeftButton);
+    EXPECT_EQ(opened, std::vector<int>{0});
+    EXPECT_TRUE(w.DoSrchDevices);
+
+    throwInDialog = true;
+    EXPECT_THROW(w.EditDeviceClick(), std::runtime_error);
+    EXPECT_FALSE(w.EditSema);
+    EXPECT_TRUE(w.DoSrchDevices);
+}
+
+TEST_F(TFrmMainBigTest, TheRadioSymbolConnectsAndDisconnectsAnAntGauge) {
+    sim::AntStickSimulator stick;
+    ::setenv("QUORIX_ANT_DEVICES", stick.devicePath().c_str(), 1);
+    auto d = makeD(true);
+    TFrmMainBig w;
+    w.FormCreate();
+    w.GetDevices();
+    ASSERT_EQ(d->AntUsbStickCount, 1);
+    ASSERT_TRUE(d->CreateNewAntDevice()) << d->LastCreateError;
+    w.ActualizeViewDevices();
+    const int ant = d->LstDevices.Count() - 1;
+    tDevice& g = d->LstDevices.At(ant);
+    if (g.TypeID == 0) g.TypeID = 5;  // a gauge type, as its first answer would tell
+    ASSERT_FALSE(g.IsOpen.load());
+    w.show();
+    const auto rowOfAnt = [&]() -> const tPnlViewDevice& {
+        for (const auto& r : w.LstViewDevices())
+            if (r->LstDeviceIndex == ant) return *r;
+        throw std::runtime_error("no row");
+    };
+    QTest::mouseClick(rowOfAnt().ImgIntfType, Qt::LeftButton);
+    EXPECT_TRUE(g.IsOpen.load());
+    QTest::mouseClick(rowOfAnt().ImgIntfType, Qt::LeftButton);
+    EXPECT_FALSE(g.IsOpen.load());
+
+    // Added from the menu: selected by its number and its dialog opened.
+    std::vector<int> edited;
+    w.setShowEditDevice([&](int device) { edited.push_back(device); });
+    w.findChild<QAction*>(QStringLiteral("MItAddAnt"))->trigger();
+    ASSERT_EQ(d->LstDevices.Count(), ant + 2);
+    EXPECT_EQ(edited, std::vector<int>{ant + 1});
+    EXPECT_EQ(w.LstViewDevices()[static_cast<std::size_t>(w.SelectedViewDevice)]->LstDeviceIndex, ant + 1);
+    EXPECT_TRUE(w.DoSrchDevices);
+
+    // The radio button's switch: every ANT gauge selected to be open.
+    g.AntDevice_->OpenSelected = true;
+    w.RFsActivate(true, false);
+    EXPECT_TRUE(g.IsOpen.load());
+    w.RFsActivate(false, false);
+    EXPECT_FALSE(g.IsOpen.load());
+    d->ClearDevices();
+    d->FreeAllAntUsbSticks_();
+    ::unsetenv("QUORIX_ANT_DEVICES");
+}
+
+TEST_F(TFrmMainBigTest, AnAntStickPluggedInIsBuiltAtTheNextTick) {
+    sim::AntStickSimulator stick;
+    ::unsetenv("QUORIX_ANT_DEVICES");
+    auto d = makeD(true);
+    TFrmMainBig w;
+    w.FormCreate();
+    w.GetDevices();
+    EXPECT_EQ(d->AntUsbStickCount, 0);
+    ::setenv("QUORIX_ANT_DEVICES", stick.devicePath().c_str(), 1);
+    w.TimerSrchDevicesTimer();
+    EXPECT_EQ(d->AntUsbStickCount, 1);
+    EXPECT_EQ(w.Watch().builtWith().ant, 1);
+    d->ClearDevices();
+    d->FreeAllAntUsbSticks_();
+    ::unsetenv("QUORIX_ANT_DEVICES");
+}
+
+TEST_F(TFrmMainBigTest, LockWithANewWordUnlockWithItOrTheMasterWord) {
+    std::filesystem::create_directories(programDir());
+    test::writeBytes(programDir() + "Installation.INI", "[CodeWord]\r\nMasterCodeWord=7310\r\n");
+    auto d = makeD();
+    ASSERT_TRUE(d->Install.IsMasterCodeWord("7310"));
+    TFrmMainBig w;
+    std::optional<std::string> typed;
+    w.setAskCodeWord([&](bool) { return typed; });
+    w.FormCreate();
+    QAction* lock = w.findChild<QAction*>(QStringLiteral("MItPasswort"));
+    QAction* save = w.findChild<QAction*>(QStringLiteral("MItSpeichern"));
+    ASSERT_TRUE(d->Settings.IsSuperUser);
+
+    typed = "4711";
+    lock->trigger();
+    EXPECT_FALSE(d->Settings.IsSuperUser);
+    EXPECT_FALSE(save->isEnabled());
+    typed = "1234";  // wrong: the lock stays on
+    lock->trigger();
+    EXPECT_FALSE(d->Settings.IsSuperUser);
+    typed.reset();  // cancelled
+    lock->trigger();
+    EXPECT_FALSE(d->Settings.IsSuperUser);
+    typed = "7310";  // the master word
+    lock->trigger();
+    EXPECT_TRUE(d->Settings.IsSuperUser);
+    EXPECT_TRUE(save->isEnabled());
+
+    typed = "4712";
+    lock->trigger();
+    typed = "4712";  // the user's own word
+    lock->trigger();
+    EXPECT_TRUE(d->Settings.IsSuperUser);
+}
+
+TEST_F(TFrmMainBigTest, ScreenshotOfTheSimulatedStation) {
+    bus.plug("FT000001", "KZ-I");
+    bus.plug("FT000002", "Opto");
+    bus.plug("FT000003", "25GXu");
+    auto d = makeD();
+    TFrmMainBig w;
+    // The pictures the build made beside the program, when there are any.
+    w.setProgramDir(QUORIX_PROGRAM_DIR);
+    w.FormCreate();
+    w.GetDevices();
+    d->LstDevices.At(0).DeviceName = "Bore gauge";
+    d->LstDevices.At(0).ActMesswertStr = "12.50";
+    w.ActualizeViewDevices();
+    w.RefreshMwStr(0);
+    w.resize(1420, 320);
+    w.show();
+    QTest::qWait(50);
+    const QString file = QDir::current().absoluteFilePath(QStringLiteral("devicelist.png"));
+    ASSERT_TRUE(w.grab().save(file));
+}
+
+}  // namespace
+}  // namespace quorix

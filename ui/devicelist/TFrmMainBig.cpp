@@ -1,0 +1,1049 @@
+#include "ui/devicelist/TFrmMainBig.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <exception>
+
+#include "engine/datamodule/TD.h"
+#include "engine/device/DeviceAnswerOps.h"
+#include "engine/device/DeviceCapabilities.h"
+#include "engine/devicelinks/DeviceLinkOps.h"
+#include "engine/dispatch/RequestTriggers.h"
+#include "engine/dispatch/ValueDispatch.h"
+#include "foundation/DiagLog.h"
+#include "foundation/MainLoop.h"
+#include "links/ant/AntDevice.h"
+#include "links/bluedat/BlueDatDevice.h"
+#include "links/common/ThreadsSuspended.h"
+#include "links/fm2/FM2Device.h"
+#include "ui/devicelist/FlagGuard.h"
+#include "ui/devicelist/QtVirtualKeys.h"
+#include "ui/devicelist/RowButtons.h"
+#include "ui/devicelist/ui_TFrmMainBig.h"
+#include "ui/language/TMultiLang.h"
+#include "ui/widgets/ControlClones.h"
+#include "ui/widgets/LedLamp.h"
+
+namespace quorix {
+
+namespace {
+
+constexpr QColor kRowColour(214, 207, 207);
+constexpr QColor kSelectedColour(255, 100, 100);
+
+void setColour(QWidget& w, const QColor& c) {
+    QPalette p = w.palette();
+    p.setColor(QPalette::Window, c);
+    w.setPalette(p);
+    w.setAutoFillBackground(true);
+}
+
+QColor lampColour(LampColour c) {
+    return c == LampColour::Red ? QColor(Qt::red) : QColor(Qt::green);
+}
+
+// The interface kinds and radio symbol states, drawn rather than shipped.
+QPixmap intfPixmap(IntfPicture p) {
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter g(&pm);
+    g.setRenderHint(QPainter::Antialiasing);
+    QFont f = g.font();
+    f.setPixelSize(11);
+    f.setBold(true);
+    g.setFont(f);
+    const auto text = [&](const char* t, QColor c) {
+        g.setPen(c);
+        g.drawText(pm.rect(), Qt::AlignCenter, QString::fromLatin1(t));
+    };
+    const auto radio = [&](QColor c) {
+        g.setPen(QPen(c, 2));
+        g.drawLine(16, 30, 16, 14);
+        for (int r = 6; r <= 14; r += 4) g.drawArc(16 - r, 14 - r, 2 * r, 2 * r, 30 * 16, 120 * 16);
+    };
+    switch (p) {
+        case IntfPicture::Usb:
+            text("USB", Qt::darkBlue);
+            break;
+        case IntfPicture::Rs232:
+            text("232", Qt::darkGreen);
+            break;
+        case IntfPicture::Bluetooth:
+            text("BT", Qt::blue);
+            break;
+        case IntfPicture::RfUp:
+            radio(Qt::darkGray);
+            break;
+        case IntfPicture::RfOff:
+            radio(Qt::red);
+            break;
+        case IntfPicture::RfBlink:
+            radio(QColor(230, 160, 0));
+            break;
+        case IntfPicture::RfOn:
+            radio(QColor(0, 160, 0));
+            break;
+        case IntfPicture::RfUpInactiv:
+            radio(Qt::lightGray);
+            break;
+        case IntfPicture::None:
+            break;
+    }
+    return pm;
+}
+
+QPixmap timerPixmap(bool on) {
+    QPixmap pm(20, 20);
+    pm.fill(Qt::transparent);
+    QPainter g(&pm);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(QPen(Qt::black, 1.5));
+    g.setBrush(on ? QColor(0, 200, 0) : QColor(200, 200, 200));
+    g.drawEllipse(2, 2, 16, 16);
+    g.drawLine(10, 10, 10, 4);
+    g.drawLine(10, 10, 14, 10);
+    return pm;
+}
+
+// The small picture of a switch.
+QPixmap switchPixmap() {
+    QPixmap pm(kSmallPictureWidth, kSmallPictureHeight);
+    pm.fill(Qt::white);
+    QPainter g(&pm);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setBrush(QColor(60, 60, 60));
+    g.drawRoundedRect(15, 35, 50, 18, 4, 4);
+    g.setBrush(QColor(230, 180, 0));
+    g.drawPolygon(QPolygon({QPoint(20, 35), QPoint(60, 22), QPoint(60, 35)}));
+    return pm;
+}
+
+const QColor& idColour(IdColour c) {
+    static const QColor black(Qt::black), red(Qt::red), grey(Qt::gray);
+    return c == IdColour::Black ? black : c == IdColour::Red ? red : grey;
+}
+
+}  // namespace
+
+TFrmMainBig::TFrmMainBig(QWidget* parent)
+    : QWidget(parent, Qt::Window), ui_(std::make_unique<Ui::TFrmMainBig>()), size_(*this) {
+    ui_->setupUi(this);
+    ui_->PnlViewDevice->hide();
+    ui_->PnlTexte->hide();
+    ui_->BtnMaxMin->setText(QStringLiteral("Max\nMin"));
+    createMenus();
+    TimerSrchDevices.setInterval(200);
+    connect(&TimerSrchDevices, &QTimer::timeout, this, [this] { TimerSrchDevicesTimer(); });
+}
+
+TFrmMainBig::~TFrmMainBig() {
+    size_.WriteToPgIni();
+}
+
+void TFrmMainBig::setIniName(std::function<std::string()> iniName) {
+    size_.setIniName(std::move(iniName));
+}
+
+void TFrmMainBig::FormCreate() {
+    if (multiLang_) multiLang_->TranslateForm(*this);
+    SelectedViewDevice = 0;
+    // Keys and clicks of every window of the program pass here first.
+    qApp->installEventFilter(this);
+    hooked_ = true;
+    LoadDeviceTypes();
+    EnabMenuItems();
+}
+
+void TFrmMainBig::LoadDeviceTypes() {
+    if (!programDir_.empty()) pictures_.LoadDeviceTypes(programDir_);
+}
+
+void TFrmMainBig::Show() {
+    // Maximised the first time, unless the program INI knows a place.
+    if (!shownOnce_) setWindowState(windowState() | Qt::WindowMaximized);
+    shownOnce_ = true;
+    size_.ReadFromPgIni();
+    updateCaption();
+    EnabMenuItems();
+    if (DExists()) D().Settings.MainBigIsOpen = true;
+    show();
+    raise();
+}
+
+void TFrmMainBig::Restore() {
+    if (isMinimized()) showNormal();
+    raise();
+}
+
+void TFrmMainBig::closeEvent(QCloseEvent* e) {
+    size_.WriteToPgIni();
+    if (!e->spontaneous()) {
+        // The application ends and closes its windows: this one agrees, and
+        // stays marked open for the next start.
+        e->accept();
+        return;
+    }
+    // The operator closed it: only hidden, the rows and the device set stay.
+    if (DExists()) D().Settings.MainBigIsOpen = false;
+    hide();
+    e->ignore();
+}
+
+bool TFrmMainBig::validDevice(int device) const {
+    return DExists() && device >= 0 && device < D().LstDevices.Count();
+}
+
+tPnlViewDevice* TFrmMainBig::rowOfDevice(int device) {
+    if (!validDevice(device)) return nullptr;
+    for (auto& row : rows_)
+        if (row->LstDeviceIndex == device) return row.get();
+    return nullptr;
+}
+
+RowContext TFrmMainBig::rowContext() const {
+    RowContext c;
+    if (!DExists()) return c;
+    TD& d = D();
+    c.StrSchalter = d.Texts.StrSchalter;
+    c.StrBetaetigung = d.Texts.StrBetaetigung;
+    c.StrErrSteute = d.Texts.StrErrSteute;
+    c.StrErrNotAssigned = d.Texts.StrErrNotAssigned;
+    c.StrAnforder = d.Texts.StrAnforder;
+    c.StrMwZielAppl = d.Texts.StrMwZielAppl;
+    c.Messplatz = d.Messplatz();
+    c.XlsGlobSlct = d.XlsGlobSlct;
+    c.XlsGlobVorlageSlct = d.XlsGlobVorlageSlct;
+    c.XlsGlobVorlage = d.XlsGlobVorlage;
+    c.XlsGlobFile = d.XlsGlobFile;
+    c.ColInNum = d.Settings.MwXlsColInNum;
+    c.SteuteReceiverPresent = d.SteuteReceiverPresent();
+    const auto cap = [](const QLabel* l) { return l->text().toStdString(); };
+    c.LblTxtAnforderung = cap(ui_->LblTxtAnforderung);
+    c.LblTxtTimer = cap(ui_->LblTxtTimer);
+    c.LblTxtGlobal = cap(ui_->LblTxtGlobal);
+    c.LblTxtButton = cap(ui_->LblTxtButton);
+    c.LblTxtNullen = cap(ui_->LblTxtNullen);
+    c.LblTxtNullenAna = cap(ui_->LblTxtNullenAna);
+    c.LblTxtPreset = cap(ui_->LblTxtPreset);
+    c.LblTxtAbsolut = cap(ui_->LblTxtAbsolut);
+    c.LblTxtMaxMin = cap(ui_->LblTxtMaxMin);
+    c.LblTxtSkip = cap(ui_->LblTxtSkip);
+    c.LblTxtOR = cap(ui_->LblTxtOR);
+    c.LblTxtPRE = cap(ui_->LblTxtPRE);
+    c.TasteText = [&d](int key) { return TasteText(key, &d.Translator()); };
+    c.GetNameToSerNr = [&d](const std::string& serNr) { return d.Dispatch().GetNameToSerNr(serNr); };
+    c.TicksToTimeString = [&d](std::uint32_t ms) { return d.TicksToTimeString(ms); };
+    c.NowMs = d.DeviceClock().nowMs();
+    return c;
+}
+
+tPnlViewDevice& TFrmMainBig::cloneRow() {
+    auto row = std::make_unique<tPnlViewDevice>();
+    tPnlViewDevice& r = *row;
+    const Ui::TFrmMainBig& t = *ui_;
+    QWidget* box = ui_->ScrollBoxContents;
+    r.Panel = ClonePanel(box, box, *t.PnlViewDevice);
+    r.Panel->setFixedSize(t.PnlViewDevice->size());
+    setColour(*r.Panel, kRowColour);
+    r.Panel->hide();
+    r.LstIndex = static_cast<int>(rows_.size());
+    QFrame* p = r.Panel;
+    r.LedState = CloneDXLed(p, p, *t.LedState);
+    r.LblDevice = CloneLabel(p, p, *t.LblDevice);
+    r.LedErrState = CloneDXLed(p, p, *t.LedErrState);
+    r.LblName = CloneLabel(p, p, *t.LblName);
+    r.LblTyp = CloneLabel(p, p, *t.LblTyp);
+    r.LblIntf = CloneLabel(p, p, *t.LblIntf);
+    r.LblState = CloneLabel(p, p, *t.LblState);
+    r.PnlMw = CloneLabel(p, p, *t.PnlMw);
+    r.LblAnforder = CloneLabel(p, p, *t.LblAnforder);
+    r.LblNullenEtc = CloneLabel(p, p, *t.LblNullenEtc);
+    r.LblBetaetigung = CloneLabel(p, p, *t.LblBetaetigung);
+    r.LblDest = CloneLabel(p, p, *t.LblDest);
+    r.ImgIntfType = CloneImage(p, p, *t.ImgIntfType);
+    SetTag(*r.ImgIntfType, 0);
+    r.PnlDeviceType = ClonePanel(p, p, *t.PnlDeviceType);
+    r.ImgDeviceType = CloneImage(p, r.PnlDeviceType, *t.ImgDeviceType);
+    r.ImgTimer = CloneImage(p, p, *t.ImgTimer);
+    r.LblTimer = CloneLabel(p, p, *t.LblTimer);
+    r.LblTime = CloneLabel(p, p, *t.LblTime);
+    r.PnlAdditionals = CloneFlowPanel(p, p, *t.PnlAdditionals);
+    r.PnlWerkzeug = ClonePanel(p, p, *t.PnlWerkzeug);
+    r.PnlWerkzeug->hide();
+    const std::array<QPushButton*, 13> tmplButtons{
+        t.BtnNullen, t.BtnNullenAna, t.BtnPreset, t.BtnAbsolut,  t.BtnMaxMin,  t.BtnMeister, t.BtnReset,
+        t.BtnStart,  t.BtnStop,      t.BtnPause,  t.BtnStartTxt, t.BtnStopTxt, t.BtnSkip};
+    for (std::size_t i = 0; i < tmplButtons.size(); ++i) {
+        r.Buttons[i] = CloneBitBtn(p, r.PnlWerkzeug, *tmplButtons[i]);
+        r.Buttons[i]->setObjectName(tmplButtons[i]->objectName());
+        SetTag(*r.Buttons[i], kRowButtonTags[i]);
+        QPushButton* button = r.Buttons[i];
+        connect(button, &QPushButton::clicked, this, [this, button] { BtnFktClick(*button); });
+    }
+    if (DExists() && D().Flags.Service) {
+        r.PnlSerNr = ClonePanel(p, p, *t.PnlSerNr);
+        r.LblPartNrTitle = CloneLabel(p, r.PnlSerNr, *t.LblPartNrTitle);
+        r.LblTeileNr = CloneLabel(p, r.PnlSerNr, *t.LblTeileNr);
+        r.LblSerNrTitle = CloneLabel(p, r.PnlSerNr, *t.LblSerNrTitle);
+        r.LblSerNr = CloneLabel(p, r.PnlSerNr, *t.LblSerNr);
+    }
+    // A click anywhere on the row selects it: the window's application-wide
+    // filter (FormCreate) sees the row's mouse events.
+    rows_.push_back(std::move(row));
+    return r;
+}
+
+int TFrmMainBig::rowOf(QObject* control) const {
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        for (QObject* o = control; o; o = o->parent())
+            if (o == rows_[i]->Panel) return static_cast<int>(i);
+    return -1;
+}
+
+void TFrmMainBig::HandleMessage(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::KeyRelease) {
+        lastKey_ = nullptr;
+        return;
+    }
+    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease) {
+        if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton && DExists())
+            D().QuorixHasFocus = e->type() == QEvent::MouseButtonPress;
+        return;
+    }
+    if (e->type() != QEvent::KeyPress || !watched->isWidgetType()) return;
+    // A key event travels up the widget's parents and passes here at each;
+    // it counts once.
+    if (e == lastKey_) return;
+    lastKey_ = e;
+    const auto* key = static_cast<QKeyEvent*>(e);
+    const bool active = isActiveWindow();
+    if (active && key->key() == Qt::Key_Up) MItVorigerClick();
+    if (active && key->key() == Qt::Key_Down) MItNaechsterClick();
+    if (active && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) EditDeviceClick();
+    if (!DExists() || D().ZorvFxHookOk) return;
+    // Without the keyboard hook the program's own windows pass their keys on
+    // as request keys; not the keys that edit a text, though (an arrow key
+    // in an input field moves the cursor, it requests no value).
+    QWidget* target = static_cast<QWidget*>(watched);
+    const bool editing = qobject_cast<QLineEdit*>(target) || qobject_cast<QAbstractSpinBox*>(target) ||
+                         qobject_cast<QTextEdit*>(target) || qobject_cast<QPlainTextEdit*>(target);
+    const bool editKey = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right ||
+                         key->key() == Qt::Key_Up || key->key() == Qt::Key_Down ||
+                         key->key() == Qt::Key_Home || key->key() == Qt::Key_End;
+    if (editing && editKey) return;
+    if (const std::uint16_t vk = virtualKeyForQtKey(key->key())) D().KeyboardAnforderung(vk);
+}
+
+bool TFrmMainBig::eventFilter(QObject* watched, QEvent* e) {
+    if (hooked_) HandleMessage(watched, e);
+    const auto mouseY = [e] { return static_cast<int>(static_cast<QMouseEvent*>(e)->globalPosition().y()); };
+    switch (e->type()) {
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonPress: {
+            const int r = rowOf(watched);
+            if (r >= 0 && e->type() == QEvent::MouseButtonDblClick) {
+                // The event passes here for the control and for each parent
+                // it travels to (as a copy with the same time); it opens one
+                // dialog.
+                const auto stamp = static_cast<QMouseEvent*>(e)->timestamp();
+                if (stamp == lastDblClick_) break;
+                lastDblClick_ = stamp;
+                PnlViewSelect(r);
+                if (watched != rows_[static_cast<std::size_t>(r)]->ImgTimer) EditDeviceClick();
+                break;
+            }
+            if (r >= 0 && watched == rows_[static_cast<std::size_t>(r)]->ImgIntfType &&
+                static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton &&
+                validDevice(rows_[static_cast<std::size_t>(r)]->LstDeviceIndex)) {
+                const tInterfaceType_ kind =
+                    D().LstDevices.At(rows_[static_cast<std::size_t>(r)]->LstDeviceIndex).InterfaceType_;
+                if (kind == itANT_ || kind == itFM2 || kind == itBlueDat) {
+                    ImgIntfTypeClick(r);
+                    break;
+                }
+            }
+            if (r >= 0 && watched == rows_[static_cast<std::size_t>(r)]->ImgTimer &&
+                static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+                ImgTimerClick(r);
+                break;
+            }
+            if (r >= 0) {
+                PnlViewSelect(r);
+                if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+                    PnlMoveStartY = mouseY();
+                    pressedRow_ = r;
+                    dragging_ = false;
+                }
+            }
+            break;
+        }
+        case QEvent::MouseMove: {
+            if (!(static_cast<QMouseEvent*>(e)->buttons() & Qt::LeftButton) || pressedRow_ < 0) break;
+            const int dy = mouseY() - PnlMoveStartY;
+            if (!dragging_ && std::abs(dy) > kDragThreshold) {
+                dragging_ = true;
+                dragStartTop_ = rows_[static_cast<std::size_t>(pressedRow_)]->Panel->y();
+                PnlViewSelect(pressedRow_);
+                rows_[static_cast<std::size_t>(pressedRow_)]->Panel->raise();
+            }
+            if (dragging_) {
+                QFrame* panel = rows_[static_cast<std::size_t>(pressedRow_)]->Panel;
+                panel->move(panel->x(), dragStartTop_ + dy);
+            }
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+            lastDblClick_ = kNoDblClick;
+            if (dragging_) dropRow(pressedRow_, dragStartTop_ + mouseY() - PnlMoveStartY);
+            dragging_ = false;
+            pressedRow_ = -1;
+            break;
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void TFrmMainBig::dropRow(int rowIndex, int newTop) {
+    if (rowIndex < 0 || static_cast<std::size_t>(rowIndex) >= rows_.size() || !DExists()) return;
+    // Every row's place is its top in row heights (spacing included); the
+    // dropped row's top is where the mouse left it. Rounded down, so a row
+    // dropped above the first comes before it.
+    const auto* layout = static_cast<const QBoxLayout*>(ui_->ScrollBoxContents->layout());
+    const int pitch =
+        std::max(1, rows_[static_cast<std::size_t>(rowIndex)]->Panel->height() + layout->spacing());
+    const auto floorDiv = [pitch](int y) { return y >= 0 ? y / pitch : -((-y + pitch - 1) / pitch); };
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const tPnlViewDevice& r = *rows_[i];
+        if (!validDevice(r.LstDeviceIndex)) continue;
+        const int top = static_cast<int>(i) == rowIndex ? newTop - layout->contentsMargins().top()
+                                                        : static_cast<int>(i) * pitch;
+        D().LstDevices.At(r.LstDeviceIndex).ViewPos = floorDiv(top);
+    }
+    const int dropped = rows_[static_cast<std::size_t>(rowIndex)]->LstDeviceIndex;
+    SortViewDevices();
+    // The dropped row stays selected at its new place.
+    for (const auto& r : rows_)
+        if (r->LstDeviceIndex == dropped) PnlViewSelect(r->LstIndex);
+}
+
+HardwareCounts TFrmMainBig::countsNow() const {
+    HardwareCounts c;
+    if (!DExists()) return c;
+    TD& d = D();
+    c.ft = d.FtDeviceCountNow();
+    c.ant = d.AntStickCountNow();
+    if (const auto lib = d.EliasBlueDatLib()) c.blueDat = lib->ReceiverCount();
+    return c;
+}
+
+void TFrmMainBig::RefreshUSBCount() {
+    if (!DExists()) return;
+    TD& d = D();
+    const int ant = d.AntUsbStickCount;
+    const auto lib = d.EliasBlueDatLib();
+    const int receivers = lib ? lib->ReceiverCount() : 0;
+    const int fm2 = static_cast<int>(d.LstFM2Transceivers.size());
+    const int steute = d.SteuteReceiverPresent() ? 1 : 0;
+    const int n = d.KnownFTDeviceCount + ant + fm2 + receivers + steute;
+    ui_->LblUSB->setText(QString::number(n));
+    ui_->LblHdrUSB->setText(n == 1 ? ui_->LblTxtUSBDevice->text() : ui_->LblTxtUSBDevices->text());
+    const QString hint = QStringLiteral("%1 FTDI\n%2 Tarvoplug\n%3 Wexelplug\n%4 FM2\n%5 Steute")
+                             .arg(d.KnownFTDeviceCount)
+                             .arg(ant)
+                             .arg(receivers)
+                             .arg(fm2)
+                             .arg(steute);
+    for (QWidget* w : {static_cast<QWidget*>(ui_->LblUSB), static_cast<QWidget*>(ui_->LblHdrUSB)})
+        w->setToolTip(hint);
+}
+
+void TFrmMainBig::SetHardwareWatch(bool on) {
+    if (on)
+        TimerSrchDevices.start();
+    else
+        TimerSrchDevices.stop();
+}
+
+void TFrmMainBig::TimerSrchDevicesTimer() {
+    // Not while the set is built or cleared: both process messages while
+    // they wait for workers and sticks, and this tick may come then.
+    if (!DExists() || timerSrchSema_ || busy_) return;
+    FlagGuard sema(timerSrchSema_);
+    // The USB lamp blinks once a second while the watch runs.
+    const std::uint64_t now = D().DeviceClock().nowMs();
+    if (now - altSrchTick_ >= 1000) {
+        ui_->LedUSB->setActive(!ui_->LedUSB->isActive());
+        altSrchTick_ = now;
+    }
+    WatchTickInput in;
+    in.now = countsNow();
+    in.noSrch = D().Flags.NoSrch;
+    in.autoRefresh = D().Settings.AutoRefresh;
+    in.threadsSuspended = ThreadsSuspended.load();
+    in.doSrchDevices = DoSrchDevices;
+    if (watch_.tick(in)) rebuildFromWatch();
+}
+
+void TFrmMainBig::rebuildFromWatch() {
+    FrmDiag().AddDebug("TimerSrchDevicesTimer");
+    const bool wasOn = TimerSrchDevices.isActive();
+    TimerSrchDevices.stop();
+    try {
+        ClearDevices(true);
+        GetDevices();
+        std::vector<std::string> lines;
+        watch_.rebuilt(&lines);
+        for (const std::string& line : lines) FrmDiag().AddDebug(line);
+        D().StartAllDevices(true, true);
+    } catch (const std::exception& e) {
+        // The watch goes on (the next change rebuilds again) rather than
+        // stopping for the rest of the run.
+        FrmDiag().AddLog(std::string("TimerSrchDevicesTimer Exception ") + e.what());
+        watch_.rebuilt();
+    }
+    if (wasOn) TimerSrchDevices.start();
+}
+
+void TFrmMainBig::GetDevices() {
+    if (!DExists()) return;
+    const FlagGuard busy(busy_);
+    try {
+        FrmDiag().Add("GetDevices 1");
+        // The counts the set is built with; read before the build, so a
+        // cable plugged in meanwhile is seen by the next watch tick.
+        if (!timerSrchSema_) watch_.setBuiltWith(countsNow());
+        setCursor(Qt::WaitCursor);
+        D().GetDevices(true, true, true, true, true, true, true);
+        FrmDiag().Add("GetDevices 2");
+        RefreshUSBCount();
+        ActualizeViewDevices();
+        D().CtrlAllFunkStates();
+        unsetCursor();
+        FrmDiag().Add("GetDevices 3");
+    } catch (const std::exception& e) {
+        unsetCursor();
+        FrmDiag().AddLog(std::string("GetDevices Exception ") + e.what());
+    }
+}
+
+void TFrmMainBig::ActualizeViewDevices() {
+    if (!DExists()) return;
+    try {
+        D().CleanKeybdOrder();
+        const int count = D().LstDevices.Count();
+        // Rows are found by the device number they show, never by their
+        // place: the places follow ViewPos and change with every sort.
+        for (int n = 0; n < count; ++n) {
+            tPnlViewDevice* row = nullptr;
+            for (auto& r : rows_)
+                if (r->LstDeviceIndex == n) row = r.get();
+            if (!row) {
+                for (auto& r : rows_)
+                    if (!validDevice(r->LstDeviceIndex) && !row) row = r.get();
+            }
+            if (!row) row = &cloneRow();
+            row->LstDeviceIndex = n;
+            if (D().LstDevices.At(n).InterfaceType_ == itANT_ && D().Flags.Service) RefreshId(n);
+            RefreshViewDevice(row->LstIndex);
+        }
+        for (auto& r : rows_)
+            if (!validDevice(r->LstDeviceIndex)) RefreshViewDevice(r->LstIndex);
+        SortViewDevices();
+        PnlViewSelect(SelectedViewDevice);
+    } catch (const std::exception& e) {
+        FrmDiag().AddLog(std::string("Actualize Exception ") + e.what());
+    }
+}
+
+void TFrmMainBig::SortViewDevices() {
+    std::vector<int> pos;
+    for (const auto& r : rows_)
+        pos.push_back(validDevice(r->LstDeviceIndex) ? D().LstDevices.At(r->LstDeviceIndex).ViewPos
+                                                     : INT_MAX);
+    const std::vector<int> order = OrderByViewPos(pos);
+    std::vector<std::unique_ptr<tPnlViewDevice>> sorted;
+    auto* layout = static_cast<QBoxLayout*>(ui_->ScrollBoxContents->layout());
+    for (int i : order) {
+        auto& r = rows_[static_cast<std::size_t>(i)];
+        layout->removeWidget(r->Panel);
+        r->LstIndex = static_cast<int>(sorted.size());
+        if (validDevice(r->LstDeviceIndex)) D().LstDevices.At(r->LstDeviceIndex).LstViewIndex = r->LstIndex;
+        layout->insertWidget(r->LstIndex, r->Panel);
+        r->Panel->show();
+        sorted.push_back(std::move(r));
+    }
+    rows_ = std::move(sorted);
+}
+
+void TFrmMainBig::RefreshViewDevice(int viewDeviceIndex) {
+    if (viewDeviceIndex < 0 || static_cast<std::size_t>(viewDeviceIndex) >= rows_.size()) return;
+    tPnlViewDevice& r = *rows_[static_cast<std::size_t>(viewDeviceIndex)];
+    if (!validDevice(r.LstDeviceIndex)) {
+        const RowView v = MissingDeviceView();
+        r.LblDevice->setText(QString::fromStdString(v.device));
+        r.ImgTimer->setPixmap(timerPixmap(false));
+        SetTag(*r.ImgTimer, 0);
+        return;
+    }
+    tDevice& dev = D().LstDevices.At(r.LstDeviceIndex);
+    const int deviceId = dev.DeviceDescr ? dev.DeviceDescr->Data.DeviceId : 0;
+    const RowView v = ViewOfDevice(dev, rowContext(), pictures_.OnePictureType(dev.InterfaceType_, deviceId));
+    // A description with exactly one picture shows it; the device's stored
+    // type stays what the engine knows (a display refresh writes no device
+    // data the station file and the type settings are read from).
+    r.LblDevice->setText(QString::fromStdString(v.device));
+    r.LblName->setText(QString::fromStdString(v.name));
+    r.LblTyp->setText(QString::fromStdString(v.typ));
+    r.LblIntf->setText(QString::fromStdString(v.intf));
+    HandleAdditionals(viewDeviceIndex);
+    r.IntfTag = v.intfTag;
+    SetTag(*r.ImgIntfType, v.intfTag);
+    r.ImgIntfType->setPixmap(intfPixmap(v.intfPicture));
+    r.ImgIntfType->setEnabled(v.intfEnabled);
+    if (v.hasError) showError(r, v.error);
+    if (v.switchPicture)
+        r.ImgDeviceType->setPixmap(switchPixmap());
+    else
+        r.ImgDeviceType->setPixmap(
+            QPixmap::fromImage(pictures_.Small(pictures_.DeviceTypeListIdx(v.pictureType))));
+    const AnforderView& a = v.anforder;
+    r.LblAnforder->setText(QString::fromStdString(a.anforder));
+    r.LblAnforder->setVisible(a.anforderVisible);
+    r.LblBetaetigung->setText(QString::fromStdString(a.betaetigung));
+    r.LblBetaetigung->setVisible(a.betaetigungVisible);
+    r.LblNullenEtc->setText(QString::fromStdString(a.nullenEtc));
+    r.LblNullenEtc->setVisible(a.nullenEtcVisible);
+    r.ImgTimer->setVisible(a.timerVisible);
+    r.LblTimer->setVisible(a.timerVisible);
+    r.LblTime->setVisible(a.timerVisible);
+    r.LblTimer->setText(QString::fromStdString(a.timer));
+    r.LblTime->setText(QString::fromStdString(a.time));
+    r.ImgTimer->setPixmap(timerPixmap(a.timerOn));
+    SetTag(*r.ImgTimer, a.timerOn ? 1 : 0);
+    if (!a.presetCaption.empty()) r.Buttons[2]->setText(QString::fromStdString(a.presetCaption));
+    r.LblDest->setText(QString::fromStdString(v.dest));
+    r.LblDest->setVisible(v.destVisible);
+}
+
+void TFrmMainBig::RefreshAnforderTxt(int viewDeviceIndex) {
+    RefreshViewDevice(viewDeviceIndex);
+}
+
+void TFrmMainBig::RefreshDeviceType(int device) {
+    if (tPnlViewDevice* r = rowOfDevice(device)) RefreshViewDevice(r->LstIndex);
+}
+
+void TFrmMainBig::RefreshLblDest(int device) {
+    tPnlViewDevice* r = rowOfDevice(device);
+    if (!r || !D().LstDevices.At(device).IsGauge()) return;
+    r->LblDest->setText(QString::fromStdString(DestOf(D().LstDevices.At(device), rowContext())));
+}
+
+void TFrmMainBig::RefreshMwStr(int device) {
+    tPnlViewDevice* r = rowOfDevice(device);
+    if (!r) return;
+    const tDevice& dev = D().LstDevices.At(device);
+    const QString text = QString::fromStdString(dev.ActMesswertStr + " ");
+    if (r->PnlMw->text() != text) r->PnlMw->setText(text);
+    if (dev.DeviceDescr && dev.DeviceDescr->Data.DeviceClass == dcSchalter)
+        r->LblAnforder->setText(QString::fromStdString(D().Texts.StrBetaetigung + ": " +
+                                                       std::to_string(dev.SchalterCycleIdx) + "/" +
+                                                       std::to_string(dev.SchalterCycleCount)));
+}
+
+void TFrmMainBig::showError(tPnlViewDevice& r, const ErrorDisplay& e) {
+    r.Error = e;
+    r.LblState->setText(QString::fromStdString(e.text));
+    r.LedErrState->setColor(lampColour(e.colour));
+    r.LedErrState->setActive(e.on);
+    r.LedErrState->setFlashing(e.flashing);
+}
+
+void TFrmMainBig::RefreshErrorMsg(int device, int error) {
+    tPnlViewDevice* r = rowOfDevice(device);
+    if (!r) return;
+    const ErrorDisplay next = ApplyErrorMsg(r->Error, error, D().LstDevices.At(device).GetErrorTxt());
+    if (next == r->Error && error >= 100) return;
+    showError(*r, next);
+}
+
+void TFrmMainBig::RefreshStateMsg(int device, int /*state*/) {
+    if (tPnlViewDevice* r = rowOfDevice(device))
+        showError(*r, ApplyStateMsg(D().LstDevices.At(device).GetStateTxt()));
+}
+
+void TFrmMainBig::RefreshLed(int device, tLedState state) {
+    tPnlViewDevice* r = rowOfDevice(device);
+    if (!r || state > lsYELLOW_Flash) return;
+    r->LedState->setFlashing(LedStateFlash[state]);
+    r->LedState->setVisible(true);
+    const std::uint32_t rgb = LedColorToRgb(LedStateColor[state]);
+    r->LedState->setColor(QColor::fromRgb(rgb));
+    r->LedState->setActive(true);
+}
+
+void TFrmMainBig::RefreshFunkSym(int device, int state) {
+    tPnlViewDevice* r = rowOfDevice(device);
+    if (!r) return;
+    tDevice& dev = D().LstDevices.At(device);
+    if (!IsRadioKind(dev.InterfaceType_)) return;
+    CtrlAdditionals(r->LstIndex);
+    const FunkSym f = FunkSymOf(dev, r->IntfTag, static_cast<tLedState>(state), dev.IsOpen.load(),
+                                RowDeviceConnected(dev), RowDeviceActive(dev, rowContext()), false);
+    if (f.changed) r->ImgIntfType->setPixmap(intfPixmap(f.picture));
+    if (f.timerOff) r->ImgTimer->setPixmap(timerPixmap(false));
+    r->IntfTag = f.tag;
+    SetTag(*r->ImgIntfType, f.tag);
+}
+
+void TFrmMainBig::RefreshAnforderTime(int device) {
+    tPnlViewDevice* r = rowOfDevice(device);
+    if (!r) return;
+    const tDevice& dev = D().LstDevices.At(device);
+    const std::uint64_t now = D().DeviceClock().nowMs();
+    const std::uint64_t due = dev.NextAnforderTick.load() + 500;
+    r->LblTime->setText(QString::fromStdString(
+        D().TicksToTimeString(due > now ? static_cast<std::uint32_t>(due - now) : 0u)));
+}
+
+void TFrmMainBig::RefreshTimerOnOff(int device, bool on) {
+    tPnlViewDevice* r = rowOfDevice(device);
+    if (!r) return;
+    r->ImgTimer->setPixmap(timerPixmap(on));
+    SetTag(*r->ImgTimer, on ? 1 : 0);
+}
+
+void TFrmMainBig::RefreshId(int device) {
+    tPnlViewDevice* r = rowOfDevice(device);
+    if (!r || !r->PnlSerNr) return;
+    const tDevice& dev = D().LstDevices.At(device);
+    const IdDisplay id = IdOf(dev.IdTeileNr.load(), dev.IdSerienNr.load(), dev.IdReaded.load());
+    r->LblTeileNr->setText(QString::fromStdString(id.teileNr));
+    r->LblSerNr->setText(QString::fromStdString(id.serNr));
+    const auto paint = [](QLabel* l, IdColour c) {
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, idColour(c));
+        l->setPalette(p);
+    };
+    paint(r->LblTeileNr, id.teileNrColour);
+    paint(r->LblSerNr, id.serNrColour);
+}
+
+void TFrmMainBig::ClearDevices(bool withViewList) {
+    const FlagGuard busy(busy_);
+    FrmDiag().Add("ClearDevices 1");
+    if (DExists()) D().ClearDevices();
+    FrmDiag().Add("ClearDevices 2");
+    if (withViewList) {
+        for (std::size_t i = rows_.size(); i-- > 0;) {
+            delete rows_[i]->Panel;
+            rows_.pop_back();
+            FrmDiag().AddDetail("FreeViewDevice " + std::to_string(i));
+        }
+    } else {
+        for (auto& r : rows_) showError(*r, {"?", LampColour::Red, false, false});
+    }
+    FrmDiag().Add("ClearDevices 3");
+}
+
+void TFrmMainBig::MItResetZyklusClick() {
+    if (!DExists()) return;
+    TD& d = D();
+    for (int i = 0; i < d.LstDevices.Count(); ++i) ResetZyklus(d.LstDevices.At(i));
+    FrmDiag().AddDebug("Zyklus reset (all)");
+}
+
+void TFrmMainBig::PnlViewSelect(int newViewDevice) {
+    if (rows_.empty()) return;
+    const int last = static_cast<int>(rows_.size()) - 1;
+    newViewDevice = std::clamp(newViewDevice, 0, last);
+    for (auto& r : rows_) {
+        setColour(*r->Panel, kRowColour);
+        r->Panel->setFrameShadow(QFrame::Raised);
+    }
+    tPnlViewDevice& sel = *rows_[static_cast<std::size_t>(newViewDevice)];
+    setColour(*sel.Panel, kSelectedColour);
+    sel.Panel->setFrameShadow(QFrame::Sunken);
+    SelectedViewDevice = newViewDevice;
+    ui_->ScrollBox->ensureWidgetVisible(sel.Panel, 0, 0);
+}
+
+tPnlViewDevice* TFrmMainBig::row(int viewDeviceIndex) {
+    if (viewDeviceIndex < 0 || static_cast<std::size_t>(viewDeviceIndex) >= rows_.size()) return nullptr;
+    return rows_[static_cast<std::size_t>(viewDeviceIndex)].get();
+}
+
+void TFrmMainBig::HandleAdditionals(int viewDeviceIndex) {
+    tPnlViewDevice* r = row(viewDeviceIndex);
+    if (!r) return;
+    for (QPushButton* b : r->Buttons) {
+        b->setParent(r->PnlWerkzeug);
+        b->show();
+    }
+    if (!validDevice(r->LstDeviceIndex)) {
+        r->PnlAdditionals->hide();
+        return;
+    }
+    const auto shown = ShownRowButtons(D().LstDevices.At(r->LstDeviceIndex));
+    // In the order of the table, two to a column.
+    int count = 0;
+    const int w = r->Buttons.back()->width();
+    const int h = r->Buttons.back()->height();
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (!shown[i]) continue;
+        QPushButton* b = r->Buttons[i];
+        b->setParent(r->PnlAdditionals);
+        b->move((count / 2) * (w + 1), (count % 2) * (h + 1));
+        b->show();
+        ++count;
+    }
+    r->PnlAdditionals->setVisible(count > 0);
+    if (count > 0) {
+        r->PnlAdditionals->resize(AdditionalsWidth(count, w), r->PnlAdditionals->height());
+        CtrlAdditionals(viewDeviceIndex);
+    }
+}
+
+void TFrmMainBig::CtrlAdditionals(int viewDeviceIndex) {
+    tPnlViewDevice* r = row(viewDeviceIndex);
+    if (!r) return;
+    const bool connected =
+        validDevice(r->LstDeviceIndex) && RowDeviceConnected(D().LstDevices.At(r->LstDeviceIndex));
+    for (QPushButton* b : r->Buttons) b->setEnabled(connected);
+}
+
+void TFrmMainBig::BtnFktClick(QPushButton& button) {
+    // The row the button sits on now, and that row's device now: rows move
+    // and are rebound, so nothing of them is kept from when it was made.
+    tPnlViewDevice* r = nullptr;
+    for (auto& candidate : rows_)
+        if (button.parentWidget() && button.parentWidget()->parentWidget() == candidate->Panel)
+            r = candidate.get();
+    if (!r || !validDevice(r->LstDeviceIndex)) return;
+    tDevice& dev = D().LstDevices.At(r->LstDeviceIndex);
+    const int tag = Tag(button);
+    if (tag == kTagMaxMin) {
+        dev.LastMaxMinAction = NextMaxMinAction(dev.LastMaxMinAction, Is3485BR(dev.DeviceType.Get()));
+        dev.NextAction = dev.LastMaxMinAction;
+    } else if (tag == kTagSkip) {
+        // An empty value skips the target position.
+        dev.ActMesswertStr.clear();
+        D().SendNewMw(r->LstDeviceIndex);
+    } else {
+        dev.NextAction = static_cast<tDeviceAction>(tag);
+    }
+}
+
+void TFrmMainBig::ImgTimerClick(int viewDeviceIndex) {
+    tPnlViewDevice* r = row(viewDeviceIndex);
+    if (!r) return;
+    if (!validDevice(r->LstDeviceIndex)) {
+        SetTag(*r->ImgTimer, 0);
+        r->ImgTimer->setPixmap(timerPixmap(false));
+        return;
+    }
+    tDevice& dev = D().LstDevices.At(r->LstDeviceIndex);
+    // A gauge that does not answer gets no timer.
+    if (Tag(*r->ImgTimer) != 0 || !RowDeviceConnected(dev)) {
+        SetTag(*r->ImgTimer, 0);
+        StopTimer(dev);
+        FrmDiag().AddDebug(std::to_string(r->LstDeviceIndex) + ": Timer deaktiviert (BUTTON)");
+    } else {
+        SetTag(*r->ImgTimer, 1);
+        StartTimer(dev, D().DeviceClock().nowMs());
+    }
+    r->ImgTimer->setPixmap(timerPixmap(Tag(*r->ImgTimer) != 0));
+    r->LblTime->setText(QString::fromStdString(D().TicksToTimeString(dev.AnforderTicksTimer)));
+}
+
+void TFrmMainBig::TimerDeactivate(int device) {
+    tPnlViewDevice* r = rowOfDevice(device);
+    if (!r) return;
+    const tDevice& dev = D().LstDevices.At(device);
+    if (dev.Binding(dfAnforder).Fkt == affTimerOrButton && dev.TimerAnforderActive.load()) {
+        SetTag(*r->ImgTimer, 1);
+        ImgTimerClick(r->LstIndex);
+    }
+}
+
+void TFrmMainBig::TimersActivate(bool on) {
+    if (!DExists()) return;
+    FrmDiag().AddDebug(on ? "Timers aktiviert" : "Timers deaktiviert");
+    TD& d = D();
+    for (int i = 0; i < d.LstDevices.Count(); ++i) {
+        tDevice& dev = d.LstDevices.At(i);
+        if (!dev.IsGauge() || dev.Binding(dfAnforder).Fkt != affTimerOrButton ||
+            dev.Binding(dfStartStop).Fkt != affTimerOrButton)
+            continue;
+        // A radio gauge's timer runs only while its link can carry a request.
+        bool ready = true;
+        if (dev.InterfaceType_ == itANT_) ready = RowDeviceConnected(dev);
+        if (dev.InterfaceType_ == itFM2)
+            ready = dev.FM2Device != nullptr && dev.FM2Device->IsConnected.load();
+        if (dev.InterfaceType_ == itBlueDat)
+            ready = dev.BlueDatDevice != nullptr && dev.BlueDatDevice->IsConnected.load();
+        const bool run = on && ready;
+        if (run)
+            StartTimer(dev, d.DeviceClock().nowMs());
+        else
+            StopTimer(dev);
+        RefreshTimerOnOff(i, run);
+    }
+}
+
+void TFrmMainBig::HandleSteuteMessage(int /*event*/, int address) {
+    // A switch of the set was handed its telegram by the engine already.
+    if (!DExists() || D().SteuteDeviceExists(address)) return;
+    TD& d = D();
+    // Any switch in radio range can send: a new row only while the settings
+    // are unlocked, and never more than a station can use.
+    const int switches = static_cast<int>(d.LstSteuteDevices.size());
+    if (!d.Settings.IsSuperUser || switches >= kMaxNewSteuteSwitches) {
+        FrmDiag().AddLog("Steute: switch " + std::to_string(address) + " not added (" +
+                         (d.Settings.IsSuperUser ? "too many switches" : "settings locked") + ")");
+        return;
+    }
+    const FlagGuard noWatch(DoSrchDevices, false);
+    if (!d.CreateNewSteuteDevice(address)) return;
+    const int added = d.LstDevices.Count() - 1;
+    ActualizeViewDevices();
+    // Selected by its number: the rows are ordered by ViewPos, not by number.
+    if (tPnlViewDevice* r = rowOfDevice(added)) PnlViewSelect(r->LstIndex);
+}
+
+void TFrmMainBig::HandleSteuteError(int state) {
+    if (!DExists()) return;
+    for (auto& r : rows_) {
+        if (!validDevice(r->LstDeviceIndex) ||
+            D().LstDevices.At(r->LstDeviceIndex).InterfaceType_ != itSteute)
+            continue;
+        const bool missing = state == 1;
+        showError(*r, missing ? ErrorDisplay{D().Texts.StrErrSteute, LampColour::Red, true, false}
+                              : ErrorDisplay{"OK", LampColour::Green, true, false});
+        r->IntfTag = missing ? kRfTagInactive : kRfTagOn;
+        SetTag(*r->ImgIntfType, r->IntfTag);
+        r->ImgIntfType->setPixmap(intfPixmap(missing ? IntfPicture::RfUpInactiv : IntfPicture::RfOn));
+    }
+}
+
+void TFrmMainBig::EditDeviceClick() {
+    if (!DExists() || !D().Settings.IsSuperUser || EditSema || !showEditDevice_) return;
+    // Both flags come back whatever the dialog does, so neither the watch
+    // nor the next dialog stays blocked after a failure.
+    const FlagGuard editing(EditSema);
+    const FlagGuard noWatch(DoSrchDevices, false);
+    tPnlViewDevice* r = row(SelectedViewDevice);
+    if (!r || !validDevice(r->LstDeviceIndex)) return;
+    const int device = r->LstDeviceIndex;
+    TimerDeactivate(device);
+    TD& d = D();
+    const std::string description = d.LstDevices.At(device).DeviceDescription;
+    const int comPort = d.LstDevices.At(device).Link ? d.LstDevices.At(device).Link->PortNumber() : 0;
+    showEditDevice_(device);
+    // The dialog may have rebuilt nothing, but the row may have moved.
+    if (!validDevice(device)) return;
+    if (tPnlViewDevice* again = rowOfDevice(device)) RefreshViewDevice(again->LstIndex);
+    d.ActivateZorvHookTasten();
+    tDevice& dev = d.LstDevices.At(device);
+    const tInterfaceType_ kind = dev.InterfaceType_;
+    const bool descriptionChanged = dev.DeviceDescription != description;
+    const bool portChanged = dev.Link && dev.Link->PortNumber() != comPort;
+    const bool reopen =
+        ((kind == itRS232 || kind == itANT_ || kind == itFM2 || kind == itBlueDat) && descriptionChanged) ||
+        (kind == itBThCom && (descriptionChanged || portChanged));
+    if (reopen) {
+        d.StopThread(device);
+        DeviceClose(dev, false, d.LinkEnv());
+        DeviceOpen(dev, d.Messplatz(), false, d.LinkEnv());
+        d.StartThread(device);
+    }
+    // Gauges bound to a renamed switch show its new name.
+    if (dev.DeviceDescr && dev.DeviceDescr->Data.DeviceClass == dcSchalter)
+        for (const auto& each : rows_) RefreshAnforderTxt(each->LstIndex);
+    d.CtrlState(device);
+}
+
+void TFrmMainBig::RFsActivate(bool on, bool manual) {
+    if (!DExists()) return;
+    TD& d = D();
+    for (int i = 0; i < d.LstDevices.Count(); ++i) {
+        tDevice& dev = d.LstDevices.At(i);
+        if (dev.InterfaceType_ != itANT_) continue;
+        if (!on) {
+            d.StopThread(i);
+            DeviceClose(dev, manual, d.LinkEnv());
+        } else if (dev.AntDevice_ != nullptr && dev.AntDevice_->OpenSelected) {
+            DeviceOpen(dev, d.Messplatz(), false, d.LinkEnv());
+            d.StartThread(i);
+            // The stick takes one channel at a time.
+            if (d.LinkEnv().Loop) d.LinkEnv().Loop->pumpFor(std::chrono::milliseconds(50));
+        }
+    }
+}
+
+void TFrmMainBig::ImgIntfTypeClick(int viewDeviceIndex) {
+    tPnlViewDevice* r = row(viewDeviceIndex);
+    if (!r || !validDevice(r->LstDeviceIndex)) return;
+    TD& d = D();
+    const int device = r->LstDeviceIndex;
+    tDevice& dev = d.LstDevices.At(device);
+    if (!RowDeviceActive(dev, rowContext())) {
+        PnlViewSelect(viewDeviceIndex);
+        EditDeviceClick();
+        return;
+    }
+    const auto show = [&](int tag, IntfPicture picture) {
+        r->IntfTag = tag;
+        SetTag(*r->ImgIntfType, tag);
+        r->ImgIntfType->setPixmap(intfPixmap(picture));
+    };
+    if (dev.InterfaceType_ == itANT_) {
+        if (dev.IsOpen.load()) {
+            show(kRfTagUp, IntfPicture::RfUp);
+            d.StopThread(device);
+            DeviceClose(dev, true, d.LinkEnv());
+        } else {
+            show(kRfTagOff, IntfPicture::RfBlink);
+            DeviceOpen(dev, d.Messplatz(), false, d.LinkEnv());
+            d.StartThread(device);
+        }
+    } else if (dev.InterfaceType_ == itBlueDat && dev.IsOpen.load()) {
+        show(kRfTagUp, IntfPicture::RfUp);
+        d.StopThread(device);
+        dev.BlueDatDevice->ShutDown();
+        DeviceClose(dev, true, d.LinkEnv());
+        // An unplugged receiver never becomes idle: the wait has a bound.
+        if (const auto lib = d.EliasBlueDatLib(); lib && d.LinkEnv().Loop)
+            d.LinkEnv().Loop->pumpUntil([&] { return lib->IsNoAction(); }, std::chrono::milliseconds(2000));
+        dev.BlueDatDevice->ClearId();
+    } else {
+        PnlViewSelect(viewDeviceIndex);
+    }
+}
+
+void TFrmMainBig::MItVorigerClick() {
+    const int count = static_cast<int>(rows_.size());
+    if (count == 0) return;
+    PnlViewSelect(SelectedViewDevice <= 0 ? count - 1 : SelectedViewDevice - 1);
+}
+
+void TFrmMainBig::MItNaechsterClick() {
+    const int count = static_cast<int>(rows_.size());
+    if (count == 0) return;
+    PnlViewSelect(SelectedViewDevice >= count - 1 ? 0 : SelectedViewDevice + 1);
+}
+
+}  // namespace quorix

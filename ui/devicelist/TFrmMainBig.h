@@ -1,0 +1,236 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/devicelist/DeviceRowView.h"
+#include "ui/devicelist/DeviceTypePictures.h"
+#include "ui/devicelist/HardwareWatch.h"
+#include "ui/startup/DeviceListWindow.h"
+#include "ui/widgets/WindowSizeMemory.h"
+
+class QAction;
+class QFrame;
+class QLabel;
+class QPushButton;
+
+namespace Ui {
+class TFrmMainBig;
+}
+
+namespace quorix {
+
+class LedLamp;
+class MessageBoxes;
+class TMultiLang;
+
+// One row of the device list, cloned from the hidden template row. The
+// controls belong to the row's panel.
+struct tPnlViewDevice {
+    QFrame* Panel = nullptr;
+    int LstIndex = 0;
+    int LstDeviceIndex = -1;
+    LedLamp* LedState = nullptr;
+    QLabel* LblDevice = nullptr;
+    LedLamp* LedErrState = nullptr;
+    QLabel* LblName = nullptr;
+    QLabel* LblTyp = nullptr;
+    QLabel* LblIntf = nullptr;
+    QLabel* LblState = nullptr;
+    QLabel* PnlMw = nullptr;
+    QLabel* LblAnforder = nullptr;
+    QLabel* LblNullenEtc = nullptr;
+    QLabel* LblBetaetigung = nullptr;
+    QLabel* LblDest = nullptr;
+    QLabel* ImgIntfType = nullptr;
+    QFrame* PnlDeviceType = nullptr;
+    QLabel* ImgDeviceType = nullptr;
+    QLabel* ImgTimer = nullptr;
+    QLabel* LblTimer = nullptr;
+    QLabel* LblTime = nullptr;
+    QFrame* PnlAdditionals = nullptr;
+    QFrame* PnlWerkzeug = nullptr;
+    std::array<QPushButton*, 13> Buttons{};
+    QFrame* PnlSerNr = nullptr;
+    QLabel* LblPartNrTitle = nullptr;
+    QLabel* LblTeileNr = nullptr;
+    QLabel* LblSerNrTitle = nullptr;
+    QLabel* LblSerNr = nullptr;
+    // What the error lamp and state text show now (an error of 100 or above
+    // repeated changes nothing).
+    ErrorDisplay Error;
+    int IntfTag = 0;
+};
+
+// The device list window: one row per device of the device set with its
+// picture, lamps, state, value, request and target. A top-level window of
+// its own; the main window's message handlers refresh its rows by device
+// number. The device set is the data module's (D()).
+class TFrmMainBig final : public QWidget, public DeviceListWindow {
+  public:
+    explicit TFrmMainBig(QWidget* parent = nullptr);
+    ~TFrmMainBig() override;
+
+    // Before FormCreate: the language engine, where the program INI is (the
+    // window's size), and the program folder with the DEVICES pictures.
+    void setMultiLang(TMultiLang* multiLang) { multiLang_ = multiLang; }
+    void setIniName(std::function<std::string()> iniName);
+    void setProgramDir(std::filesystem::path programDir) { programDir_ = std::move(programDir); }
+    // Where the window's messages go (none: not shown).
+    void setMessageBoxes(MessageBoxes* boxes) { messageBoxes_ = boxes; }
+    // The device settings dialog (its room is above this one).
+    void setShowEditDevice(std::function<void(int device)> show) { showEditDevice_ = std::move(show); }
+    // The code-word dialog: the entered word, none when cancelled (`unlocked`:
+    // the operator locks with a new word).
+    void setAskCodeWord(std::function<std::optional<std::string>(bool unlocked)> ask) {
+        askCodeWord_ = std::move(ask);
+    }
+    // Chooses a station file instead of the file dialog (true: to save).
+    void setChooseFile(std::function<QString(bool save)> choose) { chooseFile_ = std::move(choose); }
+    void FormCreate();
+
+    // DeviceListWindow
+    void GetDevices() override;
+    void Show() override;
+    bool IsVisible() const override { return isVisible(); }
+    void Restore() override;
+    void ClearDevices(bool withViewList) override;
+    void MItResetZyklusClick() override;
+    void SetSchrittZurueckEnabled(bool enabled) override;
+    void TimerDeactivate(int device) override;
+    // Connects (or disconnects) the ANT devices selected to be open.
+    void RFsActivate(bool on, bool manual) override;
+    // A telegram of a switch the set does not have, and the receiver's state.
+    void HandleSteuteMessage(int event, int address) override;
+    void HandleSteuteError(int state) override;
+    static constexpr int kMaxNewSteuteSwitches = 32;
+    void TimersActivate(bool on) override;
+    void SetHardwareWatch(bool on) override;
+    void SetDevicesChanged() override { watch_.setDevicesChanged(); }
+    void RefreshMwStr(int device) override;
+    void RefreshLblDest(int device) override;
+    void RefreshErrorMsg(int device, int error) override;
+    void RefreshLed(int device, tLedState state) override;
+    void RefreshAnforderTime(int device) override;
+    void RefreshTimerOnOff(int device, bool on) override;
+    void RefreshFunkSym(int device, int state) override;
+    void RefreshId(int device) override;
+    void RefreshDeviceType(int device) override;
+    void RefreshStateMsg(int device, int state) override;
+
+    void LoadDeviceTypes();
+    // The number of USB devices in the header, with the kinds as its hint.
+    void RefreshUSBCount();
+    // One tick of the hardware watch (every 200 ms while it is on).
+    void TimerSrchDevicesTimer();
+    // Cleared while a dialog or an addition runs: the watch then rebuilds
+    // at the first tick after.
+    bool DoSrchDevices = true;
+    QTimer TimerSrchDevices;
+    const HardwareWatch& Watch() const { return watch_; }
+    void ActualizeViewDevices();
+    void SortViewDevices();
+    void RefreshViewDevice(int viewDeviceIndex);
+    void RefreshAnforderTxt(int viewDeviceIndex);
+    void PnlViewSelect(int newViewDevice);
+    void HandleAdditionals(int viewDeviceIndex);
+    void CtrlAdditionals(int viewDeviceIndex);
+    void BtnFktClick(QPushButton& button);
+    // The program's key and mouse events, seen before any window gets them:
+    // Up and Down move the selection; without the keyboard hook every key
+    // is a request key.
+    void HandleMessage(QObject* watched, QEvent* e);
+    // The radio symbol of an ANT, FM2 or blue-DAT row clicked: the radio
+    // link on or off (an inactive device: its settings dialog).
+    void ImgIntfTypeClick(int viewDeviceIndex);
+    // The row's timer image clicked: the request timer on or off.
+    void ImgTimerClick(int viewDeviceIndex);
+    // The selected row's device settings dialog (menu, double-click, Enter):
+    // only while the settings are unlocked and no such dialog is open.
+    void EditDeviceClick();
+    bool EditSema = false;
+    // Menu items.
+    void EnabMenuItems();
+    void BtnRefreshClick();
+    void MItAnforderungClick();
+    void MItLadenClick();
+    void MItSpeichernAlsClick();
+    void MItPasswortClick();
+    // A new radio or Bluetooth device of this kind, selected, its settings
+    // dialog opened.
+    void AddRadioDevice(tInterfaceType_ kind);
+    QAction* MItAddAnt = nullptr;
+    QAction* MItAddBlueDat = nullptr;
+    QAction* MItAddFM2 = nullptr;
+    QAction* MItAddBThCom = nullptr;
+    QAction* MItSchrittZurueck = nullptr;
+    QAction* MItAutoRefresh = nullptr;
+    QAction* MItSpeichern = nullptr;
+    QAction* MItSpeichernAls = nullptr;
+    void MItVorigerClick();
+    void MItNaechsterClick();
+
+    int SelectedViewDevice = 0;
+    // Where the left button went down on a row; a move of more than
+    // kDragThreshold pixels from there drags the row.
+    int PnlMoveStartY = 0;
+    static constexpr int kDragThreshold = 5;
+    const std::vector<std::unique_ptr<tPnlViewDevice>>& LstViewDevices() const { return rows_; }
+    const DeviceTypePictures& Pictures() const { return pictures_; }
+
+  protected:
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+  private:
+    tPnlViewDevice& cloneRow();
+    tPnlViewDevice* row(int viewDeviceIndex);
+    int rowOf(QObject* control) const;
+    // A dragged row let go with its top at `newTop`: the devices' ViewPos
+    // follow the rows' places and the rows are ordered again.
+    void dropRow(int rowIndex, int newTop);
+    // The row of a device number, none when the device has no row.
+    tPnlViewDevice* rowOfDevice(int device);
+    bool validDevice(int device) const;
+    RowContext rowContext() const;
+    void showError(tPnlViewDevice& row, const ErrorDisplay& e);
+
+    std::unique_ptr<Ui::TFrmMainBig> ui_;
+    WindowSizeMemory size_;
+    TMultiLang* multiLang_ = nullptr;
+    std::filesystem::path programDir_;
+    DeviceTypePictures pictures_;
+    std::vector<std::unique_ptr<tPnlViewDevice>> rows_;
+    MessageBoxes* messageBoxes_ = nullptr;
+    std::function<QString(bool)> chooseFile_;
+    std::function<void(int)> showEditDevice_;
+    std::function<std::optional<std::string>(bool)> askCodeWord_;
+    void createMenus();
+    QString chooseStationFile(bool save);
+    void updateCaption();
+    std::string translate(const std::string& source) const;
+    HardwareCounts countsNow() const;
+    void rebuildFromWatch();
+
+    HardwareWatch watch_;
+    bool timerSrchSema_ = false;
+    bool busy_ = false;
+    bool shownOnce_ = false;
+    std::uint64_t altSrchTick_ = 0;  // the set is being built or cleared
+    int pressedRow_ = -1;
+    bool hooked_ = false;
+    const QEvent* lastKey_ = nullptr;
+    static constexpr quint64 kNoDblClick = ~quint64{0};
+    quint64 lastDblClick_ = kNoDblClick;
+    bool dragging_ = false;
+    int dragStartTop_ = 0;
+};
+
+}  // namespace quorix
