@@ -193,8 +193,8 @@ void TNewIniFile::WriteString(std::string_view section, std::string_view ident, 
     // A line break would end the line: the file would hold a line more, and
     // what follows the break would read as a key or section of its own.
     // A section name with "=" reads back as a key of the section before it.
-    if (HasLineBreak(section) || HasLineBreak(ident) || section.find_first_of("]=") != std::string_view::npos ||
-        ident.find('=') != std::string_view::npos) {
+    if (HasLineBreak(section) || HasLineBreak(ident) ||
+        section.find_first_of("]=") != std::string_view::npos || ident.find('=') != std::string_view::npos) {
         FrmDiag().AddLog("INI " + FFileName + ": key not written, its name would split the line");
         return;
     }
