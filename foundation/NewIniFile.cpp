@@ -192,8 +192,9 @@ bool HasLineBreak(std::string_view text) {
 void TNewIniFile::WriteString(std::string_view section, std::string_view ident, std::string_view value) {
     // A line break would end the line: the file would hold a line more, and
     // what follows the break would read as a key or section of its own.
-    if (HasLineBreak(section) || HasLineBreak(ident) || section.find(']') != std::string_view::npos ||
-        ident.find('=') != std::string_view::npos) {
+    // A section name with "=" reads back as a key of the section before it.
+    if (HasLineBreak(section) || HasLineBreak(ident) ||
+        section.find_first_of("]=") != std::string_view::npos || ident.find('=') != std::string_view::npos) {
         FrmDiag().AddLog("INI " + FFileName + ": key not written, its name would split the line");
         return;
     }

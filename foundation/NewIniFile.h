@@ -36,8 +36,8 @@ class IniReadError : public std::runtime_error {
 //
 // Every stored line stays one line: WriteString drops CR and LF from a
 // value (logged), and refuses (logged, nothing written) a section name with
-// a line break or "]" and a key name with a line break or "=", which could
-// not be read back under their names. Nothing is escaped, so the files stay
+// a line break, "]" or "=" and a key name with a line break or "=", which
+// could not be read back under their names. Nothing is escaped, so the files stay
 // plain text that other programs and older versions read as before.
 //
 // The file is written by FlushBuffer() when something changed (or the file

@@ -4,26 +4,16 @@
 // poster that forgets, a clock that stands, pauses that do not wait.
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 #include "engine/device/Device.h"
 #include "engine/workers/DeviceWorkEnv.h"
 #include "foundation/DiagLog.h"
 #include "foundation/MessagePoster.h"
+#include "fuzz/FuzzCheck.h"
 #include "tests/engine/device/DeviceTestSupport.h"
 
 namespace quorix::fuzz {
-
-// Stops the run with the failed condition as a finding.
-#define QUORIX_FUZZ_CHECK(cond)                                                            \
-    do {                                                                                   \
-        if (!(cond)) {                                                                     \
-            std::fprintf(stderr, "check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
-            std::abort();                                                                  \
-        }                                                                                  \
-    } while (0)
 
 class NullPoster final : public MessagePoster {
   public:

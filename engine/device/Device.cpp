@@ -118,10 +118,13 @@ std::string tDevice::IniBlockName() const {
         case itFTD2USB: {
             // Named after the cable type and its own serial number, so that
             // two cables of one type keep separate sections. Both come from
-            // the cable and are cleaned so that they cannot end the name.
+            // the cable and are cleaned so that they cannot end the name; an
+            // "=" goes too, or the section would read back as a key.
             const std::string bezeichnung =
                 DeviceDescr != nullptr ? DeviceDescr->Data.Bezeichnung : std::string();
-            return CleanDeviceText(bezeichnung) + " " + CleanDeviceText(Link->SerialNumber());
+            std::string name = CleanDeviceText(bezeichnung) + " " + CleanDeviceText(Link->SerialNumber());
+            std::erase(name, '=');
+            return name;
         }
         case itANT_:
             return "RF_" + index;

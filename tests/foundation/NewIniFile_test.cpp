@@ -326,6 +326,7 @@ TEST(NewIniFile, LineBreaksNeverSplitAStoredLine) {
     ini.WriteString("S", "K\nX", "v");
     ini.WriteString("S", "K=X", "v");
     ini.WriteString("S]", "K", "v");
+    ini.WriteString("A=B", "K", "v");  // after [S] it would read as the key "[A" of S
 
     TNewIniFile again("/nonexistent-folder/y.ini");
     again.LoadFromBytes(ini.ToFileBytes());

@@ -199,7 +199,7 @@ TEST(DeviceNames, FtdiSectionFollowsTheSerialNumberAndCannotBeInjected) {
     da->SetDescription(Catalogue(), DescrIndex(itFTD2USB, "YJ-W3"));
     db->SetDescription(Catalogue(), DescrIndex(itFTD2USB, "YJ-W3"));
     EXPECT_EQ(da->IniBlockName(), "YJ-W3 A1");
-    EXPECT_EQ(db->IniBlockName(), "YJ-W3 xKey=1");
+    EXPECT_EQ(db->IniBlockName(), "YJ-W3 xKey1");
     db->SetDefaults(ctx);
     EXPECT_EQ(db->DeviceName, "xKey=1");
 }

@@ -329,6 +329,27 @@ TEST_F(StationSectionTest, FewerCyclesThanTheLastSaveDropTheOldOnes) {
     EXPECT_EQ(ini.ReadString(d->IniBlockName(), "MwXlsZielSuccess005", "-"), "-");
 }
 
+// A cable's serial number with "=" once named a section that read back as a
+// key of the section before it: the cable's settings were lost.
+TEST_F(StationSectionTest, CableWithEqualsSignInItsSerialNumberReadsItsSectionBack) {
+    link.serial = "A=1";
+    auto d = Make(itFTD2USB);
+    FillNonDefaults(*d);
+    TNewIniFile ini(dir.file("s.qzc"));
+    ini.WriteString("Default", "Messplatz", "1");  // a station file has sections before the devices
+    d->SaveToOpenIni(ini);
+    ASSERT_TRUE(ini.FlushBuffer());
+
+    TNewIniFile again(dir.file("s.qzc"));
+    EXPECT_TRUE(again.SectionExists(d->IniBlockName()));
+    auto back = Make(itFTD2USB);
+    ASSERT_EQ(back->LoadFromOpenIni(again, true, ctx).status, tDeviceLoadResult::Loaded);
+    EXPECT_EQ(back->DeviceName, "Messuhr links");
+    std::vector<std::string> keys;
+    again.ReadSection("Default", keys);
+    EXPECT_EQ(keys, std::vector<std::string>{"Messplatz"});
+}
+
 TEST_F(StationSectionTest, MissingEndKeysGiveTabAndEnter) {
     WriteSection("s.qzc", "COM_0", "DeviceName=x\r\n");
     auto d = Make(itRS232);
