@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDialog>
+
 // What every settings dialog is shown with, and the two steps they share:
 // translating the form and handing the edited copy of the settings back to
 // the data module.
@@ -57,5 +59,19 @@ void TranslateSettingsForm(QWidget& form, TMultiLang* lang);
 // written; false when the INI could not be written (the data module has
 // logged and shown that).
 bool StoreSettings(TD& d, const tProgramSettings& edited);
+
+// The run of a dialog that edits the program settings: translated, filled
+// from a copy of the data module's settings, and only OK hands the edited
+// copy back. True when OK was pressed.
+template <typename Form, typename DataModule>
+bool EditProgramSettings(Form& form, const tSettingsDialogEnv& env, DataModule& d) {
+    TranslateSettingsForm(form, env.lang);
+    form.InitData(d.Settings);
+    if (form.exec() != QDialog::Accepted) return false;
+    auto edited = d.Settings;
+    form.GetData(edited);
+    StoreSettings(d, edited);
+    return true;
+}
 
 }  // namespace quorix

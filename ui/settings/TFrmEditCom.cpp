@@ -29,12 +29,7 @@ void TFrmEditCom::GetData(tProgramSettings& s) const {
 
 void ShowEditCom(const tSettingsDialogEnv& env, TD& d) {
     TFrmEditCom form(env.owner);
-    TranslateSettingsForm(form, env.lang);
-    form.InitData(d.Settings);
-    if (form.exec() != QDialog::Accepted) return;
-    tProgramSettings edited = d.Settings;
-    form.GetData(edited);
-    StoreSettings(d, edited);
+    EditProgramSettings(form, env, d);
 }
 
 }  // namespace quorix

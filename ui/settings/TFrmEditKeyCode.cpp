@@ -59,14 +59,8 @@ void TFrmEditKeyCode::GetData(tProgramSettings& s) const {
 
 bool ShowEditKeyCode(const tSettingsDialogEnv& env, TD& d) {
     TFrmEditKeyCode form(env.owner);
-    TranslateSettingsForm(form, env.lang);
-    form.InitData(d.Settings);
-    if (form.exec() != QDialog::Accepted) return false;
-    tProgramSettings edited = d.Settings;
-    form.GetData(edited);
     // Saving hands the pause and the method to the keyboard output.
-    StoreSettings(d, edited);
-    return true;
+    return EditProgramSettings(form, env, d);
 }
 
 }  // namespace quorix

@@ -36,13 +36,7 @@ void TFrmEditRF::GetData(tProgramSettings& s) const {
 
 bool ShowEditRF(const tSettingsDialogEnv& env, TD& d) {
     TFrmEditRF form(env.owner);
-    TranslateSettingsForm(form, env.lang);
-    form.InitData(d.Settings);
-    if (form.exec() != QDialog::Accepted) return false;
-    tProgramSettings edited = d.Settings;
-    form.GetData(edited);
-    StoreSettings(d, edited);
-    return true;
+    return EditProgramSettings(form, env, d);
 }
 
 }  // namespace quorix

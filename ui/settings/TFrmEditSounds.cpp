@@ -54,13 +54,7 @@ void TFrmEditSounds::BtnEndWavClick() {
 
 bool ShowEditSounds(const tSettingsDialogEnv& env, TD& d) {
     TFrmEditSounds form(env.owner, env.filePicker());
-    TranslateSettingsForm(form, env.lang);
-    form.InitData(d.Settings);
-    if (form.exec() != QDialog::Accepted) return false;
-    tProgramSettings edited = d.Settings;
-    form.GetData(edited);
-    StoreSettings(d, edited);
-    return true;
+    return EditProgramSettings(form, env, d);
 }
 
 }  // namespace quorix

@@ -120,13 +120,7 @@ bool TFrmEditZusatzdaten::eventFilter(QObject* watched, QEvent* e) {
 
 bool ShowEditZusatzdaten(const tSettingsDialogEnv& env, TD& d) {
     TFrmEditZusatzdaten form(env.owner);
-    TranslateSettingsForm(form, env.lang);
-    form.InitData(d.Settings);
-    if (form.exec() != QDialog::Accepted) return false;
-    tProgramSettings edited = d.Settings;
-    form.GetData(edited);
-    StoreSettings(d, edited);
-    return true;
+    return EditProgramSettings(form, env, d);
 }
 
 }  // namespace quorix
