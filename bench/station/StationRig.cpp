@@ -201,6 +201,7 @@ void StationRig::onNewValue(int dev) {
     if (dev < 0 || dev >= td_->LstDevices.Count()) return;
     tDevice& device = td_->LstDevices.At(dev);
     for (std::size_t budget = device.LstAntworten.Size(); budget > 0 && !device.LstAntworten.Empty(); --budget) {
+        const SteadyTime begin = std::chrono::steady_clock::now();
         td_->ScanNewMwStr(dev);
         const std::string text = device.ActMesswertStr;
         td_->ClearLastMw(dev);
@@ -218,6 +219,7 @@ void StationRig::onNewValue(int dev) {
             continue;
         }
         ++t.values;
+        if (recording_) samples_.mainThread.push_back(Micros(begin, at));
         LineState& line = lines_[static_cast<std::size_t>(dev)];
         if (!line.answers.empty()) {
             if (recording_) samples_.answerToFile.push_back(Micros(line.answers.front(), at));

@@ -77,6 +77,7 @@ class StationRig {
     struct Samples {
         std::vector<double> answerToFile;  // last answer byte -> value line written
         std::vector<double> keyToRequest;  // request key -> first request byte at the gauge
+        std::vector<double> mainThread;    // main thread's time to scan and deliver one value
     };
     void setRecording(bool on);
     Samples takeSamples();

@@ -78,6 +78,7 @@ void latency(int gauges, int presses) {
     const std::string g = std::to_string(gauges) + (gauges == 1 ? " gauge" : " gauges");
     addLatency("answer -> text-file line, " + g, s.answerToFile);
     addLatency("request key -> first request byte, " + g, s.keyToRequest);
+    addLatency("main thread per value (scan + deliver), " + g, s.mainThread);
 }
 
 void idleAndMemory(int gauges, std::uint64_t values, bool quick) {
