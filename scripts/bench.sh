@@ -18,7 +18,7 @@ mkdir -p "$out"
 bin=build/release/bench
 
 echo "== machine"
-echo "$(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "$(getconf _NPROCESSORS_ONLN) cores ($(nproc) usable by this run), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), load $(cut -d' ' -f1-3 /proc/loadavg)"
 
 echo "== workers: CPU per wall second and passes per device per second"
 "$bin/workers/workers_bench" --benchmark_out="$out/workers.json" --benchmark_out_format=json
