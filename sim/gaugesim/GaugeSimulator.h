@@ -59,9 +59,10 @@ class GaugeSimulator {
     std::string received(std::size_t i) const;
 
     // Moments on the line, for measuring what a program adds to a value's
-    // road: the first byte of a value request read by the gauge, and the last
-    // byte of a value answer written. Called on the simulator's thread with
-    // its lock held, so it must be short and must not call back.
+    // road: the first byte of a request or command read by the gauge (input
+    // while nothing incomplete waits in its buffer), and the last byte of a
+    // value answer written. Called on the simulator's thread with its lock
+    // held, so it must be short and must not call back.
     enum class LineEvent { RequestFirstByte, AnswerLastByte };
     using LineObserver =
         std::function<void(std::size_t gauge, LineEvent event, std::chrono::steady_clock::time_point at)>;
