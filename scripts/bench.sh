@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release preset's benchmarks and runs them one after another:
 # the workers' idle and busy cost, the station's value latency, idle CPU and
-# memory, and the soak. Each prints its table; the JSON files go to
+# memory, the soak, and the start time of QuorixProf with the simulated
+# station (needs xvfb-run and xdotool; left out without them). Each prints its table; the JSON files go to
 # build/release/bench-results/ (or the folder given as the first argument).
 # SOAK_SECONDS sets the soak's length (default 60; 0 leaves it out).
 set -euo pipefail
@@ -13,7 +14,7 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 
 echo "== release: configure and build the benchmarks"
 cmake --preset release >/dev/null
-cmake --build --preset release --target workers_bench station_bench soak
+cmake --build --preset release --target workers_bench station_bench soak quorix_run
 mkdir -p "$out"
 bin=build/release/bench
 
@@ -29,5 +30,11 @@ echo "== station: latency, idle CPU, memory"
 if [ "$soak_seconds" -gt 0 ]; then
   echo "== soak: $soak_seconds s"
   "$bin/station/soak" "$soak_seconds" --json "$out/soak.json"
+fi
+if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
+  echo "== start: QuorixProf with the simulated station"
+  bench/start/start-time.sh build/release "$out/start.json" 5
+else
+  echo "== start: left out (no xvfb-run or no xdotool)"
 fi
 echo "== results in $out"
