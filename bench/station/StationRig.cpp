@@ -53,7 +53,7 @@ double Micros(SteadyTime from, SteadyTime to) {
 
 }  // namespace
 
-StationRig::StationRig(int gauges) {
+StationRig::StationRig(int gauges, tMwZielAppl target) {
     std::string pattern = (std::filesystem::temp_directory_path() / "quorix-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temp folder");
     root_ = pattern;
@@ -88,6 +88,7 @@ StationRig::StationRig(int gauges) {
     e.olderIniName = e.programDir + "QuorixProf.INI";
     e.version = {1, 0, 0, 0};
     e.codeWordStrength = tCodeWordStrength::Minimum();
+    keyboard_.setSink(&sink_);
     e.keyboard = &keyboard_;
     e.poster = poster_.get();
     e.loop = &loop_;
@@ -110,7 +111,7 @@ StationRig::StationRig(int gauges) {
         tDevice& d = td_->LstDevices.At(i);
         d.SetDescription(td_->Catalogue(), descr);
         d.NewCreated = false;
-        d.MwZielAppl = zaText;
+        d.MwZielAppl = target;
         d.MwTxtZielFile = textFile(i);
     }
 }

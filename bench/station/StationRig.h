@@ -3,10 +3,11 @@
 // A measuring station in one process for the benchmarks and the soak: gauges
 // of the simulator on pseudo-terminals, the real data module with a worker
 // per gauge, and a main thread that handles the workers' messages as the
-// main window does (each new value scanned and delivered to its target, here
-// a text file per gauge). The gauges are Bluetooth serial devices at COM 1 to
+// main window does (each new value scanned and delivered to its target: a
+// text file per gauge, or the keyboard output into a recording key sink). The gauges are Bluetooth serial devices at COM 1 to
 // N, the kind of serial device the set can hold any number of.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "engine/datamodule/TD.h"
 #include "foundation/HeadlessMainLoop.h"
 #include "foundation/KeyboardEmulation.h"
+#include "platform/keyboard/KeySink.h"
 #include "sim/gaugesim/GaugeSimulator.h"
 
 namespace quorix::bench {
@@ -38,8 +40,9 @@ struct GaugeTally {
 
 class StationRig {
   public:
-    // `gauges` gauges, COM 1 to N; the folders go into a fresh temp folder.
-    explicit StationRig(int gauges);
+    // `gauges` gauges, COM 1 to N, their values going to `target` (zaText or
+    // zaKeybd); the folders go into a fresh temp folder.
+    explicit StationRig(int gauges, tMwZielAppl target = zaText);
     ~StationRig();
     StationRig(const StationRig&) = delete;
     StationRig& operator=(const StationRig&) = delete;
@@ -71,6 +74,8 @@ class StationRig {
     std::uint64_t totalValues() const;
     // Lines in the device's text file.
     std::size_t linesOnDisk(int dev) const;
+    // Batches of key events the keyboard output injected.
+    std::size_t keyBatches() const { return sink_.batches.load(); }
     std::string folder() const { return root_; }
 
     // Latency samples (microseconds), taken while `recording` is set.
@@ -83,6 +88,18 @@ class StationRig {
     Samples takeSamples();
 
   private:
+    // Stands in for the display the keystrokes go to: every character has a
+    // key, every batch is taken whole.
+    struct RecordingSink final : KeySink {
+        std::optional<KeyStroke> keyScan(char32_t ch) override {
+            return KeyStroke{static_cast<std::uint16_t>(ch < 0x80 ? ch : '?'), 0, 0};
+        }
+        std::size_t send(std::span<const KeyInput> events) override {
+            batches.fetch_add(1);
+            return events.size();
+        }
+        std::atomic<std::size_t> batches{0};
+    };
     struct LineState {
         std::deque<SteadyTime> answers;  // answers written, not yet delivered
         bool requestSeen = true;
@@ -95,6 +112,7 @@ class StationRig {
     std::string root_;
     GaugeSimulator sim_;
     HeadlessMainLoop loop_;
+    RecordingSink sink_;
     KeyboardEmulation keyboard_{[](std::chrono::milliseconds) {}};
     std::unique_ptr<MessagePoster> poster_;
     std::unique_ptr<TD> td_;

@@ -2,7 +2,10 @@
 // simulator, the real data module and its workers:
 //   latency  - from the gauge's last answer byte to the value line written
 //              to the text file, and from the request key to the request's
-//              first byte at the gauge; 1 gauge and 32 gauges answering at once
+//              first byte at the gauge; 1 gauge and 32 gauges answering at
+//              once; and from the answer to the value's keystrokes injected
+//              (keyboard output into a recording sink, without the key
+//              pauses of the settings), 1 gauge
 //   idle     - CPU of the whole station (workers, simulator, main thread)
 //              with its gauges open and nothing requested
 //   memory   - RSS with 32 devices open and after 10,000 values
@@ -40,8 +43,9 @@ void addLatency(const std::string& name, std::vector<double>& us) {
     rows.push_back({name, "ms", p.p50 / 1000, p.p99 / 1000, p.max / 1000, p.n});
 }
 
-void latency(int gauges, int presses) {
-    StationRig rig(gauges);
+void latency(int gauges, int presses, quorix::tMwZielAppl target = quorix::zaText) {
+    StationRig rig(gauges, target);
+    const bool keys = target == quorix::zaKeybd;
     rig.bindToKey();
     rig.startWorkers();
     // Let every worker open its line and settle before the first key.
@@ -68,14 +72,23 @@ void latency(int gauges, int presses) {
     }
     rig.setRecording(false);
     StationRig::Samples s = rig.takeSamples();
-    for (int i = 0; i < gauges; ++i) {
+    for (int i = 0; i < gauges && !keys; ++i) {
         if (rig.linesOnDisk(i) != rig.tally(i).values) {
             std::fprintf(stderr, "device %d: %zu lines on disk, %llu values\n", i, rig.linesOnDisk(i),
                          static_cast<unsigned long long>(rig.tally(i).values));
             failed = true;
         }
     }
+    if (keys && rig.keyBatches() < rig.totalValues()) {
+        std::fprintf(stderr, "keyboard: %zu key batches for %llu values\n", rig.keyBatches(),
+                     static_cast<unsigned long long>(rig.totalValues()));
+        failed = true;
+    }
     const std::string g = std::to_string(gauges) + (gauges == 1 ? " gauge" : " gauges");
+    if (keys) {
+        addLatency("answer -> keystrokes injected, " + g, s.answerToFile);
+        return;
+    }
     addLatency("answer -> text-file line, " + g, s.answerToFile);
     addLatency("request key -> first request byte, " + g, s.keyToRequest);
     addLatency("main thread per value (scan + deliver), " + g, s.mainThread);
@@ -128,6 +141,7 @@ int main(int argc, char** argv) {
     }
     latency(1, quick ? 200 : 1000);
     latency(32, quick ? 8 : 40);
+    latency(1, quick ? 200 : 1000, quorix::zaKeybd);
     idleAndMemory(32, quick ? 2000 : 10000, quick);
 
     std::printf("%-48s %10s %10s %10s %8s\n", "station latency", "p50 ms", "p99 ms", "max ms", "n");
