@@ -4,7 +4,8 @@
 # memory, the soak, and the start time of QuorixProf with the simulated
 # station (needs xvfb-run and xdotool; left out without them). Each prints its table; the JSON files go to
 # build/release/bench-results/ (or the folder given as the first argument).
-# SOAK_SECONDS sets the soak's length (default 60; 0 leaves it out).
+# SOAK_SECONDS sets the soak's length (default 60; 0 leaves it out);
+# CMAKE_BUILD_PARALLEL_LEVEL limits the build's jobs on a shared machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out="${1:-build/release/bench-results}"
