@@ -165,13 +165,15 @@ void StationRig::stopWorkers() {
 
 SteadyTime StationRig::pressRequestKey() {
     const SteadyTime at = std::chrono::steady_clock::now();
-    {
-        std::lock_guard lock(mutex_);
-        keyAt_ = at;
-        for (auto& l : lines_) l.requestSeen = false;
-    }
+    markRequest(at);
     td_->KeyboardAnforderung(TasteToScanCode(1));
     return at;
+}
+
+void StationRig::markRequest(SteadyTime at) {
+    std::lock_guard lock(mutex_);
+    keyAt_ = at;
+    for (auto& l : lines_) l.requestSeen = false;
 }
 
 bool StationRig::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound) {

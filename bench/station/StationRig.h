@@ -61,6 +61,9 @@ class StationRig {
 
     // The request key as the keyboard hook hands it to the data module.
     SteadyTime pressRequestKey();
+    // A request made elsewhere (a box client) starts now: the next request
+    // byte at each gauge is timed from here.
+    void markRequest(SteadyTime at);
     // Runs the main thread (messages, timers) for `ms` or until `done`.
     bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound);
 

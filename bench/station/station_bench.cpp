@@ -5,7 +5,9 @@
 //              first byte at the gauge; 1 gauge and 32 gauges answering at
 //              once; and from the answer to the value's keystrokes injected
 //              (keyboard output into a recording sink, without the key
-//              pauses of the settings), 1 gauge
+//              pauses of the settings), 1 gauge; and a box client's road:
+//              its request to the gauge, the answer to the box value line
+//              written, the request to the line read by the client
 //   idle     - CPU of the whole station (workers, simulator, main thread)
 //              with its gauges open and nothing requested
 //   memory   - RSS with 32 devices open and after 10,000 values
@@ -19,6 +21,11 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include "bench/station/StationRig.h"
 
@@ -94,6 +101,86 @@ void latency(int gauges, int presses, quorix::tMwZielAppl target = quorix::zaTex
     addLatency("main thread per value (scan + deliver), " + g, s.mainThread);
 }
 
+// One gauge bound to channel 1 of box 1 (COM 40); a client on the box's
+// virtual port asks for channel 1 and reads the value line.
+void boxLatency(int requests) {
+    constexpr int kBoxCom = 40;
+    StationRig rig(1, quorix::zaBox);
+    quorix::TD& d = rig.data();
+    d.ComPorts.Entries.assign(256, quorix::tComPortEntry{});
+    d.ComPorts.Filled = true;  // no hardware port stands in the box's way
+    d.Settings.VirtualCom[0] = kBoxCom;
+    d.Settings.VirtualComActive[0] = true;
+    quorix::tDevice& gauge = d.LstDevices.At(0);
+    gauge.MwBoxZielTypeIdx = 0;
+    gauge.MwBoxChannel[0] = 1;
+    d.CreateBoxes();
+    if (!d.VirtualComCreated[0]) {
+        std::fprintf(stderr, "box: not made\n");
+        failed = true;
+        return;
+    }
+    rig.startWorkers();
+    const std::string port = rig.folder() + "/ports/COM" + std::to_string(kBoxCom);
+    const int fd = ::open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        std::fprintf(stderr, "box: cannot open %s\n", port.c_str());
+        failed = true;
+        return;
+    }
+    termios t{};
+    if (::tcgetattr(fd, &t) == 0) {
+        ::cfmakeraw(&t);
+        ::tcsetattr(fd, TCSANOW, &t);
+    }
+    rig.pumpUntil([] { return false; }, 500ms);
+    rig.setRecording(true);
+    std::vector<double> clientLine;
+    std::string pending;
+    for (int k = 0; k < requests; ++k) {
+        const std::uint64_t before = rig.totalValues();
+        const SteadyTime sent = std::chrono::steady_clock::now();
+        rig.markRequest(sent);
+        if (::write(fd, "1", 1) != 1) {
+            failed = true;
+            break;
+        }
+        // The main thread runs while the client waits for its line.
+        std::string line;
+        SteadyTime got{};
+        const bool ok = rig.pumpUntil(
+            [&] {
+                char buf[256];
+                for (;;) {
+                    const auto n = ::read(fd, buf, sizeof buf);
+                    if (n <= 0) break;
+                    pending.append(buf, static_cast<std::size_t>(n));
+                }
+                const auto end = pending.find("\r\n");
+                if (end == std::string::npos) return false;
+                got = std::chrono::steady_clock::now();
+                line = pending.substr(0, end);
+                pending.erase(0, end + 2);
+                return true;
+            },
+            5s);
+        if (!ok || line.find(" MW ") == std::string::npos || rig.totalValues() != before + 1) {
+            std::fprintf(stderr, "box: request %d: no value line (%s)\n", k, line.c_str());
+            failed = true;
+            break;
+        }
+        clientLine.push_back(std::chrono::duration<double, std::micro>(got - sent).count());
+        rig.pumpUntil([&] { return rig.data().LstDevices.At(0).AktAction.load() == quorix::daNone; }, 1s);
+    }
+    rig.setRecording(false);
+    ::close(fd);
+    StationRig::Samples s = rig.takeSamples();
+    addLatency("answer -> box value line written, 1 gauge", s.answerToFile);
+    addLatency("box client request -> first request byte, 1 gauge", s.keyToRequest);
+    addLatency("box client request -> value line at the client", clientLine);
+    d.DestroyBoxes(false);
+}
+
 void idleAndMemory(int gauges, std::uint64_t values, bool quick) {
     const long before = RssKb();
     StationRig rig(gauges);
@@ -142,6 +229,7 @@ int main(int argc, char** argv) {
     latency(1, quick ? 200 : 1000);
     latency(32, quick ? 8 : 40);
     latency(1, quick ? 200 : 1000, quorix::zaKeybd);
+    boxLatency(quick ? 50 : 1000);
     idleAndMemory(32, quick ? 2000 : 10000, quick);
 
     std::printf("%-48s %10s %10s %10s %8s\n", "station latency", "p50 ms", "p99 ms", "max ms", "n");
