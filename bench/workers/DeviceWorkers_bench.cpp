@@ -1,5 +1,6 @@
-// 32 open devices, each with its worker, running a pass that does nothing
-// (idle: the pass reports nothing to do) or that always has work (busy).
+// 1, 32 and 64 open devices (idle) or 32 (busy), each with its worker,
+// running a pass that does nothing (idle: the pass reports nothing to do) or
+// that always has work (busy).
 // Counters: cpu_per_wall = CPU seconds of the whole process per second of
 // wall time (1.0 = one core fully used); passes_per_device_s.
 
@@ -97,7 +98,7 @@ void BM_WorkersBusy(benchmark::State& state) {
     RunWorkers(state, false);
 }
 
-BENCHMARK(BM_WorkersIdle)->Arg(32)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WorkersIdle)->Arg(1)->Arg(32)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WorkersBusy)->Arg(32)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -173,6 +173,11 @@ std::string GaugeSimulator::received(std::size_t i) const {
     return gauges_.at(i)->received;
 }
 
+void GaugeSimulator::setLineObserver(LineObserver observer) {
+    std::lock_guard lock(mutex_);
+    observer_ = std::move(observer);
+}
+
 void GaugeSimulator::writeTo(Gauge& g, const std::string& bytes) {
     if (g.master < 0 || !g.alive) return;
     std::size_t done = 0;
@@ -190,6 +195,8 @@ void GaugeSimulator::writeTo(Gauge& g, const std::string& bytes) {
 
 void GaugeSimulator::takeInput(std::size_t i, const char* data, std::size_t n, std::uint64_t now) {
     auto& g = *gauges_[i];
+    if (observer_ && g.buffer.empty() && n > 0)
+        observer_(i, LineEvent::RequestFirstByte, std::chrono::steady_clock::now());
     g.received.append(data, n);
     g.buffer.append(data, n);
     for (;;) {
@@ -222,7 +229,7 @@ void GaugeSimulator::takeInput(std::size_t i, const char* data, std::size_t n, s
         std::string bytes = isValue ? g.profile.valueAnswer() : *answer;
         if (isValue) ++g.requests;
         if (!g.silent)
-            pending_.push_back({now + static_cast<std::uint64_t>(g.delayMs), i, g.garbage + bytes});
+            pending_.push_back({now + static_cast<std::uint64_t>(g.delayMs), i, g.garbage + bytes, isValue});
     }
     // Input that never forms a request must not pile up.
     if (g.buffer.size() > 256) g.buffer.erase(0, g.buffer.size() - 16);
@@ -234,7 +241,13 @@ void GaugeSimulator::sendDue(std::uint64_t now) {
     std::stable_sort(pending_.begin(), pending_.end(),
                      [](const Pending& a, const Pending& b) { return a.due < b.due; });
     auto it = pending_.begin();
-    for (; it != pending_.end() && it->due <= now; ++it) writeTo(*gauges_[it->gauge], it->bytes);
+    for (; it != pending_.end() && it->due <= now; ++it) {
+        auto& g = *gauges_[it->gauge];
+        const bool sent = g.master >= 0 && g.alive;
+        writeTo(g, it->bytes);
+        if (observer_ && sent && it->isValue)
+            observer_(it->gauge, LineEvent::AnswerLastByte, std::chrono::steady_clock::now());
+    }
     pending_.erase(pending_.begin(), it);
     for (auto& g : gauges_) {
         if (g->streamMs > 0 && g->alive && now >= g->nextStream) {

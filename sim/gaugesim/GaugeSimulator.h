@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -56,6 +58,16 @@ class GaugeSimulator {
     // Everything the gauge has received.
     std::string received(std::size_t i) const;
 
+    // Moments on the line, for measuring what a program adds to a value's
+    // road: the first byte of a request or command read by the gauge (input
+    // while nothing incomplete waits in its buffer), and the last byte of a
+    // value answer written. Called on the simulator's thread with its lock
+    // held, so it must be short and must not call back.
+    enum class LineEvent { RequestFirstByte, AnswerLastByte };
+    using LineObserver =
+        std::function<void(std::size_t gauge, LineEvent event, std::chrono::steady_clock::time_point at)>;
+    void setLineObserver(LineObserver observer);
+
   private:
     struct Gauge {
         GaugeProfile profile;
@@ -76,6 +88,7 @@ class GaugeSimulator {
         std::uint64_t due;
         std::size_t gauge;
         std::string bytes;
+        bool isValue;
     };
 
     void run();
@@ -91,6 +104,7 @@ class GaugeSimulator {
     std::vector<std::unique_ptr<Gauge>> gauges_;
     std::vector<Pending> pending_;
     bool stop_ = false;
+    LineObserver observer_;
     int wakeFd_ = -1;
     std::thread thread_;
 };

@@ -7,7 +7,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <mutex>
 #include <string>
+#include <vector>
+
+#include "tests/foundation/WaitUntil.h"
 
 namespace quorix {
 namespace {
@@ -139,6 +143,41 @@ TEST_F(OptoDuplex, ALateAnswerComesAfterItsDelay) {
     port.send("?\r");
     EXPECT_EQ(port.readUntil("\r"), "12.5\r");
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+}
+
+// The benchmarks time a value's road from these moments: a request's first
+// byte in, the value answer's last byte out, in that order and apart by the
+// answer's delay; a command's acknowledgement is no value answer.
+TEST_F(OptoDuplex, TheLineObserverSeesRequestsAndValueAnswers) {
+    using Event = GaugeSimulator::LineEvent;
+    std::mutex m;
+    std::vector<std::pair<Event, std::chrono::steady_clock::time_point>> seen;
+    sim.setLineObserver([&](std::size_t gauge, Event e, std::chrono::steady_clock::time_point at) {
+        EXPECT_EQ(gauge, g);
+        std::lock_guard lock(m);
+        seen.emplace_back(e, at);
+    });
+    // The observer goes before what it writes to.
+    struct Off {
+        GaugeSimulator& sim;
+        ~Off() { sim.setLineObserver({}); }
+    } off{sim};
+    const auto count = [&] {
+        std::lock_guard lock(m);
+        return seen.size();
+    };
+    port.send("RST\r");
+    EXPECT_EQ(port.readUntil("\r"), "RST\r");
+    sim.setAnswerDelayMs(g, 100);
+    port.send("?\r");
+    EXPECT_EQ(port.readUntil("\r"), "12.5\r");
+    ASSERT_TRUE(test::WaitUntil([&] { return count() >= 3; }, std::chrono::seconds(5)));
+    std::lock_guard lock(m);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].first, Event::RequestFirstByte);  // the command
+    EXPECT_EQ(seen[1].first, Event::RequestFirstByte);  // the value request
+    EXPECT_EQ(seen[2].first, Event::AnswerLastByte);
+    EXPECT_GE(seen[2].second - seen[1].second, std::chrono::milliseconds(90));
 }
 
 TEST_F(OptoDuplex, RawBytesGoOutAtOnce) {

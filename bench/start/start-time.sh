@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Start time of QuorixProf with the simulated station (two gauges at COM1 and
+# COM2, as scripts/demo-station.sh sets it up), on a virtual display, in a
+# home folder of its own:
+#   window      - from starting the program to its main window shown
+#   first_open  - from starting the program to its first gauge port open
+# After the last start has ended its start-up (6 s), the running program's
+# idle CPU over 10 s (nothing requested) and its RSS are taken as well.
+# The main window is the one whose title begins " Quorix" (the info window
+# shown beside it during the start has none of a leading space). Each start is
+# ended with TERM before the next. Prints a table and writes
+# JSON.
+#   bench/start/start-time.sh <build-dir> <out.json> [runs]
+set -euo pipefail
+build="$(cd "$1" && pwd)"
+out="$2"
+runs="${3:-5}"
+if [ -z "${QUORIX_START_BENCH_DISPLAY:-}" ]; then
+  exec env QUORIX_START_BENCH_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+
+tool="$build/tools/quorix-demo-station"
+sim="$build/sim/quorix-gaugesim"
+prof="$build/ui/QuorixProf"
+for f in "$tool" "$sim" "$prof"; do
+  [ -x "$f" ] || { echo "start-time: $f is not built" >&2; exit 1; }
+done
+command -v xdotool >/dev/null || { echo "start-time: xdotool is needed" >&2; exit 1; }
+
+root="$(mktemp -d "${TMPDIR:-/tmp}/quorix-start.XXXXXX")"
+simpid=
+profpid=
+cleanup() {
+  [ -n "$profpid" ] && kill -TERM "$profpid" 2>/dev/null && wait "$profpid" 2>/dev/null || true
+  [ -n "$simpid" ] && kill "$simpid" 2>/dev/null && wait "$simpid" 2>/dev/null || true
+  rm -rf "$root"
+}
+trap cleanup EXIT
+
+export HOME="$root/home" XDG_CONFIG_HOME="$root/home/.config" XDG_STATE_HOME="$root/home/.local/state"
+export XDG_DATA_HOME="$root/home/.local/share" XDG_CACHE_HOME="$root/home/.cache"
+export XDG_RUNTIME_DIR="$root/run" QUORIX_PUBLIC_DOCUMENTS="$root/home/Documents" LC_ALL=C.UTF-8
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$QUORIX_PUBLIC_DOCUMENTS"
+chmod 700 "$XDG_RUNTIME_DIR"
+printf 'XDG_DOCUMENTS_DIR="%s"\n' "$QUORIX_PUBLIC_DOCUMENTS" >"$XDG_CONFIG_HOME/user-dirs.dirs"
+data="$QUORIX_PUBLIC_DOCUMENTS/QuorixProf/"
+mkdir -p "$data"
+"$tool" write "$data"
+
+args=()
+count=0
+while IFS=$'\t' read -r com kind; do
+  args+=(--gauge "$kind" --com "$com")
+  count=$((count + 1))
+done < <("$tool" gauges)
+simout="$root/gaugesim.txt"
+"$sim" --data-dir "$data" "${args[@]}" >"$simout" 2>&1 &
+simpid=$!
+for _ in $(seq 1 200); do
+  [ "$(grep -c $'\tCOM' "$simout" || true)" -ge "$count" ] && break
+  sleep 0.05
+done
+mapfile -t ptys < <(cut -f2 "$simout")
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+port_open() {
+  local fd target p
+  for fd in /proc/"$1"/fd/*; do
+    target="$(readlink "$fd" 2>/dev/null || true)"
+    for p in "${ptys[@]}"; do [ "$target" = "$p" ] && return 0; done
+  done
+  return 1
+}
+
+# User and system CPU ticks of a process so far.
+cpu_ticks() { awk '{print $14 + $15}' /proc/"$1"/stat; }
+
+windows=()
+opens=()
+idle_prog=-1
+idle_sim=-1
+rss_kb=-1
+for run in $(seq 1 "$runs"); do
+  t0="$(now_ms)"
+  "$prof" </dev/null >"$root/prof$run.txt" 2>&1 &
+  profpid=$!
+  shown=
+  opened=
+  while [ -z "$shown" ] || [ -z "$opened" ]; do
+    kill -0 "$profpid" 2>/dev/null || break
+    [ $(($(now_ms) - t0)) -lt 60000 ] || break
+    if [ -z "$shown" ] && xdotool search --onlyvisible --name '^ Quorix' >/dev/null 2>&1; then shown=$(($(now_ms) - t0)); fi
+    if [ -z "$opened" ] && port_open "$profpid"; then opened=$(($(now_ms) - t0)); fi
+    sleep 0.01
+  done
+  if [ "$run" = "$runs" ] && kill -0 "$profpid" 2>/dev/null; then
+    while [ $(($(now_ms) - t0)) -lt 6000 ]; do sleep 0.1; done
+    p0="$(cpu_ticks "$profpid")"; s0="$(cpu_ticks "$simpid")"; w0="$(now_ms)"
+    sleep 10
+    p1="$(cpu_ticks "$profpid")"; s1="$(cpu_ticks "$simpid")"; w1="$(now_ms)"
+    hz="$(getconf CLK_TCK)"
+    idle_prog="$(awk -v t=$((p1 - p0)) -v hz="$hz" -v ms=$((w1 - w0)) 'BEGIN {printf "%.4f", t / hz / (ms / 1000)}')"
+    idle_sim="$(awk -v t=$((s1 - s0)) -v hz="$hz" -v ms=$((w1 - w0)) 'BEGIN {printf "%.4f", t / hz / (ms / 1000)}')"
+    rss_kb="$(awk '/^VmRSS:/ {print $2}' /proc/"$profpid"/status)"
+  fi
+  kill -TERM "$profpid" 2>/dev/null || true
+  wait "$profpid" 2>/dev/null || true
+  profpid=
+  windows+=("${shown:--1}")
+  opens+=("${opened:--1}")
+  printf 'start %d: window %s ms, first port open %s ms\n' "$run" "${shown:-none}" "${opened:-none}"
+done
+
+stats() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {printf "%d %d %d\n", a[1], a[int((NR+1)/2)], a[NR]}'; }
+read -r wmin wmed wmax < <(stats "${windows[@]}")
+read -r omin omed omax < <(stats "${opens[@]}")
+printf '%-40s %8s %8s %8s\n' "start (ms, $runs starts)" min median max
+printf '%-40s %8d %8d %8d\n' "exec -> main window shown" "$wmin" "$wmed" "$wmax"
+printf '%-40s %8d %8d %8d\n' "exec -> first gauge port open" "$omin" "$omed" "$omax"
+printf '%-40s %8s\n' "idle CPU of QuorixProf (1.0 = a core)" "$idle_prog"
+printf '%-40s %8s\n' "idle CPU of the gauge simulator" "$idle_sim"
+printf '%-40s %8s\n' "RSS of QuorixProf, kB" "$rss_kb"
+cat >"$out" <<JSON
+{
+  "runs": $runs,
+  "window_ms": {"min": $wmin, "median": $wmed, "max": $wmax, "each": [$(IFS=,; echo "${windows[*]}")]},
+  "first_open_ms": {"min": $omin, "median": $omed, "max": $omax, "each": [$(IFS=,; echo "${opens[*]}")]},
+  "idle_cpu_per_wall_program": $idle_prog,
+  "idle_cpu_per_wall_simulator": $idle_sim,
+  "rss_kb_program": $rss_kb
+}
+JSON

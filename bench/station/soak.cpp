@@ -1,0 +1,153 @@
+// The soak: 32 gauges of the simulator on timer requests at 200 values per
+// second in all, delivered to their text files by the real data module, its
+// workers and a main thread as the main window's. Every 10 s one gauge is
+// pulled (its line goes away), plugged in again 3 s later and its device
+// opened again; it must deliver again before its slot ends.
+//
+// At the end every gauge's answers are accounted for: a gauge never pulled
+// has every answer it wrote as a line in its file; a pulled gauge may lose
+// only the answer the pull cut off, and its requests while pulled are
+// reported (an answer-less end or an error message), never silent. RSS must
+// not grow after the first slot beyond a small allowance.
+//
+// Run: soak <seconds> [--json file]; exit 0 when everything held.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/station/StationRig.h"
+
+using namespace quorix::bench;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kGauges = 32;
+constexpr std::uint32_t kPeriodMs = 160;  // 32 gauges x 6.25 values/s = 200 values/s
+constexpr auto kSlot = 10s;
+constexpr auto kPulledFor = 3s;
+constexpr long kRssAllowanceKb = 4096;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <seconds> [--json file]\n", argv[0]);
+        return 2;
+    }
+    const int seconds = std::atoi(argv[1]);
+    std::string json;
+    for (int i = 2; i < argc; ++i)
+        if (std::strcmp(argv[i], "--json") == 0 && i + 1 < argc) json = argv[++i];
+    if (seconds < 10) {
+        std::fprintf(stderr, "soak: at least 10 seconds\n");
+        return 2;
+    }
+
+    StationRig rig(kGauges);
+    rig.startWorkers();
+    rig.pumpUntil([] { return false; }, 500ms);
+    rig.startTimers(kPeriodMs);
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::seconds(seconds);
+    std::vector<int> pulls(kGauges, 0);
+    std::vector<long> rss;
+    int notBack = 0;
+    double worstBackMs = 0;
+    for (int slot = 0; std::chrono::steady_clock::now() + kSlot <= end + 1s; ++slot) {
+        const auto slotEnd = start + kSlot * (slot + 1);
+        const int dev = slot % kGauges;
+        rig.pull(dev);
+        ++pulls[static_cast<std::size_t>(dev)];
+        rig.pumpUntil([] { return false; }, kPulledFor);
+        rig.plug(dev);
+        const auto plugged = std::chrono::steady_clock::now();
+        const std::uint64_t before = rig.tally(dev).values;
+        const bool back = rig.pumpUntil([&] { return rig.tally(dev).values > before; },
+                                        std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            slotEnd - std::chrono::steady_clock::now()));
+        if (back) {
+            worstBackMs = std::max(
+                worstBackMs,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - plugged).count());
+        } else {
+            ++notBack;
+            std::fprintf(stderr, "slot %d: device %d delivered nothing after it was plugged\n", slot, dev);
+        }
+        rig.pumpUntil([] { return false; },
+                      std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::max(slotEnd - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration{})));
+        rss.push_back(RssKb());
+    }
+    // The last requests end; then nothing is in flight.
+    rig.stopTimers();
+    rig.pumpUntil([] { return false; }, 2s);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    std::uint64_t values = 0, answers = 0, reported = 0, errors = 0, lost = 0, silentPulls = 0, repeats = 0,
+                  diskMismatch = 0;
+    for (int i = 0; i < kGauges; ++i) {
+        const GaugeTally t = rig.tally(i);
+        const auto p = static_cast<std::uint64_t>(pulls[static_cast<std::size_t>(i)]);
+        values += t.values;
+        answers += t.answersSent;
+        reported += t.reported;
+        errors += t.errorMessages;
+        repeats += t.requestsTaken > t.answersSent ? t.requestsTaken - t.answersSent : 0;
+        // A pull may cut off one answer on the wire; nothing else may go.
+        const std::uint64_t missing = t.answersSent > t.values ? t.answersSent - t.values : 0;
+        if (missing > p) {
+            lost += missing - p;
+            std::fprintf(stderr, "device %d: %llu answers written, %llu values delivered, %llu pulls\n", i,
+                         static_cast<unsigned long long>(t.answersSent), static_cast<unsigned long long>(t.values),
+                         static_cast<unsigned long long>(p));
+        }
+        // While its line was gone the device's requests must have been reported.
+        if (p > 0 && t.reported + t.errorMessages < p) ++silentPulls;
+        if (rig.linesOnDisk(i) != t.values) ++diskMismatch;
+    }
+    const long rssFirst = rss.empty() ? 0 : rss.front();
+    const long rssLast = rss.empty() ? 0 : rss.back();
+    long rssMax = 0;
+    for (const long r : rss) rssMax = std::max(rssMax, r);
+    const bool rssStable = rssMax - rssFirst <= kRssAllowanceKb;
+    const bool ok = lost == 0 && silentPulls == 0 && notBack == 0 && diskMismatch == 0 && rssStable;
+
+    std::printf("%-40s %14s\n", "soak", "value");
+    const auto row = [](const char* name, double v) { std::printf("%-40s %14.1f\n", name, v); };
+    row("seconds", wall);
+    row("gauges", kGauges);
+    row("values delivered", static_cast<double>(values));
+    row("values per second", static_cast<double>(values) / wall);
+    row("answers written by the gauges", static_cast<double>(answers));
+    row("values lost", static_cast<double>(lost));
+    row("requests reported (no value)", static_cast<double>(reported));
+    row("error messages", static_cast<double>(errors));
+    row("requests asked again", static_cast<double>(repeats));
+    row("pulls", static_cast<double>(rss.size()));
+    row("pulls without a report", static_cast<double>(silentPulls));
+    row("plugged gauges not delivering again", notBack);
+    row("worst time to first value after plug ms", worstBackMs);
+    row("files not matching their values", static_cast<double>(diskMismatch));
+    row("RSS kB after first slot", static_cast<double>(rssFirst));
+    row("RSS kB max", static_cast<double>(rssMax));
+    row("RSS kB at end", static_cast<double>(rssLast));
+    std::printf("%s\n", ok ? "soak: PASSED" : "soak: FAILED");
+
+    if (!json.empty()) {
+        std::ofstream out(json);
+        out << "{\n  \"seconds\": " << wall << ",\n  \"gauges\": " << kGauges << ",\n  \"values\": " << values
+            << ",\n  \"answers\": " << answers << ",\n  \"lost\": " << lost << ",\n  \"reported\": " << reported
+            << ",\n  \"error_messages\": " << errors << ",\n  \"repeats\": " << repeats
+            << ",\n  \"pulls\": " << rss.size() << ",\n  \"pulls_without_report\": " << silentPulls
+            << ",\n  \"not_back_after_plug\": " << notBack << ",\n  \"worst_back_ms\": " << worstBackMs
+            << ",\n  \"rss_kb_first\": " << rssFirst << ",\n  \"rss_kb_max\": " << rssMax
+            << ",\n  \"rss_kb_last\": " << rssLast << ",\n  \"ok\": " << (ok ? "true" : "false") << "\n}\n";
+    }
+    return ok ? 0 : 1;
+}
