@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+
+namespace quorix {
+
+class tDevice;
+
+// What the parts of the device settings dialog share while it is open. The
+// dialog owns it; the parts read and write it.
+struct EditDeviceContext {
+    // The device being edited (one of the data module's devices) and its number.
+    tDevice* Device = nullptr;
+    int DeviceIndex = -1;
+    // True until every part has been filled from the device: handlers that
+    // would write back do nothing while it is set.
+    bool Init = true;
+    // The Cancel button was pressed: waits that are running end.
+    bool Cancel = false;
+
+    // Set by the dialog. A part that changed the device's type or description
+    // calls TypeChanged (every part then hears DeviceTypeChanged); one that
+    // changed the radio connection calls ConnectionChanged.
+    std::function<void()> TypeChanged;
+    std::function<void()> ConnectionChanged;
+};
+
+// One part of the device settings dialog (the header with description, type
+// and radio pairing; the identity panel; the function rows; the value target;
+// the device-parameter pages). The dialog fills every part from the device
+// when it shows, writes every part back on OK, and passes on what changed and
+// the messages the main window forwards while the dialog is open.
+class EditDeviceSection {
+  public:
+    virtual ~EditDeviceSection() = default;
+
+    // Fills the part's controls from the device (once, when the dialog shows).
+    virtual void InitData(EditDeviceContext& ctx) = 0;
+    // Writes the controls back into the device: on OK, and while the dialog
+    // is open when the first parameter result arrives.
+    virtual void GetData(EditDeviceContext& ctx) = 0;
+    // The device's type or description is a new one (already in the device).
+    virtual void DeviceTypeChanged(EditDeviceContext& /*ctx*/) {}
+    // The radio connection of the device changed.
+    virtual void ConnectionChanged(EditDeviceContext& /*ctx*/) {}
+    // Forwarded window messages: a new identity, a parameter result.
+    virtual void RefreshId(EditDeviceContext& /*ctx*/, int /*device*/) {}
+    virtual void RefreshDeviceParams(EditDeviceContext& /*ctx*/, int /*device*/, int /*result*/) {}
+    // The dialog closes; `accepted` is true for OK. Running flows end here.
+    virtual void Closing(EditDeviceContext& /*ctx*/, bool /*accepted*/) {}
+};
+
+}  // namespace quorix
