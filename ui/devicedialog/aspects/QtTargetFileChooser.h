@@ -1,0 +1,13 @@
+#pragma once
+
+#include "ui/devicedialog/aspects/TargetFileDialog.h"
+
+namespace quorix {
+
+// The file dialogs of the value-target tab as Qt file dialogs.
+class QtTargetFileChooser final : public TargetFileChooser {
+  public:
+    bool Execute(TargetFileDialog& dialog, QWidget* parent) override;
+};
+
+}  // namespace quorix
