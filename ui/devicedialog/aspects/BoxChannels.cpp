@@ -21,7 +21,8 @@ std::string BoxTypeName(int type) {
 std::string BoxEntryText(int box, const BoxEntry& entry, const std::string& notAssigned) {
     const std::string head = std::to_string(box + 1) + ": ";
     if (!entry.Active) return head + notAssigned;
-    if (entry.Created) return head + "COM " + std::to_string(entry.VirtualCom) + " / " + BoxTypeName(entry.Type);
+    if (entry.Created)
+        return head + "COM " + std::to_string(entry.VirtualCom) + " / " + BoxTypeName(entry.Type);
     return head + BoxTypeName(entry.Type) + " / " + notAssigned;
 }
 

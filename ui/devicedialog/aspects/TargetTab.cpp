@@ -111,8 +111,10 @@ TargetTab::TargetTab(MessageBoxes& boxes, TargetFileChooser& files, QWidget* par
     for (QRadioButton* r : {ui_->RBtXlsColRow, ui_->RBtXlsRowCol, ui_->RBtXlsZusatzColRow,
                             ui_->RBtXlsZusatzRowCol, ui_->RBtKeybdCol, ui_->RBtKeybdRow})
         connect(r, &QRadioButton::clicked, this, [this] { RBtXlsColRowClick(); });
-    connect(ui_->TabCtrlXlsCycle, &QTabBar::currentChanged, this, [this](int tab) { TabCtrlXlsCycleChange(tab); });
-    connect(ui_->CBxXlsZielSuccess, &QComboBox::currentIndexChanged, this, [this] { CBxXlsZielSuccessChange(); });
+    connect(ui_->TabCtrlXlsCycle, &QTabBar::currentChanged, this,
+            [this](int tab) { TabCtrlXlsCycleChange(tab); });
+    connect(ui_->CBxXlsZielSuccess, &QComboBox::currentIndexChanged, this,
+            [this] { CBxXlsZielSuccessChange(); });
     connect(ui_->BtnXlsZielVorlage, &QPushButton::clicked, this, [this] { BtnXlsZielVorlageClick(); });
     connect(ui_->BtnXlsZielFile, &QPushButton::clicked, this, [this] { BtnXlsZielFileClick(); });
     connect(ui_->BtnTxtZielFile, &QPushButton::clicked, this, [this] { BtnTxtZielFileClick(); });
@@ -136,8 +138,8 @@ TargetTab::TargetTab(MessageBoxes& boxes, TargetFileChooser& files, QWidget* par
         e->setValidator(new CharValidator(isDigit, e));
         e->setMaxLength(2);  // the output repeats a group at most 99 times
     }
-    for (const rCtrlCodes& c : CtrlCodes) ui_->CBxKeybdAscII->addItem(QString::fromUtf8(c.Caption.data(),
-                                                                                          static_cast<int>(c.Caption.size())));
+    for (const rCtrlCodes& c : CtrlCodes)
+        ui_->CBxKeybdAscII->addItem(QString::fromUtf8(c.Caption.data(), static_cast<int>(c.Caption.size())));
     ui_->CBxKeybdAscII->setCurrentIndex(-1);
     connect(ui_->CBxKeybdAscII, &QComboBox::activated, this, [this](int i) { CBxKeybdAscIIChange(i); });
     connect(ui_->BtnKeybdReset, &QPushButton::clicked, this, [this] { BtnKeybdResetClick(); });
@@ -150,7 +152,12 @@ TargetTab::TargetTab(MessageBoxes& boxes, TargetFileChooser& files, QWidget* par
     connect(ui_->CBxBoxCom, &QComboBox::currentIndexChanged, this, [this] { CBxBoxComChange(); });
 }
 
-TargetTab::~TargetTab() = default;
+TargetTab::~TargetTab() {
+    // The form's widgets go while the tab is still whole: an edit that loses
+    // the focus as the window goes would otherwise run the tab's handlers
+    // (and validators) on a half-destroyed tab.
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
+}
 
 // ---- Target choice ------------------------------------------------------
 
@@ -277,10 +284,9 @@ void TargetTab::GetXlsCycle(int cycle) {
 }
 
 void TargetTab::CtrlZusatzDaten() {
-    const ZusatzHint h =
-        ZusatzDatenHint(D().Settings.CntZusatzDaten(), ColRowToInt(ui_->EdtXlsZielColRow->text().toStdString()),
-                        colMode(), ui_->RBtXlsZusatzColRow->isChecked(), colInNum(),
-                        translated(kTxtZusatzdaten).toStdString());
+    const ZusatzHint h = ZusatzDatenHint(
+        D().Settings.CntZusatzDaten(), ColRowToInt(ui_->EdtXlsZielColRow->text().toStdString()), colMode(),
+        ui_->RBtXlsZusatzColRow->isChecked(), colInNum(), translated(kTxtZusatzdaten).toStdString());
     ui_->PnlZusatzdatenColRow->setVisible(h.panelVisible);
     ui_->LblXlsZusatzColRow->setVisible(h.hintVisible);
     ui_->LblXlsZusatzColRow->setText(QString::fromStdString(h.caption));
@@ -324,7 +330,8 @@ void TargetTab::RBtXlsColRowClick() {
     std::array<std::string, 6> texts;
     for (std::size_t i = 0; i < positionEdits_.size(); ++i) {
         QLineEdit& e = *positionEdits_[i];
-        texts[i] = NormalizedPosition(e.text().toStdString(), e.property("tag").toInt(), colMode(), colInNum());
+        texts[i] =
+            NormalizedPosition(e.text().toStdString(), e.property("tag").toInt(), colMode(), colInNum());
     }
     updatePositionLimits();
     for (std::size_t i = 0; i < positionEdits_.size(); ++i)
@@ -376,7 +383,8 @@ void TargetTab::ShowKeybdCode(QLineEdit& edit, int code) {
 void TargetTab::showKeybdCodes() {
     for (QLineEdit* e : keybdEdits_) {
         const int tag = e->property("tag").toInt();
-        ShowKeybdCode(*e, KeybdEnd[static_cast<std::size_t>(tag / 10)][static_cast<std::size_t>(tag % 10 - 1)]);
+        ShowKeybdCode(*e,
+                      KeybdEnd[static_cast<std::size_t>(tag / 10)][static_cast<std::size_t>(tag % 10 - 1)]);
     }
 }
 
@@ -464,7 +472,8 @@ void TargetTab::CBxMwKeybdInOrderClick() {
     const std::string added = std::to_string(NewOrderNumber(texts));
     texts.push_back(added);
     setOrderTexts(texts);
-    ui_->CBxMwKeybdOrderNumber->setCurrentIndex(ui_->CBxMwKeybdOrderNumber->findText(QString::fromStdString(added)));
+    ui_->CBxMwKeybdOrderNumber->setCurrentIndex(
+        ui_->CBxMwKeybdOrderNumber->findText(QString::fromStdString(added)));
     MwKeybdInOrderSelected = true;
 }
 
@@ -520,7 +529,9 @@ void TargetTab::PnlBoxChnlDraw() {
         QLabel& p = *PnlBoxChnl[static_cast<std::size_t>(c - 1)];
         const BoxChannelState s = boxChannels_ ? boxChannels_->State(c) : BoxChannelState::Free;
         p.setProperty("tag", static_cast<int>(s));
-        const char* colour = s == BoxChannelState::Taken ? "#a0a0a0" : s == BoxChannelState::Chosen ? "#00ff00" : "#ffffff";
+        const char* colour = s == BoxChannelState::Taken    ? "#a0a0a0"
+                             : s == BoxChannelState::Chosen ? "#00ff00"
+                                                            : "#ffffff";
         p.setStyleSheet(QStringLiteral("background-color: %1;").arg(QLatin1String(colour)));
         p.setText(s == BoxChannelState::Chosen ? QStringLiteral("X") : QString());
     }
@@ -575,7 +586,8 @@ void TargetTab::InitData(EditDeviceContext& ctx) {
 
     {
         const QSignalBlocker block(ui_->CBxZielAppl);
-        ui_->CBxZielAppl->setCurrentIndex(ui_->CBxZielAppl->findData(static_cast<int>(device.MwZielAppl.Load())));
+        ui_->CBxZielAppl->setCurrentIndex(
+            ui_->CBxZielAppl->findData(static_cast<int>(device.MwZielAppl.Load())));
     }
 
     // Spreadsheet: the device's own files, or the station's global ones,
@@ -588,8 +600,9 @@ void TargetTab::InitData(EditDeviceContext& ctx) {
     ui_->EdtXlsZielFile->setText(QString::fromStdString(file));
     ui_->EdtXlsZielFile->setReadOnly(global);
     (vorlageSlct ? ui_->RBtXlsZielVorlage : ui_->RBtXlsZielFile)->setChecked(true);
-    for (QWidget* w : {static_cast<QWidget*>(ui_->RBtXlsZielVorlage), static_cast<QWidget*>(ui_->RBtXlsZielFile),
-                       static_cast<QWidget*>(ui_->BtnXlsZielVorlage), static_cast<QWidget*>(ui_->BtnXlsZielFile)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(ui_->RBtXlsZielVorlage), static_cast<QWidget*>(ui_->RBtXlsZielFile),
+          static_cast<QWidget*>(ui_->BtnXlsZielVorlage), static_cast<QWidget*>(ui_->BtnXlsZielFile)})
         w->setEnabled(!global);
     ui_->PnlXlsGlobal->setVisible(global);
     if (global)
@@ -613,7 +626,8 @@ void TargetTab::InitData(EditDeviceContext& ctx) {
         ui_->TabCtrlXlsCycle->setCurrentIndex(shown);
     }
     SetXlsCycle(shown);
-    ui_->EdtXlsZielActCycle->setText(QString::number(std::clamp(device.MwXlsZielActCycle, 0, kMaxXlsCycles - 1) + 1));
+    ui_->EdtXlsZielActCycle->setText(
+        QString::number(std::clamp(device.MwXlsZielActCycle, 0, kMaxXlsCycles - 1) + 1));
     ui_->EdtXlsZielActColRow->setText(
         QString::fromStdString(PositionText(device.MwXlsZielActColRow, 0, colMode(), colInNum())));
     ui_->EdtXlsZielActRowCol->setText(
@@ -627,7 +641,8 @@ void TargetTab::InitData(EditDeviceContext& ctx) {
     KeybdEnd = device.MwKeybdEnd;
     showKeybdCodes();
     const std::array<QLineEdit*, 3> counts{ui_->EdtKeybdCnt0, ui_->EdtKeybdCnt1, ui_->EdtKeybdCnt2};
-    for (std::size_t i = 0; i < counts.size(); ++i) counts[i]->setText(QString::number(device.MwKeybdEndCnt[i]));
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        counts[i]->setText(QString::number(device.MwKeybdEndCnt[i]));
     (device.MwKeybdDecSep == '.' ? ui_->RBtKeybdDecSepP : ui_->RBtKeybdDecSepK)->setChecked(true);
     FillCbxMwKeybdOrderNumber();
     CbxMwKeybdOrderSelect();
@@ -666,7 +681,8 @@ void TargetTab::GetData(EditDeviceContext& ctx) {
     d.Settings.XlsZielVorlageDir = RememberedFolder(DlgOpenXlsVorlage, d.Settings.XlsZielVorlageDir);
     d.Settings.XlsZielFileDir = RememberedFolder(DlgSaveXlsFile, d.Settings.XlsZielFileDir);
     d.Settings.TxtZielFileDir = RememberedFolder(DlgSaveTxtFile, d.Settings.TxtZielFileDir);
-    device.MwXlsZielActCycle = ActCycleFromText(ui_->EdtXlsZielActCycle->text().toStdString(), device.MwXlsZielActCycle);
+    device.MwXlsZielActCycle =
+        ActCycleFromText(ui_->EdtXlsZielActCycle->text().toStdString(), device.MwXlsZielActCycle);
     device.MwXlsZielActColRow = ColRowToInt(ui_->EdtXlsZielActColRow->text().toStdString());
     device.MwXlsZielActRowCol = ColRowToInt(ui_->EdtXlsZielActRowCol->text().toStdString());
 
@@ -674,7 +690,8 @@ void TargetTab::GetData(EditDeviceContext& ctx) {
     const std::array<QLineEdit*, 3> counts{ui_->EdtKeybdCnt0, ui_->EdtKeybdCnt1, ui_->EdtKeybdCnt2};
     // An emptied count keeps what the device had.
     for (std::size_t i = 0; i < counts.size(); ++i)
-        device.MwKeybdEndCnt[i] = std::clamp(number(counts[i]->text(), device.MwKeybdEndCnt[i]), 0, kMaxEndKeyRepeats);
+        device.MwKeybdEndCnt[i] =
+            std::clamp(number(counts[i]->text(), device.MwKeybdEndCnt[i]), 0, kMaxEndKeyRepeats);
     device.MwKeybdDecSep = ui_->RBtKeybdDecSepP->isChecked() ? '.' : ',';
     device.MwKeybdColRowSelect = ui_->CBxKeybdColRowSlct->isChecked();
     device.MwKeybdColSelect = ui_->RBtKeybdCol->isChecked();
