@@ -40,7 +40,8 @@ TEST(CtrlCodesTest, TheListHoldsSixteenKeysWithTheEmptyNinth) {
     EXPECT_EQ(CtrlCodes[15].Code, 546);
     // Every named key is 500 + its virtual key, so the output can type it.
     for (const rCtrlCodes& c : CtrlCodes) {
-        if (c.Code != 0) EXPECT_GE(c.Code, 500) << c.Caption;
+        if (c.Code == 0) continue;
+        EXPECT_GE(c.Code, 500) << c.Caption;
     }
     std::string caption;
     EXPECT_TRUE(CtrlCodeCaption(509, caption));

@@ -20,6 +20,9 @@
 #include "foundation/MessageBoxes.h"
 #include "sim/ftdi/SimFtBus.h"
 #include "tests/engine/datamodule/DataModuleFixture.h"
+#include "tests/ui/language/LanguageFixture.h"
+#include "ui/language/LanguageTranslator.h"
+#include "ui/language/TMultiLang.h"
 
 namespace quorix {
 namespace {
@@ -43,9 +46,10 @@ class ScriptedFileChooser final : public TargetFileChooser {
 // FTDI cables.
 class TargetTabTest : public test::DataModuleTest {
   protected:
-    void build(int gauges) {
+    void build(int gauges, const tTranslator* translator = nullptr) {
         for (int i = 0; i < gauges; ++i) bus.plug("FT00000" + std::to_string(i + 1), "Opto");
         tDataModuleEnv e = env();
+        e.translator = translator;
         e.ftBus = &bus;
         e.openableCom12 = [] { return std::vector<int>{}; };
         e.bluetoothPorts = [] { return std::vector<int>{}; };
@@ -59,16 +63,20 @@ class TargetTabTest : public test::DataModuleTest {
     tDevice& device(int i) { return d->LstDevices.At(i); }
 
     // Opens the tab on gauge `i` as the dialog does.
-    void open(int i) {
+    // `translate` runs after the tab is made and before it is filled, as the
+    // dialog translates its form.
+    void open(int i, const std::function<void(TargetTab&)>& translate = {}) {
         ctx.Device = &device(i);
         ctx.DeviceIndex = i;
         ctx.Init = true;
         tab = std::make_unique<TargetTab>(boxes, files);
+        if (translate) translate(*tab);
         tab->InitData(ctx);
         ctx.Init = false;
-        tab->show();
-        QApplication::setActiveWindow(tab.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(tab.get()));
+        QWidget* window = tab->window();
+        window->show();
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     }
 
     template <typename T>
@@ -98,6 +106,9 @@ class TargetTabTest : public test::DataModuleTest {
     ScriptedMessageBoxes boxes;
     ScriptedFileChooser files;
     EditDeviceContext ctx;
+    // A stand-in for the dialog's form, when a test puts the tab into one;
+    // it goes after the tab.
+    std::unique_ptr<QWidget> host;
     std::unique_ptr<TargetTab> tab;
 };
 
@@ -531,6 +542,35 @@ TEST_F(TargetTabTest, TheBindingsCanTakeTheKeyboardTargetAwayAndGiveItBack) {
     // Choosing the keyboard tells the bindings.
     chooseTarget(zaKeybd);
     EXPECT_EQ(heard.back(), true);
+}
+
+TEST_F(TargetTabTest, TheTabsTextsAreTheDialogsInTheLanguageFiles) {
+    test::LanguageFolders folders;
+    folders.copyShipped("English");
+    folders.copyShipped("Deutsch");
+    tLanguageEngine engine(folders.places());
+    TMultiLang multiLang(engine);
+    multiLang.DoInit();
+    multiLang.Engine().LngName = "English";
+    tLanguageTranslator translator(engine);
+    build(1, &translator);
+    device(0).MwZielAppl = zaExcel;
+    device(0).MwXlsZielColRowSlct = true;
+    // The dialog's form holds the tab and is translated in its own block.
+    host = std::make_unique<QWidget>();
+    host->setObjectName("FrmEditDevice");
+    open(0, [&](TargetTab& t) {
+        t.setParent(host.get());
+        multiLang.TranslateForm(*host);
+    });
+    QComboBox& target = w<QComboBox>("CBxZielAppl");
+    EXPECT_EQ(target.itemText(0), QStringLiteral("None"));
+    EXPECT_EQ(target.itemText(4), QStringLiteral("Virtual interface box"));
+    EXPECT_EQ(w<QGroupBox>("GBxKeybd").title(), QStringLiteral("Keyboard code settings"));
+    EXPECT_EQ(w<QLabel>("LblKeybdRow1").text(), QStringLiteral("End character 1"));
+    // Texts the tab sets itself come through the data module's translator.
+    EXPECT_EQ(w<QLabel>("LblXlsZielColRow").text(), QStringLiteral("Column"));
+    EXPECT_EQ(w<QLabel>("LblXlsZielStartRowCol").text(), QStringLiteral("Start row"));
 }
 
 }  // namespace

@@ -545,7 +545,17 @@ bool TargetTab::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::FocusIn) EdtKeybd = e;
         if (event->type() == QEvent::KeyPress) {
             auto& key = static_cast<QKeyEvent&>(*event);
-            if (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab) return false;
+            // Focus keys and the dialog's own keys (OK, Cancel) keep working.
+            switch (key.key()) {
+                case Qt::Key_Tab:
+                case Qt::Key_Backtab:
+                case Qt::Key_Return:
+                case Qt::Key_Enter:
+                case Qt::Key_Escape:
+                    return false;
+                default:
+                    break;
+            }
             return EdtKeybdKeyPress(*e, key);
         }
         return false;
