@@ -11,6 +11,9 @@ bool QtTargetFileChooser::Execute(TargetFileDialog& dialog, QWidget* parent) {
     const bool save = dialog.kind == TargetFileDialog::Kind::Save;
     fd.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     fd.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // Values are added to the chosen file, never written over it: choosing
+    // an existing one is no question.
+    fd.setOption(QFileDialog::DontConfirmOverwrite, true);
     fd.setDefaultSuffix(QString::fromStdString(dialog.defaultExt));
     QStringList filters;
     for (const std::string& f : dialog.filters) filters << QString::fromStdString(f + " (" + f + ")");
