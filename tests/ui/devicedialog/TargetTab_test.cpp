@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -191,17 +192,22 @@ TEST_F(TargetTabTest, TypedAndNamedKeysBecomeTheKeyCodes) {
     emit keys.activated(11);
     EXPECT_EQ(e03.text(), QStringLiteral("<ESCAPE>"));
 
-    // Delete empties a field.
+    // Delete and backspace empty a field.
     QLineEdit& e01 = w<QLineEdit>("EdtKeybd01");
     e01.setFocus();
     QTest::keyClick(&e01, Qt::Key_Delete);
     EXPECT_EQ(e01.text(), QString());
+    QLineEdit& e11 = w<QLineEdit>("EdtKeybd11");
+    ASSERT_EQ(e11.text(), QStringLiteral("<ENTER>"));
+    e11.setFocus();
+    QTest::keyClick(&e11, Qt::Key_Backspace);
+    EXPECT_EQ(e11.text(), QString());
 
     w<QLineEdit>("EdtKeybdCnt1").setText("3");
     QTest::mouseClick(&w<QRadioButton>("RBtKeybdDecSepK"), Qt::LeftButton);
     tab->GetData(ctx);
     EXPECT_EQ(device(0).MwKeybdEnd[0], (tEndKeyGroup{0, 0, 527}));
-    EXPECT_EQ(device(0).MwKeybdEnd[1][1], 97);
+    EXPECT_EQ(device(0).MwKeybdEnd[1], (tEndKeyGroup{0, 97, 0}));
     EXPECT_EQ(device(0).MwKeybdEnd[2], (tEndKeyGroup{0x80, 0, 0}));
     EXPECT_EQ(device(0).MwKeybdEndCnt[1], 3);
     EXPECT_EQ(device(0).MwKeybdDecSep, ',');
@@ -214,6 +220,22 @@ TEST_F(TargetTabTest, TypedAndNamedKeysBecomeTheKeyCodes) {
     tab->GetData(ctx);
     EXPECT_EQ(device(0).MwKeybdEnd[1], (tEndKeyGroup{513, 0, 0}));
     EXPECT_EQ(device(0).MwKeybdEndCnt, (std::array<int, 3>{1, 1, 1}));
+}
+
+TEST_F(TargetTabTest, ReturnInACodeFieldStillConfirmsTheDialog) {
+    build(1);
+    device(0).MwZielAppl = zaKeybd;
+    auto* dialog = new QDialog;
+    host.reset(dialog);
+    auto* ok = new QPushButton("OK", dialog);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    open(0, [&](TargetTab& t) { t.setParent(dialog); });
+    QLineEdit& e02 = w<QLineEdit>("EdtKeybd02");
+    e02.setFocus();
+    QTest::keyClick(&e02, Qt::Key_Return);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(e02.text(), QString());
 }
 
 TEST_F(TargetTabTest, StoredCodesShowAsTheFieldsShowThem) {
