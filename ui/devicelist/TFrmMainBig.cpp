@@ -163,6 +163,7 @@ void TFrmMainBig::FormCreate() {
     qApp->installEventFilter(this);
     hooked_ = true;
     LoadDeviceTypes();
+    readAutostart();
     EnabMenuItems();
 }
 
@@ -332,6 +333,7 @@ void TFrmMainBig::HandleMessage(QObject* watched, QEvent* e) {
     if (active && key->key() == Qt::Key_Up) MItVorigerClick();
     if (active && key->key() == Qt::Key_Down) MItNaechsterClick();
     if (active && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) EditDeviceClick();
+    if (active && key->key() == Qt::Key_Delete && MItFunkLoeschen->isEnabled()) MItFunkLoeschenClick(false);
     if (!DExists() || D().ZorvFxHookOk) return;
     // Without the keyboard hook the program's own windows pass their keys on
     // as request keys; not the keys that edit a text, though (an arrow key
@@ -501,6 +503,8 @@ void TFrmMainBig::rebuildFromWatch() {
     FrmDiag().AddDebug("TimerSrchDevicesTimer");
     const bool wasOn = TimerSrchDevices.isActive();
     TimerSrchDevices.stop();
+    // The radio links the operator has switched on are connected again.
+    if (radioButtonOn_) D().RfOpenSelected = radioButtonOn_();
     try {
         ClearDevices(true);
         GetDevices();
@@ -778,6 +782,7 @@ void TFrmMainBig::PnlViewSelect(int newViewDevice) {
     setColour(*sel.Panel, kSelectedColour);
     sel.Panel->setFrameShadow(QFrame::Sunken);
     SelectedViewDevice = newViewDevice;
+    enableSelectionItems();
     ui_->ScrollBox->ensureWidgetVisible(sel.Panel, 0, 0);
 }
 

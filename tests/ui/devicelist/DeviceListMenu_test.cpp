@@ -1,0 +1,310 @@
+// The device list window's menu over the real data module: the settings
+// dialogs it opens (the program's own, wired as the program wires them),
+// deleting radio devices, the radio button across a station load, the
+// autostart entries, the readme and the web page.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QUrl>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/datamodule/TD.h"
+#include "foundation/AutostartLinks.h"
+#include "foundation/Clock.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/ProgramFolders.h"
+#include "sim/ftdi/SimFtBus.h"
+#include "tests/foundation/TempDir.h"
+#include "tests/ui/settings/SettingsFixture.h"
+#include "ui/app/DeviceListWiring.h"
+#include "ui/devicelist/TFrmMainBig.h"
+#include "ui/settings/TFrmEditBox.h"
+#include "ui/settings/TFrmEditCom.h"
+#include "ui/settings/TFrmEditExcel.h"
+#include "ui/settings/TFrmEditKeyCode.h"
+#include "ui/settings/TFrmEditMessplatz.h"
+#include "ui/settings/TFrmEditRF.h"
+#include "ui/settings/TFrmEditSounds.h"
+#include "ui/settings/TFrmEditZusatzdaten.h"
+
+namespace quorix {
+namespace {
+
+class DeviceListMenuTest : public ::testing::Test {
+  protected:
+    DeviceListMenuTest() {
+        std::filesystem::create_directories(dataDir());
+        std::filesystem::create_directories(programDir());
+    }
+    std::string dataDir() const { return dir.path() + "/data/"; }
+    std::string programDir() const { return dir.path() + "/program/"; }
+
+    std::unique_ptr<TD> makeD() {
+        tDataModuleEnv env;
+        env.clock = &systemClock();
+        env.programDir = programDir();
+        env.dataDir = dataDir();
+        env.exeBaseName = "QuorixProf";
+        env.iniName = dataDir() + "QuorixProf.INI";
+        env.ftBus = &bus;
+        env.openableCom12 = [] { return std::vector<int>{}; };
+        env.bluetoothPorts = [] { return std::vector<int>{}; };
+        env.pass = [](tDevice&, int, tDeviceWorkEnv&) { return true; };
+        return std::make_unique<TD>(env);
+    }
+    QAction* action(TFrmMainBig& w, const char* name) {
+        auto* a = w.findChild<QAction*>(QString::fromLatin1(name));
+        EXPECT_NE(a, nullptr) << name;
+        return a;
+    }
+    static std::vector<std::string> rowNames(const TFrmMainBig& w) {
+        std::vector<std::string> out;
+        for (const auto& r : w.LstViewDevices()) out.push_back(r->LblName->text().toStdString());
+        return out;
+    }
+
+    test::TempDir dir;
+    SimFtBus bus{systemClock()};
+};
+
+// Every settings item opens its own dialog of the program, with the
+// hardware watch held off while it is open; cancelled, nothing changes.
+TEST_F(DeviceListMenuTest, EverySettingsItemOpensItsDialog) {
+    auto d = makeD();
+    TFrmMainBig w;
+    WireDeviceListDialogs(w, {});
+    w.FormCreate();
+    const auto is = [](auto* typed) { return typed != nullptr; };
+    struct Case {
+        const char* item;
+        std::function<bool(QDialog*)> isItsForm;
+    };
+    const Case cases[] = {
+        {"MItMessplatz", [&](QDialog* f) { return is(dynamic_cast<TFrmEditMessplatz*>(f)); }},
+        {"MItFunk", [&](QDialog* f) { return is(dynamic_cast<TFrmEditRF*>(f)); }},
+        {"MItCom", [&](QDialog* f) { return is(dynamic_cast<TFrmEditCom*>(f)); }},
+        {"MItExcel", [&](QDialog* f) { return is(dynamic_cast<TFrmEditExcel*>(f)); }},
+        {"MItTastaturcode", [&](QDialog* f) { return is(dynamic_cast<TFrmEditKeyCode*>(f)); }},
+        {"MItZusatzdaten", [&](QDialog* f) { return is(dynamic_cast<TFrmEditZusatzdaten*>(f)); }},
+        {"MItBox", [&](QDialog* f) { return is(dynamic_cast<TFrmEditBox*>(f)); }},
+        {"MItSignalton", [&](QDialog* f) { return is(dynamic_cast<TFrmEditSounds*>(f)); }},
+    };
+    const tProgramSettings before = d->Settings;
+    for (const Case& c : cases) {
+        bool itsForm = false;
+        bool watchHeld = false;
+        test::whenShown<QDialog>([&](QDialog& form) {
+            itsForm = c.isItsForm(&form);
+            watchHeld = !w.DoSrchDevices;
+            form.reject();
+        });
+        action(w, c.item)->trigger();
+        EXPECT_TRUE(itsForm) << c.item;
+        EXPECT_TRUE(watchHeld) << c.item;
+        EXPECT_TRUE(w.DoSrchDevices) << c.item;
+    }
+    EXPECT_EQ(d->Messplatz(), 1);
+    EXPECT_EQ(d->Settings.ShowCom, before.ShowCom);
+    // The check marks show the settings: sounds on, no box active.
+    EXPECT_TRUE(action(w, "MItSignalton")->isChecked());
+    EXPECT_FALSE(action(w, "MItBox")->isChecked());
+}
+
+// The lock disables every item marked for it; the lock and loading stay.
+TEST_F(DeviceListMenuTest, TheLockDisablesTheSettingsItems) {
+    auto d = makeD();
+    d->Settings.IsSuperUser = false;
+    TFrmMainBig w;
+    w.FormCreate();
+    for (const char* locked :
+         {"MItSpeichern", "MItSpeichernAls", "MItMessplatz", "MItFunk", "MItCom", "MItExcel", "MItTastaturcode",
+          "MItZusatzdaten", "MItBox", "MItAutostart", "MItSignalton", "MItAddAnt", "MItAddBThCom",
+          "MItAlleFunkLoeschen", "MItEditieren", "MItFunkLoeschen"})
+        EXPECT_FALSE(action(w, locked)->isEnabled()) << locked;
+    for (const char* open : {"MItPasswort", "MItLaden", "MItSprache", "MItAktualisieren", "MItInfo"})
+        EXPECT_TRUE(action(w, open)->isEnabled()) << open;
+}
+
+// Three Bluetooth devices named after their ports: No to "Löschen?" keeps
+// all three and the item enabled; Yes deletes the selected one, and the
+// third takes the second's port name; its row follows.
+TEST_F(DeviceListMenuTest, DeletingTheSelectedRadioDeviceRenamesTheLaterOne) {
+    bus.plug("FT000001", "Opto");
+    auto d = makeD();
+    TFrmMainBig w;
+    ScriptedMessageBoxes no(msgbox::kIdNo);
+    w.setMessageBoxes(&no);
+    w.FormCreate();
+    w.GetDevices();
+    for (int i = 0; i < 3; ++i) action(w, "MItAddBThCom")->trigger();
+    std::vector<std::string> names = rowNames(w);
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(names.begin() + 1, names.end()),
+              (std::vector<std::string>{"RFCOM1", "RFCOM2", "RFCOM3"}));
+    // The added device was selected by its number: the last one.
+    EXPECT_EQ(w.LstViewDevices()[static_cast<std::size_t>(w.SelectedViewDevice)]->LstDeviceIndex, 3);
+
+    // The gauge is no radio device: nothing to delete.
+    w.PnlViewSelect(0);
+    EXPECT_FALSE(action(w, "MItFunkLoeschen")->isEnabled());
+    w.PnlViewSelect(2);  // RFCOM2
+    ASSERT_EQ(w.LstViewDevices()[2]->LblName->text(), QStringLiteral("RFCOM2"));
+    ASSERT_TRUE(action(w, "MItFunkLoeschen")->isEnabled());
+    action(w, "MItFunkLoeschen")->trigger();
+    EXPECT_EQ(no.shown.size(), 1u);
+    EXPECT_EQ(d->LstDevices.Count(), 4);
+    EXPECT_TRUE(action(w, "MItFunkLoeschen")->isEnabled());
+
+    ScriptedMessageBoxes yes(msgbox::kIdYes);
+    w.setMessageBoxes(&yes);
+    action(w, "MItFunkLoeschen")->trigger();
+    ASSERT_EQ(d->LstDevices.Count(), 3);
+    names = rowNames(w);
+    EXPECT_EQ(std::vector<std::string>(names.begin() + 1, names.end()),
+              (std::vector<std::string>{"RFCOM1", "RFCOM2"}));
+    EXPECT_EQ(d->LstBThComDevices.size(), 2u);
+    EXPECT_TRUE(w.DoSrchDevices);
+
+    // All of them: the gauge stays.
+    action(w, "MItAlleFunkLoeschen")->trigger();
+    EXPECT_EQ(d->LstDevices.Count(), 1);
+    EXPECT_EQ(w.LstViewDevices().size(), 1u);
+    EXPECT_EQ(d->LstDevices.At(0).InterfaceType_, itFTD2USB);
+    d->ClearDevices();
+}
+
+// A station load switches the main window's radio button off while the set
+// is rebuilt and on again after, as the operator had it; the radio
+// selection the devices start with is the button's.
+TEST_F(DeviceListMenuTest, TheRadioButtonShowsTheRadioSelectionAfterALoad) {
+    bus.plug("FT000001", "Opto");
+    auto d = makeD();
+    TFrmMainBig w;
+    const std::string file = dataDir() + "station.qzc";
+    w.setChooseFile([&](bool) { return QString::fromStdString(file); });
+    bool button = true;
+    std::vector<bool> switched;
+    w.setRadioButton([&] { return button; },
+                     [&](bool on) {
+                         button = on;
+                         switched.push_back(on);
+                         d->RfOpenSelected = on;
+                     });
+    w.FormCreate();
+    w.GetDevices();
+    action(w, "MItSpeichernAls")->trigger();
+    d->RfOpenSelected = false;  // the button is what counts
+    action(w, "MItLaden")->trigger();
+    EXPECT_EQ(switched, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(button);
+    EXPECT_TRUE(d->RfOpenSelected);
+
+    button = false;
+    switched.clear();
+    action(w, "MItLaden")->trigger();
+    EXPECT_EQ(switched, (std::vector<bool>{false, false}));
+    EXPECT_FALSE(d->RfOpenSelected);
+    d->ClearDevices();
+}
+
+// The autostart items write XDG autostart entries: "Minimiert" starts the
+// program with AT, "Desktop" with A, none leaves the " Init" entry with I.
+// A window made later reads the check marks from the entry.
+TEST_F(DeviceListMenuTest, AutostartItemsWriteTheDesktopEntries) {
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_CONFIG_HOME", (dir.path() + "/config").c_str(), 1);
+    FolderEnvironment env = FolderEnvironment::fromProcess();
+    env.commonStartup = dir.path() + "/etc-autostart";
+    ASSERT_TRUE(InitProgramFolders(env).ok);
+    const std::string autostart = dir.path() + "/config/autostart/";
+    std::filesystem::create_directories(autostart);
+    test::writeBytes(autostart + "QuorixStd.desktop", "[Desktop Entry]\nType=Application\nExec=x\n");
+
+    auto d = makeD();
+    const auto args = [](const std::string& name) {
+        std::string a = "<none>";
+        return AutostartLinkExists(name, a) ? a : std::string("<none>");
+    };
+    {
+        TFrmMainBig w;
+        w.setProgramFile("/opt/quorix/QuorixProf");
+        w.FormCreate();
+        EXPECT_FALSE(std::filesystem::exists(autostart + "QuorixStd.desktop"));
+        EXPECT_FALSE(action(w, "MItAutostart")->isChecked());
+
+        action(w, "MItMinimiert")->trigger();
+        EXPECT_EQ(args("QuorixProf"), "AT");
+        EXPECT_EQ(args("QuorixProf Init"), "<none>");
+        EXPECT_TRUE(action(w, "MItAutostart")->isChecked());
+
+        action(w, "MItDesktop")->trigger();
+        EXPECT_EQ(args("QuorixProf"), "A");
+        EXPECT_FALSE(action(w, "MItMinimiert")->isChecked());
+
+        action(w, "MItDesktop")->trigger();  // off again
+        EXPECT_EQ(args("QuorixProf"), "<none>");
+        EXPECT_EQ(args("QuorixProf Init"), "I");
+        EXPECT_FALSE(action(w, "MItAutostart")->isChecked());
+
+        action(w, "MItMinimiert")->trigger();
+    }
+    TFrmMainBig again;
+    again.setProgramFile("/opt/quorix/QuorixProf");
+    again.FormCreate();
+    EXPECT_TRUE(action(again, "MItAutostart")->isChecked());
+    EXPECT_TRUE(action(again, "MItMinimiert")->isChecked());
+    EXPECT_FALSE(action(again, "MItDesktop")->isChecked());
+
+    if (old)
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+}
+
+// The readme of the program folder, else the one in its Setup folder; the
+// web page; both through the desktop's opener.
+TEST_F(DeviceListMenuTest, ReadmeAndWebPageGoToTheDesktopOpener) {
+    auto d = makeD();
+    TFrmMainBig w;
+    w.setProgramDir(programDir());
+    std::vector<QUrl> opened;
+    w.setOpenUrl([&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
+    w.FormCreate();
+    action(w, "MItLiesmich")->trigger();
+    test::writeBytes(programDir() + "Liesmich.txt", "Lies mich");
+    action(w, "MItLiesmich")->trigger();
+    action(w, "MItWebzugang")->trigger();
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(QString::fromStdString(programDir() + "Setup/Liesmich.txt")));
+    EXPECT_EQ(opened[1], QUrl::fromLocalFile(QString::fromStdString(programDir() + "Liesmich.txt")));
+    EXPECT_EQ(opened[2], QUrl(QString::fromLatin1(TFrmMainBig::kWebAddress)));
+    EXPECT_EQ(opened[2].scheme(), QStringLiteral("https"));
+}
+
+// The diagnostic item shows only when the program says so, and shows the
+// diagnostic window.
+TEST_F(DeviceListMenuTest, TheDiagnosticItemShowsTheDiagnosticWindow) {
+    auto d = makeD();
+    TFrmMainBig w;
+    QWidget diag;
+    w.setDiagWindow(&diag);
+    w.FormCreate();
+    EXPECT_FALSE(action(w, "MItDiagnose")->isVisible());
+    w.SetDiagnoseMenuVisible(true);
+    EXPECT_TRUE(action(w, "MItDiagnose")->isVisible());
+    action(w, "MItDiagnose")->trigger();
+    EXPECT_TRUE(diag.isVisible());
+}
+
+}  // namespace
+}  // namespace quorix
