@@ -3,6 +3,8 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
+#include <QToolButton>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -41,6 +43,8 @@ namespace quorix {
 namespace {
 
 constexpr QColor kRowColour(214, 207, 207);
+// The help page of the device list.
+constexpr std::uint32_t kHelpContext = 66048;
 constexpr QColor kSelectedColour(255, 100, 100);
 
 void setColour(QWidget& w, const QColor& c) {
@@ -146,6 +150,11 @@ TFrmMainBig::TFrmMainBig(QWidget* parent)
     createMenus();
     TimerSrchDevices.setInterval(200);
     connect(&TimerSrchDevices, &QTimer::timeout, this, [this] { TimerSrchDevicesTimer(); });
+    TimerInfo.setInterval(1000);
+    connect(&TimerInfo, &QTimer::timeout, this, [this] { TimerInfoTimer(); });
+    connect(ui_->ImgHelp, &QToolButton::clicked, this, [] {
+        if (DExists()) D().ShowHelp(kHelpContext);
+    });
 }
 
 TFrmMainBig::~TFrmMainBig() {
@@ -163,7 +172,15 @@ void TFrmMainBig::FormCreate() {
     qApp->installEventFilter(this);
     hooked_ = true;
     LoadDeviceTypes();
+    // The program folder may bring its own switch picture (both files, as
+    // the device pictures come in pairs).
+    if (!programDir_.empty()) {
+        const auto file = [this](const char* name) { return QString::fromStdString((programDir_ / name).string()); };
+        if (QFile::exists(file("_Switch.bmp")) && QFile::exists(file("Switch.bmp")))
+            switchSmall_ = QPixmap(file("_Switch.bmp"));
+    }
     readAutostart();
+    if (DExists()) D().DetectIfMdmServiceRunning();
     EnabMenuItems();
 }
 
@@ -505,14 +522,16 @@ void TFrmMainBig::rebuildFromWatch() {
     TimerSrchDevices.stop();
     // The radio links the operator has switched on are connected again.
     if (radioButtonOn_) D().RfOpenSelected = radioButtonOn_();
+    ShowConfigInfo();
     try {
         ClearDevices(true);
         GetDevices();
         std::vector<std::string> lines;
         watch_.rebuilt(&lines);
         for (const std::string& line : lines) FrmDiag().AddDebug(line);
-        D().StartAllDevices(true, true);
+        startAfterRebuild();
     } catch (const std::exception& e) {
+        WaitForStartReady = false;
         // The watch goes on (the next change rebuilds again) rather than
         // stopping for the rest of the run.
         FrmDiag().AddLog(std::string("TimerSrchDevicesTimer Exception ") + e.what());
@@ -619,7 +638,7 @@ void TFrmMainBig::RefreshViewDevice(int viewDeviceIndex) {
     r.ImgIntfType->setEnabled(v.intfEnabled);
     if (v.hasError) showError(r, v.error);
     if (v.switchPicture)
-        r.ImgDeviceType->setPixmap(switchPixmap());
+        r.ImgDeviceType->setPixmap(switchSmall_.isNull() ? switchPixmap() : switchSmall_);
     else
         r.ImgDeviceType->setPixmap(
             QPixmap::fromImage(pictures_.Small(pictures_.DeviceTypeListIdx(v.pictureType))));

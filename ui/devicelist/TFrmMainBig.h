@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 #include <array>
@@ -29,6 +30,7 @@ class TFrmMainBig;
 
 namespace quorix {
 
+class InfoWindows;
 class LedLamp;
 class MessageBoxes;
 class TMultiLang;
@@ -120,6 +122,9 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     // Where the readme and the web page are opened; the desktop's opener
     // unless given.
     void setOpenUrl(std::function<bool(const QUrl&)> open) { openUrl_ = std::move(open); }
+    // The info window the waiting notice of a rebuild shows in (none: no
+    // notice).
+    void setInfoWindows(InfoWindows* info) { infoWindows_ = info; }
     // The diagnostic window the "Diagnose" item shows.
     void setDiagWindow(QWidget* diag) { diagWindow_ = diag; }
     // The program file the autostart entry starts (the running program
@@ -195,6 +200,15 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     // Menu items.
     void EnabMenuItems();
     void BtnRefreshClick();
+    // The waiting notice while the set is rebuilt: shown once, held at least
+    // InfoWaitTick seconds (3, 8 while ANT gauges connect) and until the
+    // rebuild has ended (WaitForStartReady clear); TimerInfo counts down.
+    void ShowConfigInfo();
+    void TimerInfoTimer();
+    bool ConfigInfoVisible = false;
+    bool WaitForStartReady = false;
+    int InfoWaitTick = 0;
+    QTimer TimerInfo;
     void MItAnforderungClick();
     void MItLadenClick();
     void MItSpeichernAlsClick();
@@ -276,6 +290,12 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     std::function<void(bool)> setRadioButton_;
     std::function<bool(const QUrl&)> openUrl_;
     QWidget* diagWindow_ = nullptr;
+    InfoWindows* infoWindows_ = nullptr;
+    // The program folder's own switch picture, when it has one.
+    QPixmap switchSmall_;
+    // The notice's last steps of a rebuild: its hold time and the devices'
+    // start.
+    void startAfterRebuild();
     std::string programFile_;
     void createMenus();
     void createSettingsMenu(QMenu* einstellungen);

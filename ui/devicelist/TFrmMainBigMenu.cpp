@@ -21,6 +21,7 @@
 #include "ui/devicelist/FlagGuard.h"
 #include "ui/devicelist/TFrmMainBig.h"
 #include "ui/language/TMultiLang.h"
+#include "ui/widgets/TInfoWind.h"
 #include "ui/mainwindow/TFrmInfo.h"
 #include "ui/mainwindow/TFrmQuorixMain.h"
 
@@ -233,9 +234,39 @@ void TFrmMainBig::updateCaption() {
 
 void TFrmMainBig::BtnRefreshClick() {
     if (!DExists()) return;
+    ShowConfigInfo();
     ClearDevices(true);
     GetDevices();
-    D().StartAllDevices(true, true);
+    startAfterRebuild();
+}
+
+void TFrmMainBig::ShowConfigInfo() {
+    if (!infoWindows_) return;
+    if (!ConfigInfoVisible) {
+        // Language block: FrmMainBig
+        infoWindows_->ShowInfoForm(this, 0, "FrmMainBig", "", "~Bitte warten.",
+                                   translate("~Konfiguration wird aktualisiert!"), 0);
+        ConfigInfoVisible = true;
+    }
+    TimerInfo.start();
+    InfoWaitTick = 3;
+    WaitForStartReady = true;
+}
+
+void TFrmMainBig::TimerInfoTimer() {
+    --InfoWaitTick;
+    if (InfoWaitTick > 0 || WaitForStartReady) return;
+    TimerInfo.stop();
+    if (ConfigInfoVisible && infoWindows_) infoWindows_->RemoveInfo();
+    ConfigInfoVisible = false;
+}
+
+void TFrmMainBig::startAfterRebuild() {
+    TD& d = D();
+    // ANT gauges take a while to connect: the notice stays longer.
+    if (d.OneAntOpenSelected()) InfoWaitTick = 8;
+    d.StartAllDevices(true, true);
+    WaitForStartReady = false;
 }
 
 void TFrmMainBig::MItAnforderungClick() {
@@ -268,6 +299,7 @@ void TFrmMainBig::MItLadenClick() {
     const bool rfOpenSelected = radioButtonOn();
     d.RfOpenSelected = rfOpenSelected;
     const FlagGuard noWatch(DoSrchDevices, false);
+    ShowConfigInfo();
     setRadioButton(false);
     d.StopAllDevices(true);
     ClearDevices(true);
@@ -278,7 +310,7 @@ void TFrmMainBig::MItLadenClick() {
     d.SaveToIni();
     setRadioButton(rfOpenSelected);
     d.RfOpenSelected = rfOpenSelected;
-    d.StartAllDevices(true, true);
+    startAfterRebuild();
     updateCaption();
 }
 
@@ -365,10 +397,10 @@ bool TFrmMainBig::openUrl(const QUrl& url) {
 
 void TFrmMainBig::rebuildSet() {
     if (!DExists()) return;
-    TD& d = D();
+    ShowConfigInfo();
     ClearDevices(true);
     GetDevices();
-    d.StartAllDevices(true, true);
+    startAfterRebuild();
     ActualizeViewDevices();
 }
 

@@ -23,7 +23,10 @@
 #include "tests/foundation/TempDir.h"
 #include "tests/ui/settings/SettingsFixture.h"
 #include "ui/app/DeviceListWiring.h"
+#include "engine/settings/Translator.h"
 #include "ui/devicelist/TFrmMainBig.h"
+#include "ui/runtime/QtMainLoop.h"
+#include "ui/widgets/TInfoWind.h"
 #include "ui/settings/TFrmEditBox.h"
 #include "ui/settings/TFrmEditCom.h"
 #include "ui/settings/TFrmEditExcel.h"
@@ -304,6 +307,42 @@ TEST_F(DeviceListMenuTest, TheDiagnosticItemShowsTheDiagnosticWindow) {
     EXPECT_TRUE(action(w, "MItDiagnose")->isVisible());
     action(w, "MItDiagnose")->trigger();
     EXPECT_TRUE(diag.isVisible());
+}
+
+// "Aktualisieren": the waiting notice shows while the set is rebuilt and
+// stays at least three ticks of its one-second timer after it.
+TEST_F(DeviceListMenuTest, TheRebuildNoticeStaysThreeSecondsAtLeast) {
+    bus.plug("FT000001", "Opto");
+    auto d = makeD();
+    QtMainLoop loop;
+    const tIdentityTranslator identity;
+    InfoWindows info(loop, systemClock(), identity);
+    TFrmMainBig w;
+    w.setInfoWindows(&info);
+    w.FormCreate();
+    w.GetDevices();
+    action(w, "MItAktualisieren")->trigger();
+    ASSERT_TRUE(info.InfoWindActive());
+    EXPECT_TRUE(w.ConfigInfoVisible);
+    EXPECT_FALSE(w.WaitForStartReady) << "the rebuild has ended";
+    EXPECT_TRUE(w.TimerInfo.isActive());
+    EXPECT_EQ(w.LstViewDevices().size(), 1u);
+    w.TimerInfoTimer();
+    w.TimerInfoTimer();
+    EXPECT_TRUE(info.InfoWindActive());
+    w.TimerInfoTimer();
+    EXPECT_FALSE(w.ConfigInfoVisible);
+    EXPECT_FALSE(w.TimerInfo.isActive());
+    EXPECT_EQ(info.InfoCount(), 0);
+
+    // A rebuild while the notice shows holds it once, not twice.
+    w.ShowConfigInfo();
+    w.ShowConfigInfo();
+    EXPECT_EQ(info.InfoCount(), 1);
+    w.WaitForStartReady = false;
+    for (int i = 0; i < 3; ++i) w.TimerInfoTimer();
+    EXPECT_EQ(info.InfoCount(), 0);
+    d->ClearDevices();
 }
 
 }  // namespace
