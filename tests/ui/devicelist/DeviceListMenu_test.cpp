@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QTest>
 #include <QUrl>
 #include <filesystem>
 #include <functional>
@@ -134,9 +135,10 @@ TEST_F(DeviceListMenuTest, TheLockDisablesTheSettingsItems) {
         EXPECT_TRUE(action(w, open)->isEnabled()) << open;
 }
 
-// Three Bluetooth devices named after their ports: No to "Löschen?" keeps
-// all three and the item enabled; Yes deletes the selected one, and the
-// third takes the second's port name; its row follows.
+// Three Bluetooth devices named after their ports, each selected by its
+// number when added (the gauge sorts after them): No to "Löschen?" keeps all
+// three and the item enabled; Yes deletes the selected one, and the third
+// takes the second's port name; its row follows.
 TEST_F(DeviceListMenuTest, DeletingTheSelectedRadioDeviceRenamesTheLaterOne) {
     bus.plug("FT000001", "Opto");
     auto d = makeD();
@@ -145,19 +147,23 @@ TEST_F(DeviceListMenuTest, DeletingTheSelectedRadioDeviceRenamesTheLaterOne) {
     w.setMessageBoxes(&no);
     w.FormCreate();
     w.GetDevices();
-    for (int i = 0; i < 3; ++i) action(w, "MItAddBThCom")->trigger();
+    d->LstDevices.At(0).ViewPos = 100;
+    for (int i = 0; i < 3; ++i) {
+        action(w, "MItAddBThCom")->trigger();
+        const auto& selected = *w.LstViewDevices()[static_cast<std::size_t>(w.SelectedViewDevice)];
+        EXPECT_EQ(selected.LstDeviceIndex, i + 1);
+        EXPECT_NE(static_cast<std::size_t>(w.SelectedViewDevice), w.LstViewDevices().size() - 1);
+    }
     std::vector<std::string> names = rowNames(w);
     ASSERT_EQ(names.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(names.begin() + 1, names.end()),
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.end() - 1),
               (std::vector<std::string>{"RFCOM1", "RFCOM2", "RFCOM3"}));
-    // The added device was selected by its number: the last one.
-    EXPECT_EQ(w.LstViewDevices()[static_cast<std::size_t>(w.SelectedViewDevice)]->LstDeviceIndex, 3);
 
     // The gauge is no radio device: nothing to delete.
-    w.PnlViewSelect(0);
+    w.PnlViewSelect(3);
     EXPECT_FALSE(action(w, "MItFunkLoeschen")->isEnabled());
-    w.PnlViewSelect(2);  // RFCOM2
-    ASSERT_EQ(w.LstViewDevices()[2]->LblName->text(), QStringLiteral("RFCOM2"));
+    w.PnlViewSelect(1);  // RFCOM2
+    ASSERT_EQ(w.LstViewDevices()[1]->LblName->text(), QStringLiteral("RFCOM2"));
     ASSERT_TRUE(action(w, "MItFunkLoeschen")->isEnabled());
     action(w, "MItFunkLoeschen")->trigger();
     EXPECT_EQ(no.shown.size(), 1u);
@@ -169,7 +175,7 @@ TEST_F(DeviceListMenuTest, DeletingTheSelectedRadioDeviceRenamesTheLaterOne) {
     action(w, "MItFunkLoeschen")->trigger();
     ASSERT_EQ(d->LstDevices.Count(), 3);
     names = rowNames(w);
-    EXPECT_EQ(std::vector<std::string>(names.begin() + 1, names.end()),
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.end() - 1),
               (std::vector<std::string>{"RFCOM1", "RFCOM2"}));
     EXPECT_EQ(d->LstBThComDevices.size(), 2u);
     EXPECT_TRUE(w.DoSrchDevices);
@@ -179,6 +185,30 @@ TEST_F(DeviceListMenuTest, DeletingTheSelectedRadioDeviceRenamesTheLaterOne) {
     EXPECT_EQ(d->LstDevices.Count(), 1);
     EXPECT_EQ(w.LstViewDevices().size(), 1u);
     EXPECT_EQ(d->LstDevices.At(0).InterfaceType_, itFTD2USB);
+    d->ClearDevices();
+}
+
+// Delete in the active window asks for the selected radio device, as the
+// menu item does; on a gauge's row it asks nothing.
+TEST_F(DeviceListMenuTest, TheDeleteKeyAsksForTheSelectedRadioDevice) {
+    bus.plug("FT000001", "Opto");
+    auto d = makeD();
+    TFrmMainBig w;
+    ScriptedMessageBoxes no(msgbox::kIdNo);
+    w.setMessageBoxes(&no);
+    w.FormCreate();
+    w.GetDevices();
+    action(w, "MItAddBThCom")->trigger();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.PnlViewSelect(0);  // the gauge
+    QTest::keyClick(&w, Qt::Key_Delete);
+    EXPECT_TRUE(no.shown.empty());
+    w.PnlViewSelect(1);
+    QTest::keyClick(&w, Qt::Key_Delete);
+    EXPECT_EQ(no.shown.size(), 1u);
+    EXPECT_EQ(d->LstDevices.Count(), 2);
     d->ClearDevices();
 }
 
