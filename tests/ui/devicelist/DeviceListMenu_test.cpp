@@ -6,8 +6,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
 #include <filesystem>
@@ -22,10 +24,13 @@
 #include "foundation/ProgramFolders.h"
 #include "sim/ftdi/SimFtBus.h"
 #include "tests/foundation/TempDir.h"
+#include "tests/ui/language/LanguageFixture.h"
 #include "tests/ui/settings/SettingsFixture.h"
 #include "ui/app/DeviceListWiring.h"
 #include "engine/settings/Translator.h"
+#include "foundation/language/LanguageEngine.h"
 #include "ui/devicelist/TFrmMainBig.h"
+#include "ui/language/TMultiLang.h"
 #include "ui/runtime/QtMainLoop.h"
 #include "ui/widgets/TInfoWind.h"
 #include "ui/settings/TFrmEditBox.h"
@@ -322,6 +327,37 @@ TEST_F(DeviceListMenuTest, ReadmeAndWebPageGoToTheDesktopOpener) {
     EXPECT_EQ(opened[1], QUrl::fromLocalFile(QString::fromStdString(programDir() + "Liesmich.txt")));
     EXPECT_EQ(opened[2], QUrl(QString::fromLatin1(TFrmMainBig::kWebAddress)));
     EXPECT_EQ(opened[2].scheme(), QStringLiteral("https"));
+}
+
+// "Sprache": the language dialog of the language engine; the window takes
+// the new language, and the readme item names the file of that language.
+TEST_F(DeviceListMenuTest, TheLanguageItemChangesTheLanguageAndTheReadme) {
+    test::LanguageFolders folders;
+    folders.copyShipped("Deutsch");
+    folders.copyShipped("English");
+    tLanguageEngine engine(folders.places());
+    TMultiLang multiLang(engine);
+    multiLang.DoInit();
+    auto d = makeD();
+    TFrmMainBig w;
+    w.setMultiLang(&multiLang);
+    w.FormCreate();
+    QMenu* settings = w.findChild<QMenu*>(QStringLiteral("MItEinstellungen"));
+    const auto choose = [&](const char* language) {
+        test::whenShown<TMultiLang>([language](TMultiLang& dialog) {
+            dialog.CBx->setCurrentIndex(dialog.CBx->findText(QString::fromLatin1(language)));
+            QTest::mouseClick(dialog.BtnOk, Qt::LeftButton);
+        });
+        action(w, "MItSprache")->trigger();
+    };
+    choose("English");
+    EXPECT_EQ(multiLang.LngName(), "English");
+    EXPECT_EQ(action(w, "MItLiesmich")->text(), QStringLiteral("readme.txt"));
+    EXPECT_EQ(settings->title(), QStringLiteral("&Settings"));
+    choose("Deutsch");
+    EXPECT_EQ(action(w, "MItLiesmich")->text(), QStringLiteral("liesmich.txt"));
+    EXPECT_EQ(settings->title(), QStringLiteral("&Einstellungen"));
+    EXPECT_TRUE(w.DoSrchDevices);
 }
 
 // The diagnostic item shows only when the program says so, and shows the
