@@ -479,10 +479,18 @@ void TFrmMainBig::RefreshUSBCount() {
     const int n = d.KnownFTDeviceCount + ant + fm2 + receivers + steute;
     ui_->LblUSB->setText(QString::number(n));
     ui_->LblHdrUSB->setText(n == 1 ? ui_->LblTxtUSBDevice->text() : ui_->LblTxtUSBDevices->text());
-    const QString hint = QStringLiteral("%1 FTDI\n%2 Tarvoplug\n%3 Wexelplug\n%4 FM2\n%5 Steute")
+    // Without a receiver, a running service that keeps it to itself is
+    // named (as the data module names it when a radio device is added).
+    const QString mdm = receivers == 0 && d.MdmServiceRunning
+                            ? QStringLiteral(" (") +
+                                  QString::fromStdString(d.Translator().Translate("~Dienst ", "_")) +
+                                  QStringLiteral("\"MDM Service\" beenden )")
+                            : QString();
+    const QString hint = QStringLiteral("%1 FTDI\n%2 Tarvoplug\n%3 Wexelplug%4\n%5 FM2\n%6 Steute")
                              .arg(d.KnownFTDeviceCount)
                              .arg(ant)
                              .arg(receivers)
+                             .arg(mdm)
                              .arg(fm2)
                              .arg(steute);
     for (QWidget* w : {static_cast<QWidget*>(ui_->LblUSB), static_cast<QWidget*>(ui_->LblHdrUSB)})

@@ -360,6 +360,26 @@ TEST_F(DeviceListMenuTest, TheLanguageItemChangesTheLanguageAndTheReadme) {
     EXPECT_TRUE(w.DoSrchDevices);
 }
 
+// The USB count's hint names the kinds; without a blue-DAT receiver it
+// names the service that keeps one to itself, when that runs.
+TEST_F(DeviceListMenuTest, TheUsbHintNamesTheServiceThatKeepsTheReceiver) {
+    bus.plug("FT000001", "Opto");
+    auto d = makeD();
+    TFrmMainBig w;
+    w.FormCreate();
+    w.GetDevices();
+    auto* count = w.findChild<QLabel*>(QStringLiteral("LblUSB"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text(), QStringLiteral("1"));
+    EXPECT_TRUE(count->toolTip().startsWith(QStringLiteral("1 FTDI\n0 Tarvoplug\n0 Wexelplug\n")));
+    EXPECT_EQ(count->toolTip().indexOf(QStringLiteral("MDM Service")), -1);
+    d->MdmServiceRunning = true;
+    w.RefreshUSBCount();
+    EXPECT_NE(count->toolTip().indexOf(QStringLiteral("0 Wexelplug (")), -1) << count->toolTip().toStdString();
+    EXPECT_NE(count->toolTip().indexOf(QStringLiteral("\"MDM Service\" beenden )\n0 FM2")), -1);
+    d->ClearDevices();
+}
+
 // The diagnostic item shows only when the program says so, and shows the
 // diagnostic window.
 TEST_F(DeviceListMenuTest, TheDiagnosticItemShowsTheDiagnosticWindow) {
