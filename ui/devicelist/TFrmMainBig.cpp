@@ -481,6 +481,7 @@ void TFrmMainBig::RefreshUSBCount() {
     ui_->LblHdrUSB->setText(n == 1 ? ui_->LblTxtUSBDevice->text() : ui_->LblTxtUSBDevices->text());
     // Without a receiver, a running service that keeps it to itself is
     // named (as the data module names it when a radio device is added).
+    // Language block: _
     const QString mdm = receivers == 0 && d.MdmServiceRunning
                             ? QStringLiteral(" (") +
                                   QString::fromStdString(d.Translator().Translate("~Dienst ", "_")) +
