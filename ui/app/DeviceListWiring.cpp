@@ -37,7 +37,8 @@ void WireDeviceListDialogs(TFrmMainBig& window, const DeviceListWiring& wiring) 
     dialogs.ShowEditBox = over(static_cast<bool (*)(const tSettingsDialogEnv&, TD&)>(&ShowEditBox));
     window.setDialogs(std::move(dialogs));
     if (TFrmQuorixMain* main = wiring.mainWindow) {
-        window.setRadioButton([main] { return main->ImgIntfTypeTag > 0; }, [main](bool on) { main->BtnRf(on); });
+        window.setRadioButton([main] { return main->ImgIntfTypeTag > 0; },
+                              [main](bool on) { main->BtnRf(on); });
         // The rebuild's waiting notice in the program's one info window.
         window.setInfoWindows(&main->infoWindows());
     }

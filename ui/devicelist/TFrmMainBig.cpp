@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
-#include <QToolButton>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -13,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <QToolButton>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -175,7 +175,9 @@ void TFrmMainBig::FormCreate() {
     // The program folder may bring its own switch picture (both files, as
     // the device pictures come in pairs).
     if (!programDir_.empty()) {
-        const auto file = [this](const char* name) { return QString::fromStdString((programDir_ / name).string()); };
+        const auto file = [this](const char* name) {
+            return QString::fromStdString((programDir_ / name).string());
+        };
         if (QFile::exists(file("_Switch.bmp")) && QFile::exists(file("Switch.bmp")))
             switchSmall_ = QPixmap(file("_Switch.bmp"));
     }

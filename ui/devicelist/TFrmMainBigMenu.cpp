@@ -21,9 +21,9 @@
 #include "ui/devicelist/FlagGuard.h"
 #include "ui/devicelist/TFrmMainBig.h"
 #include "ui/language/TMultiLang.h"
-#include "ui/widgets/TInfoWind.h"
 #include "ui/mainwindow/TFrmInfo.h"
 #include "ui/mainwindow/TFrmQuorixMain.h"
+#include "ui/widgets/TInfoWind.h"
 
 namespace quorix {
 
@@ -189,8 +189,8 @@ void TFrmMainBig::EnabMenuItems() {
         MItAutoRefresh->setChecked(D().Settings.AutoRefresh);
         const auto& s = D().Settings;
         MItSignalton->setChecked(s.SignalTonMw || s.SignalTonEnd);
-        MItBox->setChecked(std::any_of(s.VirtualComActive.begin(), s.VirtualComActive.end(),
-                                       [](bool on) { return on; }));
+        MItBox->setChecked(
+            std::any_of(s.VirtualComActive.begin(), s.VirtualComActive.end(), [](bool on) { return on; }));
     }
 }
 
@@ -410,7 +410,8 @@ void TFrmMainBig::MItFunkLoeschenClick(bool all) {
     QAction* menuItem = all ? MItAlleFunkLoeschen : MItFunkLoeschen;
     const tPnlViewDevice* r = row(SelectedViewDevice);
     const int selected = r ? r->LstDeviceIndex : -1;
-    if (!all && (!validDevice(selected) || !TD::IsDeletableRadioKind(d.LstDevices.At(selected).InterfaceType_)))
+    if (!all &&
+        (!validDevice(selected) || !TD::IsDeletableRadioKind(d.LstDevices.At(selected).InterfaceType_)))
         return;
     menuItem->setEnabled(false);
     const FlagGuard noWatch(DoSrchDevices, false);

@@ -53,8 +53,8 @@ class XvfbServer {
         const std::string fd = std::to_string(fds[1]);
         // -noreset: without it the server resets (and forgets a keyboard
         // layout set by a test) whenever its last client disconnects.
-        const char* argv[] = {"Xvfb",     "-displayfd", fd.c_str(), "-nolisten",  "tcp",
-                              "-noreset", "-screen",    "0",        screen, nullptr};
+        const char* argv[] = {"Xvfb",     "-displayfd", fd.c_str(), "-nolisten", "tcp",
+                              "-noreset", "-screen",    "0",        screen,      nullptr};
         const bool started =
             ::posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, const_cast<char* const*>(argv), environ) == 0;
         ::close(fds[1]);

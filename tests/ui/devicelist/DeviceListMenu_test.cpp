@@ -18,21 +18,20 @@
 #include <vector>
 
 #include "engine/datamodule/TD.h"
+#include "engine/settings/Translator.h"
 #include "foundation/AutostartLinks.h"
 #include "foundation/Clock.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/ProgramFolders.h"
+#include "foundation/language/LanguageEngine.h"
 #include "sim/ftdi/SimFtBus.h"
 #include "tests/foundation/TempDir.h"
 #include "tests/ui/language/LanguageFixture.h"
 #include "tests/ui/settings/SettingsFixture.h"
 #include "ui/app/DeviceListWiring.h"
-#include "engine/settings/Translator.h"
-#include "foundation/language/LanguageEngine.h"
 #include "ui/devicelist/TFrmMainBig.h"
 #include "ui/language/TMultiLang.h"
 #include "ui/runtime/QtMainLoop.h"
-#include "ui/widgets/TInfoWind.h"
 #include "ui/settings/TFrmEditBox.h"
 #include "ui/settings/TFrmEditCom.h"
 #include "ui/settings/TFrmEditExcel.h"
@@ -41,6 +40,7 @@
 #include "ui/settings/TFrmEditRF.h"
 #include "ui/settings/TFrmEditSounds.h"
 #include "ui/settings/TFrmEditZusatzdaten.h"
+#include "ui/widgets/TInfoWind.h"
 
 namespace quorix {
 namespace {
@@ -132,9 +132,9 @@ TEST_F(DeviceListMenuTest, TheLockDisablesTheSettingsItems) {
     TFrmMainBig w;
     w.FormCreate();
     for (const char* locked :
-         {"MItSpeichern", "MItSpeichernAls", "MItMessplatz", "MItFunk", "MItCom", "MItExcel", "MItTastaturcode",
-          "MItZusatzdaten", "MItBox", "MItAutostart", "MItSignalton", "MItAddAnt", "MItAddBThCom",
-          "MItAlleFunkLoeschen", "MItEditieren", "MItFunkLoeschen"})
+         {"MItSpeichern", "MItSpeichernAls", "MItMessplatz", "MItFunk", "MItCom", "MItExcel",
+          "MItTastaturcode", "MItZusatzdaten", "MItBox", "MItAutostart", "MItSignalton", "MItAddAnt",
+          "MItAddBThCom", "MItAlleFunkLoeschen", "MItEditieren", "MItFunkLoeschen"})
         EXPECT_FALSE(action(w, locked)->isEnabled()) << locked;
     for (const char* open : {"MItPasswort", "MItLaden", "MItSprache", "MItAktualisieren", "MItInfo"})
         EXPECT_TRUE(action(w, open)->isEnabled()) << open;
@@ -375,7 +375,8 @@ TEST_F(DeviceListMenuTest, TheUsbHintNamesTheServiceThatKeepsTheReceiver) {
     EXPECT_EQ(count->toolTip().indexOf(QStringLiteral("MDM Service")), -1);
     d->MdmServiceRunning = true;
     w.RefreshUSBCount();
-    EXPECT_NE(count->toolTip().indexOf(QStringLiteral("0 Wexelplug (")), -1) << count->toolTip().toStdString();
+    EXPECT_NE(count->toolTip().indexOf(QStringLiteral("0 Wexelplug (")), -1)
+        << count->toolTip().toStdString();
     EXPECT_NE(count->toolTip().indexOf(QStringLiteral("\"MDM Service\" beenden )\n0 FM2")), -1);
     d->ClearDevices();
 }

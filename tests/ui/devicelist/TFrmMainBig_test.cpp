@@ -22,8 +22,8 @@
 #include "ui/devicelist/TFrmMainBig.h"
 #include "ui/runtime/QtMainLoop.h"
 #include "ui/settings/TFrmPW.h"
-#include "ui_TFrmPW.h"
 #include "ui/widgets/LedLamp.h"
+#include "ui_TFrmPW.h"
 
 namespace quorix {
 namespace {

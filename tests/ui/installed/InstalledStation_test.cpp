@@ -136,9 +136,9 @@ class InstalledStationTest : public ::testing::Test {
         ASSERT_EQ(run({QUORIX_CMAKE, "--install", QUORIX_BUILD_DIR, "--prefix", prefix()}, "install"), 0)
             << outputOf(out("install"));
         gauges = std::make_unique<ChildProcess>(
-            std::vector<std::string>{QUORIX_GAUGESIM, "--data-dir", dataDir(), "--gauge", "Opto Duplex", "--value",
-                                     kTypedValue, "--com", "1", "--gauge", "730HKu", "--value", kFileValue, "--com",
-                                     "2"},
+            std::vector<std::string>{QUORIX_GAUGESIM, "--data-dir", dataDir(), "--gauge", "Opto Duplex",
+                                     "--value", kTypedValue, "--com", "1", "--gauge", "730HKu", "--value",
+                                     kFileValue, "--com", "2"},
             environment(), out("gaugesim"));
         ASSERT_TRUE(gauges->started());
         ASSERT_TRUE(pollUntil(
@@ -265,7 +265,8 @@ TEST_F(InstalledDeviceListTest, TheDeviceListShowsTheRowsAndAStationSavedAndLoad
         ADD_FAILURE() << "the file dialog took no name; the screen: " << QUORIX_MENU_FAILURE_SCREENSHOT;
         return false;
     };
-    ASSERT_TRUE(throughMenu({"a", "Return"}, saved, [&] { return fs::exists(saved); })) << outputOf(out("program"));
+    ASSERT_TRUE(throughMenu({"a", "Return"}, saved, [&] { return fs::exists(saved); }))
+        << outputOf(out("program"));
     const std::string savedText = readBytes(saved);
     EXPECT_NE(savedText.find(utf8ToUtf16le("Typing gauge")), std::string::npos);
     EXPECT_NE(savedText.find(utf8ToUtf16le("File gauge")), std::string::npos);

@@ -69,7 +69,8 @@ TEST_F(DataModuleRadioTest, DeletingRenumbersOnlyTheKindOfTheDeletedDevice) {
     EXPECT_EQ(td.LstSteuteDevices[0]->Global_LstDeviceIndex, 2);
     EXPECT_EQ(td.LstSteuteDevices[0]->SectionName(), "Steute_0");
     // The Bluetooth links keep their places.
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(td.LstBThComDevices[static_cast<std::size_t>(i)]->LstBThComDeviceIndex, i);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(td.LstBThComDevices[static_cast<std::size_t>(i)]->LstBThComDeviceIndex, i);
     EXPECT_EQ(td.LstBThComDevices[2]->Global_LstDeviceIndex, 3);
     EXPECT_FALSE(td.SteuteDeviceExists(0x101));
 
