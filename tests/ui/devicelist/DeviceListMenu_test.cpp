@@ -21,6 +21,7 @@
 #include "engine/settings/Translator.h"
 #include "foundation/AutostartLinks.h"
 #include "foundation/Clock.h"
+#include "foundation/DiagLog.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/ProgramFolders.h"
 #include "foundation/language/LanguageEngine.h"
@@ -31,6 +32,7 @@
 #include "ui/app/DeviceListWiring.h"
 #include "ui/devicelist/TFrmMainBig.h"
 #include "ui/language/TMultiLang.h"
+#include "ui/mainwindow/TFrmQuorixMain.h"
 #include "ui/runtime/QtMainLoop.h"
 #include "ui/settings/TFrmEditBox.h"
 #include "ui/settings/TFrmEditCom.h"
@@ -247,6 +249,34 @@ TEST_F(DeviceListMenuTest, TheRadioButtonShowsTheRadioSelectionAfterALoad) {
     switched.clear();
     action(w, "MItLaden")->trigger();
     EXPECT_EQ(switched, (std::vector<bool>{false, false}));
+    EXPECT_FALSE(d->RfOpenSelected);
+    d->ClearDevices();
+}
+
+// The same through the program's own main window, as the program wires it:
+// its radio button shows the selection again after the load.
+TEST_F(DeviceListMenuTest, TheMainWindowsRadioButtonIsOnAgainAfterALoad) {
+    bus.plug("FT000001", "Opto");
+    auto d = makeD();
+    QtMainLoop loop;
+    DiagLog log(systemClock(), [] { return std::string("/nonexistent/"); });
+    TFrmQuorixMain main(
+        loop, log, [] { return std::unique_ptr<StartupEngine>(); },
+        [] { return std::make_unique<DeviceListWindow>(); });
+    TFrmMainBig w;
+    const std::string file = dataDir() + "station.qzc";
+    w.setChooseFile([&](bool) { return QString::fromStdString(file); });
+    WireDeviceListDialogs(w, {nullptr, nullptr, nullptr, &main});
+    w.FormCreate();
+    w.GetDevices();
+    action(w, "MItSpeichernAls")->trigger();
+    main.BtnRf(true);
+    action(w, "MItLaden")->trigger();
+    EXPECT_EQ(main.ImgIntfTypeTag, 1);
+    EXPECT_TRUE(d->RfOpenSelected);
+    main.BtnRf(false);
+    action(w, "MItLaden")->trigger();
+    EXPECT_EQ(main.ImgIntfTypeTag, 0);
     EXPECT_FALSE(d->RfOpenSelected);
     d->ClearDevices();
 }
