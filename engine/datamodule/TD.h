@@ -217,6 +217,16 @@ class TD final : public tDeviceContext {
     bool CreateNewBThComDevice();
     bool CreateNewSteuteDevice(std::int32_t adr);
     bool SteuteDeviceExists(std::int32_t adr) const;
+    // ANT, FM2, blue-DAT, steute and Bluetooth devices can be deleted.
+    static bool IsDeletableRadioKind(tInterfaceType_ kind);
+    // Deletes a radio, steute or Bluetooth device and its link. The later
+    // devices move down one number, the later links of its kind one index;
+    // a later device still named after its port takes its new port name.
+    // Stops and joins every worker first (none may hold a device whose
+    // number changes) and starts a new message generation, so a message
+    // posted under the old numbers is dropped. The set is to be rebuilt
+    // after (ClearDevices, GetDevices). False for another kind or number.
+    bool RfDelete(int deviceIdx);
     // The FTDI cables present now, for the hardware watch; 0 without a bus
     // or when the bus cannot count.
     int FtDeviceCountNow() const;

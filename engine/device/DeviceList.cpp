@@ -19,6 +19,15 @@ tDevice& tDeviceList::Append(std::unique_ptr<tDevice> device) {
     return d;
 }
 
+void tDeviceList::Remove(int index) {
+    if (index < 0 || index >= Count()) return;
+    std::unique_ptr<tDevice> gone;
+    locked([&] {
+        gone = std::move(devices_[static_cast<std::size_t>(index)]);
+        devices_.erase(devices_.begin() + index);
+    });
+}
+
 void tDeviceList::Clear() {
     std::vector<std::unique_ptr<tDevice>> gone;
     locked([&] { gone.swap(devices_); });

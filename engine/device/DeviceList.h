@@ -29,6 +29,10 @@ class tDeviceList final : public tDeviceSet {
 
     // Appends a device; its device number is its new index.
     tDevice& Append(std::unique_ptr<tDevice> device);
+    // Takes the device out and frees it; the later devices move down one
+    // number (their LstDeviceIndex is the caller's to renumber). Only while
+    // no worker runs on the list.
+    void Remove(int index);
     // Frees every device, last to first. Only once no worker can run on
     // any of them (the workers are joined).
     void Clear();

@@ -24,6 +24,7 @@ class tBThCom_Device : public tDeviceLink {
     int LinkListIndex() const override { return LstBThComDeviceIndex; }
     int PortNumber() const override { return StoredPort; }
     void SetGlobalLstDeviceIndex(int index) override { Global_LstDeviceIndex = index; }
+    void SetLinkListIndex(int index) override { LstBThComDeviceIndex = index; }
 
     void InitPort() {}
     bool Open() { return false; }

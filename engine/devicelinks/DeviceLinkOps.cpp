@@ -172,7 +172,7 @@ bool OpenFm2(tDevice& device, int messplatz, const tDeviceLinkEnv& env) {
     if (!number) return false;
     device.IsOpen.store(true);
     link->OpenSelected = true;
-    FrmDiag().AddToMemo(std::to_string(link->LstFM2DeviceIndex) + ": OPEN");
+    FrmDiag().AddToMemo(std::to_string(link->LstFM2DeviceIndex.load()) + ": OPEN");
     StartRadioWatch(device, 0, env);
     if (!link->Id.empty()) PostFunkSym(device, 1, env);
     link->StartOpenChannel(*number, link->Id, device.FM2_Pairing, device.RequestTimeout);
@@ -190,7 +190,7 @@ bool OpenBlueDat(tDevice& device, int messplatz, const tDeviceLinkEnv& env) {
     if (!number) return false;
     device.IsOpen.store(true);
     link->OpenSelected = true;
-    FrmDiag().AddToMemo(std::to_string(link->LstBlueDatDeviceIndex) + ": OPEN");
+    FrmDiag().AddToMemo(std::to_string(link->LstBlueDatDeviceIndex.load()) + ": OPEN");
     StartRadioWatch(device, 0, env);
     if (!link->Id.empty()) PostFunkSym(device, 1, env);
     // The receiver library takes single-byte texts.

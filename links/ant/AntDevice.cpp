@@ -41,7 +41,7 @@ tAntDevice::~tAntDevice() {
 }
 
 std::string tAntDevice::SectionName() const {
-    return "ANT_" + std::to_string(lstAntDeviceIndex_);
+    return "ANT_" + std::to_string(lstAntDeviceIndex_.load());
 }
 
 void tAntDevice::LoadFromIni(tPgIniFile& ini) {
@@ -97,8 +97,8 @@ void tAntDevice::StartCloseChannel() {
 
 void tAntDevice::logSend(const char* what, const tBufBytes& bytes) const {
     if (bytes[2] == 0) return;
-    std::string line =
-        "ANT " + std::to_string(lstAntDeviceIndex_) + what + std::string(1, static_cast<char>(bytes[2]));
+    std::string line = "ANT " + std::to_string(lstAntDeviceIndex_.load()) + what +
+                       std::string(1, static_cast<char>(bytes[2]));
     if (bytes[1] != 0) line += " Zähler:" + std::to_string(static_cast<unsigned>(bytes[1]));
     FrmDiag().Add(line);
 }

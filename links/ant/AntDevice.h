@@ -36,13 +36,14 @@ class tAntDevice final : public tDeviceLink {
     std::int32_t Global_LstDeviceIndex() const { return globalLstDeviceIndex_.load(); }
 
     // tDeviceLink
-    int LinkListIndex() const override { return lstAntDeviceIndex_; }
+    int LinkListIndex() const override { return lstAntDeviceIndex_.load(); }
+    void SetLinkListIndex(int index) override { lstAntDeviceIndex_.store(index); }
     bool WasPaired() const override { return wasPaired_.load(); }
     // A renumbered device keeps its channel under its new number.
     void SetGlobalLstDeviceIndex(int index) override;
 
     void SetWasPaired(bool paired) { wasPaired_ = paired; }
-    std::int32_t LstAntDeviceIndex() const { return lstAntDeviceIndex_; }
+    std::int32_t LstAntDeviceIndex() const { return lstAntDeviceIndex_.load(); }
     std::int32_t ChannelIdx() const { return channelIdx_; }
     tAntUSBStick* AntUsbStick() const { return stick_.load(); }
     // The engine forgets the stick before the sticks are rebuilt.
@@ -104,7 +105,9 @@ class tAntDevice final : public tDeviceLink {
     std::atomic<std::int32_t> globalLstDeviceIndex_;
     // Paired once (station-file key "ANT_WasConnected").
     std::atomic<bool> wasPaired_{false};
-    const std::int32_t lstAntDeviceIndex_;
+    // Read by the device's worker (its log lines); renumbered by the main
+    // thread while the set is stopped.
+    std::atomic<std::int32_t> lstAntDeviceIndex_;
     const std::int32_t channelIdx_;
     std::atomic<tAntUSBStick*> stick_{nullptr};
     std::string usbStickSerNo_;

@@ -39,7 +39,7 @@ void tBlueDatDevice::SetGlobalLstDeviceIndex(int index) {
 }
 
 std::string tBlueDatDevice::SectionName() const {
-    return "BlueDat_" + std::to_string(LstBlueDatDeviceIndex);
+    return "BlueDat_" + std::to_string(LstBlueDatDeviceIndex.load());
 }
 
 void tBlueDatDevice::LoadFromIni(const tPgIniFile& PgIniFile) {

@@ -30,7 +30,8 @@ class tBlueDatDevice final : public tDeviceLink {
     tBlueDatDevice& operator=(const tBlueDatDevice&) = delete;
 
     // tDeviceLink
-    int LinkListIndex() const override { return LstBlueDatDeviceIndex; }
+    int LinkListIndex() const override { return LstBlueDatDeviceIndex.load(); }
+    void SetLinkListIndex(int index) override { LstBlueDatDeviceIndex.store(index); }
     // A renumbered device keeps its channel under its new number.
     void SetGlobalLstDeviceIndex(int index) override;
 
@@ -64,7 +65,8 @@ class tBlueDatDevice final : public tDeviceLink {
     void ClearId();
 
     std::int32_t Global_LstDeviceIndex() const { return globalLstDeviceIndex_.load(); }
-    const std::int32_t LstBlueDatDeviceIndex;
+    // Renumbered by the main thread while the set is stopped (SetLinkListIndex).
+    std::atomic<std::int32_t> LstBlueDatDeviceIndex;
     const std::int32_t ChannelIdx;
     bool ChannelIsOpen = false;
     // To be connected when the radio is switched on (station file).

@@ -32,6 +32,11 @@ class tDeviceLink {
     // The device number of the owning device, for links that post messages
     // on their own.
     virtual void SetGlobalLstDeviceIndex(int /*index*/) {}
+    // A radio link whose kind's list lost an earlier link moves down one
+    // place; its station-file section follows the new index at the next
+    // save. Only while no worker runs on the device set; the channel the
+    // link holds stays until the link is made anew by the next build.
+    virtual void SetLinkListIndex(int /*index*/) {}
 };
 
 }  // namespace quorix

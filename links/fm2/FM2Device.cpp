@@ -34,7 +34,7 @@ void tFM2Device::SetGlobalLstDeviceIndex(int index) {
 }
 
 std::string tFM2Device::SectionName() const {
-    return "FM2_" + std::to_string(LstFM2DeviceIndex);
+    return "FM2_" + std::to_string(LstFM2DeviceIndex.load());
 }
 
 void tFM2Device::LoadFromIni(const tPgIniFile& PgIniFile) {

@@ -34,11 +34,13 @@ class tFM2Device final : public tDeviceLink {
     tFM2Device& operator=(const tFM2Device&) = delete;
 
     std::int32_t Global_LstDeviceIndex;
-    const std::int32_t LstFM2DeviceIndex;
+    // Renumbered by the main thread while the set is stopped (SetLinkListIndex).
+    std::atomic<std::int32_t> LstFM2DeviceIndex;
 
     // tDeviceLink: the device's station-file section is named after the
     // link's index, so each FM2 gauge keeps its own.
-    int LinkListIndex() const override { return LstFM2DeviceIndex; }
+    int LinkListIndex() const override { return LstFM2DeviceIndex.load(); }
+    void SetLinkListIndex(int index) override { LstFM2DeviceIndex.store(index); }
     // A renumbered device keeps its channel under its new number.
     void SetGlobalLstDeviceIndex(int index) override;
     const std::int32_t ChannelIdx;

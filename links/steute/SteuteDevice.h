@@ -28,6 +28,7 @@ class tSteuteDevice final : public tDeviceLink {
     // The 24-bit address as telegrams carry it.
     std::uint32_t SwitchAddress() const override { return static_cast<std::uint32_t>(Adr); }
     void SetGlobalLstDeviceIndex(int index) override { Global_LstDeviceIndex = index; }
+    void SetLinkListIndex(int index) override { LstSteuteDeviceIndex = index; }
 
     // Index among the steute links, from 0.
     int LstSteuteDeviceIndex;

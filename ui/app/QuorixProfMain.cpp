@@ -24,6 +24,7 @@
 #endif
 #include "ui/startup/CommandLineSwitches.h"
 #include "ui/app/DataModuleEngine.h"
+#include "ui/app/DeviceListWiring.h"
 #include "ui/app/KeyboardOutputSink.h"
 #include "ui/app/ProgramEngine.h"
 #include "ui/devicelist/TFrmMainBig.h"
@@ -113,13 +114,17 @@ int main(int argc, char** argv) {
     // them; it outlives the window that handles them.
     LogindPowerSource powerSource(QDBusConnection::systemBus(), FrmDiag());
     // The device list window, made at the first start step, once the data
-    // folder and the language are known.
+    // folder and the language are known; its menu opens the settings
+    // dialogs and switches the main window's radio button.
+    TFrmDiag* diagWindowPtr = nullptr;
     const auto makeDeviceList = [&]() -> std::unique_ptr<DeviceListWindow> {
         auto big = std::make_unique<TFrmMainBig>();
         big->setMultiLang(&multiLang);
         big->setIniName(&GetUserIniName);
         big->setProgramDir(Folders().ProgramPath);
         big->setMessageBoxes(&messageBoxes);
+        big->setDiagWindow(diagWindowPtr);
+        WireDeviceListDialogs(*big, {&multiLang, &messageBoxes, nullptr, window});
         big->FormCreate();
         return big;
     };
@@ -128,6 +133,7 @@ int main(int argc, char** argv) {
     mainWindow.setMultiLang(&multiLang);
     mainWindow.setTranslator(translator);
     TFrmDiag diagWindow;
+    diagWindowPtr = &diagWindow;
     mainWindow.setDiagWindow(&diagWindow);
     mainWindow.setPlaceIni(&GetUserIniName);
     diagWindow.setPlaceIni(&GetUserIniName);

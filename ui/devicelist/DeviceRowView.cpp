@@ -92,7 +92,11 @@ RowView ViewOfDevice(const tDevice& d, const RowContext& ctx, const std::string&
     v.device = d.PortName();
     v.name = d.DeviceName;
     const tDeviceClass cls = classOf(d);
-    v.typ = cls == dcSchalter ? ctx.StrSchalter : d.DeviceType.Get();
+    // A gauge whose description has a single picture is of that picture's
+    // type, also in its type column.
+    v.typ = cls == dcSchalter                                ? ctx.StrSchalter
+            : cls == dcMessgeraet && !onePictureType.empty() ? onePictureType
+                                                             : d.DeviceType.Get();
     v.intf = d.DeviceDescr ? d.DeviceDescr->Data.Bezeichnung : std::string();
 
     switch (d.InterfaceType_) {

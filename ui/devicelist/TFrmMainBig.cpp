@@ -3,6 +3,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <QToolButton>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -41,6 +43,8 @@ namespace quorix {
 namespace {
 
 constexpr QColor kRowColour(214, 207, 207);
+// The help page of the device list.
+constexpr std::uint32_t kHelpContext = 66048;
 constexpr QColor kSelectedColour(255, 100, 100);
 
 void setColour(QWidget& w, const QColor& c) {
@@ -146,6 +150,11 @@ TFrmMainBig::TFrmMainBig(QWidget* parent)
     createMenus();
     TimerSrchDevices.setInterval(200);
     connect(&TimerSrchDevices, &QTimer::timeout, this, [this] { TimerSrchDevicesTimer(); });
+    TimerInfo.setInterval(1000);
+    connect(&TimerInfo, &QTimer::timeout, this, [this] { TimerInfoTimer(); });
+    connect(ui_->ImgHelp, &QToolButton::clicked, this, [] {
+        if (DExists()) D().ShowHelp(kHelpContext);
+    });
 }
 
 TFrmMainBig::~TFrmMainBig() {
@@ -163,6 +172,17 @@ void TFrmMainBig::FormCreate() {
     qApp->installEventFilter(this);
     hooked_ = true;
     LoadDeviceTypes();
+    // The program folder may bring its own switch picture (both files, as
+    // the device pictures come in pairs).
+    if (!programDir_.empty()) {
+        const auto file = [this](const char* name) {
+            return QString::fromStdString((programDir_ / name).string());
+        };
+        if (QFile::exists(file("_Switch.bmp")) && QFile::exists(file("Switch.bmp")))
+            switchSmall_ = QPixmap(file("_Switch.bmp"));
+    }
+    readAutostart();
+    if (DExists()) D().DetectIfMdmServiceRunning();
     EnabMenuItems();
 }
 
@@ -332,6 +352,7 @@ void TFrmMainBig::HandleMessage(QObject* watched, QEvent* e) {
     if (active && key->key() == Qt::Key_Up) MItVorigerClick();
     if (active && key->key() == Qt::Key_Down) MItNaechsterClick();
     if (active && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) EditDeviceClick();
+    if (active && key->key() == Qt::Key_Delete && MItFunkLoeschen->isEnabled()) MItFunkLoeschenClick(false);
     if (!DExists() || D().ZorvFxHookOk) return;
     // Without the keyboard hook the program's own windows pass their keys on
     // as request keys; not the keys that edit a text, though (an arrow key
@@ -460,10 +481,19 @@ void TFrmMainBig::RefreshUSBCount() {
     const int n = d.KnownFTDeviceCount + ant + fm2 + receivers + steute;
     ui_->LblUSB->setText(QString::number(n));
     ui_->LblHdrUSB->setText(n == 1 ? ui_->LblTxtUSBDevice->text() : ui_->LblTxtUSBDevices->text());
-    const QString hint = QStringLiteral("%1 FTDI\n%2 Tarvoplug\n%3 Wexelplug\n%4 FM2\n%5 Steute")
+    // Without a receiver, a running service that keeps it to itself is
+    // named (as the data module names it when a radio device is added).
+    // Language block: _
+    const QString mdm = receivers == 0 && d.MdmServiceRunning
+                            ? QStringLiteral(" (") +
+                                  QString::fromStdString(d.Translator().Translate("~Dienst ", "_")) +
+                                  QStringLiteral("\"MDM Service\" beenden )")
+                            : QString();
+    const QString hint = QStringLiteral("%1 FTDI\n%2 Tarvoplug\n%3 Wexelplug%4\n%5 FM2\n%6 Steute")
                              .arg(d.KnownFTDeviceCount)
                              .arg(ant)
                              .arg(receivers)
+                             .arg(mdm)
                              .arg(fm2)
                              .arg(steute);
     for (QWidget* w : {static_cast<QWidget*>(ui_->LblUSB), static_cast<QWidget*>(ui_->LblHdrUSB)})
@@ -501,14 +531,18 @@ void TFrmMainBig::rebuildFromWatch() {
     FrmDiag().AddDebug("TimerSrchDevicesTimer");
     const bool wasOn = TimerSrchDevices.isActive();
     TimerSrchDevices.stop();
+    // The radio links the operator has switched on are connected again.
+    if (radioButtonOn_) D().RfOpenSelected = radioButtonOn_();
+    ShowConfigInfo();
     try {
         ClearDevices(true);
         GetDevices();
         std::vector<std::string> lines;
         watch_.rebuilt(&lines);
         for (const std::string& line : lines) FrmDiag().AddDebug(line);
-        D().StartAllDevices(true, true);
+        startAfterRebuild();
     } catch (const std::exception& e) {
+        WaitForStartReady = false;
         // The watch goes on (the next change rebuilds again) rather than
         // stopping for the rest of the run.
         FrmDiag().AddLog(std::string("TimerSrchDevicesTimer Exception ") + e.what());
@@ -615,7 +649,7 @@ void TFrmMainBig::RefreshViewDevice(int viewDeviceIndex) {
     r.ImgIntfType->setEnabled(v.intfEnabled);
     if (v.hasError) showError(r, v.error);
     if (v.switchPicture)
-        r.ImgDeviceType->setPixmap(switchPixmap());
+        r.ImgDeviceType->setPixmap(switchSmall_.isNull() ? switchPixmap() : switchSmall_);
     else
         r.ImgDeviceType->setPixmap(
             QPixmap::fromImage(pictures_.Small(pictures_.DeviceTypeListIdx(v.pictureType))));
@@ -778,6 +812,7 @@ void TFrmMainBig::PnlViewSelect(int newViewDevice) {
     setColour(*sel.Panel, kSelectedColour);
     sel.Panel->setFrameShadow(QFrame::Sunken);
     SelectedViewDevice = newViewDevice;
+    enableSelectionItems();
     ui_->ScrollBox->ensureWidgetVisible(sel.Panel, 0, 0);
 }
 

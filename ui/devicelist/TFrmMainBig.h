@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 #include <array>
@@ -18,6 +19,8 @@
 
 class QAction;
 class QFrame;
+class QMenu;
+class QUrl;
 class QLabel;
 class QPushButton;
 
@@ -27,9 +30,30 @@ class TFrmMainBig;
 
 namespace quorix {
 
+class InfoWindows;
 class LedLamp;
 class MessageBoxes;
 class TMultiLang;
+
+// The program's settings dialogs the menu opens. Their room is above this
+// one; the program gives them (ui/app). An empty one leaves its item
+// without effect.
+struct DeviceListDialogs {
+    // The settings lock: locks with a new code word or lifts the lock with
+    // the code word or the master code word; the dialog checks the entry
+    // and stores the new state itself. True when the lock state changed.
+    std::function<bool()> ShowPW;
+    // True: the station number changed.
+    std::function<bool()> ShowEditMessplatz;
+    std::function<bool()> ShowEditRF;
+    std::function<void()> ShowEditCom;
+    // True: OK (the rows' targets may have changed).
+    std::function<bool()> ShowEditExcel;
+    std::function<bool()> ShowEditKeyCode;
+    std::function<bool()> ShowEditZusatzdaten;
+    std::function<bool()> ShowEditSounds;
+    std::function<bool()> ShowEditBox;
+};
 
 // One row of the device list, cloned from the hidden template row. The
 // controls belong to the row's panel.
@@ -87,11 +111,27 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void setMessageBoxes(MessageBoxes* boxes) { messageBoxes_ = boxes; }
     // The device settings dialog (its room is above this one).
     void setShowEditDevice(std::function<void(int device)> show) { showEditDevice_ = std::move(show); }
-    // The code-word dialog: the entered word, none when cancelled (`unlocked`:
-    // the operator locks with a new word).
-    void setAskCodeWord(std::function<std::optional<std::string>(bool unlocked)> ask) {
-        askCodeWord_ = std::move(ask);
+    // The settings dialogs of the menu.
+    void setDialogs(DeviceListDialogs dialogs) { dialogs_ = std::move(dialogs); }
+    // The main window's radio button: whether it is on, and switching it
+    // (which sets the data module's radio selection with it).
+    void setRadioButton(std::function<bool()> isOn, std::function<void(bool on)> set) {
+        radioButtonOn_ = std::move(isOn);
+        setRadioButton_ = std::move(set);
     }
+    // Where the readme and the web page are opened; the desktop's opener
+    // unless given.
+    void setOpenUrl(std::function<bool(const QUrl&)> open) { openUrl_ = std::move(open); }
+    // The info window the waiting notice of a rebuild shows in (none: no
+    // notice).
+    void setInfoWindows(InfoWindows* info) { infoWindows_ = info; }
+    // The diagnostic window the "Diagnose" item shows.
+    void setDiagWindow(QWidget* diag) { diagWindow_ = diag; }
+    // The program file the autostart entry starts (the running program
+    // unless given).
+    void setProgramFile(std::string programFile) { programFile_ = std::move(programFile); }
+    // The maker's web page of the "?" menu.
+    static constexpr const char* kWebAddress = "https://www.quorix.example/";
     // Chooses a station file instead of the file dialog (true: to save).
     void setChooseFile(std::function<QString(bool save)> choose) { chooseFile_ = std::move(choose); }
     void FormCreate();
@@ -114,6 +154,7 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void TimersActivate(bool on) override;
     void SetHardwareWatch(bool on) override;
     void SetDevicesChanged() override { watch_.setDevicesChanged(); }
+    void SetDiagnoseMenuVisible(bool visible) override;
     void RefreshMwStr(int device) override;
     void RefreshLblDest(int device) override;
     void RefreshErrorMsg(int device, int error) override;
@@ -159,10 +200,43 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     // Menu items.
     void EnabMenuItems();
     void BtnRefreshClick();
+    // The waiting notice while the set is rebuilt: shown once, held at least
+    // InfoWaitTick seconds (3, 8 while ANT gauges connect) and until the
+    // rebuild has ended (WaitForStartReady clear); TimerInfo counts down.
+    void ShowConfigInfo();
+    void TimerInfoTimer();
+    bool ConfigInfoVisible = false;
+    bool WaitForStartReady = false;
+    int InfoWaitTick = 0;
+    QTimer TimerInfo;
     void MItAnforderungClick();
     void MItLadenClick();
     void MItSpeichernAlsClick();
     void MItPasswortClick();
+    // Deletes the selected radio device after the operator's yes; all of
+    // them with `all`.
+    void MItFunkLoeschenClick(bool all);
+    // The autostart items: a click on "Minimiert" or "Desktop" (`desktop`)
+    // toggles it and clears the other; none: only the entries and check
+    // marks are brought in line (opening the submenu, window creation).
+    void AutostartClick(std::optional<bool> desktop);
+    void MItSpracheClick();
+    void MItLiesmichClick();
+    void MItMessplatzClick();
+    void MItComClick();
+    void MItBoxClick();
+    void MItSignaltonClick();
+    QAction* MItEditieren = nullptr;
+    QAction* MItFunkLoeschen = nullptr;
+    QAction* MItAlleFunkLoeschen = nullptr;
+    QAction* MItAutostart = nullptr;
+    QAction* MItMinimiert = nullptr;
+    QAction* MItDesktop = nullptr;
+    QAction* MItSignalton = nullptr;
+    QAction* MItBox = nullptr;
+    QAction* MItLiesmich = nullptr;
+    QAction* MItDiagnose = nullptr;
+    QAction* MItPasswort = nullptr;
     // A new radio or Bluetooth device of this kind, selected, its settings
     // dialog opened.
     void AddRadioDevice(tInterfaceType_ kind);
@@ -211,8 +285,34 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     MessageBoxes* messageBoxes_ = nullptr;
     std::function<QString(bool)> chooseFile_;
     std::function<void(int)> showEditDevice_;
-    std::function<std::optional<std::string>(bool)> askCodeWord_;
+    DeviceListDialogs dialogs_;
+    std::function<bool()> radioButtonOn_;
+    std::function<void(bool)> setRadioButton_;
+    std::function<bool(const QUrl&)> openUrl_;
+    QWidget* diagWindow_ = nullptr;
+    InfoWindows* infoWindows_ = nullptr;
+    // The program folder's own switch picture, when it has one.
+    QPixmap switchSmall_;
+    // The notice's last steps of a rebuild: its hold time and the devices'
+    // start.
+    void startAfterRebuild();
+    std::string programFile_;
     void createMenus();
+    void createSettingsMenu(QMenu* einstellungen);
+    // The settings items enabled only while the settings are unlocked.
+    std::vector<QAction*> lockedSettingsItems_;
+    // "Editieren" and "Funk-Gerät löschen" follow the selected row.
+    void enableSelectionItems();
+    // The autostart check marks from the entries present (window creation).
+    void readAutostart();
+    void refreshValidRows();
+    // The device set rebuilt after a delete or the COM dialog.
+    void rebuildSet();
+    bool radioButtonOn() const { return radioButtonOn_ ? radioButtonOn_() : DExistsRfOpenSelected(); }
+    static bool DExistsRfOpenSelected();
+    void setRadioButton(bool on);
+    bool openUrl(const QUrl& url);
+    std::string exeBaseName() const;
     QString chooseStationFile(bool save);
     void updateCaption();
     std::string translate(const std::string& source) const;

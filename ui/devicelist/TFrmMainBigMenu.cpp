@@ -3,18 +3,27 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QUrl>
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "engine/datamodule/TD.h"
 #include "engine/dispatch/ValueDispatch.h"
+#include "foundation/AutostartLinks.h"
 #include "foundation/DiagLog.h"
 #include "foundation/MessageBoxes.h"
 #include "ui/devicelist/FlagGuard.h"
 #include "ui/devicelist/TFrmMainBig.h"
+#include "ui/language/TMultiLang.h"
+#include "ui/mainwindow/TFrmInfo.h"
+#include "ui/mainwindow/TFrmQuorixMain.h"
+#include "ui/widgets/TInfoWind.h"
 
 namespace quorix {
 
@@ -55,13 +64,14 @@ void TFrmMainBig::createMenus() {
                 FrmDiag().AddDebug("Zyklus reset (Anwahl)");
                 if (!DExists()) return;
                 for (int i = 0; i < D().LstDevices.Count(); ++i) ResetZyklus(D().LstDevices.At(i));
-                for (const auto& r : rows_)
-                    if (validDevice(r->LstDeviceIndex)) RefreshViewDevice(r->LstIndex);
+                refreshValidRows();
             });
     connect(item(geraete, "MItVoriger", QStringLiteral("~&Voriger")), &QAction::triggered, this,
             [this] { MItVorigerClick(); });
     connect(item(geraete, "MItNaechster", QStringLiteral("~&Nächster")), &QAction::triggered, this,
             [this] { MItNaechsterClick(); });
+    MItEditieren = item(geraete, "MItEditieren", QStringLiteral("~&Editieren"));
+    connect(MItEditieren, &QAction::triggered, this, [this] { EditDeviceClick(); });
     connect(item(geraete, "MItAnforderung", QStringLiteral("~&Wert anfordern")), &QAction::triggered, this,
             [this] { MItAnforderungClick(); });
     QMenu* hinzu = geraete->addMenu(QStringLiteral("~&Funk-Gerät hinzufügen"));
@@ -74,6 +84,10 @@ void TFrmMainBig::createMenus() {
     connect(MItAddFM2, &QAction::triggered, this, [this] { AddRadioDevice(itFM2); });
     MItAddBThCom = item(hinzu, "MItAddBThCom", QStringLiteral("~Funk-Modem (COM)"));
     connect(MItAddBThCom, &QAction::triggered, this, [this] { AddRadioDevice(itBThCom); });
+    MItFunkLoeschen = item(geraete, "MItFunkLoeschen", QStringLiteral("~Funk-Gerät &löschen"));
+    connect(MItFunkLoeschen, &QAction::triggered, this, [this] { MItFunkLoeschenClick(false); });
+    MItAlleFunkLoeschen = item(geraete, "MItAlleFunkLoeschen", QStringLiteral("~Alle Funk-Geräte löschen"));
+    connect(MItAlleFunkLoeschen, &QAction::triggered, this, [this] { MItFunkLoeschenClick(true); });
     connect(item(geraete, "MItAktualisieren", QStringLiteral("~&Aktualisieren")), &QAction::triggered, this,
             [this] { BtnRefreshClick(); });
     MItAutoRefresh = item(geraete, "MItAutoRefresh", QStringLiteral("~Automatisch aktualisieren"));
@@ -84,8 +98,31 @@ void TFrmMainBig::createMenus() {
 
     QMenu* einstellungen = bar->addMenu(QStringLiteral("~&Einstellungen"));
     einstellungen->setObjectName(QStringLiteral("MItEinstellungen"));
-    connect(item(einstellungen, "MItPasswort", QStringLiteral("~&Passwortschutz")), &QAction::triggered, this,
-            [this] { MItPasswortClick(); });
+    createSettingsMenu(einstellungen);
+
+    QMenu* hilfe = bar->addMenu(QStringLiteral("?"));
+    hilfe->setObjectName(QStringLiteral("MItHilfe"));
+    connect(item(hilfe, "MItInfo", QStringLiteral("~&Info")), &QAction::triggered, this, [this] {
+        if (!DExists()) return;
+        ShowFrmInfo(this, false, D().Translator(), D().ExeVersionStr, D().DeviceClock());
+    });
+    connect(item(hilfe, "MItWebzugang", QStringLiteral("~&Webzugang Zorv")), &QAction::triggered, this,
+            [this] { openUrl(QUrl(QString::fromLatin1(kWebAddress))); });
+    MItDiagnose = item(hilfe, "MItDiagnose", QStringLiteral("Diagnose"));
+    MItDiagnose->setVisible(false);
+    connect(MItDiagnose, &QAction::triggered, this, [this] {
+        if (!diagWindow_) return;
+        diagWindow_->show();
+        diagWindow_->raise();
+    });
+    MItLiesmich = item(hilfe, "MItLiesmich", QStringLiteral("Liesmich.txt"));
+    connect(MItLiesmich, &QAction::triggered, this, [this] { MItLiesmichClick(); });
+}
+
+void TFrmMainBig::createSettingsMenu(QMenu* einstellungen) {
+    // Language block: FrmMainBig
+    MItPasswort = item(einstellungen, "MItPasswort", QStringLiteral("~&Passwortschutz"));
+    connect(MItPasswort, &QAction::triggered, this, [this] { MItPasswortClick(); });
     connect(item(einstellungen, "MItLaden", QStringLiteral("~&Laden")), &QAction::triggered, this,
             [this] { MItLadenClick(); });
     MItSpeichern = item(einstellungen, "MItSpeichern", QStringLiteral("~&Speichern"));
@@ -94,17 +131,78 @@ void TFrmMainBig::createMenus() {
     });
     MItSpeichernAls = item(einstellungen, "MItSpeichernAls", QStringLiteral("~Speichern &als"));
     connect(MItSpeichernAls, &QAction::triggered, this, [this] { MItSpeichernAlsClick(); });
+    QAction* messplatz = item(einstellungen, "MItMessplatz", QStringLiteral("~&Messplatz Nr."));
+    connect(messplatz, &QAction::triggered, this, [this] { MItMessplatzClick(); });
+    // A dialog pumps events while it is open: the watch waits for its end.
+    const auto plain = [this](const std::function<bool()>& show) {
+        if (!show || !DExists()) return false;
+        const FlagGuard noWatch(DoSrchDevices, false);
+        return show();
+    };
+    QAction* funk = item(einstellungen, "MItFunk", QStringLiteral("~&Funk"));
+    connect(funk, &QAction::triggered, this, [this, plain] { plain(dialogs_.ShowEditRF); });
+    QAction* com = item(einstellungen, "MItCom", QStringLiteral("~&Com"));
+    connect(com, &QAction::triggered, this, [this] { MItComClick(); });
+    QAction* excel = item(einstellungen, "MItExcel", QStringLiteral("~&Excel"));
+    connect(excel, &QAction::triggered, this, [this, plain] {
+        if (plain(dialogs_.ShowEditExcel)) refreshValidRows();
+    });
+    QAction* keyCode = item(einstellungen, "MItTastaturcode", QStringLiteral("~&Tastaturcode"));
+    connect(keyCode, &QAction::triggered, this, [this, plain] { plain(dialogs_.ShowEditKeyCode); });
+    QAction* zusatz = item(einstellungen, "MItZusatzdaten", QStringLiteral("~&Zusatzdaten"));
+    connect(zusatz, &QAction::triggered, this, [this, plain] { plain(dialogs_.ShowEditZusatzdaten); });
+    MItBox = item(einstellungen, "MItBox", QStringLiteral("~&Virtuelle Interfacebox"));
+    MItBox->setCheckable(true);
+    // The check mark is the boxes' state, not the click's.
+    connect(MItBox, &QAction::triggered, this, [this] { MItBoxClick(); });
+    QMenu* autostart = einstellungen->addMenu(QStringLiteral("~&Autostart"));
+    autostart->setObjectName(QStringLiteral("MItAutostartMenu"));
+    MItAutostart = autostart->menuAction();
+    MItAutostart->setObjectName(QStringLiteral("MItAutostart"));
+    MItAutostart->setCheckable(true);
+    MItMinimiert = item(autostart, "MItMinimiert", QStringLiteral("~&Minimiert"));
+    MItMinimiert->setCheckable(true);
+    MItDesktop = item(autostart, "MItDesktop", QStringLiteral("~&Desktop"));
+    MItDesktop->setCheckable(true);
+    connect(MItMinimiert, &QAction::triggered, this, [this] { AutostartClick(false); });
+    connect(MItDesktop, &QAction::triggered, this, [this] { AutostartClick(true); });
+    connect(autostart, &QMenu::aboutToShow, this, [this] { AutostartClick(std::nullopt); });
+    QAction* sprache = item(einstellungen, "MItSprache", QStringLiteral("~&Sprache"));
+    connect(sprache, &QAction::triggered, this, [this] { MItSpracheClick(); });
+    MItSignalton = item(einstellungen, "MItSignalton", QStringLiteral("~Signal&ton"));
+    MItSignalton->setCheckable(true);
+    connect(MItSignalton, &QAction::triggered, this, [this] { MItSignaltonClick(); });
+
+    for (QAction* a : {MItSpeichern, MItSpeichernAls, messplatz, funk, com, excel, keyCode, zusatz, MItBox,
+                       MItAutostart, MItSignalton})
+        lockedSettingsItems_.push_back(a);
 }
 
 void TFrmMainBig::EnabMenuItems() {
     const bool superUser = !DExists() || D().Settings.IsSuperUser;
-    MItSpeichern->setEnabled(superUser);
+    for (QAction* a : lockedSettingsItems_) a->setEnabled(superUser);
     for (QAction* add : {MItAddAnt, MItAddBlueDat, MItAddFM2, MItAddBThCom}) add->setEnabled(superUser);
-    MItSpeichernAls->setEnabled(superUser);
+    MItAlleFunkLoeschen->setEnabled(superUser);
+    enableSelectionItems();
     if (DExists()) {
         MItAutoRefresh->setVisible(!D().Flags.NoSrch);
         MItAutoRefresh->setChecked(D().Settings.AutoRefresh);
+        const auto& s = D().Settings;
+        MItSignalton->setChecked(s.SignalTonMw || s.SignalTonEnd);
+        MItBox->setChecked(
+            std::any_of(s.VirtualComActive.begin(), s.VirtualComActive.end(), [](bool on) { return on; }));
     }
+}
+
+void TFrmMainBig::enableSelectionItems() {
+    // The selected row's device: editing while unlocked, deleting also only
+    // a radio, switch or Bluetooth device.
+    const tPnlViewDevice* r = row(SelectedViewDevice);
+    const bool valid = r && validDevice(r->LstDeviceIndex);
+    const bool superUser = DExists() && D().Settings.IsSuperUser;
+    MItEditieren->setEnabled(valid && superUser);
+    MItFunkLoeschen->setEnabled(
+        valid && superUser && TD::IsDeletableRadioKind(D().LstDevices.At(r->LstDeviceIndex).InterfaceType_));
 }
 
 void TFrmMainBig::SetSchrittZurueckEnabled(bool enabled) {
@@ -136,9 +234,39 @@ void TFrmMainBig::updateCaption() {
 
 void TFrmMainBig::BtnRefreshClick() {
     if (!DExists()) return;
+    ShowConfigInfo();
     ClearDevices(true);
     GetDevices();
-    D().StartAllDevices(true, true);
+    startAfterRebuild();
+}
+
+void TFrmMainBig::ShowConfigInfo() {
+    if (!infoWindows_) return;
+    if (!ConfigInfoVisible) {
+        // Language block: FrmMainBig
+        infoWindows_->ShowInfoForm(this, 0, "FrmMainBig", "", "~Bitte warten.",
+                                   translate("~Konfiguration wird aktualisiert!"), 0);
+        ConfigInfoVisible = true;
+    }
+    TimerInfo.start();
+    InfoWaitTick = 3;
+    WaitForStartReady = true;
+}
+
+void TFrmMainBig::TimerInfoTimer() {
+    --InfoWaitTick;
+    if (InfoWaitTick > 0 || WaitForStartReady) return;
+    TimerInfo.stop();
+    if (ConfigInfoVisible && infoWindows_) infoWindows_->RemoveInfo();
+    ConfigInfoVisible = false;
+}
+
+void TFrmMainBig::startAfterRebuild() {
+    TD& d = D();
+    // ANT gauges take a while to connect: the notice stays longer.
+    if (d.OneAntOpenSelected()) InfoWaitTick = 8;
+    d.StartAllDevices(true, true);
+    WaitForStartReady = false;
 }
 
 void TFrmMainBig::MItAnforderungClick() {
@@ -159,11 +287,20 @@ void TFrmMainBig::MItLadenClick() {
                               translate("~Verbindung zuerst trennen"));
         return;
     }
-    const QString file = chooseStationFile(false);
+    QString file;
+    {
+        const FlagGuard noWatch(DoSrchDevices, false);
+        file = chooseStationFile(false);
+    }
     if (file.isEmpty()) return;
-    // The radio links selected to be open stay so across the load.
-    const bool rfOpenSelected = d.RfOpenSelected;
+    // The radio links selected to be open stay so across the load: the
+    // button goes off while the set is rebuilt and shows the selection again
+    // once the devices start (the next watch rebuild reads the button).
+    const bool rfOpenSelected = radioButtonOn();
+    d.RfOpenSelected = rfOpenSelected;
     const FlagGuard noWatch(DoSrchDevices, false);
+    ShowConfigInfo();
+    setRadioButton(false);
     d.StopAllDevices(true);
     ClearDevices(true);
     d.Settings.QzcFileName = file.toStdString();
@@ -171,8 +308,9 @@ void TFrmMainBig::MItLadenClick() {
     GetDevices();
     d.ActivateZorvHookTasten();
     d.SaveToIni();
+    setRadioButton(rfOpenSelected);
     d.RfOpenSelected = rfOpenSelected;
-    d.StartAllDevices(true, true);
+    startAfterRebuild();
     updateCaption();
 }
 
@@ -211,23 +349,15 @@ void TFrmMainBig::AddRadioDevice(tInterfaceType_ kind) {
 }
 
 void TFrmMainBig::MItPasswortClick() {
-    if (!DExists() || !askCodeWord_) return;
-    TD& d = D();
-    const bool unlocked = d.Settings.IsSuperUser;
-    const std::optional<std::string> entry = askCodeWord_(unlocked);
-    if (!entry) return;
-    if (unlocked) {
-        // Locking: the entered word is the new code word.
-        if (!d.SetCodeWord(*entry)) return;
-        d.Settings.IsSuperUser = false;
-    } else if (d.CodeWordOpensLock(*entry)) {
-        d.Settings.IsSuperUser = true;
-    } else {
-        // A wrong word changes nothing and says nothing.
-        return;
+    if (!DExists() || !dialogs_.ShowPW) return;
+    // The dialog checks the entry against the stored hash and stores the new
+    // state; a cancel or a wrong word changes nothing.
+    bool changed = false;
+    {
+        const FlagGuard noWatch(DoSrchDevices, false);
+        changed = dialogs_.ShowPW();
     }
-    d.SaveToIni();
-    EnabMenuItems();
+    if (changed) EnabMenuItems();
 }
 
 void TFrmMainBig::MItSpeichernAlsClick() {
@@ -242,6 +372,187 @@ void TFrmMainBig::MItSpeichernAlsClick() {
 
 std::string TFrmMainBig::translate(const std::string& source) const {
     return DExists() ? D().Translator().Translate(source, "FrmMainBig") : source;
+}
+
+void TFrmMainBig::refreshValidRows() {
+    for (const auto& r : rows_)
+        if (validDevice(r->LstDeviceIndex)) RefreshViewDevice(r->LstIndex);
+}
+
+bool TFrmMainBig::DExistsRfOpenSelected() {
+    return DExists() && D().RfOpenSelected;
+}
+
+void TFrmMainBig::setRadioButton(bool on) {
+    if (setRadioButton_)
+        setRadioButton_(on);
+    else if (DExists())
+        D().RfOpenSelected = on;
+}
+
+bool TFrmMainBig::openUrl(const QUrl& url) {
+    if (openUrl_) return openUrl_(url);
+    return QDesktopServices::openUrl(url);
+}
+
+void TFrmMainBig::rebuildSet() {
+    if (!DExists()) return;
+    ShowConfigInfo();
+    ClearDevices(true);
+    GetDevices();
+    startAfterRebuild();
+    ActualizeViewDevices();
+}
+
+void TFrmMainBig::MItFunkLoeschenClick(bool all) {
+    if (!DExists() || !D().Settings.IsSuperUser) return;
+    TD& d = D();
+    QAction* menuItem = all ? MItAlleFunkLoeschen : MItFunkLoeschen;
+    const tPnlViewDevice* r = row(SelectedViewDevice);
+    const int selected = r ? r->LstDeviceIndex : -1;
+    if (!all &&
+        (!validDevice(selected) || !TD::IsDeletableRadioKind(d.LstDevices.At(selected).InterfaceType_)))
+        return;
+    menuItem->setEnabled(false);
+    const FlagGuard noWatch(DoSrchDevices, false);
+    // Language block: FrmMainBig
+    const int answer = messageBoxes_ ? messageBoxes_->MsgBox(0, "FrmMainBig", "~Löschen?", "",
+                                                             msgbox::kYesNo | msgbox::kIconQuestion)
+                                     : msgbox::kIdNo;
+    if (answer != msgbox::kIdYes) {
+        menuItem->setEnabled(true);
+        return;
+    }
+    // Every worker stops before numbers change (RfDelete joins them too).
+    d.StopAllDevices(true);
+    if (all) {
+        for (int i = d.LstDevices.Count() - 1; i >= 0; --i)
+            if (TD::IsDeletableRadioKind(d.LstDevices.At(i).InterfaceType_)) d.RfDelete(i);
+    } else {
+        d.RfDelete(selected);
+    }
+    rebuildSet();
+    EnabMenuItems();
+}
+
+std::string TFrmMainBig::exeBaseName() const {
+    const std::string file =
+        programFile_.empty() ? QCoreApplication::applicationFilePath().toStdString() : programFile_;
+    return std::filesystem::path(file).stem().string();
+}
+
+void TFrmMainBig::AutostartClick(std::optional<bool> desktop) {
+    if (desktop) {
+        QAction* clicked = *desktop ? MItDesktop : MItMinimiert;
+        QAction* other = *desktop ? MItMinimiert : MItDesktop;
+        // The click has toggled the item already (it is checkable).
+        if (clicked->isChecked()) other->setChecked(false);
+    }
+    const bool on = MItMinimiert->isChecked() || MItDesktop->isChecked();
+    MItAutostart->setChecked(on);
+    const std::string base = exeBaseName();
+    const std::string program =
+        programFile_.empty() ? QCoreApplication::applicationFilePath().toStdString() : programFile_;
+    bool written = true;
+    if (on) {
+        DeleteAutostartLink(base + " Init");
+        written = CreateAutostartLink(program, base, MItMinimiert->isChecked() ? "AT" : "A");
+    } else {
+        DeleteAutostartLink(base);
+        written = CreateAutostartLink(program, base + " Init", "I");
+    }
+    if (!written) FrmDiag().AddLog("Autostart entry for " + base + " not written");
+}
+
+void TFrmMainBig::readAutostart() {
+    // Entries of the standard edition go: the two would start each other's
+    // program at login.
+    DeleteAutostartLink("QuorixStd Init");
+    DeleteAutostartLink("QuorixStd");
+    const std::string base = exeBaseName();
+    std::string args;
+    if (!AutostartLinkExists(base, args)) return;
+    MItAutostart->setChecked(true);
+    DeleteAutostartLink(base + " Init");
+    MItMinimiert->setChecked(args == "AT");
+    MItDesktop->setChecked(args != "AT");
+}
+
+void TFrmMainBig::MItSpracheClick() {
+    if (!multiLang_) return;
+    {
+        const FlagGuard noWatch(DoSrchDevices, false);
+        if (multiLang_->exec() != QDialog::Accepted) return;
+    }
+    if (DExists()) D().Translate();
+    const QString name = QString::fromStdString(multiLang_->LngName()).toUpper();
+    MItLiesmich->setText(name == QLatin1String("DEUTSCH") ? QStringLiteral("liesmich.txt")
+                                                          : QStringLiteral("readme.txt"));
+    // The main window redraws what is not a widget text of its own.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* main = dynamic_cast<TFrmQuorixMain*>(top)) main->Translate();
+    refreshValidRows();
+}
+
+void TFrmMainBig::MItLiesmichClick() {
+    // The item's caption is the file name ("&" only marks its key).
+    const std::string name = MItLiesmich->text().remove(QLatin1Char('&')).toStdString();
+    std::filesystem::path file = programDir_ / name;
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) file = programDir_ / "Setup" / name;
+    openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+}
+
+void TFrmMainBig::MItMessplatzClick() {
+    if (!DExists() || !dialogs_.ShowEditMessplatz) return;
+    bool changed = false;
+    {
+        const FlagGuard noWatch(DoSrchDevices, false);
+        changed = dialogs_.ShowEditMessplatz();
+    }
+    if (!changed) return;
+    // The gauges are paired to the old station number.
+    RFsActivate(false, true);
+    D().CtrlAllFunkStates();
+    refreshValidRows();
+}
+
+void TFrmMainBig::MItComClick() {
+    if (!DExists() || !dialogs_.ShowEditCom) return;
+    const auto before = D().Settings.ShowCom;
+    {
+        const FlagGuard noWatch(DoSrchDevices, false);
+        dialogs_.ShowEditCom();
+    }
+    if (D().Settings.ShowCom != before) BtnRefreshClick();
+}
+
+void TFrmMainBig::MItBoxClick() {
+    if (!DExists()) return;
+    TD& d = D();
+    if (d.OneBoxOpened()) {
+        // Language block: FrmMainBig
+        if (MessageBoxes* boxes = messageBoxes_)
+            boxes->ShowMsgDlg(translate("~Virtuelle Interfacebox bereits belegt!") + "\r\n" +
+                              translate("~Verbindung zuerst trennen"));
+    } else if (dialogs_.ShowEditBox) {
+        const FlagGuard noWatch(DoSrchDevices, false);
+        d.GetComPorts(true);
+        dialogs_.ShowEditBox();
+    }
+    EnabMenuItems();
+}
+
+void TFrmMainBig::MItSignaltonClick() {
+    if (DExists() && dialogs_.ShowEditSounds) {
+        const FlagGuard noWatch(DoSrchDevices, false);
+        dialogs_.ShowEditSounds();
+    }
+    EnabMenuItems();
+}
+
+void TFrmMainBig::SetDiagnoseMenuVisible(bool visible) {
+    MItDiagnose->setVisible(visible);
 }
 
 }  // namespace quorix

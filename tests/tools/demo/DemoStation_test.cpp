@@ -89,6 +89,8 @@ TEST_F(DemoStationTest, WrittenStationLoadsWithEachGaugeOnItsPortKeyAndTextFile)
     }
     // Building and ending the tool's data module leaves no temporary station.
     EXPECT_FALSE(std::filesystem::exists(dataDir() + "QZC.TMP"));
+    // The device list window opens at the start: the run shows the rows.
+    EXPECT_TRUE(d->Settings.MainBigIsOpen);
 }
 
 TEST_F(DemoStationTest, RewriteReplacesWhatAnEarlierStationFileHeld) {

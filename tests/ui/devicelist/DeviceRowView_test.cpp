@@ -59,6 +59,7 @@ TEST_F(DeviceRowViewTest, AGaugeShowsPortNameTypeRequestAndTarget) {
     EXPECT_EQ(v.dest, "Textdatei: values.txt");
     // The description's only picture names the gauge's type.
     EXPECT_EQ(ViewOfDevice(*d, Row(), "Caliper").pictureType, "Caliper");
+    EXPECT_EQ(ViewOfDevice(*d, Row(), "Caliper").typ, "Caliper");
 }
 
 TEST_F(DeviceRowViewTest, ASpreadsheetTargetShowsBookSheetAndCell) {

@@ -17,9 +17,13 @@
 #include "sim/ant/AntStickSimulator.h"
 #include "sim/ftdi/SimFtBus.h"
 #include "tests/foundation/TempDir.h"
+#include "tests/ui/settings/SettingsFixture.h"
+#include "ui/app/DeviceListWiring.h"
 #include "ui/devicelist/TFrmMainBig.h"
 #include "ui/runtime/QtMainLoop.h"
+#include "ui/settings/TFrmPW.h"
 #include "ui/widgets/LedLamp.h"
+#include "ui_TFrmPW.h"
 
 namespace quorix {
 namespace {
@@ -498,39 +502,62 @@ TEST_F(TFrmMainBigTest, AnAntStickPluggedInIsBuiltAtTheNextTick) {
     ::unsetenv("QUORIX_ANT_DEVICES");
 }
 
+// The lock through the program's own code-word dialog: the menu item opens
+// it, the dialog checks the entry and stores the state, the menu follows.
 TEST_F(TFrmMainBigTest, LockWithANewWordUnlockWithItOrTheMasterWord) {
     std::filesystem::create_directories(programDir());
     test::writeBytes(programDir() + "Installation.INI", "[CodeWord]\r\nMasterCodeWord=7310\r\n");
     auto d = makeD();
     ASSERT_TRUE(d->Install.IsMasterCodeWord("7310"));
     TFrmMainBig w;
-    std::optional<std::string> typed;
-    w.setAskCodeWord([&](bool) { return typed; });
+    WireDeviceListDialogs(w, {});
     w.FormCreate();
     QAction* lock = w.findChild<QAction*>(QStringLiteral("MItPasswort"));
     QAction* save = w.findChild<QAction*>(QStringLiteral("MItSpeichern"));
     ASSERT_TRUE(d->Settings.IsSuperUser);
+    const auto lockWith = [&](const QString& word) {
+        test::whenShown<TFrmPW>([&w, word](TFrmPW& form) {
+            EXPECT_FALSE(w.DoSrchDevices) << "no rebuild while the dialog is open";
+            QTest::keyClicks(form.ui().EdtKeyword, word);
+            QTest::keyClicks(form.ui().EdtRepeat, word);
+            QTest::mouseClick(form.ui().BtnAktivieren, Qt::LeftButton);
+        });
+        lock->trigger();
+    };
+    const auto liftWith = [&](const QString& word) {
+        test::whenShown<TFrmPW>([word](TFrmPW& form) {
+            if (!word.isEmpty()) {
+                QTest::keyClicks(form.ui().EdtKeyword, word);
+                QTest::mouseClick(form.ui().BtnAufheben, Qt::LeftButton);
+            }
+            // A wrong word leaves the dialog open; the operator gives up.
+            if (form.isVisible()) form.reject();
+        });
+        lock->trigger();
+    };
 
-    typed = "4711";
-    lock->trigger();
+    lockWith(QStringLiteral("4711"));
     EXPECT_FALSE(d->Settings.IsSuperUser);
     EXPECT_FALSE(save->isEnabled());
-    typed = "1234";  // wrong: the lock stays on
-    lock->trigger();
+    liftWith(QStringLiteral("1234"));  // wrong: the lock stays on
     EXPECT_FALSE(d->Settings.IsSuperUser);
-    typed.reset();  // cancelled
-    lock->trigger();
+    liftWith(QString());  // cancelled
     EXPECT_FALSE(d->Settings.IsSuperUser);
-    typed = "7310";  // the master word
-    lock->trigger();
+    EXPECT_FALSE(save->isEnabled());
+    liftWith(QStringLiteral("7310"));  // the master word
     EXPECT_TRUE(d->Settings.IsSuperUser);
     EXPECT_TRUE(save->isEnabled());
+    EXPECT_TRUE(w.DoSrchDevices);
 
-    typed = "4712";
-    lock->trigger();
-    typed = "4712";  // the user's own word
-    lock->trigger();
+    lockWith(QStringLiteral("4712"));
+    EXPECT_FALSE(d->Settings.IsSuperUser);
+    liftWith(QStringLiteral("4712"));  // the user's own word
     EXPECT_TRUE(d->Settings.IsSuperUser);
+    // The state is in the program INI: a data module made anew reads it.
+    lockWith(QStringLiteral("4713"));
+    d.reset();
+    d = makeD();
+    EXPECT_FALSE(d->Settings.IsSuperUser);
 }
 
 TEST_F(TFrmMainBigTest, ScreenshotOfTheSimulatedStation) {

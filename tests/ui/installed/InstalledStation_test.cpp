@@ -2,9 +2,11 @@
 #include <sys/stat.h>
 
 #include <QImage>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -128,9 +130,168 @@ class InstalledStationTest : public ::testing::Test {
         return text;
     }
 
-    x11test::XvfbServer xvfb_;
+    // The installation, the simulated gauges and the station as in the test
+    // above.
+    void setUpStation(std::unique_ptr<ChildProcess>& gauges) {
+        ASSERT_EQ(run({QUORIX_CMAKE, "--install", QUORIX_BUILD_DIR, "--prefix", prefix()}, "install"), 0)
+            << outputOf(out("install"));
+        gauges = std::make_unique<ChildProcess>(
+            std::vector<std::string>{QUORIX_GAUGESIM, "--data-dir", dataDir(), "--gauge", "Opto Duplex",
+                                     "--value", kTypedValue, "--com", "1", "--gauge", "730HKu", "--value",
+                                     kFileValue, "--com", "2"},
+            environment(), out("gaugesim"));
+        ASSERT_TRUE(gauges->started());
+        ASSERT_TRUE(pollUntil(
+            [&] {
+                const std::string text = readBytes(out("gaugesim"));
+                return text.find("\tCOM1") != std::string::npos && text.find("\tCOM2") != std::string::npos;
+            },
+            20s))
+            << outputOf(out("gaugesim"));
+        writeStation();
+    }
+
+    // What xdotool printed last (a window id), without the line end.
+    std::string xdotool(const std::vector<std::string>& args, const std::string& name) {
+        std::vector<std::string> all{QUORIX_XDOTOOL};
+        all.insert(all.end(), args.begin(), args.end());
+        if (run(all, name, 20s) != 0) return {};
+        std::string text = readBytes(out(name));
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        const auto lastLine = text.rfind('\n');
+        return lastLine == std::string::npos ? text : text.substr(lastLine + 1);
+    }
+
+    // Large enough for the device list window's rows with their pictures.
+    x11test::XvfbServer xvfb_{"1600x1000x24"};
     TempDir root_;
 };
+
+// The device rows on a screenshot: runs of a row's colour (or the selected
+// row's) down the column just inside the rows' left edge.
+int rowsOnScreen(const QImage& shot, int x) {
+    int rows = 0;
+    int run = 0;
+    for (int y = 0; y <= shot.height(); ++y) {
+        const QRgb p = y < shot.height() ? shot.pixel(x, y) : 0;
+        const bool rowColour = p == qRgb(214, 207, 207) || p == qRgb(255, 100, 100);
+        if (rowColour) {
+            ++run;
+            continue;
+        }
+        if (run >= 30) ++rows;
+        run = 0;
+    }
+    return rows;
+}
+
+// The station on a larger display: the device list window opens at the
+// start (it was open at the last end) with one row per gauge and their
+// pictures; saved from the menu under a new name and loaded again it shows
+// the same rows.
+class InstalledDeviceListTest : public InstalledStationTest {};
+
+TEST_F(InstalledDeviceListTest, TheDeviceListShowsTheRowsAndAStationSavedAndLoadedFromTheMenuKeepsThem) {
+    if (std::string(QUORIX_XDOTOOL).empty()) GTEST_SKIP() << "no xdotool to work the menu with";
+    std::unique_ptr<ChildProcess> gauges;
+    setUpStation(gauges);
+    if (HasFatalFailure()) return;
+    for (const char* picture : {"DEVICES/Opto-Duplex_K.bmp", "DEVICES/Opto-Duplex_G_0211.bmp"})
+        EXPECT_TRUE(fs::exists(programDir() + picture)) << picture;
+
+    ChildProcess program({prefix() + "bin/QuorixProf", "DIAGLOG"}, environment(), out("program"));
+    ASSERT_TRUE(program.started());
+    // The device list window's caption names the station file.
+    std::string list;
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            list = xdotool({"search", "--onlyvisible", "--name", "DEFAULT\\.QZC"}, "search");
+            return !list.empty();
+        },
+        30s))
+        << outputOf(out("program"));
+    const auto shotRows = [&](const char* file) {
+        xdotool({"windowraise", list}, "raise");
+        if (run({QUORIX_DEMO_DISPLAY, "shot", file}, "shot", 30s) != 0) return -1;
+        // Columns left of the lamps, between the texts and right of the
+        // picture: one of them runs through every row's plain background.
+        const QImage shot(QString::fromLatin1(file));
+        int most = 0;
+        for (int x : {11, 60, 1320, 1380})
+            if (x < shot.width()) most = std::max(most, rowsOnScreen(shot, x));
+        return most;
+    };
+    int rows = 0;
+    ASSERT_TRUE(pollUntil([&] { return (rows = shotRows(QUORIX_DEVICELIST_SCREENSHOT)) == 2; }, 30s))
+        << rows << " rows" << outputOf(out("program"));
+
+    // Save as: the menu by its keys, the file name typed into the dialog.
+    const std::string saved = dataDir() + "DAT/Line4.qzc";
+    // "Speichern &als" shares its key with "&Autostart": the key goes to the
+    // item, Return chooses it.
+    const auto throughMenu = [&](const std::vector<std::string>& items, const std::string& file,
+                                 const std::function<bool()>& done) {
+        // The file dialog has the focus once it shows. A menu opened while
+        // the window was still busy may miss its keys: closed and opened
+        // again.
+        bool dialog = false;
+        for (int attempt = 0; attempt < 3 && !dialog; ++attempt) {
+            xdotool({"windowfocus", "--sync", list}, "focus");
+            std::vector<std::string> keys{"key", "--delay", "150", "alt+e"};
+            keys.insert(keys.end(), items.begin(), items.end());
+            xdotool(keys, "menu");
+            dialog = pollUntil(
+                [&] {
+                    const std::string focused = xdotool({"getwindowfocus"}, "focused");
+                    return !focused.empty() && focused != list;
+                },
+                5s);
+            if (!dialog) xdotool({"key", "Escape", "Escape"}, "escape");
+        }
+        if (!dialog) {
+            run({QUORIX_DEMO_DISPLAY, "shot", QUORIX_MENU_FAILURE_SCREENSHOT}, "shot", 30s);
+            ADD_FAILURE() << "no file dialog; the screen: " << QUORIX_MENU_FAILURE_SCREENSHOT;
+            return false;
+        }
+        // Whatever the dialog proposes goes: the whole name is typed anew.
+        xdotool({"key", "ctrl+a", "BackSpace"}, "clear");
+        xdotool({"type", "--delay", "20", file}, "type");
+        // The name's completion list may take the first Return.
+        for (int i = 0; i < 3; ++i) {
+            xdotool({"key", "Return"}, "return");
+            if (pollUntil(done, 5s)) return true;
+        }
+        run({QUORIX_DEMO_DISPLAY, "shot", QUORIX_MENU_FAILURE_SCREENSHOT}, "shot", 30s);
+        ADD_FAILURE() << "the file dialog took no name; the screen: " << QUORIX_MENU_FAILURE_SCREENSHOT;
+        return false;
+    };
+    ASSERT_TRUE(throughMenu({"a", "Return"}, saved, [&] { return fs::exists(saved); }))
+        << outputOf(out("program"));
+    const std::string savedText = readBytes(saved);
+    EXPECT_NE(savedText.find(utf8ToUtf16le("Typing gauge")), std::string::npos);
+    EXPECT_NE(savedText.find(utf8ToUtf16le("File gauge")), std::string::npos);
+
+    // The saved station loaded: the caption names it and the same two rows
+    // are there.
+    std::string loaded;
+    ASSERT_TRUE(throughMenu({"l"}, saved, [&] {
+        loaded = xdotool({"search", "--onlyvisible", "--name", "Line4\\.qzc"}, "search");
+        return !loaded.empty();
+    })) << outputOf(out("program"));
+    list = loaded;
+    ASSERT_TRUE(pollUntil([&] { return (rows = shotRows(QUORIX_DEVICELIST_SCREENSHOT_LOADED)) == 2; }, 30s))
+        << rows << " rows";
+
+    program.signal(SIGTERM);
+    const auto rc = program.waitExit(30s);
+    ASSERT_TRUE(rc.has_value()) << "QuorixProf did not end";
+    EXPECT_EQ(*rc, 0) << outputOf(out("program"));
+    // The running station at the end is the loaded one, with both gauges.
+    const std::string kept = readBytes(dataDir() + "QZC.TMP");
+    EXPECT_NE(kept.find(utf8ToUtf16le("Typing gauge")), std::string::npos);
+    EXPECT_NE(kept.find(utf8ToUtf16le("File gauge")), std::string::npos);
+    EXPECT_NE(readBytes(dataDir() + "QuorixProf.INI").find(utf8ToUtf16le("Line4.qzc")), std::string::npos);
+}
 
 TEST_F(InstalledStationTest, F5BringsTheValuesToTheFocusedWindowTheTextFileAndTheMainWindow) {
     if (std::string(QUORIX_XDOTOOL).empty()) GTEST_SKIP() << "no xdotool to press the request key with";

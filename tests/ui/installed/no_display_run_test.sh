@@ -58,6 +58,8 @@ shot="$root/screenshot.png"
 grep -qF "Screenshot of QuorixProf: $shot" "$work/out" || fail "screenshot not announced"
 [ "$(head -c 8 "$shot" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "the screenshot is no PNG"
 [ "$(stat -c %s "$shot")" -gt 1000 ] || fail "the screenshot is empty"
+# Kept beside the tests: the demonstration's screen, device list included.
+cp "$shot" "$build/tests/ui/installed/demo-screenshot.png" || true
 
 # The stop signal: QuorixProf ends the orderly way, the display only after it.
 rm -f "${data}QZC.TMP"

@@ -1,0 +1,466 @@
+// The device list window's menu over the real data module: the settings
+// dialogs it opens (the program's own, wired as the program wires them),
+// deleting radio devices, the radio button across a station load, the
+// autostart entries, the readme and the web page.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/datamodule/TD.h"
+#include "engine/settings/Translator.h"
+#include "foundation/AutostartLinks.h"
+#include "foundation/Clock.h"
+#include "foundation/DiagLog.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/ProgramFolders.h"
+#include "foundation/language/LanguageEngine.h"
+#include "sim/ftdi/SimFtBus.h"
+#include "tests/foundation/TempDir.h"
+#include "tests/ui/language/LanguageFixture.h"
+#include "tests/ui/settings/SettingsFixture.h"
+#include "ui/app/DeviceListWiring.h"
+#include "ui/devicelist/TFrmMainBig.h"
+#include "ui/language/TMultiLang.h"
+#include "ui/mainwindow/TFrmQuorixMain.h"
+#include "ui/runtime/QtMainLoop.h"
+#include "ui/settings/TFrmEditBox.h"
+#include "ui/settings/TFrmEditCom.h"
+#include "ui/settings/TFrmEditExcel.h"
+#include "ui/settings/TFrmEditKeyCode.h"
+#include "ui/settings/TFrmEditMessplatz.h"
+#include "ui/settings/TFrmEditRF.h"
+#include "ui/settings/TFrmEditSounds.h"
+#include "ui/settings/TFrmEditZusatzdaten.h"
+#include "ui/widgets/TInfoWind.h"
+
+namespace quorix {
+namespace {
+
+class DeviceListMenuTest : public ::testing::Test {
+  protected:
+    DeviceListMenuTest() {
+        std::filesystem::create_directories(dataDir());
+        std::filesystem::create_directories(programDir());
+    }
+    std::string dataDir() const { return dir.path() + "/data/"; }
+    std::string programDir() const { return dir.path() + "/program/"; }
+
+    std::unique_ptr<TD> makeD() {
+        tDataModuleEnv env;
+        env.clock = &systemClock();
+        env.programDir = programDir();
+        env.dataDir = dataDir();
+        env.exeBaseName = "QuorixProf";
+        env.iniName = dataDir() + "QuorixProf.INI";
+        env.ftBus = &bus;
+        env.openableCom12 = [] { return std::vector<int>{}; };
+        env.bluetoothPorts = [] { return std::vector<int>{}; };
+        env.pass = [](tDevice&, int, tDeviceWorkEnv&) { return true; };
+        return std::make_unique<TD>(env);
+    }
+    QAction* action(TFrmMainBig& w, const char* name) {
+        auto* a = w.findChild<QAction*>(QString::fromLatin1(name));
+        EXPECT_NE(a, nullptr) << name;
+        return a;
+    }
+    static std::vector<std::string> rowNames(const TFrmMainBig& w) {
+        std::vector<std::string> out;
+        for (const auto& r : w.LstViewDevices()) out.push_back(r->LblName->text().toStdString());
+        return out;
+    }
+
+    test::TempDir dir;
+    SimFtBus bus{systemClock()};
+};
+
+// Every settings item opens its own dialog of the program, with the
+// hardware watch held off while it is open; cancelled, nothing changes.
+TEST_F(DeviceListMenuTest, EverySettingsItemOpensItsDialog) {
+    auto d = makeD();
+    TFrmMainBig w;
+    WireDeviceListDialogs(w, {});
+    w.FormCreate();
+    const auto is = [](auto* typed) { return typed != nullptr; };
+    struct Case {
+        const char* item;
+        std::function<bool(QDialog*)> isItsForm;
+    };
+    const Case cases[] = {
+        {"MItMessplatz", [&](QDialog* f) { return is(dynamic_cast<TFrmEditMessplatz*>(f)); }},
+        {"MItFunk", [&](QDialog* f) { return is(dynamic_cast<TFrmEditRF*>(f)); }},
+        {"MItCom", [&](QDialog* f) { return is(dynamic_cast<TFrmEditCom*>(f)); }},
+        {"MItExcel", [&](QDialog* f) { return is(dynamic_cast<TFrmEditExcel*>(f)); }},
+        {"MItTastaturcode", [&](QDialog* f) { return is(dynamic_cast<TFrmEditKeyCode*>(f)); }},
+        {"MItZusatzdaten", [&](QDialog* f) { return is(dynamic_cast<TFrmEditZusatzdaten*>(f)); }},
+        {"MItBox", [&](QDialog* f) { return is(dynamic_cast<TFrmEditBox*>(f)); }},
+        {"MItSignalton", [&](QDialog* f) { return is(dynamic_cast<TFrmEditSounds*>(f)); }},
+    };
+    const tProgramSettings before = d->Settings;
+    for (const Case& c : cases) {
+        bool itsForm = false;
+        bool watchHeld = false;
+        test::whenShown<QDialog>([&](QDialog& form) {
+            itsForm = c.isItsForm(&form);
+            watchHeld = !w.DoSrchDevices;
+            form.reject();
+        });
+        action(w, c.item)->trigger();
+        EXPECT_TRUE(itsForm) << c.item;
+        EXPECT_TRUE(watchHeld) << c.item;
+        EXPECT_TRUE(w.DoSrchDevices) << c.item;
+    }
+    EXPECT_EQ(d->Messplatz(), 1);
+    EXPECT_EQ(d->Settings.ShowCom, before.ShowCom);
+    // The check marks show the settings: sounds on, no box active.
+    EXPECT_TRUE(action(w, "MItSignalton")->isChecked());
+    EXPECT_FALSE(action(w, "MItBox")->isChecked());
+}
+
+// The lock disables every item marked for it; the lock and loading stay.
+TEST_F(DeviceListMenuTest, TheLockDisablesTheSettingsItems) {
+    auto d = makeD();
+    d->Settings.IsSuperUser = false;
+    TFrmMainBig w;
+    w.FormCreate();
+    for (const char* locked :
+         {"MItSpeichern", "MItSpeichernAls", "MItMessplatz", "MItFunk", "MItCom", "MItExcel",
+          "MItTastaturcode", "MItZusatzdaten", "MItBox", "MItAutostart", "MItSignalton", "MItAddAnt",
+          "MItAddBThCom", "MItAlleFunkLoeschen", "MItEditieren", "MItFunkLoeschen"})
+        EXPECT_FALSE(action(w, locked)->isEnabled()) << locked;
+    for (const char* open : {"MItPasswort", "MItLaden", "MItSprache", "MItAktualisieren", "MItInfo"})
+        EXPECT_TRUE(action(w, open)->isEnabled()) << open;
+}
+
+// Three Bluetooth devices named after their ports, each selected by its
+// number when added (the gauge sorts after them): No to "Löschen?" keeps all
+// three and the item enabled; Yes deletes the selected one, and the third
+// takes the second's port name; its row follows.
+TEST_F(DeviceListMenuTest, DeletingTheSelectedRadioDeviceRenamesTheLaterOne) {
+    bus.plug("FT000001", "Opto");
+    auto d = makeD();
+    TFrmMainBig w;
+    ScriptedMessageBoxes no(msgbox::kIdNo);
+    w.setMessageBoxes(&no);
+    w.FormCreate();
+    w.GetDevices();
+    d->LstDevices.At(0).ViewPos = 100;
+    for (int i = 0; i < 3; ++i) {
+        action(w, "MItAddBThCom")->trigger();
+        const auto& selected = *w.LstViewDevices()[static_cast<std::size_t>(w.SelectedViewDevice)];
+        EXPECT_EQ(selected.LstDeviceIndex, i + 1);
+        EXPECT_NE(static_cast<std::size_t>(w.SelectedViewDevice), w.LstViewDevices().size() - 1);
+    }
+    std::vector<std::string> names = rowNames(w);
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.end() - 1),
+              (std::vector<std::string>{"RFCOM1", "RFCOM2", "RFCOM3"}));
+
+    // The gauge is no radio device: nothing to delete.
+    w.PnlViewSelect(3);
+    EXPECT_FALSE(action(w, "MItFunkLoeschen")->isEnabled());
+    w.PnlViewSelect(1);  // RFCOM2
+    ASSERT_EQ(w.LstViewDevices()[1]->LblName->text(), QStringLiteral("RFCOM2"));
+    ASSERT_TRUE(action(w, "MItFunkLoeschen")->isEnabled());
+    action(w, "MItFunkLoeschen")->trigger();
+    EXPECT_EQ(no.shown.size(), 1u);
+    EXPECT_EQ(d->LstDevices.Count(), 4);
+    EXPECT_TRUE(action(w, "MItFunkLoeschen")->isEnabled());
+
+    ScriptedMessageBoxes yes(msgbox::kIdYes);
+    w.setMessageBoxes(&yes);
+    action(w, "MItFunkLoeschen")->trigger();
+    ASSERT_EQ(d->LstDevices.Count(), 3);
+    names = rowNames(w);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.end() - 1),
+              (std::vector<std::string>{"RFCOM1", "RFCOM2"}));
+    EXPECT_EQ(d->LstBThComDevices.size(), 2u);
+    EXPECT_TRUE(w.DoSrchDevices);
+
+    // All of them: the gauge stays.
+    action(w, "MItAlleFunkLoeschen")->trigger();
+    EXPECT_EQ(d->LstDevices.Count(), 1);
+    EXPECT_EQ(w.LstViewDevices().size(), 1u);
+    EXPECT_EQ(d->LstDevices.At(0).InterfaceType_, itFTD2USB);
+    d->ClearDevices();
+}
+
+// Delete in the active window asks for the selected radio device, as the
+// menu item does; on a gauge's row it asks nothing.
+TEST_F(DeviceListMenuTest, TheDeleteKeyAsksForTheSelectedRadioDevice) {
+    bus.plug("FT000001", "Opto");
+    auto d = makeD();
+    TFrmMainBig w;
+    ScriptedMessageBoxes no(msgbox::kIdNo);
+    w.setMessageBoxes(&no);
+    w.FormCreate();
+    w.GetDevices();
+    action(w, "MItAddBThCom")->trigger();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.PnlViewSelect(0);  // the gauge
+    QTest::keyClick(&w, Qt::Key_Delete);
+    EXPECT_TRUE(no.shown.empty());
+    w.PnlViewSelect(1);
+    QTest::keyClick(&w, Qt::Key_Delete);
+    EXPECT_EQ(no.shown.size(), 1u);
+    EXPECT_EQ(d->LstDevices.Count(), 2);
+    d->ClearDevices();
+}
+
+// A station load switches the main window's radio button off while the set
+// is rebuilt and on again after, as the operator had it; the radio
+// selection the devices start with is the button's.
+TEST_F(DeviceListMenuTest, TheRadioButtonShowsTheRadioSelectionAfterALoad) {
+    bus.plug("FT000001", "Opto");
+    auto d = makeD();
+    TFrmMainBig w;
+    const std::string file = dataDir() + "station.qzc";
+    w.setChooseFile([&](bool) { return QString::fromStdString(file); });
+    bool button = true;
+    std::vector<bool> switched;
+    w.setRadioButton([&] { return button; },
+                     [&](bool on) {
+                         button = on;
+                         switched.push_back(on);
+                         d->RfOpenSelected = on;
+                     });
+    w.FormCreate();
+    w.GetDevices();
+    action(w, "MItSpeichernAls")->trigger();
+    d->RfOpenSelected = false;  // the button is what counts
+    action(w, "MItLaden")->trigger();
+    EXPECT_EQ(switched, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(button);
+    EXPECT_TRUE(d->RfOpenSelected);
+
+    button = false;
+    switched.clear();
+    action(w, "MItLaden")->trigger();
+    EXPECT_EQ(switched, (std::vector<bool>{false, false}));
+    EXPECT_FALSE(d->RfOpenSelected);
+    d->ClearDevices();
+}
+
+// The same through the program's own main window, as the program wires it:
+// its radio button shows the selection again after the load.
+TEST_F(DeviceListMenuTest, TheMainWindowsRadioButtonIsOnAgainAfterALoad) {
+    bus.plug("FT000001", "Opto");
+    auto d = makeD();
+    QtMainLoop loop;
+    DiagLog log(systemClock(), [] { return std::string("/nonexistent/"); });
+    TFrmQuorixMain main(
+        loop, log, [] { return std::unique_ptr<StartupEngine>(); },
+        [] { return std::make_unique<DeviceListWindow>(); });
+    TFrmMainBig w;
+    const std::string file = dataDir() + "station.qzc";
+    w.setChooseFile([&](bool) { return QString::fromStdString(file); });
+    WireDeviceListDialogs(w, {nullptr, nullptr, nullptr, &main});
+    w.FormCreate();
+    w.GetDevices();
+    action(w, "MItSpeichernAls")->trigger();
+    main.BtnRf(true);
+    action(w, "MItLaden")->trigger();
+    EXPECT_EQ(main.ImgIntfTypeTag, 1);
+    EXPECT_TRUE(d->RfOpenSelected);
+    main.BtnRf(false);
+    action(w, "MItLaden")->trigger();
+    EXPECT_EQ(main.ImgIntfTypeTag, 0);
+    EXPECT_FALSE(d->RfOpenSelected);
+    d->ClearDevices();
+}
+
+// The autostart items write XDG autostart entries: "Minimiert" starts the
+// program with AT, "Desktop" with A, none leaves the " Init" entry with I.
+// A window made later reads the check marks from the entry.
+TEST_F(DeviceListMenuTest, AutostartItemsWriteTheDesktopEntries) {
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_CONFIG_HOME", (dir.path() + "/config").c_str(), 1);
+    FolderEnvironment env = FolderEnvironment::fromProcess();
+    env.commonStartup = dir.path() + "/etc-autostart";
+    ASSERT_TRUE(InitProgramFolders(env).ok);
+    const std::string autostart = dir.path() + "/config/autostart/";
+    std::filesystem::create_directories(autostart);
+    test::writeBytes(autostart + "QuorixStd.desktop", "[Desktop Entry]\nType=Application\nExec=x\n");
+
+    auto d = makeD();
+    const auto args = [](const std::string& name) {
+        std::string a = "<none>";
+        return AutostartLinkExists(name, a) ? a : std::string("<none>");
+    };
+    {
+        TFrmMainBig w;
+        w.setProgramFile("/opt/quorix/QuorixProf");
+        w.FormCreate();
+        EXPECT_FALSE(std::filesystem::exists(autostart + "QuorixStd.desktop"));
+        EXPECT_FALSE(action(w, "MItAutostart")->isChecked());
+
+        action(w, "MItMinimiert")->trigger();
+        EXPECT_EQ(args("QuorixProf"), "AT");
+        EXPECT_EQ(args("QuorixProf Init"), "<none>");
+        EXPECT_TRUE(action(w, "MItAutostart")->isChecked());
+
+        action(w, "MItDesktop")->trigger();
+        EXPECT_EQ(args("QuorixProf"), "A");
+        EXPECT_FALSE(action(w, "MItMinimiert")->isChecked());
+
+        action(w, "MItDesktop")->trigger();  // off again
+        EXPECT_EQ(args("QuorixProf"), "<none>");
+        EXPECT_EQ(args("QuorixProf Init"), "I");
+        EXPECT_FALSE(action(w, "MItAutostart")->isChecked());
+
+        action(w, "MItMinimiert")->trigger();
+    }
+    TFrmMainBig again;
+    again.setProgramFile("/opt/quorix/QuorixProf");
+    again.FormCreate();
+    EXPECT_TRUE(action(again, "MItAutostart")->isChecked());
+    EXPECT_TRUE(action(again, "MItMinimiert")->isChecked());
+    EXPECT_FALSE(action(again, "MItDesktop")->isChecked());
+
+    if (old)
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+}
+
+// The readme of the program folder, else the one in its Setup folder; the
+// web page; both through the desktop's opener.
+TEST_F(DeviceListMenuTest, ReadmeAndWebPageGoToTheDesktopOpener) {
+    auto d = makeD();
+    TFrmMainBig w;
+    w.setProgramDir(programDir());
+    std::vector<QUrl> opened;
+    w.setOpenUrl([&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
+    w.FormCreate();
+    action(w, "MItLiesmich")->trigger();
+    test::writeBytes(programDir() + "Liesmich.txt", "Lies mich");
+    action(w, "MItLiesmich")->trigger();
+    action(w, "MItWebzugang")->trigger();
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(QString::fromStdString(programDir() + "Setup/Liesmich.txt")));
+    EXPECT_EQ(opened[1], QUrl::fromLocalFile(QString::fromStdString(programDir() + "Liesmich.txt")));
+    EXPECT_EQ(opened[2], QUrl(QString::fromLatin1(TFrmMainBig::kWebAddress)));
+    EXPECT_EQ(opened[2].scheme(), QStringLiteral("https"));
+}
+
+// "Sprache": the language dialog of the language engine; the window takes
+// the new language, and the readme item names the file of that language.
+TEST_F(DeviceListMenuTest, TheLanguageItemChangesTheLanguageAndTheReadme) {
+    test::LanguageFolders folders;
+    folders.copyShipped("Deutsch");
+    folders.copyShipped("English");
+    tLanguageEngine engine(folders.places());
+    TMultiLang multiLang(engine);
+    multiLang.DoInit();
+    auto d = makeD();
+    TFrmMainBig w;
+    w.setMultiLang(&multiLang);
+    w.FormCreate();
+    QMenu* settings = w.findChild<QMenu*>(QStringLiteral("MItEinstellungen"));
+    const auto choose = [&](const char* language) {
+        test::whenShown<TMultiLang>([language](TMultiLang& dialog) {
+            dialog.CBx->setCurrentIndex(dialog.CBx->findText(QString::fromLatin1(language)));
+            QTest::mouseClick(dialog.BtnOk, Qt::LeftButton);
+        });
+        action(w, "MItSprache")->trigger();
+    };
+    choose("English");
+    EXPECT_EQ(multiLang.LngName(), "English");
+    EXPECT_EQ(action(w, "MItLiesmich")->text(), QStringLiteral("readme.txt"));
+    EXPECT_EQ(settings->title(), QStringLiteral("&Settings"));
+    choose("Deutsch");
+    EXPECT_EQ(action(w, "MItLiesmich")->text(), QStringLiteral("liesmich.txt"));
+    EXPECT_EQ(settings->title(), QStringLiteral("&Einstellungen"));
+    EXPECT_TRUE(w.DoSrchDevices);
+}
+
+// The USB count's hint names the kinds; without a blue-DAT receiver it
+// names the service that keeps one to itself, when that runs.
+TEST_F(DeviceListMenuTest, TheUsbHintNamesTheServiceThatKeepsTheReceiver) {
+    bus.plug("FT000001", "Opto");
+    auto d = makeD();
+    TFrmMainBig w;
+    w.FormCreate();
+    w.GetDevices();
+    auto* count = w.findChild<QLabel*>(QStringLiteral("LblUSB"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text(), QStringLiteral("1"));
+    EXPECT_TRUE(count->toolTip().startsWith(QStringLiteral("1 FTDI\n0 Tarvoplug\n0 Wexelplug\n")));
+    EXPECT_EQ(count->toolTip().indexOf(QStringLiteral("MDM Service")), -1);
+    d->MdmServiceRunning = true;
+    w.RefreshUSBCount();
+    EXPECT_NE(count->toolTip().indexOf(QStringLiteral("0 Wexelplug (")), -1)
+        << count->toolTip().toStdString();
+    EXPECT_NE(count->toolTip().indexOf(QStringLiteral("\"MDM Service\" beenden )\n0 FM2")), -1);
+    d->ClearDevices();
+}
+
+// The diagnostic item shows only when the program says so, and shows the
+// diagnostic window.
+TEST_F(DeviceListMenuTest, TheDiagnosticItemShowsTheDiagnosticWindow) {
+    auto d = makeD();
+    TFrmMainBig w;
+    QWidget diag;
+    w.setDiagWindow(&diag);
+    w.FormCreate();
+    EXPECT_FALSE(action(w, "MItDiagnose")->isVisible());
+    w.SetDiagnoseMenuVisible(true);
+    EXPECT_TRUE(action(w, "MItDiagnose")->isVisible());
+    action(w, "MItDiagnose")->trigger();
+    EXPECT_TRUE(diag.isVisible());
+}
+
+// "Aktualisieren": the waiting notice shows while the set is rebuilt and
+// stays at least three ticks of its one-second timer after it.
+TEST_F(DeviceListMenuTest, TheRebuildNoticeStaysThreeSecondsAtLeast) {
+    bus.plug("FT000001", "Opto");
+    auto d = makeD();
+    QtMainLoop loop;
+    const tIdentityTranslator identity;
+    InfoWindows info(loop, systemClock(), identity);
+    TFrmMainBig w;
+    w.setInfoWindows(&info);
+    w.FormCreate();
+    w.GetDevices();
+    action(w, "MItAktualisieren")->trigger();
+    ASSERT_TRUE(info.InfoWindActive());
+    EXPECT_TRUE(w.ConfigInfoVisible);
+    EXPECT_FALSE(w.WaitForStartReady) << "the rebuild has ended";
+    EXPECT_TRUE(w.TimerInfo.isActive());
+    EXPECT_EQ(w.LstViewDevices().size(), 1u);
+    w.TimerInfoTimer();
+    w.TimerInfoTimer();
+    EXPECT_TRUE(info.InfoWindActive());
+    w.TimerInfoTimer();
+    EXPECT_FALSE(w.ConfigInfoVisible);
+    EXPECT_FALSE(w.TimerInfo.isActive());
+    EXPECT_EQ(info.InfoCount(), 0);
+
+    // A rebuild while the notice shows holds it once, not twice.
+    w.ShowConfigInfo();
+    w.ShowConfigInfo();
+    EXPECT_EQ(info.InfoCount(), 1);
+    w.WaitForStartReady = false;
+    for (int i = 0; i < 3; ++i) w.TimerInfoTimer();
+    EXPECT_EQ(info.InfoCount(), 0);
+    d->ClearDevices();
+}
+
+}  // namespace
+}  // namespace quorix
