@@ -1,6 +1,7 @@
 #include "ui/devicedialog/TFrmEditDevice.h"
 
-#include <QCloseEvent>
+#include <QComboBox>
+#include <QListWidget>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -37,6 +38,11 @@ void stripSourceMarks(QWidget& form) {
     for (auto* b : form.findChildren<QAbstractButton*>()) b->setText(strip(b->text()));
     for (auto* t : form.findChildren<QTabWidget*>())
         for (int i = 0; i < t->count(); ++i) t->setTabText(i, strip(t->tabText(i)));
+    for (auto* c : form.findChildren<QComboBox*>())
+        for (int i = 0; i < c->count(); ++i) c->setItemText(i, strip(c->itemText(i)));
+    for (auto* l : form.findChildren<QListWidget*>())
+        for (int i = 0; i < l->count(); ++i) l->item(i)->setText(strip(l->item(i)->text()));
+    for (auto* w : form.findChildren<QWidget*>()) w->setToolTip(strip(w->toolTip()));
 }
 
 }  // namespace

@@ -19,7 +19,9 @@
 #include "tests/ui/devicedialog/EditDeviceDialogFixture.h"
 #include "ui/devicedialog/EditDeviceDialogs.h"
 #include "ui/devicedialog/aspects/BindingsTab.h"
+#include "tests/ui/language/LanguageFixture.h"
 #include "ui/devicelist/TFrmMainBig.h"
+#include "ui/language/TMultiLang.h"
 #include "ui/widgets/TInfoWind.h"
 #include "ui_TFrmEditDevice.h"
 
@@ -334,6 +336,50 @@ TEST_F(EditDeviceDialogTest, OpensFromTheDeviceListWindow) {
     td.Settings.IsSuperUser = false;
     w.EditDeviceClick();
     EXPECT_EQ(opened, -1);
+}
+
+// In English: the tabs, the rows' items and keys, the messages and the hint
+// with its seconds put in.
+TEST_F(EditDeviceDialogTest, ShownInTheOperatorsLanguage) {
+    LanguageFolders folders;
+    folders.copyShipped("Deutsch");
+    folders.copyShipped("English");
+    tLanguageEngine engine(folders.places());
+    TMultiLang multiLang(engine);
+    multiLang.DoInit();
+    engine.LngName = "English";
+
+    TD& td = MakeStation(1);
+    const int ant = deviceOf(itANT_);
+    tDevice& dev = td.LstDevices.At(ant);
+    dev.ANT_ECO = true;
+    dev.AnforderTicksTimer = 7000;
+    dev.Binding(dfAnforder).Fkt = affTimerOrButton;
+    whenShown<TFrmEditDevice>([&](TFrmEditDevice& f) {
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("Configure gauges"));
+        EXPECT_EQ(f.ui().PageCtrl->tabText(0), QStringLiteral("Settings"));
+        BindingsTab& b = Bindings(f);
+        EXPECT_EQ(b.Row(bAnforder).Type->itemText(0), QStringLiteral("None"));
+        EXPECT_EQ(b.Row(bAnforder).Taste->itemText(12), QStringLiteral("Page Up"));
+        // ANT with ECO, 7 s: below the 10 s the radio keeps up with.
+        ASSERT_TRUE(b.BtnAnfTimerMinTimeHint->isVisible());
+        QTest::mouseClick(b.BtnAnfTimerMinTimeHint, Qt::LeftButton);
+        ASSERT_FALSE(boxes.shown.empty());
+        EXPECT_EQ(boxes.shown.back().rfind("With a data request cycle below 10 seconds", 0), 0u) << boxes.shown.back();
+        EXPECT_NE(boxes.shown.back().find("of ≥ 10 seconds"), std::string::npos);
+        // A key twice.
+        Choose(*b.Row(bAnforder).Type, affKeyb);
+        Choose(*b.Row(bAnforder).Taste, kF6);
+        Choose(*b.Row(bSkip).Type, affKeyb);
+        Choose(*b.Row(bSkip).Taste, kF6);
+        EXPECT_EQ(boxes.shown.back(), "Key already assigned");
+        EXPECT_NE(b.Row(bSkip).Taste->currentIndex(), kF6);
+        f.reject();
+    });
+    EditDeviceEnv env;
+    env.boxes = &boxes;
+    env.lang = &multiLang;
+    ShowEditDevice(td, ant, env);
 }
 
 // Screenshots of the shell with the bindings tab, German source texts.

@@ -83,7 +83,7 @@ const char* const kMinTimeHint[] = {
 const char* const kMaxMinHint[] = {
     "~Nur unter Verwendung der dynamischen Messfunktion MAX-MIN können durch aktivieren des Kontrollfeldes die "
     "ermittelten Einzelwerte Max und Min ausgegeben werden.",
-    "~Standardeinstellung leeres Feld (Differenzwert MAX-MIN wird übertragen)\v",
+    "~Standardeinstellung leeres Feld (Differenzwert MAX-MIN wird übertragen)",
     "",
     "~Bitte beachten: ",
     "~Wird diese Einstellung für die einfachen dynamischen Messfunktionen MAX oder MIN angewendet, wird eine "
