@@ -169,6 +169,19 @@ void TFrmEditDevice::FormShow() {
     size_.ReadFromPgIni();
     InitData();
     ui_->BtnTest->setVisible(d_.Flags.Test);
+    // The dialog opens with the first control of the settings tab focused,
+    // unless a part of the header or the identity panel took the focus.
+    const QWidget* taken = focusWidget();
+    if (!taken || !(ui_->PnlDeviceDescription->isAncestorOf(taken) || ui_->PnlId->isAncestorOf(taken)))
+        // The parts join the focus chain where they were added, so the
+        // whole chain is walked.
+        for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+            if (ui_->TShtEinstellungen->isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() &&
+                (w->focusPolicy() & Qt::TabFocus)) {
+                w->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
 }
 
 void TFrmEditDevice::InitData() {

@@ -64,6 +64,8 @@ TEST_F(EditDeviceDialogTest, OkStoresTheBindingInTheStationFile) {
             EXPECT_TRUE(f.ui().PageCtrl->isTabVisible(f.ui().PageCtrl->indexOf(f.ui().TShtZiel)));
             EXPECT_EQ(f.ui().PageCtrl->currentWidget(), f.ui().TShtEinstellungen);
             BindingsTab& b = Bindings(f);
+            EXPECT_EQ(f.focusWidget(), b.Row(bAnforder).Type) << "the first row has the focus, not " << f.focusWidget()->objectName().toStdString() << " "
+                << f.focusWidget()->metaObject()->className();
             EXPECT_TRUE(b.PnlMessgeraet->isVisible());
             EXPECT_FALSE(b.PnlSchalter->isVisible());
             Choose(*b.Row(bAnforder).Type, affKeyb);
