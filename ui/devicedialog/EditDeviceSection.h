@@ -47,6 +47,9 @@ struct EditDeviceContext {
     bool StartStopByButton = false;
     std::function<void()> TargetChanged;
     std::function<void()> BindingsChanged;
+    // Every part writes its controls back into the device now (the
+    // parameter pages at their first result); Cancel undoes this too.
+    std::function<void()> GetData;
 };
 
 // One part of the device settings dialog (the header with description, type

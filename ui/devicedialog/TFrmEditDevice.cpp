@@ -86,6 +86,7 @@ TFrmEditDevice::TFrmEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env)
     ctx_.TargetChanged = [this] { fanOut([this](EditDeviceSection& p) { p.TargetChanged(ctx_); }); };
     ctx_.BindingsChanged = [this] { fanOut([this](EditDeviceSection& p) { p.BindingsChanged(ctx_); }); };
     ctx_.Command = [this](tDeviceAction action, int boundMs) { return SendCommand(action, boundMs); };
+    ctx_.GetData = [this] { GetData(); };
 
     // The eight parameter tabs appear only when the device type has
     // parameters the program can edit.

@@ -384,6 +384,29 @@ TEST_F(EditDeviceDialogTest, ShownInTheOperatorsLanguage) {
     ShowEditDevice(td, ant, env);
 }
 
+// The dialog comes back at the size the operator left it at.
+TEST_F(EditDeviceDialogTest, RemembersItsSize) {
+    bus.plug("FT000001", "Opto");
+    TD& td = MakeStation();
+    const int gauge = deviceOf(itFTD2USB);
+    EditDeviceEnv env;
+    env.boxes = &boxes;
+    env.iniName = [this] { return iniName(); };
+    whenShown<TFrmEditDevice>([](TFrmEditDevice& f) {
+        f.resize(900, 870);
+        QApplication::processEvents();
+        f.reject();
+    });
+    ShowEditDevice(td, gauge, env);
+    QSize again;
+    whenShown<TFrmEditDevice>([&](TFrmEditDevice& f) {
+        again = f.size();
+        f.reject();
+    });
+    ShowEditDevice(td, gauge, env);
+    EXPECT_EQ(again, QSize(900, 870));
+}
+
 // Screenshots of the shell with the bindings tab, German source texts.
 TEST_F(EditDeviceDialogTest, Screenshot) {
     bus.plug("FT000001", "Opto");
