@@ -325,6 +325,12 @@ void BindingsTab::InitData(EditDeviceContext& ctx) {
     schalterCycleCountMem_ = dev.SchalterCycleCount;
     CBxAnforderMaxMin->setChecked(dev.MaxMinAnforder.Load());
     CheckBedienFunctions();
+    // The target part learns where the start/stop row stands.
+    ctx.StartStopByButton = !model_.KeyboardTargetOffered();
+    // ECO belongs to the header; its change re-evaluates the timer hint.
+    if (QWidget* w = window())
+        if (auto* ecoBox = w->findChild<QCheckBox*>(QStringLiteral("CBxECO")))
+            connect(ecoBox, &QCheckBox::toggled, this, [this] { evaluateTimerHint(); });
     BedienInit = false;
 }
 
