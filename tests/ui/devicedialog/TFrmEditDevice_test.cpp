@@ -246,28 +246,34 @@ TEST_F(EditDeviceDialogTest, CommandsWaitBoundedForTheWorker) {
     dev.Clear();
 }
 
-// A part of another room as the dialog sees it: records what it is told.
+// A part of another room as the dialog sees it: records what it is told,
+// into the test's list (the part goes with the dialog).
 class RecordingPart final : public QWidget, public EditDeviceSection {
   public:
-    void InitData(EditDeviceContext& ctx) override { calls.push_back(ctx.Init ? "InitData(init)" : "InitData"); }
-    void GetData(EditDeviceContext&) override { calls.push_back("GetData"); }
-    void DeviceTypeChanged(EditDeviceContext&) override { calls.push_back("DeviceTypeChanged"); }
-    void RefreshId(EditDeviceContext&, int device) override { calls.push_back("RefreshId " + std::to_string(device)); }
+    explicit RecordingPart(std::vector<std::string>& calls) : calls_(calls) {}
+    void InitData(EditDeviceContext& ctx) override { calls_.push_back(ctx.Init ? "InitData(init)" : "InitData"); }
+    void GetData(EditDeviceContext&) override { calls_.push_back("GetData"); }
+    void DeviceTypeChanged(EditDeviceContext&) override { calls_.push_back("DeviceTypeChanged"); }
+    void RefreshId(EditDeviceContext&, int device) override {
+        calls_.push_back("RefreshId " + std::to_string(device));
+    }
     void RefreshDeviceParams(EditDeviceContext&, int device, int result) override {
-        calls.push_back("RefreshDeviceParams " + std::to_string(device) + " " + std::to_string(result));
+        calls_.push_back("RefreshDeviceParams " + std::to_string(device) + " " + std::to_string(result));
     }
     void Notice(EditDeviceContext&, EditDeviceNotice n, bool ok) override {
-        calls.push_back("Notice " + std::to_string(static_cast<int>(n)) + (ok ? " ok" : ""));
+        calls_.push_back("Notice " + std::to_string(static_cast<int>(n)) + (ok ? " ok" : ""));
     }
     bool CanClose(EditDeviceContext&) override {
-        calls.push_back("CanClose");
-        return !refuseOnce || std::exchange(refuseOnce, false) == false;
+        calls_.push_back("CanClose");
+        return !std::exchange(refuseOnce, false);
     }
     void Closing(EditDeviceContext&, bool accepted) override {
-        calls.push_back(accepted ? "Closing(ok)" : "Closing(cancel)");
+        calls_.push_back(accepted ? "Closing(ok)" : "Closing(cancel)");
     }
-    std::vector<std::string> calls;
-    bool refuseOnce = false;
+    bool refuseOnce = true;
+
+  private:
+    std::vector<std::string>& calls_;
 };
 
 // The shell calls every part at the right moments, and the main window's
@@ -279,8 +285,7 @@ TEST_F(EditDeviceDialogTest, PartsHearTheDialogAndTheMainWindow) {
     std::vector<std::string> calls;
     RecordingPart* part = nullptr;
     const int id = RegisterEditDevicePart([&](TFrmEditDevice& f) {
-        part = new RecordingPart;
-        part->refuseOnce = true;
+        part = new RecordingPart(calls);
         f.AddSection(*part, *part, EditDevicePlace::Param(2));
     });
     InfoWindows info(qtLoop, systemClock(), td.Translator());
@@ -300,14 +305,24 @@ TEST_F(EditDeviceDialogTest, PartsHearTheDialogAndTheMainWindow) {
         QTest::mouseClick(f.ui().BtnOk, Qt::LeftButton);
         EXPECT_TRUE(f.isVisible());
         QTest::mouseClick(f.ui().BtnOk, Qt::LeftButton);
-        calls = part->calls;
     });
     UnregisterEditDevicePart(id);
     EXPECT_TRUE(ok);
-    EXPECT_EQ(calls, (std::vector<std::string>{"InitData(init)", "RefreshId " + std::to_string(gauge),
-                                               "RefreshDeviceParams " + std::to_string(gauge) + " 3",
-                                               "Notice 4 ok", "DeviceTypeChanged", "CanClose", "CanClose"}));
+    const std::string g = std::to_string(gauge);
+    EXPECT_EQ(calls, (std::vector<std::string>{"InitData(init)", "RefreshId " + g, "RefreshDeviceParams " + g + " 3",
+                                               "Notice 4 ok", "DeviceTypeChanged", "CanClose", "CanClose", "GetData",
+                                               "Closing(ok)"}));
     EXPECT_FALSE(dialogs.EditDeviceOpen());
+
+    // Cancel: no write-back, the parts hear the end.
+    calls.clear();
+    const int again = RegisterEditDevicePart([&](TFrmEditDevice& f) {
+        auto* p = new RecordingPart(calls);
+        f.AddSection(*p, *p, {EditDevicePlace::Target});
+    });
+    EXPECT_FALSE(Edit(gauge, [](TFrmEditDevice& f) { QTest::mouseClick(f.ui().BtnCancel, Qt::LeftButton); }));
+    UnregisterEditDevicePart(again);
+    EXPECT_EQ(calls, (std::vector<std::string>{"InitData(init)", "Closing(cancel)"}));
 }
 
 // The device list window opens the dialog for the selected row; the dialog
