@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "engine/device/RequestKeys.h"
 #include "tests/foundation/WaitUntil.h"
 #include "tests/ui/devicedialog/EditDeviceDialogFixture.h"
 #include "ui/devicedialog/EditDeviceDialogs.h"
@@ -429,6 +430,17 @@ TEST_F(EditDeviceDialogTest, Screenshot) {
     const int gauge = deviceOf(itFTD2USB);
     td.LstDevices.At(gauge).Binding(dfAnforder).Fkt = affTimerOrButton;
     Edit(gauge, [&](TFrmEditDevice& f) {
+        // Every key list holds the request keys in their order.
+        BindingsTab& b = Bindings(f);
+        for (int r = 0; r < kBedienCount; ++r) {
+            QComboBox& keys = *b.Row(static_cast<tBedien>(r)).Taste;
+            ASSERT_EQ(keys.count(), kLastRequestKey) << r;
+            for (int k = kFirstRequestKey; k <= kLastRequestKey; ++k) {
+                std::string key(TastenDefTable[static_cast<std::size_t>(k)].s);
+                if (key.front() == '~') key.erase(0, 1);
+                EXPECT_EQ(keys.itemText(k - 1).toStdString(), key) << r;
+            }
+        }
         f.ui().PageCtrl->setCurrentWidget(f.ui().TShtEinstellungen);
         QApplication::processEvents();
         EXPECT_TRUE(f.grab().save(QStringLiteral(QUORIX_SCREENSHOT_DIR "/FrmEditDevice-Einstellungen.png")));

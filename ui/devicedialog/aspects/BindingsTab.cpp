@@ -14,126 +14,50 @@
 
 #include "engine/datamodule/TD.h"
 #include "engine/device/Device.h"
-#include "engine/device/RequestKeys.h"
 #include "foundation/DiagLog.h"
 #include "foundation/MessageBoxes.h"
+#include "ui_BindingsTab.h"
 
 namespace quorix {
 namespace {
 
+// The object names of each row's controls, in tBedien order.
 struct RowDef {
     const char* panel;
     const char* title;
-    const char* item3;
     const char* type;
     const char* taste;
     const char* sw;
     const char* label;
 };
 
-// In tBedien order. Language block: FrmEditDevice
 constexpr RowDef kRows[kBedienCount] = {
-    {"PnlAnforder", "~Anforderung", "~Timer", "CBxAnforderType", "CBxAnforderTasteKeyb", "CBxAnforderSwitch",
+    {"PnlAnforder", "LblAnforder", "CBxAnforderType", "CBxAnforderTasteKeyb", "CBxAnforderSwitch",
      "LblAnforderungKeinSchalter"},
-    {"PnlStartStop", "~Globaler Start/Stop", "~Button", "CBxStartStopType", "CBxStartStopTasteKeyb",
-     "CBxStartStopSwitch", "LblStartStopkeinSchalter"},
-    {"PnlNullen", "~Nullen", "~Null-Taste", "CBxNullenType", "CBxNullenTasteKeyb", "CBxNullenSwitch",
-     "LblNullenKeinSchalter"},
-    {"PnlNullenAna", "~Nullen Analoganzeige", "~Null-Taste", "CBxNullenAnaType", "CBxNullenAnaTasteKeyb",
-     "CBxNullenAnaSwitch", "LblNullenAnaKeinSchalter"},
-    {"PnlPreset", "~Preset", "~PRE-Taste", "CBxPresetType", "CBxPresetTasteKeyb", "CBxPresetSwitch",
-     "LblPresetKeinSchalter"},
-    {"PnlAbsolut", "~Absolut", "~ABS-Taste", "CBxAbsolutType", "CBxAbsolutTasteKeyb", "CBxAbsolutSwitch",
+    {"PnlAnforderTimer", "LblStartStop", "CBxStartStopType", "CBxStartStopTasteKeyb", "CBxStartStopSwitch",
+     "LblStartStopkeinSchalter"},
+    {"PnlNullen", "LblNullen", "CBxNullenType", "CBxNullenTasteKeyb", "CBxNullenSwitch", "LblNullenKeinSchalter"},
+    {"PnlNullenAna", "LblNullenAna", "CBxNullenAnaType", "CBxNullenAnaTasteKeyb", "CBxNullenAnaSwitch",
+     "LblNullenAnaKeinSchalter"},
+    {"PnlPreset", "LblPreset", "CBxPresetType", "CBxPresetTasteKeyb", "CBxPresetSwitch", "LblPresetKeinSchalter"},
+    {"PnlAbsolut", "LblAbsolut", "CBxAbsolutType", "CBxAbsolutTasteKeyb", "CBxAbsolutSwitch",
      "LblAbsolutKeinSchalter"},
-    {"PnlSkip", "~Messwert überspringen", "~Überspringen-Taste", "CBxSkipType", "CBxSkipTasteKeyb", "CbxSkipSwitch",
-     "LblSkipKeinSchalter"},
-    {"PnlMeister", "~Meister (Preset)", "~Meister-Taste", "CBxMeisterType", "CBxMeisterTasteKeyb",
-     "CBxmeisterSwitch", "LblMeisterKeinSchalter"},
-    {"PnlResetExtrem", "~Reset Extremwerte", "~Reset-Taste", "CBxResetExtremType", "CBxResetExtremTasteKeyb",
-     "CBxResetExtremSwitch", "LblResetExtremKeinSchalter"},
-    {"PnlStart", "~Start", "~Start-Taste", "CBxStartType", "CBxStartTasteKeyb", "CBxStartSwitch",
-     "LblStartKeinSchalter"},
-    {"PnlStop", "~Stop", "~Stop-Taste", "CBxStoptype", "CBxStopTasteKeyb", "CBxStopSwitch", "LblStopKeinSchalter"},
-    {"PnlPause", "~Pause", "~Pause-Taste", "CBxPauseType", "CBxPauseTasteKeyb", "CBxPauseSwitch",
-     "LblPauseKeinSchalter"},
-    {"PnlMaxMin", "~Max/Min", "~Max/Min-Taste", "CBxMaxMinType", "CBxMaxMinTasteKeyb", "CBxMaxMinSwitch",
-     "LblMaxMinKeinSchalter"},
+    {"PnlSkip", "LblSkip", "CBxSkipType", "CBxSkipTasteKeyb", "CbxSkipSwitch", "LblSkipKeinSchalter"},
+    {"PnlMeister", "LblMeister", "CBxMeisterType", "CBxMeisterTasteKeyb", "CBxmeisterSwitch",
+     "LblMeisterKeinSchalter"},
+    {"PnlResetExtrem", "LblResetExtrem", "CBxResetExtremType", "CBxResetExtremTasteKeyb", "CBxResetExtremSwitch",
+     "LblResetExtremKeinSchalter"},
+    {"PnlStart", "LblStart", "CBxStartType", "CBxStartTasteKeyb", "CBxStartSwitch", "LblStartKeinSchalter"},
+    {"PnlStop", "LblStop", "CBxStoptype", "CBxStopTasteKeyb", "CBxStopSwitch", "LblStopKeinSchalter"},
+    {"PnlPause", "LblPause", "CBxPauseType", "CBxPauseTasteKeyb", "CBxPauseSwitch", "LblPauseKeinSchalter"},
+    {"PnlMaxMin", "LblMaxMin", "CBxMaxMinType", "CBxMaxMinTasteKeyb", "CBxMaxMinSwitch", "LblMaxMinKeinSchalter"},
 };
-
-// The order the gauge panel stacks the rows in.
-constexpr tBedien kStackOrder[] = {bNullen,  bNullenAna,   bPreset, bAbsolut, bMeister, bMaxMin,
-                                   bResetExtrem, bStart, bStop,   bPause,   bSkip};
-
-// Hint lines. Language block: FrmEditDevice
-const char* const kTimeoutHint[] = {
-    "~Maximale Zeit zwischen 2 Anforderungen",
-    "~Batterielebenszeit verkürzt sich mit steigender Zeit!",
-    "~Daten Auslösen am Messgerät bleibt aktiv",
-    "~Maximal 35 Minuten möglich",
-};
-// "%1" stands for the seconds the hint names (5, or 10 for ANT with ECO).
-const char* const kMinTimeHint[] = {
-    "~Bei einem Datenabfragezyklus kleiner %1 Sekunden können vereinzelt Messwerte bei der Übertragung verloren "
-    "gehen.",
-    "~In diesem Fall wird stattdessen „no Data“ als Platzhalter in der Datenausgabe geschrieben.",
-    "~Es wird daher ein Datenabfragezyklus von ≥ %1 Sekunden empfohlen, um sicherzustellen, dass bei jeder Abfrage "
-    "ein Messwert generiert werden kann.",
-    "",
-};
-const char* const kMaxMinHint[] = {
-    "~Nur unter Verwendung der dynamischen Messfunktion MAX-MIN können durch aktivieren des Kontrollfeldes die "
-    "ermittelten Einzelwerte Max und Min ausgegeben werden.",
-    "~Standardeinstellung leeres Feld (Differenzwert MAX-MIN wird übertragen)",
-    "",
-    "~Bitte beachten: ",
-    "~Wird diese Einstellung für die einfachen dynamischen Messfunktionen MAX oder MIN angewendet, wird eine "
-    "Fehlermeldung ausgegeben.",
-    "",
-    "~Die gemeinsame Anforderung und Ausgabe der beiden Werte MAX und MIN funktioniert nur per Datenanforderung "
-    "durch die Software Quorix z.B. per Fußschalter oder Tastatur (F1, ...)!",
-    "~Das betätigen der Data-Taste am Messgerät löst nur den Befehl für das senden des einzelnen, angezeigten "
-    "Differenzwertes aus!",
-    "",
-};
-
-QFrame* panel(QWidget* parent, const char* name, QBoxLayout* into) {
-    auto* f = new QFrame(parent);
-    f->setObjectName(QString::fromLatin1(name));
-    auto* lay = new QHBoxLayout(f);
-    lay->setContentsMargins(4, 1, 4, 1);
-    if (into) into->addWidget(f);
-    return f;
-}
 
 template <typename W>
-W* add(QFrame* into, const char* name, int minWidth = 0) {
-    auto* w = new W(into);
-    w->setObjectName(QString::fromLatin1(name));
-    if (minWidth > 0) w->setMinimumWidth(minWidth);
-    into->layout()->addWidget(w);
+W* child(QWidget& form, const char* name) {
+    auto* w = form.findChild<W*>(QString::fromLatin1(name));
+    Q_ASSERT(w != nullptr);
     return w;
-}
-
-QLabel* label(QFrame* into, const char* name, const char* text, int minWidth = 0) {
-    auto* l = add<QLabel>(into, name, minWidth);
-    l->setText(QString::fromUtf8(text));
-    return l;
-}
-
-QLineEdit* numberEdit(QFrame* into, const char* name) {
-    auto* e = add<QLineEdit>(into, name, 40);
-    e->setMaximumWidth(60);
-    // Only the digits 0 to 9 (and deleting).
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), e));
-    return e;
-}
-
-QListWidget* hintList(QWidget* parent, const char* name, const char* const* lines, std::size_t count) {
-    auto* l = new QListWidget(parent);
-    l->setObjectName(QString::fromLatin1(name));
-    for (std::size_t i = 0; i < count; ++i) l->addItem(QString::fromUtf8(lines[i]));
-    l->hide();
-    return l;
 }
 
 QString strip(const QString& t) {
@@ -142,117 +66,58 @@ QString strip(const QString& t) {
 
 }  // namespace
 
-BindingsTab::BindingsTab(TD& d, QWidget* parent) : QWidget(parent), d_(d) {
+BindingsTab::BindingsTab(TD& d, QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::BindingsTab>()), d_(d) {
+    ui_->setupUi(this);
+    // The form file names its root after the dialog whose language block
+    // its texts are in (the dialog translates its parts with itself); the
+    // widget itself is the settings tab's panel.
     setObjectName(QStringLiteral("PnlEinstellungen"));
-    build();
-}
+    for (int r = 0; r < kBedienCount; ++r) {
+        const auto b = static_cast<tBedien>(r);
+        const RowDef& def = kRows[r];
+        RowControls& c = rows_[static_cast<std::size_t>(r)];
+        c.Panel = child<QFrame>(*this, def.panel);
+        c.Title = child<QLabel>(*this, def.title);
+        c.Type = child<QComboBox>(*this, def.type);
+        c.Taste = child<QComboBox>(*this, def.taste);
+        c.Switch = child<QComboBox>(*this, def.sw);
+        c.KeinSchalter = child<QLabel>(*this, def.label);
+        // Each item keeps its trigger value, so that "~Button" can leave the
+        // start/stop list and come back.
+        for (int i = 0; i < c.Type->count(); ++i) c.Type->setItemData(i, i);
+        connect(c.Type, &QComboBox::activated, this, [this, b](int index) { typeChanged(b, index, true); });
+        connect(c.Taste, &QComboBox::activated, this, [this, b](int index) { keyChosen(b, index); });
+        connect(c.Switch, &QComboBox::activated, this, [this, b](int index) { switchChosen(b, index); });
+    }
+    MEdAnforderTimer = ui_->MEdAnforderTimer;
+    MEdAnforderTimeout = ui_->MEdAnforderTimeout;
+    PnlMessgeraet = ui_->PnlMessgeraet;
+    PnlSchalter = ui_->PnlSchalter;
+    PnlAnforderTimer = ui_->PnlAnforderTimer;
+    PnlAnforderTimeout = ui_->PnlAnforderTimeout;
+    PnlAnforderCycle = ui_->PnlAnforderCycle;
+    PnlAnforderMaxMin = ui_->PnlAnforderMaxMin;
+    RBtAnforderCycleEvery = ui_->RBtAnforderCycleEvery;
+    RBtAnforderCycleNumber = ui_->RBtAnforderCycleNumber;
+    EdtAnforderCycleIdx = {ui_->EdtAnforderCycleIdx0, ui_->EdtAnforderCycleIdx1, ui_->EdtAnforderCycleIdx2};
+    CBxAnforderMaxMin = ui_->CBxAnforderMaxMin;
+    EdtSchalterCycleCount = ui_->EdtSchalterCycleCount;
+    EdtSchalterCycleIdx = ui_->EdtSchalterCycleIdx;
+    BtnAnfTimerMinTimeHint = ui_->BtnAnfTimerMinTimeHint;
+    BtnAnfToHint = ui_->BtnAnfToHint;
+    BtnAnfMaxMinHint = ui_->BtnAnfMaxMinHint;
+    LBxTxtAnforderTimeout = ui_->LBxTxtAnforderTimeout;
+    LBxAnfTimerMinTimeHint = ui_->LBxAnfTimerMinTimeHint;
+    LBxMaxMinHint = ui_->LBxMaxMinHint;
 
-BindingsTab::~BindingsTab() = default;
-
-void BindingsTab::build() {
-    auto* top = new QVBoxLayout(this);
-    top->setContentsMargins(2, 2, 2, 2);
-    top->setSpacing(0);
-
-    PnlMessgeraet = new QFrame(this);
-    PnlMessgeraet->setObjectName(QStringLiteral("PnlMessgeraet"));
-    auto* gauge = new QVBoxLayout(PnlMessgeraet);
-    gauge->setContentsMargins(0, 0, 0, 0);
-    gauge->setSpacing(0);
-    top->addWidget(PnlMessgeraet);
-
-    const auto makeRow = [this](tBedien b, QFrame* into) {
-        const RowDef& def = kRows[b];
-        RowControls& r = rows_[static_cast<std::size_t>(b)];
-        r.Panel = into;
-        r.Title = label(into, (std::string("Lbl") + (def.panel + 3)).c_str(), def.title, 170);
-        r.Type = add<QComboBox>(into, def.type, 150);
-        r.Type->setProperty("tag", static_cast<int>(b));
-        for (const char* item : {"~Keine", "~Tastatur", "~Schalter"}) r.Type->addItem(QString::fromUtf8(item));
-        r.Type->addItem(QString::fromUtf8(def.item3));
-        for (int i = 0; i < r.Type->count(); ++i) r.Type->setItemData(i, i);
-        r.Taste = add<QComboBox>(into, def.taste, 120);
-        r.Taste->setMaxVisibleItems(16);
-        for (int k = kFirstRequestKey; k <= kLastRequestKey; ++k)
-            r.Taste->addItem(QString::fromUtf8(TastenDefTable[static_cast<std::size_t>(k)].s.data(),
-                                               static_cast<int>(TastenDefTable[static_cast<std::size_t>(k)].s.size())));
-        r.Switch = add<QComboBox>(into, def.sw, 160);
-        r.KeinSchalter = label(into, def.label, "~Kein Schalter vorhanden");
-        static_cast<QHBoxLayout*>(into->layout())->addStretch(1);
-        connect(r.Type, &QComboBox::activated, this, [this, b](int index) { typeChanged(b, index, true); });
-        connect(r.Taste, &QComboBox::activated, this, [this, b](int index) { keyChosen(b, index); });
-        connect(r.Switch, &QComboBox::activated, this, [this, b](int index) { switchChosen(b, index); });
-    };
-
-    // The request row, with the timer and the start/stop row inside.
-    QFrame* pnlAnforder = new QFrame(PnlMessgeraet);
-    pnlAnforder->setObjectName(QStringLiteral("PnlAnforder"));
-    auto* anfLay = new QVBoxLayout(pnlAnforder);
-    anfLay->setContentsMargins(0, 0, 0, 0);
-    anfLay->setSpacing(0);
-    gauge->addWidget(pnlAnforder);
-    QFrame* anfRow = panel(pnlAnforder, "PnlAnforderRow", anfLay);
-    makeRow(bAnforder, anfRow);
-    rows_[bAnforder].Panel = pnlAnforder;
-    MEdAnforderTimer = new QLineEdit(anfRow);
-    MEdAnforderTimer->setObjectName(QStringLiteral("MEdAnforderTimer"));
-    MEdAnforderTimer->setInputMask(QStringLiteral("00:00:00;_"));
-    MEdAnforderTimer->setMaximumWidth(80);
-    static_cast<QHBoxLayout*>(anfRow->layout())->insertWidget(4, MEdAnforderTimer);
-    BtnAnfTimerMinTimeHint = new QPushButton(QStringLiteral("?"), anfRow);
-    BtnAnfTimerMinTimeHint->setObjectName(QStringLiteral("BtnAnfTimerMinTimeHint"));
-    BtnAnfTimerMinTimeHint->setToolTip(QStringLiteral("~Datenverlust möglich"));
-    BtnAnfTimerMinTimeHint->setMaximumWidth(24);
-    static_cast<QHBoxLayout*>(anfRow->layout())->insertWidget(5, BtnAnfTimerMinTimeHint);
-
-    PnlAnforderTimer = panel(pnlAnforder, "PnlAnforderTimer", anfLay);
-    makeRow(bStartStop, PnlAnforderTimer);
-    PnlAnforderCycle = panel(pnlAnforder, "PnlAnforderCycle", anfLay);
-    RBtAnforderCycleEvery = add<QRadioButton>(PnlAnforderCycle, "RBtAnforderCycleEvery");
-    RBtAnforderCycleEvery->setText(QStringLiteral("~jedesmal"));
-    RBtAnforderCycleNumber = add<QRadioButton>(PnlAnforderCycle, "RBtAnforderCycleNumber");
-    RBtAnforderCycleNumber->setText(QStringLiteral("~bei Betätigung Nr."));
-    EdtAnforderCycleIdx[0] = numberEdit(PnlAnforderCycle, "EdtAnforderCycleIdx0");
-    EdtAnforderCycleIdx[1] = numberEdit(PnlAnforderCycle, "EdtAnforderCycleIdx1");
-    EdtAnforderCycleIdx[2] = numberEdit(PnlAnforderCycle, "EdtAnforderCycleIdx2");
-    static_cast<QHBoxLayout*>(PnlAnforderCycle->layout())->addStretch(1);
-
-    PnlAnforderTimeout = panel(PnlMessgeraet, "PnlAnforderTimeout", gauge);
-    label(PnlAnforderTimeout, "LblAnforderTimeout", "~Anforderungs-Timeout", 170);
-    MEdAnforderTimeout = add<QLineEdit>(PnlAnforderTimeout, "MEdAnforderTimeout");
-    MEdAnforderTimeout->setInputMask(QStringLiteral("00:00:00;_"));
-    MEdAnforderTimeout->setMaximumWidth(80);
-    BtnAnfToHint = add<QPushButton>(PnlAnforderTimeout, "BtnAnfToHint");
-    BtnAnfToHint->setText(QStringLiteral("?"));
-    BtnAnfToHint->setMaximumWidth(24);
-    static_cast<QHBoxLayout*>(PnlAnforderTimeout->layout())->addStretch(1);
-
-    QFrame* heading = panel(PnlMessgeraet, "PnlFernsteuerung", gauge);
-    label(heading, "LblFernsteuerung", "~Fernsteuerung");
-
-    PnlAnforderMaxMin = panel(PnlMessgeraet, "PnlAnforderMaxMin", gauge);
-    label(PnlAnforderMaxMin, "LblAnforderMaxMin", "~MAX-MIN Funktion", 170);
-    CBxAnforderMaxMin = add<QCheckBox>(PnlAnforderMaxMin, "CBxAnforderMaxMin");
-    CBxAnforderMaxMin->setText(QStringLiteral("~Ausgabe Einzelwerte MAX/MIN"));
-    BtnAnfMaxMinHint = add<QPushButton>(PnlAnforderMaxMin, "BtnAnfMaxMinHint");
-    BtnAnfMaxMinHint->setText(QStringLiteral("?"));
-    BtnAnfMaxMinHint->setMaximumWidth(24);
-    static_cast<QHBoxLayout*>(PnlAnforderMaxMin->layout())->addStretch(1);
-
-    for (const tBedien b : kStackOrder) makeRow(b, panel(PnlMessgeraet, kRows[b].panel, gauge));
-    gauge->addStretch(1);
-
-    PnlSchalter = panel(this, "PnlSchalter", top);
-    label(PnlSchalter, "LblSchalterCycleCount", "~Betätigungen pro Zyklus");
-    EdtSchalterCycleCount = numberEdit(PnlSchalter, "EdtSchalterCycleCount");
-    label(PnlSchalter, "LblSchalterCycleIdx", "~aktuell Nr.");
-    EdtSchalterCycleIdx = numberEdit(PnlSchalter, "EdtSchalterCycleIdx");
-    static_cast<QHBoxLayout*>(PnlSchalter->layout())->addStretch(1);
-    top->addStretch(1);
-
-    LBxTxtAnforderTimeout = hintList(this, "LBxTxtAnforderTimeout", kTimeoutHint, std::size(kTimeoutHint));
-    LBxAnfTimerMinTimeHint = hintList(this, "LBxAnfTimerMinTimeHint", kMinTimeHint, std::size(kMinTimeHint));
-    LBxMaxMinHint = hintList(this, "LBxMaxMinHint", kMaxMinHint, std::size(kMaxMinHint));
+    // The hint lists only hold the translated lines the "?" buttons show.
+    for (QListWidget* l : {LBxTxtAnforderTimeout, LBxAnfTimerMinTimeHint, LBxMaxMinHint}) l->hide();
+    BtnAnfTimerMinTimeHint->hide();
+    // The number fields take only the digits 0 to 9 (and deleting).
+    for (QLineEdit* e : {EdtAnforderCycleIdx[0], EdtAnforderCycleIdx[1], EdtAnforderCycleIdx[2], EdtSchalterCycleCount,
+                         EdtSchalterCycleIdx})
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), e));
 
     connect(MEdAnforderTimer, &QLineEdit::editingFinished, this, [this] { MEdAnforderTimerExit(); });
     connect(MEdAnforderTimer, &QLineEdit::textEdited, this, [this] { evaluateTimerHint(); });
@@ -266,6 +131,8 @@ void BindingsTab::build() {
         if (ctx_ && ctx_->Boxes) ctx_->Boxes->ShowMsgDlg(MinTimeHintText().toStdString());
     });
 }
+
+BindingsTab::~BindingsTab() = default;
 
 QString BindingsTab::HintText(QListWidget& list) const {
     QStringList lines;
@@ -356,6 +223,7 @@ void BindingsTab::CheckBedienFunctions() {
     // Preset or Origin: the title and the key's name follow the parameter
     // family; the chosen item stays.
     const bool origin = model_.Caps().Origin;
+    // Language block: FrmEditDevice
     rows_[bPreset].Title->setText(origin ? QStringLiteral("Origin") : presetTitle_);
     rows_[bPreset].Type->setItemText(3, QString::fromStdString(
                                             origin ? translated("LblTxtOrTaste", "~OR-Taste")
@@ -428,12 +296,14 @@ void BindingsTab::tellBindings() {
 
 void BindingsTab::keyChosen(tBedien b, int index) {
     if (model_.ChooseKey(b, index) != tBindingsModel::Choice::Accepted)
+        // Language block: FrmEditDevice
         message(translated("LblMsgTasteBelegt", "~Taste schon belegt"));
     rows_[static_cast<std::size_t>(b)].Taste->setCurrentIndex(model_.At(b).Key);
 }
 
 void BindingsTab::switchChosen(tBedien b, int index) {
     if (model_.ChooseSwitch(b, index) != tBindingsModel::Choice::Accepted)
+        // Language block: FrmEditDevice
         message(translated("LblMsgSwitchBelegt", "~Schalter schon belegt"));
     rows_[static_cast<std::size_t>(b)].Switch->setCurrentIndex(model_.At(b).Switch);
 }

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <array>
+#include <memory>
 #include <string>
 
 #include "ui/devicedialog/EditDeviceSection.h"
@@ -15,6 +16,10 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+
+namespace Ui {
+class BindingsTab;
+}
 
 namespace quorix {
 
@@ -73,7 +78,6 @@ class BindingsTab final : public QWidget, public EditDeviceSection {
     QString MinTimeHintText() const;
 
   private:
-    void build();
     void CheckBedienFunctions();
     void showRow(tBedien row);
     void showRequestExtras();
@@ -89,6 +93,7 @@ class BindingsTab final : public QWidget, public EditDeviceSection {
     void message(const std::string& source) const;
     std::string translated(const char* labelName, const std::string& source) const;
 
+    std::unique_ptr<Ui::BindingsTab> ui_;
     TD& d_;
     EditDeviceContext* ctx_ = nullptr;
     tBindingsModel model_;
