@@ -400,6 +400,46 @@ TEST_F(EditDeviceDialogTest, ShownInTheOperatorsLanguage) {
     ShowEditDevice(td, ant, env);
 }
 
+// Start/stop by button and the keyboard target exclude each other while the
+// request runs by timer, through the shell between the two tabs.
+TEST_F(EditDeviceDialogTest, ButtonAndKeyboardTargetThroughTheShell) {
+    bus.plug("FT000001", "Opto");
+    TD& td = MakeStation();
+    const int gauge = deviceOf(itFTD2USB);
+    td.LstDevices.At(gauge).MwZielAppl = zaText;
+    int told = 0;
+    Edit(gauge, [&](TFrmEditDevice& f) {
+        EditDeviceContext& ctx = f.Context();
+        const auto base = ctx.BindingsChanged;
+        ctx.BindingsChanged = [&] {
+            ++told;
+            base();
+        };
+        BindingsTab& b = Bindings(f);
+        QComboBox& startStop = *b.Row(bStartStop).Type;
+        Choose(*b.Row(bAnforder).Type, affTimerOrButton);
+        ASSERT_TRUE(startStop.isVisible());
+        Choose(startStop, affTimerOrButton);
+        EXPECT_TRUE(ctx.StartStopByButton);
+        EXPECT_EQ(told, 1) << "the target tab hears it";
+        // The target tab chooses the keyboard: "Button" leaves the list and
+        // the row falls back to its first item.
+        ctx.ChosenTarget = zaKeybd;
+        ctx.TargetChanged();
+        EXPECT_EQ(startStop.count(), 3);
+        EXPECT_EQ(startStop.currentIndex(), 0);
+        EXPECT_FALSE(ctx.StartStopByButton);
+        // Another target: "Button" is back at its place.
+        ctx.ChosenTarget = zaText;
+        ctx.TargetChanged();
+        ASSERT_EQ(startStop.count(), 4);
+        EXPECT_EQ(startStop.itemData(3).toInt(), affTimerOrButton);
+        QTest::mouseClick(f.ui().BtnOk, Qt::LeftButton);
+    });
+    EXPECT_EQ(td.LstDevices.At(gauge).Binding(dfStartStop).Fkt.Load(), affNone);
+    EXPECT_EQ(td.LstDevices.At(gauge).Binding(dfAnforder).Fkt.Load(), affTimerOrButton);
+}
+
 // The dialog comes back at the size the operator left it at.
 TEST_F(EditDeviceDialogTest, RemembersItsSize) {
     bus.plug("FT000001", "Opto");

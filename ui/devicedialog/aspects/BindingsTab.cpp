@@ -209,6 +209,8 @@ void BindingsTab::DeviceTypeChanged(EditDeviceContext& ctx) {
 void BindingsTab::TargetChanged(EditDeviceContext& ctx) {
     if (ctx.ChosenTarget < 0) return;
     model_.SetTarget(static_cast<tMwZielAppl>(ctx.ChosenTarget));
+    // The keyboard target may have taken "~Button" from start/stop.
+    ctx.StartStopByButton = !model_.KeyboardTargetOffered();
     CheckBedienFunctions();
 }
 
