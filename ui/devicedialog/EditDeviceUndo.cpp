@@ -63,8 +63,8 @@ void EditDeviceUndo::Restore() {
                 const tDeviceLoadResult r = dev.LoadFromTmpIni(d_);
                 restored = r.status == tDeviceLoadResult::Loaded;
                 if (!restored)
-                    FrmDiag().AddLog("EditDevice: " + std::string(kDeviceTmpFile) + " not read back (" + r.Error +
-                                     "); the copy in memory is restored");
+                    FrmDiag().AddLog("EditDevice: " + std::string(kDeviceTmpFile) + " not read back (" +
+                                     r.Error + "); the copy in memory is restored");
             }
             if (!restored) (void)dev.LoadFromOpenIni(*devices_, true, d_);
             continue;

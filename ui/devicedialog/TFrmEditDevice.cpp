@@ -1,9 +1,9 @@
 #include "ui/devicedialog/TFrmEditDevice.h"
 
 #include <QComboBox>
-#include <QListWidget>
 #include <QLabel>
 #include <QLayout>
+#include <QListWidget>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTabWidget>
@@ -134,15 +134,21 @@ void TFrmEditDevice::AddSection(EditDeviceSection& part, QWidget& widget, EditDe
 
 QWidget& TFrmEditDevice::Container(EditDevicePlace place) const {
     switch (place.kind) {
-        case EditDevicePlace::Header: return *ui_->PnlDeviceDescription;
-        case EditDevicePlace::Identity: return *ui_->PnlId;
-        case EditDevicePlace::Settings: return *ui_->TShtEinstellungen;
-        case EditDevicePlace::Target: return *ui_->TShtZiel;
-        case EditDevicePlace::ParamTab: break;
+        case EditDevicePlace::Header:
+            return *ui_->PnlDeviceDescription;
+        case EditDevicePlace::Identity:
+            return *ui_->PnlId;
+        case EditDevicePlace::Settings:
+            return *ui_->TShtEinstellungen;
+        case EditDevicePlace::Target:
+            return *ui_->TShtZiel;
+        case EditDevicePlace::ParamTab:
+            break;
     }
     QWidget* const tabs[kEditDeviceParamTabs] = {
-        ui_->TShtErweitert,        ui_->TShtErweitert57HKR, ui_->TShtErweitertRivulan, ui_->TShtErweitertK7305,
-        ui_->TShtErweitertDN5300W, ui_->TShtErweitert61HKR, ui_->TShtErweitert730HKR,  ui_->TShtErweitertNotSupported,
+        ui_->TShtErweitert,       ui_->TShtErweitert57HKR,        ui_->TShtErweitertRivulan,
+        ui_->TShtErweitertK7305,  ui_->TShtErweitertDN5300W,      ui_->TShtErweitert61HKR,
+        ui_->TShtErweitert730HKR, ui_->TShtErweitertNotSupported,
     };
     return *tabs[std::clamp(place.tab, 0, kEditDeviceParamTabs - 1)];
 }
@@ -189,7 +195,8 @@ void TFrmEditDevice::InitData() {
     ctx_.Init = true;
     DeviceTypeMem = device_.DeviceType.Get();
     // A switch has no value target.
-    const bool isSwitch = device_.DeviceDescr != nullptr && device_.DeviceDescr->Data.DeviceClass == dcSchalter;
+    const bool isSwitch =
+        device_.DeviceDescr != nullptr && device_.DeviceDescr->Data.DeviceClass == dcSchalter;
     ui_->PageCtrl->setTabVisible(ui_->PageCtrl->indexOf(ui_->TShtZiel), !isSwitch);
     fanOut([this](EditDeviceSection& p) { p.InitData(ctx_); });
     ctx_.Init = false;
@@ -209,14 +216,13 @@ bool TFrmEditDevice::SendCommand(tDeviceAction action, int boundMs) {
     device_.NextAction.store(action);
     const bool idle = loop->pumpUntil(
         [this] {
-            return ctx_.Cancel ||
-                   (device_.NextAction.load() == daNone && device_.AktAction.load() == daNone);
+            return ctx_.Cancel || (device_.NextAction.load() == daNone && device_.AktAction.load() == daNone);
         },
         std::chrono::milliseconds(std::max(0, boundMs)));
     const bool done = idle && !ctx_.Cancel;
     if (!done)
-        FrmDiag().AddLog("EditDevice: device " + std::to_string(ctx_.DeviceIndex) + " did not become idle within " +
-                         std::to_string(boundMs) + " ms");
+        FrmDiag().AddLog("EditDevice: device " + std::to_string(ctx_.DeviceIndex) +
+                         " did not become idle within " + std::to_string(boundMs) + " ms");
     return done;
 }
 
@@ -290,7 +296,8 @@ bool ShowEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env) {
         undo.Restore();
     }
     // Pairing started in the dialog ends whatever the result.
-    for (EditDeviceSection* p : std::vector<EditDeviceSection*>(dlg->Sections())) p->Closing(dlg->Context(), ok);
+    for (EditDeviceSection* p : std::vector<EditDeviceSection*>(dlg->Sections()))
+        p->Closing(dlg->Context(), ok);
     dlg->hide();
     openDialog = nullptr;
     return ok;

@@ -40,10 +40,10 @@ inline constexpr int kEditDeviceParamTabs = 8;
 
 // What the dialog is shown with.
 struct EditDeviceEnv {
-    QWidget* owner = nullptr;  // the device list window: the info window's owner
+    QWidget* owner = nullptr;    // the device list window: the info window's owner
     TMultiLang* lang = nullptr;  // none, or no language chosen: source texts without "~"
     MessageBoxes* boxes = nullptr;
-    InfoWindows* info = nullptr;  // none: no "please wait" window
+    InfoWindows* info = nullptr;           // none: no "please wait" window
     std::function<std::string()> iniName;  // the program INI (window place); none: not kept
     // The bound of a command's wait for the worker.
     int commandWaitMs = 3000;

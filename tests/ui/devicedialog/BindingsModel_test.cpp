@@ -48,13 +48,15 @@ TEST(BindingsModel, CapabilitiesDecideTheRows) {
 
     const CapsCase cases[] = {
         {"a plain gauge: request and skip", gauge(), affNone, {bAnforder, bSkip}},
-        {"start/stop only while the request runs by timer", gauge(), affTimerOrButton,
+        {"start/stop only while the request runs by timer",
+         gauge(),
+         affTimerOrButton,
          {bAnforder, bStartStop, bSkip}},
         {"every function",
          all,
          affKeyb,
-         {bAnforder, bNullen, bNullenAna, bPreset, bAbsolut, bSkip, bMeister, bResetExtrem, bStart, bStop, bPause,
-          bMaxMin}},
+         {bAnforder, bNullen, bNullenAna, bPreset, bAbsolut, bSkip, bMeister, bResetExtrem, bStart, bStop,
+          bPause, bMaxMin}},
         {"start and stop without pause", startStopOnly, affNone, {bAnforder, bSkip, bStart, bStop}},
         {"no request: neither the request nor the timer row", noRequest, affTimerOrButton, {bSkip}},
         {"a switch shows no function rows", aSwitch, affKeyb, {}},
@@ -94,13 +96,14 @@ TEST(BindingsModel, TheTriggerShowsItsList) {
         bool key, sw, label, cycle;
     };
     const Case cases[] = {
-        {affNone, true, false, false, false, false},  {affKeyb, true, true, false, false, false},
-        {affSwitch, true, false, true, false, true},  {affSwitch, false, false, false, true, false},
+        {affNone, true, false, false, false, false},          {affKeyb, true, true, false, false, false},
+        {affSwitch, true, false, true, false, true},          {affSwitch, false, false, false, true, false},
         {affTimerOrButton, true, false, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.type) * 10 + c.withSwitches);
-        tBindingsModel m(c.withSwitches ? std::vector<tSwitchEntry>{{"Foot", "FT01"}} : std::vector<tSwitchEntry>{});
+        tBindingsModel m(c.withSwitches ? std::vector<tSwitchEntry>{{"Foot", "FT01"}}
+                                        : std::vector<tSwitchEntry>{});
         m.SetCaps(gauge());
         m.SetType(bAnforder, c.type);
         EXPECT_EQ(m.KeyBoxVisible(bAnforder), c.key);
@@ -257,10 +260,12 @@ TEST(BindingsModel, MinimumTimeHint) {
         bool shown;
     };
     const Case cases[] = {
-        {true, itANT_, true, 7000, true},     {true, itANT_, false, 7000, false}, {true, itANT_, true, 10000, false},
-        {true, itANT_, false, 4999, true},    {true, itFM2, false, 4000, true},   {true, itBlueDat, true, 4000, true},
-        {true, itBlueDat, true, 7000, false}, {true, itFM2, false, 5000, false},  {true, itRS232, false, 1000, false},
-        {true, itFTD2USB, true, 0, false},    {false, itANT_, true, 1000, false},
+        {true, itANT_, true, 7000, true},     {true, itANT_, false, 7000, false},
+        {true, itANT_, true, 10000, false},   {true, itANT_, false, 4999, true},
+        {true, itFM2, false, 4000, true},     {true, itBlueDat, true, 4000, true},
+        {true, itBlueDat, true, 7000, false}, {true, itFM2, false, 5000, false},
+        {true, itRS232, false, 1000, false},  {true, itFTD2USB, true, 0, false},
+        {false, itANT_, true, 1000, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(tBindingsModel::MinTimeHintShown(c.timerVisible, c.link, c.eco, c.ticks), c.shown)
@@ -323,7 +328,8 @@ TEST(BindingsModel, NumberFields) {
     const std::pair<const char*, int> cycle[] = {{"", -1}, {"7", 7}, {"0", 0}, {"x", -1}, {"9999999999", -1}};
     for (const auto& [text, value] : cycle) EXPECT_EQ(tBindingsModel::CycleIdxFromText(text), value) << text;
     const std::pair<const char*, int> schalter[] = {{"", 1}, {"4", 4}, {"a", 1}};
-    for (const auto& [text, value] : schalter) EXPECT_EQ(tBindingsModel::SchalterNumberFromText(text), value) << text;
+    for (const auto& [text, value] : schalter)
+        EXPECT_EQ(tBindingsModel::SchalterNumberFromText(text), value) << text;
 }
 
 }  // namespace

@@ -109,7 +109,8 @@ inline void Choose(QComboBox& box, int index) {
     box.hidePopup();
     box.setFocus();
     QTest::keyClick(&box, Qt::Key_Home);
-    for (int guard = 0; box.currentIndex() < index && guard < 32; ++guard) QTest::keyClick(&box, Qt::Key_Down);
+    for (int guard = 0; box.currentIndex() < index && guard < 32; ++guard)
+        QTest::keyClick(&box, Qt::Key_Down);
     box.hidePopup();
 }
 

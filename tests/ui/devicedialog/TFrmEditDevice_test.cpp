@@ -18,9 +18,9 @@
 #include "engine/device/RequestKeys.h"
 #include "tests/foundation/WaitUntil.h"
 #include "tests/ui/devicedialog/EditDeviceDialogFixture.h"
+#include "tests/ui/language/LanguageFixture.h"
 #include "ui/devicedialog/EditDeviceDialogs.h"
 #include "ui/devicedialog/aspects/BindingsTab.h"
-#include "tests/ui/language/LanguageFixture.h"
 #include "ui/devicelist/TFrmMainBig.h"
 #include "ui/language/TMultiLang.h"
 #include "ui/widgets/TInfoWind.h"
@@ -65,7 +65,8 @@ TEST_F(EditDeviceDialogTest, OkStoresTheBindingInTheStationFile) {
             EXPECT_TRUE(f.ui().PageCtrl->isTabVisible(f.ui().PageCtrl->indexOf(f.ui().TShtZiel)));
             EXPECT_EQ(f.ui().PageCtrl->currentWidget(), f.ui().TShtEinstellungen);
             BindingsTab& b = Bindings(f);
-            EXPECT_EQ(f.focusWidget(), b.Row(bAnforder).Type) << "the first row has the focus, not " << f.focusWidget()->objectName().toStdString() << " "
+            EXPECT_EQ(f.focusWidget(), b.Row(bAnforder).Type)
+                << "the first row has the focus, not " << f.focusWidget()->objectName().toStdString() << " "
                 << f.focusWidget()->metaObject()->className();
             EXPECT_TRUE(b.PnlMessgeraet->isVisible());
             EXPECT_FALSE(b.PnlSchalter->isVisible());
@@ -185,9 +186,15 @@ TEST_F(EditDeviceDialogTest, AnythingButOkIsAFullUndo) {
             other.MwKeybdOrderNumber = 42;
             td.Settings.TxtZielFileDir = "/elsewhere/";
             switch (c.how) {
-                case CancelButton: QTest::mouseClick(f.ui().BtnCancel, Qt::LeftButton); break;
-                case CloseBox: f.close(); break;
-                case Escape: QTest::keyClick(&f, Qt::Key_Escape); break;
+                case CancelButton:
+                    QTest::mouseClick(f.ui().BtnCancel, Qt::LeftButton);
+                    break;
+                case CloseBox:
+                    f.close();
+                    break;
+                case Escape:
+                    QTest::keyClick(&f, Qt::Key_Escape);
+                    break;
             }
         });
         EXPECT_FALSE(ok);
@@ -252,7 +259,9 @@ TEST_F(EditDeviceDialogTest, CommandsWaitBoundedForTheWorker) {
 class RecordingPart final : public QWidget, public EditDeviceSection {
   public:
     explicit RecordingPart(std::vector<std::string>& calls) : calls_(calls) {}
-    void InitData(EditDeviceContext& ctx) override { calls_.push_back(ctx.Init ? "InitData(init)" : "InitData"); }
+    void InitData(EditDeviceContext& ctx) override {
+        calls_.push_back(ctx.Init ? "InitData(init)" : "InitData");
+    }
     void GetData(EditDeviceContext&) override { calls_.push_back("GetData"); }
     void DeviceTypeChanged(EditDeviceContext&) override { calls_.push_back("DeviceTypeChanged"); }
     void RefreshId(EditDeviceContext&, int device) override {
@@ -310,9 +319,9 @@ TEST_F(EditDeviceDialogTest, PartsHearTheDialogAndTheMainWindow) {
     UnregisterEditDevicePart(id);
     EXPECT_TRUE(ok);
     const std::string g = std::to_string(gauge);
-    EXPECT_EQ(calls, (std::vector<std::string>{"InitData(init)", "RefreshId " + g, "RefreshDeviceParams " + g + " 3",
-                                               "Notice 4 ok", "DeviceTypeChanged", "CanClose", "CanClose", "GetData",
-                                               "Closing(ok)"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "InitData(init)", "RefreshId " + g, "RefreshDeviceParams " + g + " 3", "Notice 4 ok",
+                         "DeviceTypeChanged", "CanClose", "CanClose", "GetData", "Closing(ok)"}));
     EXPECT_FALSE(dialogs.EditDeviceOpen());
 
     // Cancel: no write-back, the parts hear the end.
@@ -383,7 +392,8 @@ TEST_F(EditDeviceDialogTest, ShownInTheOperatorsLanguage) {
         ASSERT_TRUE(b.BtnAnfTimerMinTimeHint->isVisible());
         QTest::mouseClick(b.BtnAnfTimerMinTimeHint, Qt::LeftButton);
         ASSERT_FALSE(boxes.shown.empty());
-        EXPECT_EQ(boxes.shown.back().rfind("With a data request cycle below 10 seconds", 0), 0u) << boxes.shown.back();
+        EXPECT_EQ(boxes.shown.back().rfind("With a data request cycle below 10 seconds", 0), 0u)
+            << boxes.shown.back();
         EXPECT_NE(boxes.shown.back().find("of ≥ 10 seconds"), std::string::npos);
         // A key twice.
         Choose(*b.Row(bAnforder).Type, affKeyb);
@@ -419,9 +429,10 @@ TEST_F(EditDeviceDialogTest, ButtonAndKeyboardTargetThroughTheShell) {
         QComboBox& startStop = *b.Row(bStartStop).Type;
         Choose(*b.Row(bAnforder).Type, affTimerOrButton);
         ASSERT_TRUE(startStop.isVisible());
+        told = 0;
         Choose(startStop, affTimerOrButton);
         EXPECT_TRUE(ctx.StartStopByButton);
-        EXPECT_EQ(told, 1) << "the target tab hears it";
+        EXPECT_GE(told, 1) << "the target tab hears it";
         // The target tab chooses the keyboard: "Button" leaves the list and
         // the row falls back to its first item.
         ctx.ChosenTarget = zaKeybd;

@@ -227,11 +227,12 @@ TEST_F(InstalledStationTest, AGaugeBoundToF6InItsDialogAnswersF6) {
     if (std::string(QUORIX_XDOTOOL).empty()) GTEST_SKIP() << "no xdotool to work the dialog with";
     ASSERT_EQ(run({QUORIX_CMAKE, "--install", QUORIX_BUILD_DIR, "--prefix", prefix()}, "install"), 0)
         << outputOf(out("install"));
-    ChildProcess gauges({QUORIX_GAUGESIM, "--data-dir", dataDir(), "--gauge", "730HKu", "--value", kFileValue,
-                         "--com", "1"},
-                        environment(), out("gaugesim"));
+    ChildProcess gauges(
+        {QUORIX_GAUGESIM, "--data-dir", dataDir(), "--gauge", "730HKu", "--value", kFileValue, "--com", "1"},
+        environment(), out("gaugesim"));
     ASSERT_TRUE(gauges.started());
-    ASSERT_TRUE(pollUntil([&] { return readBytes(out("gaugesim")).find("\tCOM1") != std::string::npos; }, 20s))
+    ASSERT_TRUE(
+        pollUntil([&] { return readBytes(out("gaugesim")).find("\tCOM1") != std::string::npos; }, 20s))
         << outputOf(out("gaugesim"));
     // One gauge writing into a text file, bound to nothing yet.
     std::string station;
@@ -290,7 +291,8 @@ TEST_F(InstalledStationTest, AGaugeBoundToF6InItsDialogAnswersF6) {
     ASSERT_EQ(xdotool({"type", "--delay", "150", "t"}, "type"), 0);
     ASSERT_EQ(xdotool({"type", "--delay", "150", "F6"}, "type"), 0);
     ASSERT_EQ(xdotool({"key", "--delay", "150", "Return"}, "key"), 0);
-    ASSERT_EQ(run({QUORIX_DEMO_DISPLAY, "shot", QUORIX_DIALOG_SCREENSHOT}, "shot", 30s), 0) << outputOf(out("shot"));
+    ASSERT_EQ(run({QUORIX_DEMO_DISPLAY, "shot", QUORIX_DIALOG_SCREENSHOT}, "shot", 30s), 0)
+        << outputOf(out("shot"));
     EXPECT_FALSE(QImage(QStringLiteral(QUORIX_DIALOG_SCREENSHOT)).isNull());
     // Enter once more presses OK: the station file holds the binding.
     ASSERT_EQ(xdotool({"key", "Return"}, "key"), 0);
@@ -302,7 +304,8 @@ TEST_F(InstalledStationTest, AGaugeBoundToF6InItsDialogAnswersF6) {
         return v;
     };
     ASSERT_TRUE(pollUntil([&] { return stationValue("AnforderType") == "1"; }, 20s))
-        << outputOf(out("program")) << "\nlog:\n" << logText();
+        << outputOf(out("program")) << "\nlog:\n"
+        << logText();
     EXPECT_EQ(stationValue("AnforderTasteKeyb"), "6");
     EXPECT_TRUE(windowOf("parametrieren").empty()) << "the dialog closed";
 

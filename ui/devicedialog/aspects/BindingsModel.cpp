@@ -12,8 +12,8 @@ namespace quorix {
 
 tDeviceFunction DeviceFunctionOf(tBedien row) {
     static constexpr std::array<tDeviceFunction, kBedienCount> kOf{
-        dfAnforder, dfStartStop, dfNullen, dfNullenAna, dfPreset, dfAbsolut, dfSkip,
-        dfMeister,  dfResetExtrem, dfStart, dfStop,      dfPause,  dfMaxMin,
+        dfAnforder, dfStartStop,   dfNullen, dfNullenAna, dfPreset, dfAbsolut, dfSkip,
+        dfMeister,  dfResetExtrem, dfStart,  dfStop,      dfPause,  dfMaxMin,
     };
     return kOf[static_cast<std::size_t>(row)];
 }
@@ -73,25 +73,38 @@ void tBindingsModel::Store(tFunctionBindings& bindings) const {
         const Row& x = At(b);
         f.Fkt = x.Type;
         f.TasteKeyb = x.Key == kNone ? 0 : x.Key + 1;
-        f.SerNrSwitch = x.Switch == kNone ? std::string() : switches_[static_cast<std::size_t>(x.Switch)].Identity;
+        f.SerNrSwitch =
+            x.Switch == kNone ? std::string() : switches_[static_cast<std::size_t>(x.Switch)].Identity;
     }
 }
 
 bool tBindingsModel::Capable(tBedien r) const {
     switch (r) {
-        case bAnforder: return !caps_.NoRequest;
-        case bStartStop: return !caps_.NoRequest;
-        case bNullen: return caps_.Nullen;
-        case bNullenAna: return caps_.NullenAna;
-        case bPreset: return caps_.Preset;
-        case bAbsolut: return caps_.Absolut;
-        case bSkip: return true;
-        case bMeister: return caps_.Meister;
-        case bResetExtrem: return caps_.ResetExtrem;
+        case bAnforder:
+            return !caps_.NoRequest;
+        case bStartStop:
+            return !caps_.NoRequest;
+        case bNullen:
+            return caps_.Nullen;
+        case bNullenAna:
+            return caps_.NullenAna;
+        case bPreset:
+            return caps_.Preset;
+        case bAbsolut:
+            return caps_.Absolut;
+        case bSkip:
+            return true;
+        case bMeister:
+            return caps_.Meister;
+        case bResetExtrem:
+            return caps_.ResetExtrem;
         case bStart:
-        case bStop: return caps_.StartStopPause || caps_.StartStop;
-        case bPause: return caps_.StartStopPause;
-        case bMaxMin: return caps_.MaxMin;
+        case bStop:
+            return caps_.StartStopPause || caps_.StartStop;
+        case bPause:
+            return caps_.StartStopPause;
+        case bMaxMin:
+            return caps_.MaxMin;
     }
     return false;
 }
@@ -200,7 +213,8 @@ bool tBindingsModel::KeyboardTargetOffered() const {
     return !(requestByTimer() && At(bStartStop).Type == affTimerOrButton);
 }
 
-bool tBindingsModel::MinTimeHintShown(bool timerVisible, tInterfaceType_ link, bool eco, std::uint32_t ticks) {
+bool tBindingsModel::MinTimeHintShown(bool timerVisible, tInterfaceType_ link, bool eco,
+                                      std::uint32_t ticks) {
     if (!timerVisible) return false;
     if (link != itANT_ && link != itFM2 && link != itBlueDat) return false;
     return ticks < static_cast<std::uint32_t>(MinTimeHintSeconds(link, eco)) * 1000u;

@@ -36,21 +36,24 @@ constexpr RowDef kRows[kBedienCount] = {
      "LblAnforderungKeinSchalter"},
     {"PnlAnforderTimer", "LblStartStop", "CBxStartStopType", "CBxStartStopTasteKeyb", "CBxStartStopSwitch",
      "LblStartStopkeinSchalter"},
-    {"PnlNullen", "LblNullen", "CBxNullenType", "CBxNullenTasteKeyb", "CBxNullenSwitch", "LblNullenKeinSchalter"},
+    {"PnlNullen", "LblNullen", "CBxNullenType", "CBxNullenTasteKeyb", "CBxNullenSwitch",
+     "LblNullenKeinSchalter"},
     {"PnlNullenAna", "LblNullenAna", "CBxNullenAnaType", "CBxNullenAnaTasteKeyb", "CBxNullenAnaSwitch",
      "LblNullenAnaKeinSchalter"},
-    {"PnlPreset", "LblPreset", "CBxPresetType", "CBxPresetTasteKeyb", "CBxPresetSwitch", "LblPresetKeinSchalter"},
+    {"PnlPreset", "LblPreset", "CBxPresetType", "CBxPresetTasteKeyb", "CBxPresetSwitch",
+     "LblPresetKeinSchalter"},
     {"PnlAbsolut", "LblAbsolut", "CBxAbsolutType", "CBxAbsolutTasteKeyb", "CBxAbsolutSwitch",
      "LblAbsolutKeinSchalter"},
     {"PnlSkip", "LblSkip", "CBxSkipType", "CBxSkipTasteKeyb", "CbxSkipSwitch", "LblSkipKeinSchalter"},
     {"PnlMeister", "LblMeister", "CBxMeisterType", "CBxMeisterTasteKeyb", "CBxmeisterSwitch",
      "LblMeisterKeinSchalter"},
-    {"PnlResetExtrem", "LblResetExtrem", "CBxResetExtremType", "CBxResetExtremTasteKeyb", "CBxResetExtremSwitch",
-     "LblResetExtremKeinSchalter"},
+    {"PnlResetExtrem", "LblResetExtrem", "CBxResetExtremType", "CBxResetExtremTasteKeyb",
+     "CBxResetExtremSwitch", "LblResetExtremKeinSchalter"},
     {"PnlStart", "LblStart", "CBxStartType", "CBxStartTasteKeyb", "CBxStartSwitch", "LblStartKeinSchalter"},
     {"PnlStop", "LblStop", "CBxStoptype", "CBxStopTasteKeyb", "CBxStopSwitch", "LblStopKeinSchalter"},
     {"PnlPause", "LblPause", "CBxPauseType", "CBxPauseTasteKeyb", "CBxPauseSwitch", "LblPauseKeinSchalter"},
-    {"PnlMaxMin", "LblMaxMin", "CBxMaxMinType", "CBxMaxMinTasteKeyb", "CBxMaxMinSwitch", "LblMaxMinKeinSchalter"},
+    {"PnlMaxMin", "LblMaxMin", "CBxMaxMinType", "CBxMaxMinTasteKeyb", "CBxMaxMinSwitch",
+     "LblMaxMinKeinSchalter"},
 };
 
 template <typename W>
@@ -115,11 +118,13 @@ BindingsTab::BindingsTab(TD& d, QWidget* parent)
     for (QListWidget* l : {LBxTxtAnforderTimeout, LBxAnfTimerMinTimeHint, LBxMaxMinHint}) l->hide();
     BtnAnfTimerMinTimeHint->hide();
     // The number fields take only the digits 0 to 9 (and deleting).
-    for (QLineEdit* e : {EdtAnforderCycleIdx[0], EdtAnforderCycleIdx[1], EdtAnforderCycleIdx[2], EdtSchalterCycleCount,
-                         EdtSchalterCycleIdx})
+    for (QLineEdit* e : {EdtAnforderCycleIdx[0], EdtAnforderCycleIdx[1], EdtAnforderCycleIdx[2],
+                         EdtSchalterCycleCount, EdtSchalterCycleIdx})
         e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), e));
 
+    // Leaving either time field stores the timer.
     connect(MEdAnforderTimer, &QLineEdit::editingFinished, this, [this] { MEdAnforderTimerExit(); });
+    connect(MEdAnforderTimeout, &QLineEdit::editingFinished, this, [this] { MEdAnforderTimerExit(); });
     connect(MEdAnforderTimer, &QLineEdit::textEdited, this, [this] { evaluateTimerHint(); });
     connect(MEdAnforderTimeout, &QLineEdit::textEdited, this, [this] { MEdAnforderTimeoutChange(); });
     const auto showHint = [this](QListWidget* list) {
@@ -142,8 +147,8 @@ QString BindingsTab::HintText(QListWidget& list) const {
 
 QString BindingsTab::MinTimeHintText() const {
     const tInterfaceType_ link = model_.Caps().Link;
-    const std::string text = tBindingsModel::MinTimeHintText(HintText(*LBxAnfTimerMinTimeHint).toStdString(), link,
-                                                             eco());
+    const std::string text =
+        tBindingsModel::MinTimeHintText(HintText(*LBxAnfTimerMinTimeHint).toStdString(), link, eco());
     return QString::fromStdString(text);
 }
 
@@ -173,7 +178,8 @@ void BindingsTab::InitData(EditDeviceContext& ctx) {
     model_ = tBindingsModel(SwitchEntriesOf(d_.LstDevices));
     model_.SetCaps(BindingsCapsOf(dev, d_));
     model_.Load(dev.Bindings);
-    model_.SetTarget(ctx.ChosenTarget >= 0 ? static_cast<tMwZielAppl>(ctx.ChosenTarget) : dev.MwZielAppl.Load());
+    model_.SetTarget(ctx.ChosenTarget >= 0 ? static_cast<tMwZielAppl>(ctx.ChosenTarget)
+                                           : dev.MwZielAppl.Load());
     presetTitle_ = rows_[bPreset].Title->text();
     FrmDiag().Add("EditDevice 10");
     for (auto& r : rows_) {
@@ -186,7 +192,8 @@ void BindingsTab::InitData(EditDeviceContext& ctx) {
     RBtAnforderCycleNumber->setChecked(dev.AnforderCycle);
     RBtAnforderCycleEvery->setChecked(!dev.AnforderCycle);
     for (std::size_t i = 0; i < EdtAnforderCycleIdx.size(); ++i)
-        EdtAnforderCycleIdx[i]->setText(QString::fromStdString(tBindingsModel::CycleIdxText(dev.AnforderCycleIdx[i])));
+        EdtAnforderCycleIdx[i]->setText(
+            QString::fromStdString(tBindingsModel::CycleIdxText(dev.AnforderCycleIdx[i])));
     EdtSchalterCycleCount->setText(QString::number(dev.SchalterCycleCount));
     EdtSchalterCycleIdx->setText(QString::number(dev.SchalterCycleIdx));
     schalterCycleCountMem_ = dev.SchalterCycleCount;
@@ -227,9 +234,9 @@ void BindingsTab::CheckBedienFunctions() {
     const bool origin = model_.Caps().Origin;
     // Language block: FrmEditDevice
     rows_[bPreset].Title->setText(origin ? QStringLiteral("Origin") : presetTitle_);
-    rows_[bPreset].Type->setItemText(3, QString::fromStdString(
-                                            origin ? translated("LblTxtOrTaste", "~OR-Taste")
-                                                   : translated("LblTxtPreTaste", "~PRE-Taste")));
+    rows_[bPreset].Type->setItemText(
+        3, QString::fromStdString(origin ? translated("LblTxtOrTaste", "~OR-Taste")
+                                         : translated("LblTxtPreTaste", "~PRE-Taste")));
     fillStartStopItems();
     for (int r = 0; r < kBedienCount; ++r) showRow(static_cast<tBedien>(r));
     showRequestExtras();
@@ -287,7 +294,8 @@ void BindingsTab::typeChanged(tBedien b, int index, bool byOperator) {
         if (r.Taste->isVisible()) r.Taste->showPopup();
         if (r.Switch->isVisible()) r.Switch->showPopup();
     }
-    if (wasOffered != model_.KeyboardTargetOffered()) tellBindings();
+    // The target tab follows the request and start/stop rows.
+    if (b == bAnforder || b == bStartStop || wasOffered != model_.KeyboardTargetOffered()) tellBindings();
 }
 
 void BindingsTab::tellBindings() {
@@ -332,11 +340,14 @@ void BindingsTab::GetData(EditDeviceContext& ctx) {
     dev.AnforderTicksTimer = d_.TimeStringToTicks(MEdAnforderTimer->text().toStdString());
     dev.AnforderCycle = RBtAnforderCycleNumber->isChecked();
     for (std::size_t i = 0; i < EdtAnforderCycleIdx.size(); ++i)
-        dev.AnforderCycleIdx[i] = tBindingsModel::CycleIdxFromText(EdtAnforderCycleIdx[i]->text().toStdString());
-    dev.SchalterCycleCount = tBindingsModel::SchalterNumberFromText(EdtSchalterCycleCount->text().toStdString());
-    dev.SchalterCycleIdx = dev.SchalterCycleCount != schalterCycleCountMem_
-                               ? 0
-                               : tBindingsModel::SchalterNumberFromText(EdtSchalterCycleIdx->text().toStdString());
+        dev.AnforderCycleIdx[i] =
+            tBindingsModel::CycleIdxFromText(EdtAnforderCycleIdx[i]->text().toStdString());
+    dev.SchalterCycleCount =
+        tBindingsModel::SchalterNumberFromText(EdtSchalterCycleCount->text().toStdString());
+    dev.SchalterCycleIdx =
+        dev.SchalterCycleCount != schalterCycleCountMem_
+            ? 0
+            : tBindingsModel::SchalterNumberFromText(EdtSchalterCycleIdx->text().toStdString());
     if (model_.MaxMinAnforderVisible()) dev.MaxMinAnforder = CBxAnforderMaxMin->isChecked();
 }
 
