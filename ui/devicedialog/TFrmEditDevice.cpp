@@ -284,6 +284,10 @@ bool ShowEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env) {
     if (env.info) env.info->ShowInfoForm(env.owner, 0, "FrmMainBig", "", "~Bitte warten.", "", 0);
     auto dlg = std::make_unique<TFrmEditDevice>(d, deviceIndex, env);
     openDialog = dlg.get();
+    // Whatever happens below, the dialog counts as closed afterwards.
+    struct OpenFlag {
+        ~OpenFlag() { openDialog = nullptr; }
+    } openFlag;
     EditDeviceUndo undo(d, deviceIndex);
     if (env.info) env.info->RemoveInfo();
     const int result = dlg->exec();
@@ -299,7 +303,6 @@ bool ShowEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env) {
     for (EditDeviceSection* p : std::vector<EditDeviceSection*>(dlg->Sections()))
         p->Closing(dlg->Context(), ok);
     dlg->hide();
-    openDialog = nullptr;
     return ok;
 }
 
