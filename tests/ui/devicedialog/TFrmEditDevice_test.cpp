@@ -344,13 +344,17 @@ TEST_F(EditDeviceDialogTest, OpensFromTheDeviceListWindow) {
     TFrmMainBig w;
     w.FormCreate();
     w.GetDevices();
+    InfoWindows info(qtLoop, systemClock(), td.Translator());
     int opened = -1;
+    int infoWhileOpen = -1;
     w.setShowEditDevice([&](int device) {
         EditDeviceEnv env;
         env.owner = &w;
         env.boxes = &boxes;
+        env.info = &info;
         whenShown<TFrmEditDevice>([&](TFrmEditDevice& f) {
             opened = f.Context().DeviceIndex;
+            infoWhileOpen = info.InfoCount();
             f.reject();
         });
         ShowEditDevice(td, device, env);
@@ -358,6 +362,9 @@ TEST_F(EditDeviceDialogTest, OpensFromTheDeviceListWindow) {
     w.PnlViewSelect(1);
     w.EditDeviceClick();
     EXPECT_EQ(opened, w.LstViewDevices()[1]->LstDeviceIndex);
+    // "Please wait" went once the dialog showed.
+    EXPECT_EQ(infoWhileOpen, 0);
+    EXPECT_EQ(info.InfoCount(), 0);
 
     opened = -1;
     td.Settings.IsSuperUser = false;
