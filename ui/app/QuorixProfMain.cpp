@@ -27,6 +27,8 @@
 #include "ui/app/DeviceListWiring.h"
 #include "ui/app/KeyboardOutputSink.h"
 #include "ui/app/ProgramEngine.h"
+#include "ui/devicedialog/EditDeviceDialogs.h"
+#include "ui/devicedialog/TFrmEditDevice.h"
 #include "ui/devicelist/TFrmMainBig.h"
 #include "ui/language/LanguageTranslator.h"
 #include "ui/language/TMultiLang.h"
@@ -34,6 +36,7 @@
 #include "ui/runtime/QtMainLoop.h"
 #include "ui/runtime/SingleInstance.h"
 #include "ui/widgets/QtMessageBoxes.h"
+#include "ui/widgets/TInfoWind.h"
 #include "ui/widgets/TFrmDiag.h"
 #include "ui/mainwindow/TFrmQuorixMain.h"
 #include "ui/settings/TFrmHinweis.h"
@@ -125,10 +128,27 @@ int main(int argc, char** argv) {
         big->setMessageBoxes(&messageBoxes);
         big->setDiagWindow(diagWindowPtr);
         WireDeviceListDialogs(*big, {&multiLang, &messageBoxes, nullptr, window});
+        // The device settings dialog opens from a row (the lock is checked
+        // by the window); "please wait" shows over the device list window.
+        big->setShowEditDevice([&, owner = big.get()](int device) {
+            if (!DExists() || !window) return;
+            EditDeviceEnv env;
+            env.owner = owner;
+            env.lang = &multiLang;
+            env.boxes = &messageBoxes;
+            env.info = &window->infoWindows();
+            env.iniName = &GetUserIniName;
+            ShowEditDevice(D(), device, env);
+        });
         big->FormCreate();
         return big;
     };
+    // The main window forwards its messages to the device settings dialog
+    // while one is open, and drops the edited device's values meanwhile; it
+    // outlives the main window.
+    EditDeviceDialogs editDeviceDialogs([&]() -> InfoWindows& { return window->infoWindows(); });
     TFrmQuorixMain mainWindow(loop, FrmDiag(), makeEngine, makeDeviceList);
+    mainWindow.setRadioDialogs(editDeviceDialogs);
     window = &mainWindow;
     mainWindow.setMultiLang(&multiLang);
     mainWindow.setTranslator(translator);

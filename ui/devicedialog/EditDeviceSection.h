@@ -1,9 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <string>
+
+#include "engine/device/DeviceActions.h"
 
 namespace quorix {
 
+class MessageBoxes;
 class tDevice;
 
 // What the parts of the device settings dialog share while it is open. The
@@ -23,6 +27,29 @@ struct EditDeviceContext {
     // changed the radio connection calls ConnectionChanged.
     std::function<void()> TypeChanged;
     std::function<void()> ConnectionChanged;
+
+    // ---- Added with the dialog shell --------------------------------------
+    // Sends a command to the device's worker through NextAction and waits
+    // until the worker has taken it and is idle again, pumping the main loop
+    // meanwhile; at most `boundMs`, and no longer once Cancel is set. False
+    // when the worker did not become idle in time.
+    std::function<bool(tDeviceAction action, int boundMs)> Command;
+    // A text built in code, in the dialog's language block.
+    std::function<std::string(const std::string& source)> Translate;
+    // Where the parts' messages go.
+    MessageBoxes* Boxes = nullptr;
+    // Start/stop by button and keyboard output exclude each other while the
+    // request runs by timer. The target part keeps ChosenTarget (the
+    // tMwZielAppl shown; -1 while no target part told) and calls
+    // TargetChanged; the bindings part keeps StartStopByButton and calls
+    // BindingsChanged. Every part hears both (the virtuals below).
+    int ChosenTarget = -1;
+    bool StartStopByButton = false;
+    std::function<void()> TargetChanged;
+    std::function<void()> BindingsChanged;
+    // Every part writes its controls back into the device now (the
+    // parameter pages at their first result); Cancel undoes this too.
+    std::function<void()> GetData;
 };
 
 // One part of the device settings dialog (the header with description, type
@@ -30,6 +57,19 @@ struct EditDeviceContext {
 // the device-parameter pages). The dialog fills every part from the device
 // when it shows, writes every part back on OK, and passes on what changed and
 // the messages the main window forwards while the dialog is open.
+// What the main window tells the dialog while radio messages arrive: the
+// edited device's name, transmitter id or request time-out changed, its
+// number is taken, the request time-out was sent (ok or not), a blue-DAT
+// transmitter went into its configuration mode.
+enum class EditDeviceNotice {
+    DeviceName,
+    ConnectSerNr,
+    RequestTimeout,
+    IdOccupied,
+    SendRequestResult,
+    BlueDatGotoConfig,
+};
+
 class EditDeviceSection {
   public:
     virtual ~EditDeviceSection() = default;
@@ -48,6 +88,19 @@ class EditDeviceSection {
     virtual void RefreshDeviceParams(EditDeviceContext& /*ctx*/, int /*device*/, int /*result*/) {}
     // The dialog closes; `accepted` is true for OK. Running flows end here.
     virtual void Closing(EditDeviceContext& /*ctx*/, bool /*accepted*/) {}
+
+    // ---- Added with the dialog shell --------------------------------------
+    // The target part chose another target (ctx.ChosenTarget), or the
+    // bindings part changed the start/stop row (ctx.StartStopByButton).
+    virtual void TargetChanged(EditDeviceContext& /*ctx*/) {}
+    virtual void BindingsChanged(EditDeviceContext& /*ctx*/) {}
+    // OK was pressed (the focused field was left first): false keeps the
+    // dialog open (a request time-out the transmitter refused, parameters
+    // the operator still wants to send and then cancelled).
+    virtual bool CanClose(EditDeviceContext& /*ctx*/) { return true; }
+    // A message of the main window about the edited device; `ok` only for
+    // SendRequestResult.
+    virtual void Notice(EditDeviceContext& /*ctx*/, EditDeviceNotice /*notice*/, bool /*ok*/) {}
 };
 
 }  // namespace quorix

@@ -15,6 +15,7 @@
 #include "engine/device/DeviceKeyTexts.h"
 #include "engine/datamodule/TD.h"
 #include "foundation/CodePage.h"
+#include "foundation/NewIniFile.h"
 #include "tests/foundation/TempDir.h"
 #include "tests/platform/x11support/XvfbServer.h"
 #include "tests/ui/installed/ChildProcess.h"
@@ -378,6 +379,110 @@ TEST_F(InstalledStationTest, F5BringsTheValuesToTheFocusedWindowTheTextFileAndTh
     const std::string kept = readBytes(dataDir() + "QZC.TMP");
     EXPECT_NE(kept.find(utf8ToUtf16le("Typing gauge")), std::string::npos);
     EXPECT_NE(kept.find(utf8ToUtf16le("File gauge")), std::string::npos);
+}
+
+// The operator binds a gauge to F6 in its settings dialog, opened from its
+// row of the device list window, and confirms; the station file holds the
+// binding and F6 brings the gauge's value into its text file.
+TEST_F(InstalledStationTest, AGaugeBoundToF6InItsDialogAnswersF6) {
+    if (std::string(QUORIX_XDOTOOL).empty()) GTEST_SKIP() << "no xdotool to work the dialog with";
+    ASSERT_EQ(run({QUORIX_CMAKE, "--install", QUORIX_BUILD_DIR, "--prefix", prefix()}, "install"), 0)
+        << outputOf(out("install"));
+    ChildProcess gauges(
+        {QUORIX_GAUGESIM, "--data-dir", dataDir(), "--gauge", "730HKu", "--value", kFileValue, "--com", "1"},
+        environment(), out("gaugesim"));
+    ASSERT_TRUE(gauges.started());
+    ASSERT_TRUE(
+        pollUntil([&] { return readBytes(out("gaugesim")).find("\tCOM1") != std::string::npos; }, 20s))
+        << outputOf(out("gaugesim"));
+    // One gauge writing into a text file, bound to nothing yet.
+    std::string station;
+    {
+        tDataModuleEnv env;
+        env.programDir = dataDir();
+        env.dataDir = dataDir();
+        env.exeBaseName = "QuorixProf";
+        env.iniName = dataDir() + "QuorixProf.INI";
+        env.openableCom12 = [] { return std::vector<int>{1}; };
+        env.bluetoothPorts = [] { return std::vector<int>{}; };
+        TD d(std::move(env));
+        d.GetDevices(true, false, false, false, false, false, false);
+        ASSERT_EQ(d.LstDevices.Count(), 1);
+        tDevice& g = d.LstDevices.At(0);
+        g.SetDescription(d.Catalogue(), d.Catalogue().FindIndex(itRS232, "730HKu"));
+        g.DeviceDescription = "730HKu";
+        g.DeviceName = "File gauge";
+        g.MwZielAppl = zaText;
+        g.MwTxtZielFile = textFile();
+        ASSERT_TRUE(d.SaveQzcToIni(false));
+        d.Settings.MainBigIsOpen = true;
+        ASSERT_TRUE(d.SaveToIni());
+        station = d.Settings.QzcFileName;
+    }
+    fs::remove(dataDir() + "QZC.TMP");
+
+    ChildProcess program({prefix() + "bin/QuorixProf", "DIAGLOG"}, environment(), out("program"));
+    ASSERT_TRUE(program.started());
+    const auto xdotool = [&](std::vector<std::string> args, const std::string& name) {
+        args.insert(args.begin(), QUORIX_XDOTOOL);
+        return run(args, name, 20s);
+    };
+    const auto windowOf = [&](const std::string& title) {
+        if (xdotool({"search", "--onlyvisible", "--name", title}, "search") != 0) return std::string();
+        const std::string ids = readBytes(out("search"));
+        return ids.substr(0, ids.find('\n'));
+    };
+    // The device list window (titled with the station file's name) with the
+    // gauge's row, selected: Enter opens the row's dialog.
+    std::string list;
+    ASSERT_TRUE(pollUntil([&] { return !(list = windowOf("QZC\\)")).empty(); }, 60s))
+        << outputOf(out("program"));
+    std::string dialog;
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            xdotool({"windowfocus", "--sync", list}, "focus");
+            xdotool({"key", "--window", list, "Return"}, "key");
+            return !(dialog = windowOf("parametrieren")).empty();
+        },
+        60s))
+        << outputOf(out("program"));
+    // The request row has the focus: "T" chooses the keyboard, its key list
+    // opens, "F6" and Enter choose the key.
+    xdotool({"windowfocus", "--sync", dialog}, "focus");
+    ASSERT_EQ(xdotool({"type", "--delay", "150", "t"}, "type"), 0);
+    ASSERT_EQ(xdotool({"type", "--delay", "150", "F6"}, "type"), 0);
+    ASSERT_EQ(xdotool({"key", "--delay", "150", "Return"}, "key"), 0);
+    ASSERT_EQ(run({QUORIX_DEMO_DISPLAY, "shot", QUORIX_DIALOG_SCREENSHOT}, "shot", 30s), 0)
+        << outputOf(out("shot"));
+    EXPECT_FALSE(QImage(QStringLiteral(QUORIX_DIALOG_SCREENSHOT)).isNull());
+    // Enter once more presses OK: the station file holds the binding.
+    ASSERT_EQ(xdotool({"key", "Return"}, "key"), 0);
+    const auto stationValue = [&](const char* key) {
+        if (!fs::exists(station)) return std::string();
+        TNewIniFile ini(station);
+        const std::string v = ini.ReadString("COM_1", key, "");
+        ini.DiscardChanges();
+        return v;
+    };
+    ASSERT_TRUE(pollUntil([&] { return stationValue("AnforderType") == "1"; }, 20s))
+        << outputOf(out("program")) << "\nlog:\n"
+        << logText();
+    EXPECT_EQ(stationValue("AnforderTasteKeyb"), "6");
+    EXPECT_TRUE(windowOf("parametrieren").empty()) << "the dialog closed";
+
+    // F6 now asks the gauge; its value goes into the text file.
+    bool done = false;
+    for (int attempt = 0; attempt < 20 && !done && program.running(); ++attempt) {
+        ASSERT_EQ(xdotool({"key", "F6"}, "key"), 0);
+        done = pollUntil([&] { return readBytes(textFile()).find("\r\n") != std::string::npos; }, 3s);
+    }
+    ASSERT_TRUE(done) << "text file: " << readBytes(textFile()) << outputOf(out("program")) << "\nlog:\n"
+                      << logText();
+    const std::string lines = readBytes(textFile());
+    EXPECT_EQ(lines.substr(0, lines.find("\r\n") + 2), std::string(kFileValue) + "\r\n");
+
+    program.signal(SIGTERM);
+    EXPECT_TRUE(program.waitExit(30s).has_value()) << "QuorixProf did not end";
 }
 
 // The display tool of the demonstration run refuses what it cannot do

@@ -1,0 +1,510 @@
+// The device settings dialog offscreen with its real widgets over the real
+// data module: opening, OK into the station file, Cancel and the close box
+// as a full undo, the bounded wait for the worker, the parts' calls.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+#include "engine/device/RequestKeys.h"
+#include "tests/foundation/WaitUntil.h"
+#include "tests/ui/devicedialog/EditDeviceDialogFixture.h"
+#include "tests/ui/language/LanguageFixture.h"
+#include "ui/devicedialog/EditDeviceDialogs.h"
+#include "ui/devicedialog/aspects/BindingsTab.h"
+#include "ui/devicelist/TFrmMainBig.h"
+#include "ui/language/TMultiLang.h"
+#include "ui/widgets/TInfoWind.h"
+#include "ui_TFrmEditDevice.h"
+
+namespace quorix::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+BindingsTab& Bindings(TFrmEditDevice& f) {
+    // The part has no meta-object of its own: found by its C++ type.
+    for (QWidget* w : f.findChildren<QWidget*>())
+        if (auto* tab = dynamic_cast<BindingsTab*>(w)) return *tab;
+    throw std::logic_error("no bindings tab");
+}
+
+// F6 is the sixth request key.
+constexpr int kF6 = 5;
+
+// On a gauge of each wired and radio kind: the request bound to F6, OK, and
+// the station file holds it; the shell shows the value target tab.
+TEST_F(EditDeviceDialogTest, OkStoresTheBindingInTheStationFile) {
+    bus.plug("FT000001", "Opto");
+    TD& td = MakeStation(1);
+    struct Case {
+        const char* name;
+        int device;
+    };
+    const Case cases[] = {
+        {"RS-232", rs232Gauge()},
+        {"FTDI", deviceOf(itFTD2USB)},
+        {"ANT", deviceOf(itANT_)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tDevice& dev = td.LstDevices.At(c.device);
+        ASSERT_TRUE(dev.IsGauge());
+        const bool ok = Edit(c.device, [&](TFrmEditDevice& f) {
+            EXPECT_TRUE(EditDeviceOpen());
+            EXPECT_EQ(FrmEditDevice(), &f);
+            EXPECT_TRUE(f.ui().PageCtrl->isTabVisible(f.ui().PageCtrl->indexOf(f.ui().TShtZiel)));
+            EXPECT_EQ(f.ui().PageCtrl->currentWidget(), f.ui().TShtEinstellungen);
+            BindingsTab& b = Bindings(f);
+            EXPECT_EQ(f.focusWidget(), b.Row(bAnforder).Type)
+                << "the first row has the focus, not " << f.focusWidget()->objectName().toStdString() << " "
+                << f.focusWidget()->metaObject()->className();
+            EXPECT_TRUE(b.PnlMessgeraet->isVisible());
+            EXPECT_FALSE(b.PnlSchalter->isVisible());
+            Choose(*b.Row(bAnforder).Type, affKeyb);
+            EXPECT_TRUE(b.Row(bAnforder).Taste->isVisible());
+            Choose(*b.Row(bAnforder).Taste, kF6);
+            QTest::mouseClick(f.ui().BtnOk, Qt::LeftButton);
+        });
+        EXPECT_TRUE(ok);
+        EXPECT_FALSE(EditDeviceOpen());
+        EXPECT_EQ(dev.Binding(dfAnforder).Fkt.Load(), affKeyb);
+        EXPECT_EQ(dev.Binding(dfAnforder).TasteKeyb, 6);
+        EXPECT_EQ(StationValue(dev, "AnforderType"), "1");
+        EXPECT_EQ(StationValue(dev, "AnforderTasteKeyb"), "6");
+    }
+}
+
+// A switch: no function rows, no target tab; its cycle count is stored, and
+// its number starts again when the count changed.
+TEST_F(EditDeviceDialogTest, ASwitchShowsItsCycleOnly) {
+    bus.plug("FT000009", "KZ-I");
+    TD& td = MakeStation();
+    const int sw = deviceOf(itFTD2USB);
+    tDevice& dev = td.LstDevices.At(sw);
+    dev.SchalterCycleCount = 2;
+    dev.SchalterCycleIdx = 2;
+    const bool ok = Edit(sw, [&](TFrmEditDevice& f) {
+        EXPECT_FALSE(f.ui().PageCtrl->isTabVisible(f.ui().PageCtrl->indexOf(f.ui().TShtZiel)));
+        BindingsTab& b = Bindings(f);
+        EXPECT_FALSE(b.PnlMessgeraet->isVisible());
+        EXPECT_TRUE(b.PnlSchalter->isVisible());
+        b.EdtSchalterCycleCount->setFocus();
+        b.EdtSchalterCycleCount->selectAll();
+        QTest::keyClicks(b.EdtSchalterCycleCount, "3x");  // the letter is refused
+        EXPECT_EQ(b.EdtSchalterCycleCount->text(), QStringLiteral("3"));
+        QTest::mouseClick(f.ui().BtnOk, Qt::LeftButton);
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(dev.SchalterCycleCount, 3);
+    EXPECT_EQ(dev.SchalterCycleIdx, 0);
+    EXPECT_EQ(StationValue(dev, "SchalterCycleCount"), "3");
+}
+
+// The switches of the set fill every switch list; a switch without a name on
+// an FTDI cable is listed by its serial number.
+TEST_F(EditDeviceDialogTest, SwitchListsAndDuplicateSwitch) {
+    bus.plug("FT000001", "Opto");
+    bus.plug("FT000009", "KZ-I");
+    TD& td = MakeStation();
+    const int gauge = deviceOf(itFTD2USB);
+    ASSERT_TRUE(td.LstDevices.At(gauge).IsGauge());
+    Edit(gauge, [&](TFrmEditDevice& f) {
+        BindingsTab& b = Bindings(f);
+        ASSERT_EQ(b.Row(bAnforder).Switch->count(), 1);
+        EXPECT_EQ(b.Row(bAnforder).Switch->itemText(0), QStringLiteral("FT000009"));
+        Choose(*b.Row(bAnforder).Type, affSwitch);
+        Choose(*b.Row(bAnforder).Switch, 0);
+        EXPECT_TRUE(b.PnlAnforderCycle->isVisible());
+        // The skip row (always there) may not take the same switch.
+        Choose(*b.Row(bSkip).Type, affSwitch);
+        EXPECT_EQ(b.Row(bSkip).Switch->currentIndex(), -1);
+        Choose(*b.Row(bSkip).Switch, 0);
+        EXPECT_EQ(b.Row(bSkip).Switch->currentIndex(), -1);
+        ASSERT_FALSE(boxes.shown.empty());
+        EXPECT_EQ(boxes.shown.back(), "Schalter schon belegt");
+        QTest::mouseClick(f.ui().BtnOk, Qt::LeftButton);
+    });
+    EXPECT_EQ(td.LstDevices.At(gauge).Binding(dfAnforder).SerNrSwitch, "FT000009");
+    EXPECT_EQ(td.LstDevices.At(gauge).Binding(dfSkip).SerNrSwitch, "");
+}
+
+// The timer is live while the dialog is open; Cancel, the close box and
+// Escape give back the device, the other devices and the data module's
+// values exactly as they were, also when DEVICE.TMP could not be written.
+TEST_F(EditDeviceDialogTest, AnythingButOkIsAFullUndo) {
+    bus.plug("FT000001", "Opto");
+    bus.plug("FT000002", "Opto");
+    TD& td = MakeStation(1);
+    enum How { CancelButton, CloseBox, Escape };
+    struct Case {
+        const char* name;
+        How how;
+        int device;
+        bool tmpBlocked;
+    };
+    const Case cases[] = {
+        {"Cancel, RS-232", CancelButton, rs232Gauge(), false},
+        {"close box, FTDI", CloseBox, deviceOf(itFTD2USB), false},
+        {"Escape, ANT", Escape, deviceOf(itANT_), false},
+        {"Cancel without DEVICE.TMP", CancelButton, deviceOf(itFTD2USB), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path tmp = dataDir() + "DEVICE.TMP";
+        std::filesystem::remove_all(tmp);
+        if (c.tmpBlocked) std::filesystem::create_directories(tmp / "blocked");
+        tDevice& dev = td.LstDevices.At(c.device);
+        tDevice& other = td.LstDevices.At(c.device == 0 ? 1 : 0);
+        dev.AnforderTicksTimer = 60000;
+        const std::string before = Settings();
+        const std::string typeBefore = dev.DeviceType.Get();
+        const std::string folderBefore = td.Settings.TxtZielFileDir;
+        const bool ok = Edit(c.device, [&](TFrmEditDevice& f) {
+            BindingsTab& b = Bindings(f);
+            Choose(*b.Row(bAnforder).Type, affTimerOrButton);
+            ASSERT_TRUE(b.MEdAnforderTimer->isVisible());
+            b.MEdAnforderTimer->setFocus();
+            b.MEdAnforderTimer->selectAll();
+            QTest::keyClicks(b.MEdAnforderTimer, "000007");
+            // Leaving the field stores it (Return would press OK).
+            b.MEdAnforderTimer->clearFocus();
+            EXPECT_EQ(dev.AnforderTicksTimer.Load(), 7000u) << "the timer is live";
+            // What the other parts change live: the type, a cycle, another
+            // device's send order, a remembered folder.
+            dev.DeviceType.Set("Changed");
+            dev.MwXlsZielCycle[0].Table = "Changed";
+            other.MwKeybdOrderNumber = 42;
+            td.Settings.TxtZielFileDir = "/elsewhere/";
+            switch (c.how) {
+                case CancelButton:
+                    QTest::mouseClick(f.ui().BtnCancel, Qt::LeftButton);
+                    break;
+                case CloseBox:
+                    f.close();
+                    break;
+                case Escape:
+                    QTest::keyClick(&f, Qt::Key_Escape);
+                    break;
+            }
+        });
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(Settings(), before);
+        EXPECT_EQ(dev.DeviceType.Get(), typeBefore);
+        EXPECT_EQ(dev.AnforderTicksTimer.Load(), 60000u);
+        EXPECT_EQ(td.Settings.TxtZielFileDir, folderBefore);
+        EXPECT_FALSE(EditDeviceOpen());
+        std::filesystem::remove_all(tmp);
+    }
+}
+
+// A worker that takes the command late ends the wait when it is idle; one
+// that never takes it ends it at the bound, and Cancel ends it at once.
+TEST_F(EditDeviceDialogTest, CommandsWaitBoundedForTheWorker) {
+    bus.plug("FT000001", "Opto");
+    TD& td = MakeStation();
+    const int gauge = deviceOf(itFTD2USB);
+    tDevice& dev = td.LstDevices.At(gauge);
+
+    std::atomic<bool> stop{false};
+    // The fake worker: takes the command 300 ms after it was written.
+    std::thread worker([&] {
+        while (!stop) {
+            if (dev.NextAction.load() != daNone) {
+                std::this_thread::sleep_for(300ms);
+                dev.AktAction.store(dev.TakeNextAction());
+                dev.AktAction.store(daNone);
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    Edit(gauge, [&](TFrmEditDevice& f) {
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_TRUE(f.Context().Command(daTest, 3000));
+        EXPECT_GE(std::chrono::steady_clock::now() - t0, 250ms);
+        EXPECT_EQ(dev.NextAction.load(), daNone);
+        f.reject();
+    });
+    stop = true;
+    worker.join();
+
+    // Nobody takes the command now.
+    Edit(gauge, [&](TFrmEditDevice& f) {
+        auto t0 = std::chrono::steady_clock::now();
+        EXPECT_FALSE(f.SendCommand(daTest, 300));
+        auto took = std::chrono::steady_clock::now() - t0;
+        EXPECT_GE(took, 290ms);
+        EXPECT_LT(took, 3s);
+        // Cancel pressed during a long wait ends it.
+        QTimer::singleShot(50, &f, [&f] { QTest::mouseClick(f.ui().BtnCancel, Qt::LeftButton); });
+        t0 = std::chrono::steady_clock::now();
+        EXPECT_FALSE(f.SendCommand(daTest, 20000));
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, 10s);
+    });
+    EXPECT_FALSE(EditDeviceOpen());
+    dev.Clear();
+}
+
+// A part of another room as the dialog sees it: records what it is told,
+// into the test's list (the part goes with the dialog).
+class RecordingPart final : public QWidget, public EditDeviceSection {
+  public:
+    explicit RecordingPart(std::vector<std::string>& calls) : calls_(calls) {}
+    void InitData(EditDeviceContext& ctx) override {
+        calls_.push_back(ctx.Init ? "InitData(init)" : "InitData");
+    }
+    void GetData(EditDeviceContext&) override { calls_.push_back("GetData"); }
+    void DeviceTypeChanged(EditDeviceContext&) override { calls_.push_back("DeviceTypeChanged"); }
+    void RefreshId(EditDeviceContext&, int device) override {
+        calls_.push_back("RefreshId " + std::to_string(device));
+    }
+    void RefreshDeviceParams(EditDeviceContext&, int device, int result) override {
+        calls_.push_back("RefreshDeviceParams " + std::to_string(device) + " " + std::to_string(result));
+    }
+    void Notice(EditDeviceContext&, EditDeviceNotice n, bool ok) override {
+        calls_.push_back("Notice " + std::to_string(static_cast<int>(n)) + (ok ? " ok" : ""));
+    }
+    bool CanClose(EditDeviceContext&) override {
+        calls_.push_back("CanClose");
+        return !std::exchange(refuseOnce, false);
+    }
+    void Closing(EditDeviceContext&, bool accepted) override {
+        calls_.push_back(accepted ? "Closing(ok)" : "Closing(cancel)");
+    }
+    bool refuseOnce = true;
+
+  private:
+    std::vector<std::string>& calls_;
+};
+
+// The shell calls every part at the right moments, and the main window's
+// messages reach the open dialog through EditDeviceDialogs.
+TEST_F(EditDeviceDialogTest, PartsHearTheDialogAndTheMainWindow) {
+    bus.plug("FT000001", "Opto");
+    TD& td = MakeStation();
+    const int gauge = deviceOf(itFTD2USB);
+    std::vector<std::string> calls;
+    RecordingPart* part = nullptr;
+    const int id = RegisterEditDevicePart([&](TFrmEditDevice& f) {
+        part = new RecordingPart(calls);
+        f.AddSection(*part, *part, EditDevicePlace::Param(2));
+    });
+    InfoWindows info(qtLoop, systemClock(), td.Translator());
+    EditDeviceDialogs dialogs([&]() -> InfoWindows& { return info; });
+    EXPECT_FALSE(dialogs.EditDeviceOpen());
+    EXPECT_EQ(dialogs.EditedDevice(), -1);
+    const bool ok = Edit(gauge, [&](TFrmEditDevice& f) {
+        EXPECT_EQ(part->parentWidget(), f.ui().TShtErweitertRivulan);
+        EXPECT_FALSE(f.ui().PageCtrl->isTabVisible(f.ui().PageCtrl->indexOf(f.ui().TShtErweitertRivulan)));
+        EXPECT_TRUE(dialogs.EditDeviceOpen());
+        EXPECT_EQ(dialogs.EditedDevice(), gauge);
+        dialogs.RefreshId(gauge);
+        dialogs.RefreshDeviceParams(gauge, 3);
+        dialogs.SetSendRequestResult(true);
+        f.Context().TypeChanged();
+        // The first OK is refused by the part: the dialog stays.
+        QTest::mouseClick(f.ui().BtnOk, Qt::LeftButton);
+        EXPECT_TRUE(f.isVisible());
+        QTest::mouseClick(f.ui().BtnOk, Qt::LeftButton);
+    });
+    UnregisterEditDevicePart(id);
+    EXPECT_TRUE(ok);
+    const std::string g = std::to_string(gauge);
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "InitData(init)", "RefreshId " + g, "RefreshDeviceParams " + g + " 3", "Notice 4 ok",
+                         "DeviceTypeChanged", "CanClose", "CanClose", "GetData", "Closing(ok)"}));
+    EXPECT_FALSE(dialogs.EditDeviceOpen());
+
+    // Cancel: no write-back, the parts hear the end.
+    calls.clear();
+    const int again = RegisterEditDevicePart([&](TFrmEditDevice& f) {
+        auto* p = new RecordingPart(calls);
+        f.AddSection(*p, *p, {EditDevicePlace::Target});
+    });
+    EXPECT_FALSE(Edit(gauge, [](TFrmEditDevice& f) { QTest::mouseClick(f.ui().BtnCancel, Qt::LeftButton); }));
+    UnregisterEditDevicePart(again);
+    EXPECT_EQ(calls, (std::vector<std::string>{"InitData(init)", "Closing(cancel)"}));
+}
+
+// The device list window opens the dialog for the selected row; the dialog
+// is refused while the settings are locked.
+TEST_F(EditDeviceDialogTest, OpensFromTheDeviceListWindow) {
+    bus.plug("FT000001", "Opto");
+    bus.plug("FT000002", "Opto");
+    TD& td = MakeStation();
+    TFrmMainBig w;
+    w.FormCreate();
+    w.GetDevices();
+    InfoWindows info(qtLoop, systemClock(), td.Translator());
+    int opened = -1;
+    int infoWhileOpen = -1;
+    w.setShowEditDevice([&](int device) {
+        EditDeviceEnv env;
+        env.owner = &w;
+        env.boxes = &boxes;
+        env.info = &info;
+        whenShown<TFrmEditDevice>([&](TFrmEditDevice& f) {
+            opened = f.Context().DeviceIndex;
+            infoWhileOpen = info.InfoCount();
+            f.reject();
+        });
+        ShowEditDevice(td, device, env);
+    });
+    w.PnlViewSelect(1);
+    w.EditDeviceClick();
+    EXPECT_EQ(opened, w.LstViewDevices()[1]->LstDeviceIndex);
+    // "Please wait" went once the dialog showed.
+    EXPECT_EQ(infoWhileOpen, 0);
+    EXPECT_EQ(info.InfoCount(), 0);
+
+    opened = -1;
+    td.Settings.IsSuperUser = false;
+    w.EditDeviceClick();
+    EXPECT_EQ(opened, -1);
+}
+
+// In English: the tabs, the rows' items and keys, the messages and the hint
+// with its seconds put in.
+TEST_F(EditDeviceDialogTest, ShownInTheOperatorsLanguage) {
+    LanguageFolders folders;
+    folders.copyShipped("Deutsch");
+    folders.copyShipped("English");
+    tLanguageEngine engine(folders.places());
+    TMultiLang multiLang(engine);
+    multiLang.DoInit();
+    engine.LngName = "English";
+
+    TD& td = MakeStation(1);
+    const int ant = deviceOf(itANT_);
+    tDevice& dev = td.LstDevices.At(ant);
+    dev.ANT_ECO = true;
+    dev.AnforderTicksTimer = 7000;
+    dev.Binding(dfAnforder).Fkt = affTimerOrButton;
+    whenShown<TFrmEditDevice>([&](TFrmEditDevice& f) {
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("Configure gauges"));
+        EXPECT_EQ(f.ui().PageCtrl->tabText(0), QStringLiteral("Settings"));
+        BindingsTab& b = Bindings(f);
+        EXPECT_EQ(b.Row(bAnforder).Type->itemText(0), QStringLiteral("None"));
+        EXPECT_EQ(b.Row(bAnforder).Taste->itemText(12), QStringLiteral("Page Up"));
+        // ANT with ECO, 7 s: below the 10 s the radio keeps up with.
+        ASSERT_TRUE(b.BtnAnfTimerMinTimeHint->isVisible());
+        QTest::mouseClick(b.BtnAnfTimerMinTimeHint, Qt::LeftButton);
+        ASSERT_FALSE(boxes.shown.empty());
+        EXPECT_EQ(boxes.shown.back().rfind("With a data request cycle below 10 seconds", 0), 0u)
+            << boxes.shown.back();
+        EXPECT_NE(boxes.shown.back().find("of ≥ 10 seconds"), std::string::npos);
+        // A key twice.
+        Choose(*b.Row(bAnforder).Type, affKeyb);
+        Choose(*b.Row(bAnforder).Taste, kF6);
+        Choose(*b.Row(bSkip).Type, affKeyb);
+        Choose(*b.Row(bSkip).Taste, kF6);
+        EXPECT_EQ(boxes.shown.back(), "Key already assigned");
+        EXPECT_NE(b.Row(bSkip).Taste->currentIndex(), kF6);
+        f.reject();
+    });
+    EditDeviceEnv env;
+    env.boxes = &boxes;
+    env.lang = &multiLang;
+    ShowEditDevice(td, ant, env);
+}
+
+// Start/stop by button and the keyboard target exclude each other while the
+// request runs by timer, through the shell between the two tabs.
+TEST_F(EditDeviceDialogTest, ButtonAndKeyboardTargetThroughTheShell) {
+    bus.plug("FT000001", "Opto");
+    TD& td = MakeStation();
+    const int gauge = deviceOf(itFTD2USB);
+    td.LstDevices.At(gauge).MwZielAppl = zaText;
+    int told = 0;
+    Edit(gauge, [&](TFrmEditDevice& f) {
+        EditDeviceContext& ctx = f.Context();
+        const auto base = ctx.BindingsChanged;
+        ctx.BindingsChanged = [&] {
+            ++told;
+            base();
+        };
+        BindingsTab& b = Bindings(f);
+        QComboBox& startStop = *b.Row(bStartStop).Type;
+        Choose(*b.Row(bAnforder).Type, affTimerOrButton);
+        ASSERT_TRUE(startStop.isVisible());
+        told = 0;
+        Choose(startStop, affTimerOrButton);
+        EXPECT_TRUE(ctx.StartStopByButton);
+        EXPECT_GE(told, 1) << "the target tab hears it";
+        // The target tab chooses the keyboard: "Button" leaves the list and
+        // the row falls back to its first item.
+        ctx.ChosenTarget = zaKeybd;
+        ctx.TargetChanged();
+        EXPECT_EQ(startStop.count(), 3);
+        EXPECT_EQ(startStop.currentIndex(), 0);
+        EXPECT_FALSE(ctx.StartStopByButton);
+        // Another target: "Button" is back at its place.
+        ctx.ChosenTarget = zaText;
+        ctx.TargetChanged();
+        ASSERT_EQ(startStop.count(), 4);
+        EXPECT_EQ(startStop.itemData(3).toInt(), affTimerOrButton);
+        QTest::mouseClick(f.ui().BtnOk, Qt::LeftButton);
+    });
+    EXPECT_EQ(td.LstDevices.At(gauge).Binding(dfStartStop).Fkt.Load(), affNone);
+    EXPECT_EQ(td.LstDevices.At(gauge).Binding(dfAnforder).Fkt.Load(), affTimerOrButton);
+}
+
+// The dialog comes back at the size the operator left it at.
+TEST_F(EditDeviceDialogTest, RemembersItsSize) {
+    bus.plug("FT000001", "Opto");
+    TD& td = MakeStation();
+    const int gauge = deviceOf(itFTD2USB);
+    EditDeviceEnv env;
+    env.boxes = &boxes;
+    env.iniName = [this] { return iniName(); };
+    whenShown<TFrmEditDevice>([](TFrmEditDevice& f) {
+        f.resize(900, 870);
+        QApplication::processEvents();
+        f.reject();
+    });
+    ShowEditDevice(td, gauge, env);
+    QSize again;
+    whenShown<TFrmEditDevice>([&](TFrmEditDevice& f) {
+        again = f.size();
+        f.reject();
+    });
+    ShowEditDevice(td, gauge, env);
+    EXPECT_EQ(again, QSize(900, 870));
+}
+
+// Screenshots of the shell with the bindings tab, German source texts.
+TEST_F(EditDeviceDialogTest, Screenshot) {
+    bus.plug("FT000001", "Opto");
+    TD& td = MakeStation();
+    const int gauge = deviceOf(itFTD2USB);
+    td.LstDevices.At(gauge).Binding(dfAnforder).Fkt = affTimerOrButton;
+    Edit(gauge, [&](TFrmEditDevice& f) {
+        // Every key list holds the request keys in their order.
+        BindingsTab& b = Bindings(f);
+        for (int r = 0; r < kBedienCount; ++r) {
+            QComboBox& keys = *b.Row(static_cast<tBedien>(r)).Taste;
+            ASSERT_EQ(keys.count(), kLastRequestKey) << r;
+            for (int k = kFirstRequestKey; k <= kLastRequestKey; ++k) {
+                std::string key(TastenDefTable[static_cast<std::size_t>(k)].s);
+                if (key.front() == '~') key.erase(0, 1);
+                EXPECT_EQ(keys.itemText(k - 1).toStdString(), key) << r;
+            }
+        }
+        f.ui().PageCtrl->setCurrentWidget(f.ui().TShtEinstellungen);
+        QApplication::processEvents();
+        EXPECT_TRUE(f.grab().save(QStringLiteral(QUORIX_SCREENSHOT_DIR "/FrmEditDevice-Einstellungen.png")));
+        f.reject();
+    });
+}
+
+}  // namespace
+}  // namespace quorix::test

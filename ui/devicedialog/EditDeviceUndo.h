@@ -1,0 +1,53 @@
+#pragma once
+
+// The undo copy of the device settings dialog. The dialog edits the device
+// in place, and some changes reach other devices (the keyboard send order)
+// and the data module (remembered folders, service values) too: Cancel and
+// the close box give all of it back.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace quorix {
+
+class TD;
+class TNewIniFile;
+
+class EditDeviceUndo {
+  public:
+    // Takes the copies: the device into DEVICE.TMP of the data folder (a
+    // failed write is logged) and every device into memory.
+    EditDeviceUndo(TD& d, int deviceIndex);
+    ~EditDeviceUndo();
+    EditDeviceUndo(const EditDeviceUndo&) = delete;
+    EditDeviceUndo& operator=(const EditDeviceUndo&) = delete;
+
+    bool TmpWritten() const { return tmpWritten_; }
+    // The device as DEVICE.TMP holds it (the copy in memory when the file
+    // was not written or cannot be read), every other device whose settings
+    // changed as it was, and the data module's values the dialog writes.
+    void Restore();
+
+  private:
+    struct Values {
+        std::string XlsZielVorlageDir;
+        std::string XlsZielFileDir;
+        std::string TxtZielFileDir;
+        bool SerNrAutoIncrement = false;
+        bool SerNrQRSelected = false;
+        int SavedSerNoAutoYear = 0;
+        int SavedSerNoAutoMonth = 0;
+        std::uint32_t SavedSerNoAuto = 0;
+        int MaxColRow = 0;
+    };
+    static Values valuesOf(const TD& d);
+
+    TD& d_;
+    int deviceIndex_;
+    bool tmpWritten_ = false;
+    std::unique_ptr<TNewIniFile> devices_;
+    Values values_;
+};
+
+}  // namespace quorix

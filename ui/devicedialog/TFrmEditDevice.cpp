@@ -1,0 +1,309 @@
+#include "ui/devicedialog/TFrmEditDevice.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <algorithm>
+#include <map>
+
+#include "engine/datamodule/TD.h"
+#include "engine/device/Device.h"
+#include "foundation/DiagLog.h"
+#include "ui/devicedialog/EditDeviceUndo.h"
+#include "ui/devicedialog/aspects/BindingsTab.h"
+#include "ui/language/TMultiLang.h"
+#include "ui/runtime/QtMainLoop.h"
+#include "ui/widgets/TInfoWind.h"
+#include "ui_TFrmEditDevice.h"
+
+namespace quorix {
+namespace {
+
+TFrmEditDevice* openDialog = nullptr;
+
+std::map<int, EditDevicePartMaker>& partMakers() {
+    static std::map<int, EditDevicePartMaker> makers;
+    return makers;
+}
+
+// Without a language the forms show their source texts without the mark.
+void stripSourceMarks(QWidget& form) {
+    const auto strip = [](QString t) { return t.startsWith(QLatin1Char('~')) ? t.mid(1) : t; };
+    form.setWindowTitle(strip(form.windowTitle()));
+    for (auto* l : form.findChildren<QLabel*>()) l->setText(strip(l->text()));
+    for (auto* b : form.findChildren<QAbstractButton*>()) b->setText(strip(b->text()));
+    for (auto* t : form.findChildren<QTabWidget*>())
+        for (int i = 0; i < t->count(); ++i) t->setTabText(i, strip(t->tabText(i)));
+    for (auto* c : form.findChildren<QComboBox*>())
+        for (int i = 0; i < c->count(); ++i) c->setItemText(i, strip(c->itemText(i)));
+    for (auto* l : form.findChildren<QListWidget*>())
+        for (int i = 0; i < l->count(); ++i) l->item(i)->setText(strip(l->item(i)->text()));
+    for (auto* w : form.findChildren<QWidget*>()) w->setToolTip(strip(w->toolTip()));
+}
+
+}  // namespace
+
+int RegisterEditDevicePart(EditDevicePartMaker maker) {
+    static int next = 0;
+    partMakers().emplace(++next, std::move(maker));
+    return next;
+}
+
+void UnregisterEditDevicePart(int id) {
+    partMakers().erase(id);
+}
+
+bool EditDeviceOpen() {
+    return openDialog != nullptr;
+}
+
+TFrmEditDevice* FrmEditDevice() {
+    return openDialog;
+}
+
+// FormCreate.
+TFrmEditDevice::TFrmEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env)
+    : QDialog(env.owner),
+      d_(d),
+      device_(d.LstDevices.At(deviceIndex)),
+      env_(env),
+      ui_(std::make_unique<Ui::TFrmEditDevice>()),
+      size_(*this) {
+    ui_->setupUi(this);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    ctx_.Device = &device_;
+    ctx_.DeviceIndex = deviceIndex;
+    ctx_.Init = true;
+    ctx_.Cancel = false;
+    ctx_.Boxes = env.boxes;
+    ctx_.Translate = [this](const std::string& source) { return translate(source); };
+    ctx_.TypeChanged = [this] { fanOut([this](EditDeviceSection& p) { p.DeviceTypeChanged(ctx_); }); };
+    ctx_.ConnectionChanged = [this] { fanOut([this](EditDeviceSection& p) { p.ConnectionChanged(ctx_); }); };
+    ctx_.TargetChanged = [this] { fanOut([this](EditDeviceSection& p) { p.TargetChanged(ctx_); }); };
+    ctx_.BindingsChanged = [this] { fanOut([this](EditDeviceSection& p) { p.BindingsChanged(ctx_); }); };
+    ctx_.Command = [this](tDeviceAction action, int boundMs) { return SendCommand(action, boundMs); };
+    ctx_.GetData = [this] { GetData(); };
+
+    // The eight parameter tabs appear only when the device type has
+    // parameters the program can edit.
+    for (int n = 0; n < kEditDeviceParamTabs; ++n)
+        ui_->PageCtrl->setTabVisible(ui_->PageCtrl->indexOf(&Container(EditDevicePlace::Param(n))), false);
+    QPalette pal = ui_->PnlDeviceDescription->palette();
+    pal.setColor(QPalette::Window, QColor(0xFF, 0x64, 0x64));
+    ui_->PnlDeviceDescription->setPalette(pal);
+    ui_->PnlTexte->hide();
+    ui_->BtnAdvanced->hide();
+    ui_->BtnRefreshAdvanced->hide();
+    ui_->BtnSendAdvanced->hide();
+    ui_->BtnSendAdvanced->setEnabled(false);
+    ui_->BtnTest->setVisible(false);
+
+    TimerBlink.setInterval(660);
+    TimerBlink.start();
+    TimerIntfAction.setInterval(100);
+    TimerQR.setInterval(200);
+
+    connect(ui_->BtnOk, &QPushButton::clicked, this, [this] { BtnOkClick(); });
+    connect(ui_->BtnCancel, &QPushButton::clicked, this, [this] { BtnCancelClick(); });
+    connect(ui_->BtnTest, &QPushButton::clicked, this, [this] { BtnTestClick(); });
+
+    // The parts: the function bindings of this room, the others as the
+    // program registered them.
+    auto* bindings = new BindingsTab(d_);
+    AddSection(*bindings, *bindings, {EditDevicePlace::Settings});
+    for (const auto& [id, make] : partMakers()) make(*this);
+
+    if (env.lang && !env.lang->LngName().empty())
+        env.lang->TranslateForm(*this);
+    else
+        stripSourceMarks(*this);
+    size_.setIniName(env.iniName ? env.iniName : std::function<std::string()>());
+}
+
+TFrmEditDevice::~TFrmEditDevice() = default;
+
+void TFrmEditDevice::AddSection(EditDeviceSection& part, QWidget& widget, EditDevicePlace place) {
+    QWidget& box = Container(place);
+    box.layout()->addWidget(&widget);
+    parts_.push_back(&part);
+}
+
+QWidget& TFrmEditDevice::Container(EditDevicePlace place) const {
+    switch (place.kind) {
+        case EditDevicePlace::Header:
+            return *ui_->PnlDeviceDescription;
+        case EditDevicePlace::Identity:
+            return *ui_->PnlId;
+        case EditDevicePlace::Settings:
+            return *ui_->TShtEinstellungen;
+        case EditDevicePlace::Target:
+            return *ui_->TShtZiel;
+        case EditDevicePlace::ParamTab:
+            break;
+    }
+    QWidget* const tabs[kEditDeviceParamTabs] = {
+        ui_->TShtErweitert,       ui_->TShtErweitert57HKR,        ui_->TShtErweitertRivulan,
+        ui_->TShtErweitertK7305,  ui_->TShtErweitertDN5300W,      ui_->TShtErweitert61HKR,
+        ui_->TShtErweitert730HKR, ui_->TShtErweitertNotSupported,
+    };
+    return *tabs[std::clamp(place.tab, 0, kEditDeviceParamTabs - 1)];
+}
+
+void TFrmEditDevice::fanOut(const std::function<void(EditDeviceSection&)>& call) {
+    // A part may add nothing while it is called; the list is copied anyway
+    // so a call that opens a message box cannot see it change.
+    const std::vector<EditDeviceSection*> parts = parts_;
+    for (EditDeviceSection* p : parts) call(*p);
+}
+
+std::string TFrmEditDevice::translate(const std::string& source) const {
+    return d_.Translator().Translate(source, "FrmEditDevice");
+}
+
+void TFrmEditDevice::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (shown_) return;
+    shown_ = true;
+    FormShow();
+}
+
+void TFrmEditDevice::FormShow() {
+    ui_->PageCtrl->setCurrentWidget(ui_->TShtEinstellungen);
+    size_.ReadFromPgIni();
+    InitData();
+    ui_->BtnTest->setVisible(d_.Flags.Test);
+    // The dialog opens with the first control of the settings tab focused,
+    // unless a part of the header or the identity panel took the focus.
+    const QWidget* taken = focusWidget();
+    if (!taken || !(ui_->PnlDeviceDescription->isAncestorOf(taken) || ui_->PnlId->isAncestorOf(taken)))
+        // The parts join the focus chain where they were added, so the
+        // whole chain is walked.
+        for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+            if (ui_->TShtEinstellungen->isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() &&
+                (w->focusPolicy() & Qt::TabFocus)) {
+                w->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+}
+
+void TFrmEditDevice::InitData() {
+    ctx_.Init = true;
+    DeviceTypeMem = device_.DeviceType.Get();
+    // A switch has no value target.
+    const bool isSwitch =
+        device_.DeviceDescr != nullptr && device_.DeviceDescr->Data.DeviceClass == dcSchalter;
+    ui_->PageCtrl->setTabVisible(ui_->PageCtrl->indexOf(ui_->TShtZiel), !isSwitch);
+    fanOut([this](EditDeviceSection& p) { p.InitData(ctx_); });
+    ctx_.Init = false;
+}
+
+void TFrmEditDevice::GetData() {
+    fanOut([this](EditDeviceSection& p) { p.GetData(ctx_); });
+    device_.SetPars(d_);
+}
+
+bool TFrmEditDevice::SendCommand(tDeviceAction action, int boundMs) {
+    MainLoop* loop = d_.LinkEnv().Loop;
+    if (loop == nullptr) {
+        if (!ownLoop_) ownLoop_ = std::make_unique<QtMainLoop>();
+        loop = ownLoop_.get();
+    }
+    device_.NextAction.store(action);
+    const bool idle = loop->pumpUntil(
+        [this] {
+            return ctx_.Cancel || (device_.NextAction.load() == daNone && device_.AktAction.load() == daNone);
+        },
+        std::chrono::milliseconds(std::max(0, boundMs)));
+    const bool done = idle && !ctx_.Cancel;
+    if (!done)
+        FrmDiag().AddLog("EditDevice: device " + std::to_string(ctx_.DeviceIndex) +
+                         " did not become idle within " + std::to_string(boundMs) + " ms");
+    return done;
+}
+
+void TFrmEditDevice::RefreshId(int device) {
+    fanOut([this, device](EditDeviceSection& p) { p.RefreshId(ctx_, device); });
+}
+
+void TFrmEditDevice::RefreshDeviceParams(int device, int result) {
+    fanOut([this, device, result](EditDeviceSection& p) { p.RefreshDeviceParams(ctx_, device, result); });
+}
+
+void TFrmEditDevice::Notice(EditDeviceNotice notice, bool ok) {
+    fanOut([this, notice, ok](EditDeviceSection& p) { p.Notice(ctx_, notice, ok); });
+}
+
+void TFrmEditDevice::BtnOkClick() {
+    // The focused field's leave handler runs first (the timer edit stores
+    // its value when it is left).
+    if (QWidget* f = focusWidget()) {
+        f->clearFocus();
+        focusNextChild();
+    }
+    for (EditDeviceSection* p : std::vector<EditDeviceSection*>(parts_))
+        if (!p->CanClose(ctx_)) return;
+    accept();
+}
+
+void TFrmEditDevice::BtnCancelClick() {
+    device_.DeviceType.Set(DeviceTypeMem);
+    reject();
+}
+
+void TFrmEditDevice::reject() {
+    // Waits that are running end (the close box and Escape as well).
+    ctx_.Cancel = true;
+    QDialog::reject();
+}
+
+void TFrmEditDevice::BtnTestClick() {
+    device_.TestStep = device_.TestStep + 1 > 1 ? 0 : device_.TestStep + 1;
+    device_.NextAction.store(daTest);
+}
+
+void TFrmEditDevice::done(int result) {
+    FormClose();
+    QDialog::done(result);
+}
+
+void TFrmEditDevice::FormClose() {
+    if (closed_) return;
+    closed_ = true;
+    if (env_.info) env_.info->RemoveAllInfo();
+    size_.WriteToPgIni();
+}
+
+bool ShowEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env) {
+    if (openDialog != nullptr || deviceIndex < 0 || deviceIndex >= d.LstDevices.Count()) return false;
+    // Language block: FrmMainBig
+    if (env.info) env.info->ShowInfoForm(env.owner, 0, "FrmMainBig", "", "~Bitte warten.", "", 0);
+    auto dlg = std::make_unique<TFrmEditDevice>(d, deviceIndex, env);
+    openDialog = dlg.get();
+    // Whatever happens below, the dialog counts as closed afterwards.
+    struct OpenFlag {
+        ~OpenFlag() { openDialog = nullptr; }
+    } openFlag;
+    EditDeviceUndo undo(d, deviceIndex);
+    if (env.info) env.info->RemoveInfo();
+    const int result = dlg->exec();
+    const bool ok = result == QDialog::Accepted;
+    if (ok) {
+        dlg->GetData();
+        // The station file holds the change at once, as the menu's save does.
+        if (!d.SaveQzcToIni(false)) FrmDiag().AddLog("EditDevice: station file not written");
+    } else {
+        undo.Restore();
+    }
+    // Pairing started in the dialog ends whatever the result.
+    for (EditDeviceSection* p : std::vector<EditDeviceSection*>(dlg->Sections()))
+        p->Closing(dlg->Context(), ok);
+    dlg->hide();
+    return ok;
+}
+
+}  // namespace quorix

@@ -1,0 +1,142 @@
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/device/DeviceActions.h"
+#include "ui/devicedialog/EditDeviceSection.h"
+#include "ui/widgets/WindowSizeMemory.h"
+
+class QWidget;
+
+namespace Ui {
+class TFrmEditDevice;
+}
+
+namespace quorix {
+
+class InfoWindows;
+class MainLoop;
+class MessageBoxes;
+class TD;
+class TMultiLang;
+class tDevice;
+
+// Where a part of the dialog goes: the header (description, type, name,
+// radio panels), the identity panel, the function-bindings tab, the value
+// target tab, or one of the eight device-parameter tabs (0 .. 7 in the tab
+// order TShtErweitert .. TShtErweitertNotSupported).
+struct EditDevicePlace {
+    enum Kind { Header, Identity, Settings, Target, ParamTab };
+    Kind kind = Header;
+    int tab = 0;
+    static EditDevicePlace Param(int n) { return {ParamTab, n}; }
+};
+inline constexpr int kEditDeviceParamTabs = 8;
+
+// What the dialog is shown with.
+struct EditDeviceEnv {
+    QWidget* owner = nullptr;    // the device list window: the info window's owner
+    TMultiLang* lang = nullptr;  // none, or no language chosen: source texts without "~"
+    MessageBoxes* boxes = nullptr;
+    InfoWindows* info = nullptr;           // none: no "please wait" window
+    std::function<std::string()> iniName;  // the program INI (window place); none: not kept
+    // The bound of a command's wait for the worker.
+    int commandWaitMs = 3000;
+};
+
+class TFrmEditDevice;
+// Makes the parts of another room of the dialog (header, identity panel,
+// target tab, parameter pages) when a dialog is made: the maker creates its
+// widget and hands it to AddSection.
+using EditDevicePartMaker = std::function<void(TFrmEditDevice&)>;
+// Registered once by the program (ui/app); every dialog made after gets the
+// part. Returns a number for UnregisterEditDevicePart (tests).
+int RegisterEditDevicePart(EditDevicePartMaker maker);
+void UnregisterEditDevicePart(int id);
+
+// The device settings dialog: one configured device, edited in place while
+// the dialog is open. The shell holds the parts, fills them from the device
+// when it shows, writes them back on OK and passes on what one part changed
+// to the others. Cancel and the close box undo everything (ShowEditDevice).
+class TFrmEditDevice final : public QDialog {
+  public:
+    TFrmEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env);
+    ~TFrmEditDevice() override;
+
+    // A part: `widget` goes into the place's container (and belongs to it),
+    // `part` (usually the same object) hears the dialog's calls.
+    void AddSection(EditDeviceSection& part, QWidget& widget, EditDevicePlace place);
+    QWidget& Container(EditDevicePlace place) const;
+    const std::vector<EditDeviceSection*>& Sections() const { return parts_; }
+
+    EditDeviceContext& Context() { return ctx_; }
+    tDevice& Device() const { return device_; }
+    TD& Data() const { return d_; }
+    Ui::TFrmEditDevice& ui() const { return *ui_; }
+
+    // Fills every part from the device (once, when the dialog shows) and
+    // writes every part back (OK, and the parameter pages' first result).
+    void InitData();
+    void GetData();
+    // NextAction := action, then wait (bounded, pumping) for the worker to
+    // take it and become idle; ends early on Cancel.
+    bool SendCommand(tDeviceAction action, int boundMs);
+
+    // Forwarded by the main window while the dialog is open.
+    void RefreshId(int device);
+    void RefreshDeviceParams(int device, int result);
+    void Notice(EditDeviceNotice notice, bool ok = false);
+
+    // The device type when the dialog opened; Cancel writes it back.
+    std::string DeviceTypeMem;
+    QTimer TimerBlink;       // 660 ms, running: blinking hints of the parts
+    QTimer TimerIntfAction;  // 100 ms, off: the pairing steps
+    QTimer TimerQR;          // 200 ms, off: the scan edit
+
+    void BtnOkClick();
+    void BtnCancelClick();
+    void BtnTestClick();
+
+    // Cancel, the close box and Escape: waits that run end.
+    void reject() override;
+
+  protected:
+    void showEvent(QShowEvent* e) override;
+    void done(int result) override;
+
+  private:
+    void FormShow();
+    void FormClose();
+    void fanOut(const std::function<void(EditDeviceSection&)>& call);
+    std::string translate(const std::string& source) const;
+
+    TD& d_;
+    tDevice& device_;
+    EditDeviceEnv env_;
+    std::unique_ptr<Ui::TFrmEditDevice> ui_;
+    EditDeviceContext ctx_;
+    std::vector<EditDeviceSection*> parts_;
+    WindowSizeMemory size_;
+    std::unique_ptr<MainLoop> ownLoop_;
+    bool shown_ = false;
+    bool closed_ = false;
+};
+
+// True exactly while a device settings dialog exists.
+bool EditDeviceOpen();
+// The open dialog; none while no dialog is open.
+TFrmEditDevice* FrmEditDevice();
+
+// The one way the dialog is opened (the device list window's edit action):
+// "please wait", the undo copy (DEVICE.TMP and in memory), the dialog
+// modally; OK writes the parts back and the station file, anything else
+// restores the device, the other devices and the data module's values the
+// dialog changed. True when confirmed with OK.
+bool ShowEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env);
+
+}  // namespace quorix
