@@ -15,6 +15,7 @@
 #include "foundation/DiagLog.h"
 #include "ui/devicedialog/EditDeviceUndo.h"
 #include "ui/devicedialog/aspects/BindingsTab.h"
+#include "ui/devicedialog/aspects/TargetTab.h"
 #include "ui/language/TMultiLang.h"
 #include "ui/runtime/QtMainLoop.h"
 #include "ui/widgets/TInfoWind.h"
@@ -115,6 +116,10 @@ TFrmEditDevice::TFrmEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env)
     // program registered them.
     auto* bindings = new BindingsTab(d_);
     AddSection(*bindings, *bindings, {EditDevicePlace::Settings});
+    // Without the program's message boxes (tests that give none) the
+    // target's notices are answered silently.
+    auto* target = new TargetTab(env.boxes ? *env.boxes : silentBoxes_, targetFiles_);
+    AddSection(*target, *target, {EditDevicePlace::Target});
     for (const auto& [id, make] : partMakers()) make(*this);
 
     if (env.lang && !env.lang->LngName().empty())

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/device/DeviceActions.h"
+#include "foundation/MessageBoxes.h"
+#include "ui/devicedialog/aspects/QtTargetFileChooser.h"
 #include "ui/devicedialog/EditDeviceSection.h"
 #include "ui/widgets/WindowSizeMemory.h"
 
@@ -118,6 +120,9 @@ class TFrmEditDevice final : public QDialog {
     TD& d_;
     tDevice& device_;
     EditDeviceEnv env_;
+    // Declared before the parts that use them, so they outlive them.
+    ScriptedMessageBoxes silentBoxes_;
+    QtTargetFileChooser targetFiles_;
     std::unique_ptr<Ui::TFrmEditDevice> ui_;
     EditDeviceContext ctx_;
     std::vector<EditDeviceSection*> parts_;

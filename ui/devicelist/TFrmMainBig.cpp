@@ -348,7 +348,11 @@ void TFrmMainBig::HandleMessage(QObject* watched, QEvent* e) {
     if (e == lastKey_) return;
     lastKey_ = e;
     const auto* key = static_cast<QKeyEvent*>(e);
-    const bool active = isActiveWindow();
+    // The window's own keys (selection, edit, delete) only when they are
+    // typed into this window: Return that chooses an item of an open menu
+    // or a button of another window opens no settings dialog.
+    const bool active = isActiveWindow() && QApplication::activePopupWidget() == nullptr &&
+                        static_cast<QWidget*>(watched)->window() == this;
     if (active && key->key() == Qt::Key_Up) MItVorigerClick();
     if (active && key->key() == Qt::Key_Down) MItNaechsterClick();
     if (active && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) EditDeviceClick();

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QMenu>
 #include <QTest>
 #include <filesystem>
 #include <stdexcept>
@@ -433,6 +434,21 @@ TEST_F(TFrmMainBigTest, TheSettingsDialogOpensOnlyUnlockedAndOnceAtATime) {
     QTest::mouseDClick(w.LstViewDevices()[0]->LblName, Qt::LeftButton);
     EXPECT_EQ(opened, std::vector<int>{0});
     EXPECT_TRUE(w.DoSrchDevices);
+
+    // Return typed into the window opens the dialog too; Return that
+    // chooses an item of an open menu does not.
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(w.LstViewDevices()[0]->LblName, Qt::Key_Return);
+    EXPECT_EQ(opened, (std::vector<int>{0, 0}));
+    QMenu menu(&w);
+    bool chosen = false;
+    menu.addAction(QStringLiteral("Item"), [&] { chosen = true; });
+    menu.popup(w.mapToGlobal(QPoint(10, 10)));
+    menu.setActiveAction(menu.actions().front());
+    QTest::keyClick(&menu, Qt::Key_Return);
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(opened.size(), 2u);
 
     throwInDialog = true;
     EXPECT_THROW(w.EditDeviceClick(), std::runtime_error);

@@ -247,6 +247,11 @@ TEST_F(InstalledDeviceListTest, TheDeviceListShowsTheRowsAndAStationSavedAndLoad
                     return !focused.empty() && focused != list;
                 },
                 5s);
+            // A Return that missed the menu reached the list and opened the
+            // selected gauge's settings dialog instead: that one is cancelled.
+            if (dialog && xdotool({"getwindowfocus", "getwindowname"}, "name").find("parametrieren") !=
+                              std::string::npos)
+                dialog = false;
             if (!dialog) xdotool({"key", "Escape", "Escape"}, "escape");
         }
         if (!dialog) {

@@ -192,6 +192,16 @@ void TargetTab::CBxZielApplChange() {
             break;
     }
     if (KeybdTargetChosen) KeybdTargetChosen(zielAppl() == zaKeybd);
+    // The function bindings hear of the new target (start/stop by button
+    // and the keyboard target exclude each other).
+    if (ctx_ != nullptr) {
+        ctx_->ChosenTarget = zielAppl();
+        if (ctx_->TargetChanged) ctx_->TargetChanged();
+    }
+}
+
+void TargetTab::BindingsChanged(EditDeviceContext& ctx) {
+    SetKeybdTargetAllowed(!ctx.StartStopByButton);
 }
 
 void TargetTab::SetKeybdTargetAllowed(bool allowed) {

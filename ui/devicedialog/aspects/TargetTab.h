@@ -44,6 +44,8 @@ class TargetTab final : public QWidget, public EditDeviceSection {
     void GetData(EditDeviceContext& ctx) override;
     void DeviceTypeChanged(EditDeviceContext& ctx) override;
     void Closing(EditDeviceContext& ctx, bool accepted) override;
+    // Start/stop by button took the keyboard target away or gave it back.
+    void BindingsChanged(EditDeviceContext& ctx) override;
 
     // The function bindings and the keyboard target exclude each other
     // while the request type is the timer: the bindings take the keyboard
