@@ -58,6 +58,18 @@ TEST(ParamLockBits, AShortGaugeTextIsPaddedBeforeABitIsSet) {
     EXPECT_EQ(empty, "00000");
 }
 
+TEST(ParamLockBits, AResetKeepsCharactersBeyondThePagesBoxes) {
+    struct Case {
+        const char* reset;
+        const char* current;
+        const char* out;
+    };
+    for (const Case& c : {Case{"000", "1234", "0004"}, Case{"000", "12", "000"}, Case{"0", "", "0"},
+                          Case{"00000", "123", "00000"}, Case{"0", "91", "01"}}) {
+        EXPECT_EQ(ResetLockText(c.reset, c.current), c.out) << c.reset << "/" << c.current;
+    }
+}
+
 TEST(ToleranceSpanRule, SpanAtEveryDecimalCountInMmAndInch) {
     struct Case {
         const char* tol0;

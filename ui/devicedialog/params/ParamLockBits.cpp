@@ -30,4 +30,10 @@ bool IsLockBitSet(std::string_view sperrBytes, int tag) {
     return (static_cast<std::uint8_t>(sperrBytes[static_cast<std::size_t>(pos->Char)]) >> pos->Bit) & 1u;
 }
 
+std::string ResetLockText(std::string_view reset, std::string_view current) {
+    std::string out(reset);
+    if (current.size() > reset.size()) out.append(current.substr(reset.size()));
+    return out;
+}
+
 }  // namespace quorix

@@ -30,4 +30,10 @@ void SetLockBit(std::string& sperrBytes, int tag, bool locked);
 // holds no lock.
 bool IsLockBitSet(std::string_view sperrBytes, int tag);
 
+// The lock text a page starts from before it reads its boxes: `reset` over
+// the characters the page's boxes cover; characters the gauge reported
+// beyond them are kept, so that reading a page never drops locks it does
+// not show.
+std::string ResetLockText(std::string_view reset, std::string_view current);
+
 }  // namespace quorix

@@ -24,6 +24,9 @@ class TNumEdit;
 class ParamPage : public QWidget {
   public:
     ParamPage(ParamTab tab, ParamPageContext& ctx, QWidget* parent);
+    // Closing a page moves the focus out of its edits: what that raises is
+    // no change of the operator's any more.
+    ~ParamPage() override { destroying_ = true; }
 
     ParamTab Tab() const { return tab_; }
 
@@ -70,7 +73,7 @@ class ParamPage : public QWidget {
     // Key-up of numeric edits reads the page; leaving them too when `onExit`.
     void BindEdit(TNumEdit& edit, bool onExit = false);
     void Changed(bool formatNew) {
-        if (ctx_.GetAndCtrl) ctx_.GetAndCtrl(formatNew);
+        if (!destroying_ && ctx_.GetAndCtrl) ctx_.GetAndCtrl(formatNew);
     }
     // The handlers of lock boxes and radio groups that wait while a refresh
     // is expected.
@@ -82,6 +85,7 @@ class ParamPage : public QWidget {
 
   private:
     ParamTab tab_;
+    bool destroying_ = false;
 };
 
 }  // namespace quorix

@@ -5,6 +5,7 @@
 #include <QRadioButton>
 
 #include "ui/devicedialog/params/ToleranceSpanRule.h"
+#include "ui/devicedialog/params/ParamLockBits.h"
 #include "ui_ParamPage57HKR.h"
 
 namespace quorix {
@@ -63,7 +64,7 @@ bool ParamPage57HKR::GetAndCtrl(bool formatNew) {
         ShowFormatted(*ui_->NEdTol1_57HKR, r.Tol1, r.Format);
         ShowFormatted(*ui_->NEdTol0_57HKR, r.Tol0, r.Format);
     }
-    ctx_.Params.SperrBytes = std::string(RulesOf(Tab()).SperrReset);
+    ctx_.Params.SperrBytes = ResetLockText(RulesOf(Tab()).SperrReset, ctx_.Params.SperrBytes);
     ReadLocks(*ui_->TShSperre1_57HKR, true, ctx_.Params.SperrBytes);
     ReadLocks(*ui_->TShSperre2_57HKR, true, ctx_.Params.SperrBytes);
     const bool ok = TolerancesRight(r.Tol0, r.Tol1, r.Format.Decimals, Dev().ValueFormat.Get().ValUnit);

@@ -7,6 +7,7 @@
 #include "engine/params/DeviceParams.h"
 #include "engine/valuetext/MwStrFormat.h"
 #include "foundation/NumberText.h"
+#include "ui/devicedialog/params/ParamLockBits.h"
 #include "ui_ParamPage730HKR.h"
 
 namespace quorix {
@@ -52,7 +53,7 @@ bool ParamPage730HKR::GetAndCtrl(bool formatNew) {
     if (formatNew) ShowFormatted(*ui_->NEdPreset_730HKR, r.Preset, r.Format);
     ctx_.Params.Faktor = ParamText(ChangeKommaToPunkt(ui_->NEdFaktor_730HKR->text().toStdString()));
     ctx_.Params.Direction = ui_->CBxDirection_730HKR->currentIndex() == 1 ? '-' : '+';
-    ctx_.Params.SperrBytes = std::string(RulesOf(Tab()).SperrReset);
+    ctx_.Params.SperrBytes = ResetLockText(RulesOf(Tab()).SperrReset, ctx_.Params.SperrBytes);
     ReadLocks(*ui_->TShSperre1_730HKR, false, ctx_.Params.SperrBytes);
     return true;
 }

@@ -15,6 +15,7 @@
 #include "engine/valuetext/MwStrFormat.h"
 #include "foundation/NumberText.h"
 #include "ui/devicedialog/params/ToleranceSpanRule.h"
+#include "ui/devicedialog/params/ParamLockBits.h"
 #include "ui_ParamPageDN5300W.h"
 #include "ui/widgets/TNumEdit.h"
 
@@ -149,7 +150,10 @@ void ParamPageDN5300W::Refresh(int deviceIndex, int /*par*/) {
             ShowRecord(i);
             StoreRecord(true, i);
         }
+        // Texts the reading writes in full length are taken in that length,
+        // so that an unchanged page compares equal with what was read.
         if (const auto padded = PaddedMinutes(ctx_.Params.OffMinutes)) ctx_.Params.OffMinutes = *padded;
+        ctx_.Params.SperrBytes = ResetLockText(ctx_.Params.SperrBytes, RulesOf(Tab()).SperrReset);
         ctx_.ParamsOld = ctx_.Params;
         shownTab_ = ui_->PageCtrlDN5300W->currentIndex();
         ShowRecord(shownTab_);
@@ -217,7 +221,7 @@ bool ParamPageDN5300W::GetAndCtrl(bool formatNew) {
     else
         p.OffMinutes = "000";
     if (const int a = ui_->CBxPreset_DN5300W->currentIndex(); a >= 0) p.PresetTolAktiv = a;
-    p.SperrBytes = std::string(RulesOf(Tab()).SperrReset);
+    p.SperrBytes = ResetLockText(RulesOf(Tab()).SperrReset, p.SperrBytes);
     ReadLocks(*ui_->TShSperre1_DN5300W, false, p.SperrBytes);
     ReadLocks(*ui_->TShSperre2_DN5300W, false, p.SperrBytes);
     return ok;

@@ -5,6 +5,7 @@
 #include <QRadioButton>
 
 #include "ui/devicedialog/params/ToleranceSpanRule.h"
+#include "ui/devicedialog/params/ParamLockBits.h"
 #include "ui_ParamPageGeneric.h"
 
 namespace quorix {
@@ -74,7 +75,7 @@ bool ParamPageGeneric::GetAndCtrl(bool formatNew) {
                 ShowFormatted(*ui_->NEdTol0, r.Tol0, r.Format);
             }
         }
-        ctx_.Params.SperrBytes = std::string(RulesOf(Tab()).SperrReset);
+        ctx_.Params.SperrBytes = ResetLockText(RulesOf(Tab()).SperrReset, ctx_.Params.SperrBytes);
         ReadLocks(*ui_->FlPFunktSperren, false, ctx_.Params.SperrBytes);
     }
     bool ok = true;

@@ -53,9 +53,11 @@ ParamPages::ParamPages(ParamPagesEnv env, QObject* parent) : QObject(parent), en
 }
 
 ParamPages::~ParamPages() {
-    // Pages the dialog did not take over are the host's.
-    for (auto& p : pages_)
-        if (p && p->parent() == nullptr) delete p.data();
+    // The pages work on this host's context: they go with it, also when the
+    // dialog's tab widget holds them (deleting a page takes it out there).
+    ctx_.GetAndCtrl = nullptr;
+    ctx_.SetSendEnabled = nullptr;
+    for (auto& p : pages_) delete p.data();
 }
 
 std::string ParamPages::Tr(const char* source, const char* block) const {
@@ -188,7 +190,7 @@ void ParamPages::RefreshDeviceParams(EditDeviceContext& /*ctx*/, int device, int
         const ParamPageRules& rules = RulesOf(*tab);
         const bool fills = device == ctx_.DeviceIndex && (result != 2 || rules.RefillsOnRadioWrite);
         if (fills && env_.Store != nullptr) TakeImages();
-        if (result == 2 && !rules.RefillsOnRadioWrite)
+        if ((result == 2 && !rules.RefillsOnRadioWrite) || Page(*tab) == nullptr)
             ctx_.State.RefreshDone();
         else
             Page(*tab)->Refresh(device, result);
@@ -205,7 +207,8 @@ void ParamPages::RefreshDeviceParams(EditDeviceContext& /*ctx*/, int device, int
 bool ParamPages::GetAndCtrlDeviceParams(bool formatNew) {
     if (ctx_.Device == nullptr) return false;
     const std::optional<ParamTab> tab = RefreshPageOf(ctx_.Device->DeviceParamsType());
-    const bool ok = tab && *tab != ParamTab::NotSupported && Page(*tab)->GetAndCtrl(formatNew);
+    ParamPage* page = tab ? Page(*tab) : nullptr;
+    const bool ok = page != nullptr && *tab != ParamTab::NotSupported && page->GetAndCtrl(formatNew);
     SetSendEnabled(ctx_.State.SendEnabled(ok, ctx_.CompareDeviceParams()));
     return ok;
 }
