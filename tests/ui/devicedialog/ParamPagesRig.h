@@ -1,10 +1,9 @@
 #pragma once
 
-// The device-parameter pages with real widgets offscreen against a
-// simulated parameter-aware gauge on a simulated FTDI cable. The device's
-// real work cycle runs pass by pass inside the host's waits, on a fake clock,
-// and every WM_DEVICEPARAMS it posts is handed to the host as the main
-// window forwards it while the dialog is open.
+// The device-parameter pages with real widgets offscreen against simulated
+// parameter-aware gauges. The device's real work cycle runs inside the
+// host's waits, and every WM_DEVICEPARAMS it posts is handed to the host as
+// the main window forwards it while the dialog is open.
 
 #include <QApplication>
 #include <QLineEdit>
@@ -60,17 +59,19 @@ class RigLoop final : public MainLoop {
     std::deque<Task> tasks_;
 };
 
-class ParamPagesRig : public ParamsRig {
-  protected:
-    ~ParamPagesRig() override {
-        pages.reset();
-    }
-
-    // Opens the pages for the rig's device, as the dialog does when it shows
-    // and the operator chooses the parameter tab; returns once the first
-    // result has been handled (or the bound).
-    bool Open() {
-        loop.Step = [this] { StepWorker(); };
+// The page host as the dialog sets it up, with recording stand-ins for the
+// operator's message boxes and the dialog's tabs, over a device and the
+// parameter images of a rig.
+class PagesHarness {
+  public:
+    // `step` runs one step of the waits: the worker's pass or a moment of
+    // real time, and the clock on.
+    PagesHarness(tDeviceParamsStore& store, RecordingPoster& poster, FakeClock& clock, std::function<void()> step)
+        : poster_(poster), loop(clock) {
+        loop.Step = [this, step = std::move(step)] {
+            step();
+            Deliver();
+        };
         ParamPagesEnv e;
         e.Store = &store;
         e.Loop = &loop;
@@ -85,30 +86,41 @@ class ParamPagesRig : public ParamsRig {
         e.RemoveInfo = [this] { waits = std::max(0, waits - 1); };
         e.RemoveAllInfo = [this] { waits = 0; };
         e.ShowInfoSheet = [this](int s) { sheets.push_back(s); };
-        pages = std::make_unique<ParamPages>(std::move(e));
-        ctx.Device = device.get();
+        env_ = std::move(e);
+    }
+    ~PagesHarness() { pages.reset(); }
+
+    // Opens the pages for `device`, as the dialog does when it shows and the
+    // operator chooses the parameter tab; returns once the first result has
+    // been handled (or the bound).
+    bool Open(tDevice& device) {
+        // Each opening of the dialog makes its pages anew.
+        pages.reset();
+        pages = std::make_unique<ParamPages>(env_);
+        device_ = &device;
+        delivered = poster_.messagesOf(WM_DEVICEPARAMS).size();
+        ctx.Device = &device;
         ctx.DeviceIndex = 0;
         pages->InitData(ctx);
-        const auto tab = TabOfParamsType(device->DeviceParamsType());
+        const auto tab = TabOfParamsType(device.DeviceParamsType());
         if (!tab) return false;
         page = pages->Page(*tab);
         page->resize(680, 400);
         page->show();
         active = *tab;
+        const std::size_t before = delivered;
         pages->PageCtrlChange();
-        return WaitResults(1);
+        return WaitResults(before + 1);
     }
 
-    // Runs the worker until `n` results have been handed over in all.
+    // Runs until `n` results have been handed over in all.
     bool WaitResults(std::size_t n) {
-        return loop.pumpUntil([&] { return delivered >= n && device->AktAction.load() == daNone; },
+        return loop.pumpUntil([&] { return delivered >= n && device_->AktAction.load() == daNone; },
                               std::chrono::milliseconds(20000));
     }
 
-    void StepWorker() {
-        DeviceThreadExecute(*device, 0, env);
-        context.clock.advance(10);
-        const auto results = poster.messagesOf(WM_DEVICEPARAMS);
+    void Deliver() {
+        const auto results = poster_.messagesOf(WM_DEVICEPARAMS);
         while (delivered < results.size()) {
             const WindowMessage m = results[delivered++];
             pages->RefreshDeviceParams(ctx, m.lParam, m.wParam);
@@ -130,7 +142,13 @@ class ParamPagesRig : public ParamsRig {
         return w;
     }
 
-    RigLoop loop{context.clock};
+  private:
+    ParamPagesEnv env_;
+    RecordingPoster& poster_;
+    tDevice* device_ = nullptr;
+
+  public:
+    RigLoop loop;
     QPushButton refresh{"~Refresh"};
     QPushButton send{"~Senden"};
     EditDeviceContext ctx;
@@ -143,6 +161,18 @@ class ParamPagesRig : public ParamsRig {
     std::vector<std::string> messages;
     std::vector<int> sheets;
     std::size_t delivered = 0;
+};
+
+// A gauge on a simulated cable whose work cycle runs pass by pass inside
+// the waits, on the fake clock.
+class ParamPagesRig : public ParamsRig, public PagesHarness {
+  protected:
+    ParamPagesRig()
+        : PagesHarness(store, poster, context.clock, [this] {
+              DeviceThreadExecute(*device, 0, env);
+              context.clock.advance(10);
+          }) {}
+    bool Open() { return PagesHarness::Open(*device); }
 };
 
 }  // namespace quorix::test
