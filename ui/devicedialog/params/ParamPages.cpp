@@ -73,8 +73,9 @@ void ParamPages::ShowMsg(const std::string& text) {
 }
 
 void ParamPages::ShowWait() {
-    // Language block: FrmMainBig
-    if (env_.ShowWait) env_.ShowWait(Tr("~Bitte warten.", "FrmMainBig"));
+    // The data module's text, the same the device list shows.
+    // Language block: _
+    if (env_.ShowWait) env_.ShowWait(Tr("~Bitte warten.", "_"));
 }
 
 void ParamPages::RemoveInfo() {
