@@ -10,6 +10,7 @@
 #include <QTabWidget>
 
 #include "engine/params/DeviceParams.h"
+#include "ui/devicedialog/params/ParamLockBits.h"
 #include "tests/ui/devicedialog/ParamPagesRig.h"
 #include "ui/devicedialog/params/ParamPageRivulan.h"
 #include "ui/widgets/TNumEdit.h"
@@ -264,6 +265,68 @@ TEST_F(ParamPagesWired, AFailedSendShowsTheTimeoutOnceAndReadsNothingBack) {
         ASSERT_TRUE(WaitResults(before + 1));
         EXPECT_TRUE(messages.empty());
     }
+}
+
+TEST_F(ParamPagesWired, ClosingTheDialogDuringASendEndsItAndTheExchange) {
+    Gauge(ParamGauge::SimpleFamily(), "Varlo 57HKR");
+    description->Data.AntwortWaitTicksDefault = 30000;
+    ASSERT_TRUE(Open());
+    Type(*Find<TNumEdit>("NEdTol1_57HKR"), "0.03");
+    gauge->setSilent(true);
+    // The operator closes the dialog while the send waits.
+    loop.post([this] { pages->Closing(ctx, false); });
+    const std::uint64_t start = context.clock.nowMs();
+    QTest::mouseClick(&send, Qt::LeftButton);
+    EXPECT_LT(context.clock.nowMs() - start, 1000u);
+    EXPECT_FALSE(pages->Sending());
+    EXPECT_TRUE(messages.empty());
+    loop.pumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(device->AktAction.load(), daNone);
+    EXPECT_EQ(device->NextAction.load(), daNone);
+}
+
+TEST_F(ParamPagesWired, ResetButtonsHelpButtonsAndTabSwitches) {
+    // 730HKR: "~Reset" unchecks the key lock and reads the page.
+    Gauge(ParamGauge::Hkr730(), "Bolvane 730HKR", 10);
+    gauge->setValue("KEY?", "0");  // 0: locked
+    ASSERT_TRUE(Open());
+    auto* lock = Find<QCheckBox>("CBxLock_730HKR");
+    ASSERT_TRUE(lock->isChecked());
+    QTest::mouseClick(Find<QPushButton>("BtnReset_730HKR"), Qt::LeftButton);
+    EXPECT_FALSE(lock->isChecked());
+    EXPECT_FALSE(IsLockBitSet(pages->Context().Params.SperrBytes, 0));
+    EXPECT_TRUE(send.isEnabled());
+
+    // Dial indicators: the tolerance help is sheet 0 for 3484/3485, 1
+    // otherwise; the warning help sheet 2.
+    Gauge(ParamGauge::ExtendedFamily(3, true, true, true), "Brakenol 3485R (Touch)");
+    ASSERT_TRUE(Open());
+    QTest::mouseClick(Find<QPushButton>("BtnHelpTol"), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>("BtnHelpWarn"), Qt::LeftButton);
+    Gauge(ParamGauge::ExtendedFamily(3, false, true, false), "Tremosal 861HKR");
+    ASSERT_TRUE(Open());
+    QTest::mouseClick(Find<QPushButton>("BtnHelpTol"), Qt::LeftButton);
+    EXPECT_EQ(sheets, (std::vector<int>{0, 2, 1}));
+    // 861HKR: no factor, resolution or direction; the lamp entry stores "O".
+    EXPECT_TRUE(Find<QWidget>("PnlFaktor_DN5300W")->isHidden());
+    EXPECT_TRUE(Find<QWidget>("PnlAuflosung_DN5300W")->isHidden());
+    EXPECT_TRUE(Find<QWidget>("PnlDirection_DN5300W")->isHidden());
+    auto* tolw = Find<QComboBox>("CBxTolW_DN5300W");
+    ASSERT_EQ(tolw->count(), 5);
+    tolw->setCurrentIndex(0);
+    emit tolw->activated(0);
+    EXPECT_EQ(pages->Context().Params.PresetTol[0].TolW, 0);
+    EXPECT_EQ(pages->Context().Params.PresetTol[0].TolWMode, 'O');
+
+    // Amplifier: leaving characteristic 2 stores it formatted.
+    Gauge(ParamGauge::Amplifier(), "Vastigon K7305");
+    ASSERT_TRUE(Open());
+    auto* merkmal = Find<QTabWidget>("PageCtrlK7305");
+    merkmal->setCurrentIndex(1);
+    Type(*Find<TNumEdit>("NEdNennL_K7305"), "1.5");
+    merkmal->setCurrentIndex(0);
+    EXPECT_EQ(pages->Context().K7305.Merkmal[1][0].Nenn, "1.5000");
+    EXPECT_DOUBLE_EQ(Find<TNumEdit>("NEdNennL_K7305")->Value(), 12.5001) << "characteristic 1 shows";
 }
 
 TEST_F(ParamPagesWired, ASilentGaugeShowsTheTimeoutOnReading) {
