@@ -231,11 +231,11 @@ void ParamPages::BtnSendAdvancedClick() {
     const std::uint64_t wait = SendWaitMs(d.InterfaceType_, d.ANT_ECO);
     ctx_.State.AdDataSendError = false;
     GetAndCtrlDeviceParams(true);
-    // The worker takes this copy over when the write starts.
+    // The copy goes with the command: the write starts from it.
     if (ctx_.IsAmplifier())
-        env_.Store->SetDeviceParamsK7305(ctx_.K7305);
+        env_.Store->QueueWriteK7305(ctx_.K7305);
     else
-        env_.Store->SetDeviceParams(ctx_.Params);
+        env_.Store->QueueWrite(ctx_.Params);
     auto timedOut = [&] {
         RemoveInfo();
         ShowTimeout(false);
