@@ -1,11 +1,16 @@
-// Every parameter page filled from a simulated gauge of its family, grabbed
-// into build/<preset>/screenshots/params/<tab sheet>.png for a look.
+// Every parameter page filled from a simulated gauge of its family,
+// translated into English with the shipped language file as the dialog
+// translates it, grabbed into build/<preset>/screenshots/params/<tab
+// sheet>.png for a look.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QPixmap>
 
+#include "foundation/language/LanguageEngine.h"
 #include "tests/ui/devicedialog/ParamPagesRig.h"
+#include "tests/ui/language/LanguageFixture.h"
+#include "ui/language/TMultiLang.h"
 
 namespace quorix::test {
 namespace {
@@ -19,7 +24,22 @@ struct ShotCase {
     int firmware;
 };
 
+// The page inside a stand-in for the dialog, whose block its texts use.
 void Save(QWidget& page) {
+    test::LanguageFolders folders;
+    folders.copyShipped("Deutsch");
+    folders.copyShipped("English");
+    tLanguageEngine engine(folders.places());
+    TMultiLang multiLang(engine);
+    multiLang.DoInit();
+    multiLang.Engine().LngName = "English";
+    QWidget dialog;
+    dialog.setObjectName("FrmEditDevice");
+    QWidget* oldParent = page.parentWidget();
+    page.setParent(&dialog);
+    multiLang.TranslateForm(dialog);
+    page.setParent(oldParent);
+    page.resize(680, 400);
     const QString dir = QStringLiteral(QUORIX_PARAM_SCREENSHOT_DIR);
     ASSERT_TRUE(QDir().mkpath(dir));
     const QPixmap shot = page.grab();
