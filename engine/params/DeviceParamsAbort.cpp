@@ -6,7 +6,8 @@ namespace quorix {
 
 void AbortDeviceParamsAction(tDevice& device) {
     tDeviceAction pending = device.NextAction.load();
-    while (pending == daGetDeviceParams || pending == daSetDeviceParams || pending == daGetChangedDeviceParams) {
+    while (pending == daGetDeviceParams || pending == daSetDeviceParams ||
+           pending == daGetChangedDeviceParams) {
         if (device.NextAction.compare_exchange_weak(pending, daNone)) break;
     }
     const tDeviceAction running = device.AktAction.load();

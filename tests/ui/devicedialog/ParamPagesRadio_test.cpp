@@ -51,7 +51,8 @@ class RadioFamilies : public ParamPagesRadio, public ::testing::WithParamInterfa
 
 TEST_P(RadioFamilies, ReadChangeSendAndReadBackOverTheStick) {
     const RadioCase& c = GetParam();
-    tDevice& d = Gauge(c.typeId, [this](const AntStickSimulator::Payload& p) { return gauge.answerOnAir(p); });
+    tDevice& d =
+        Gauge(c.typeId, [this](const AntStickSimulator::Payload& p) { return gauge.answerOnAir(p); });
     d.DeviceType = std::string(c.deviceType);
     // A radio gauge's values carry the decimals of its display; its first
     // measured value has set them before the dialog opens.
@@ -80,25 +81,28 @@ TEST_P(RadioFamilies, ReadChangeSendAndReadBackOverTheStick) {
     EXPECT_FALSE(h.send.isEnabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Families, RadioFamilies,
-    ::testing::Values(RadioCase{"HKR861", 11, "Tremosal 861HKR", ParamTab::DN5300W, "NEdPreset_DN5300W", "2.5"},
-                      RadioCase{"HKR61", 10, "Tremosal 61HKR", ParamTab::Erweitert61HKR, "NEdPreset_61HKR", "2.5"},
-                      RadioCase{"HKR27i", 6, "Tremosal 27HKRi", ParamTab::Erweitert, "NEdPreset", "2.5"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Families, RadioFamilies,
+                         ::testing::Values(RadioCase{"HKR861", 11, "Tremosal 861HKR", ParamTab::DN5300W,
+                                                     "NEdPreset_DN5300W", "2.5"},
+                                           RadioCase{"HKR61", 10, "Tremosal 61HKR", ParamTab::Erweitert61HKR,
+                                                     "NEdPreset_61HKR", "2.5"},
+                                           RadioCase{"HKR27i", 6, "Tremosal 27HKRi", ParamTab::Erweitert,
+                                                     "NEdPreset", "2.5"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The gauge stops answering in the middle of a read: the failed radio
 // transfer is shown with its own hint.
 TEST_F(ParamPagesRadio, ABrokenTransferShowsTheRadioHint) {
     answersLeft = 2;
-    tDevice& d = Gauge(11, [this](const AntStickSimulator::Payload& p) -> std::vector<AntStickSimulator::Payload> {
-        std::lock_guard lock(hookMutex);
-        auto answers = gauge.answerOnAir(p);
-        if (p[2] == 0) return answers;
-        if (answersLeft == 0) return {};
-        --answersLeft;
-        return answers;
-    });
+    tDevice& d =
+        Gauge(11, [this](const AntStickSimulator::Payload& p) -> std::vector<AntStickSimulator::Payload> {
+            std::lock_guard lock(hookMutex);
+            auto answers = gauge.answerOnAir(p);
+            if (p[2] == 0) return answers;
+            if (answersLeft == 0) return {};
+            --answersLeft;
+            return answers;
+        });
     d.DeviceType = std::string("Tremosal 861HKR");
     // Connected by hand: no exchange may use up the gauge's answers.
     d.AntDevice_->IsConnected = true;

@@ -66,7 +66,8 @@ class PagesHarness {
   public:
     // `step` runs one step of the waits: the worker's pass or a moment of
     // real time, and the clock on.
-    PagesHarness(tDeviceParamsStore& store, RecordingPoster& poster, FakeClock& clock, std::function<void()> step)
+    PagesHarness(tDeviceParamsStore& store, RecordingPoster& poster, FakeClock& clock,
+                 std::function<void()> step)
         : poster_(poster), loop(clock) {
         loop.Step = [this, step = std::move(step)] {
             step();

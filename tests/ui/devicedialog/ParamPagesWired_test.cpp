@@ -10,8 +10,8 @@
 #include <QTabWidget>
 
 #include "engine/params/DeviceParams.h"
-#include "ui/devicedialog/params/ParamLockBits.h"
 #include "tests/ui/devicedialog/ParamPagesRig.h"
+#include "ui/devicedialog/params/ParamLockBits.h"
 #include "ui/devicedialog/params/ParamPageRivulan.h"
 #include "ui/widgets/TNumEdit.h"
 
@@ -67,13 +67,14 @@ struct RoundTrip {
 
 TEST_F(ParamPagesWired, EachFamilysPageSendsAChangeAndReadsItBack) {
     const RoundTrip cases[] = {
-        {"61HKR", ParamGauge::ExtendedFamily(3, false, true, false), "Tremosal 61HKR", 15, 10, "NEdTol1_61HKR",
-         "0.03", "TOL1?", "+000.030"},
-        {"730HKR", ParamGauge::Hkr730(), "Bolvane 730HKR", 10, 10, "NEdPreset_730HKR", "3.25", "PRE?", "3.250"},
+        {"61HKR", ParamGauge::ExtendedFamily(3, false, true, false), "Tremosal 61HKR", 15, 10,
+         "NEdTol1_61HKR", "0.03", "TOL1?", "+000.030"},
+        {"730HKR", ParamGauge::Hkr730(), "Bolvane 730HKR", 10, 10, "NEdPreset_730HKR", "3.25", "PRE?",
+         "3.250"},
         {"5300W comparator", ParamGauge::ExtendedFamily(1, true, false, true), "Dornatrix 5300W", 15, 6,
          "NEdTol1_DN5300W", "0.03", "TOL?", "+000.030"},
-        {"861HKR", ParamGauge::ExtendedFamily(3, false, true, false), "Tremosal 861HKR", 15, 10, "NEdTol0_DN5300W",
-         "-0.01", "TOL1?", "-000.010"},
+        {"861HKR", ParamGauge::ExtendedFamily(3, false, true, false), "Tremosal 861HKR", 15, 10,
+         "NEdTol0_DN5300W", "-0.01", "TOL1?", "-000.010"},
         {"3485 touch", ParamGauge::ExtendedFamily(3, true, true, true), "Brakenol 3485R (Touch)", 15, 10,
          "NEdPreset_DN5300W", "2.5", "PRE1?", "002.500"},
         {"amplifier", ParamGauge::Amplifier(), "Vastigon K7305", 15, 10, "NEdTolL1_K7305", "0.02", "TOL?",
@@ -221,9 +222,9 @@ TEST_F(ParamPagesWired, AmplifierChecksEveryCharacteristicBeforeSending) {
 // send; nothing is read back.
 struct FailCase {
     const char* name;
-    bool reject;        // the gauge answers "ERR" to writes
-    bool silent;        // the gauge stops answering
-    int answerWaitMs;   // the description's answer wait
+    bool reject;       // the gauge answers "ERR" to writes
+    bool silent;       // the gauge stops answering
+    int answerWaitMs;  // the description's answer wait
 };
 
 TEST_F(ParamPagesWired, AFailedSendShowsTheTimeoutOnceAndReadsNothingBack) {
@@ -251,7 +252,8 @@ TEST_F(ParamPagesWired, AFailedSendShowsTheTimeoutOnceAndReadsNothingBack) {
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_NE(messages[0].find("Timeout"), std::string::npos) << messages[0];
         EXPECT_NE(messages[0].find("\n\r\n\r"), std::string::npos);
-        for (const std::string& cmd : Sent()) EXPECT_EQ(cmd.find('?'), std::string::npos) << "read back: " << cmd;
+        for (const std::string& cmd : Sent())
+            EXPECT_EQ(cmd.find('?'), std::string::npos) << "read back: " << cmd;
         EXPECT_FALSE(pages->Sending());
         // The worker is free again: a refresh reads the gauge.
         loop.pumpFor(std::chrono::milliseconds(100));

@@ -21,9 +21,9 @@ TEST(ParamLockBits, TagNamesCharacterAndBit) {
         int tag;
         std::optional<LockBitPos> pos;
     };
-    const Case cases[] = {{0, LockBitPos{0, 0}}, {3, LockBitPos{0, 3}},   {13, LockBitPos{1, 3}},
-                          {42, LockBitPos{4, 2}}, {7, LockBitPos{0, 7}},  {8, std::nullopt},
-                          {19, std::nullopt},     {-1, std::nullopt},     {97, LockBitPos{9, 7}},
+    const Case cases[] = {{0, LockBitPos{0, 0}},  {3, LockBitPos{0, 3}}, {13, LockBitPos{1, 3}},
+                          {42, LockBitPos{4, 2}}, {7, LockBitPos{0, 7}}, {8, std::nullopt},
+                          {19, std::nullopt},     {-1, std::nullopt},    {97, LockBitPos{9, 7}},
                           {100, std::nullopt}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);
@@ -107,8 +107,8 @@ TEST(ToleranceSpanRule, SpanAtEveryDecimalCountInMmAndInch) {
         {"-0,020", "+0,020", 3, vuMm, true},  // either decimal separator
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.tol0) + " " + c.tol1 + " d=" + std::to_string(c.decimals) + " u=" +
-                     std::to_string(c.unit));
+        SCOPED_TRACE(std::string(c.tol0) + " " + c.tol1 + " d=" + std::to_string(c.decimals) +
+                     " u=" + std::to_string(c.unit));
         EXPECT_EQ(TolerancesRight(c.tol0, c.tol1, c.decimals, c.unit), c.right);
     }
 }
@@ -253,19 +253,29 @@ TEST(DialComparatorRules, KindDecidesPanelsAndLists) {
         DialWarnList warn;
         std::vector<std::string> resolution;
     };
-    DialPanels comparator5{.Records = 1, .PresetTabs = false, .PresetWechseln = false, .Scale = false,
-                           .Direction = false, .LedTime = false, .Skalenteilung = false};
-    DialPanels comparator51{.Records = 1, .PresetTabs = false, .PresetWechseln = false, .Scale = false,
-                            .Skalenteilung = false};
+    DialPanels comparator5{.Records = 1,
+                           .PresetTabs = false,
+                           .PresetWechseln = false,
+                           .Scale = false,
+                           .Direction = false,
+                           .LedTime = false,
+                           .Skalenteilung = false};
+    DialPanels comparator51{
+        .Records = 1, .PresetTabs = false, .PresetWechseln = false, .Scale = false, .Skalenteilung = false};
     DialPanels touch3484{.Scale = false, .MaxMin = false, .Skalenteilung = false};
     DialPanels touch3485{};
-    DialPanels hkr861{.Scale = false, .Direction = false, .MaxMin = false, .Faktor = false, .Resolution = false,
+    DialPanels hkr861{.Scale = false,
+                      .Direction = false,
+                      .MaxMin = false,
+                      .Faktor = false,
+                      .Resolution = false,
                       .Skalenteilung = false};
     const std::vector<std::string> mm17{"0.0001", "0.0002", "0.0005", "0.001", "0.002", "0.005", "0.01"};
     const std::vector<std::string> mm37{"0.0005", "0.001", "0.002", "0.005", "0.01"};
     const std::vector<std::string> inch37{"00.00002", "00.00005", "00.0001", "00.0002", "00.0005"};
     const Case cases[] = {
-        {"comparator firmware 5", "Dornatrix 5300W", 5, false, comparator5, DialWarnList::OldComparator, mm17},
+        {"comparator firmware 5", "Dornatrix 5300W", 5, false, comparator5, DialWarnList::OldComparator,
+         mm17},
         {"comparator firmware 51", "Dornatrix 5300W", 51, false, comparator51, DialWarnList::All, mm17},
         {"3484", "Brakenol 3484R (Touch)", 10, false, touch3484, DialWarnList::All, mm37},
         {"inch 3485", "Brakenol 3485R (Touch)", 10, true, touch3485, DialWarnList::All, inch37},
@@ -355,15 +365,20 @@ TEST(AmplifierChecks, MarksOfOneHalf) {
     };
     const Case cases[] = {
         {"plausible", half("0.1", "0.2", "-0.010", "0.010", "-0.008", "0.008"), {}},
-        {"equal masters", half("0.2", "0.2", "-0.010", "0.010", "-0.008", "0.008"),
+        {"equal masters",
+         half("0.2", "0.2", "-0.010", "0.010", "-0.008", "0.008"),
          {.Meister2P1 = true, .Meister2P2 = true}},
-        {"tolerances reversed", half("0.1", "0.2", "0.010", "-0.010", "0", "0"),
+        {"tolerances reversed",
+         half("0.1", "0.2", "0.010", "-0.010", "0", "0"),
          {.Tol0 = true, .Tol1 = true, .TolW0 = true, .TolW1 = true}},
-        {"lower warning below the tolerance", half("0.1", "0.2", "-0.010", "0.010", "-0.012", "0.008"),
+        {"lower warning below the tolerance",
+         half("0.1", "0.2", "-0.010", "0.010", "-0.012", "0.008"),
          {.TolW0 = true}},
-        {"upper warning above the tolerance", half("0.1", "0.2", "-0.010", "0.010", "-0.008", "0.011"),
+        {"upper warning above the tolerance",
+         half("0.1", "0.2", "-0.010", "0.010", "-0.008", "0.011"),
          {.TolW1 = true}},
-        {"warning limits reversed", half("0.1", "0.2", "-0.010", "0.010", "0.005", "-0.005"),
+        {"warning limits reversed",
+         half("0.1", "0.2", "-0.010", "0.010", "0.005", "-0.005"),
          {.TolW0 = true, .TolW1 = true}},
         {"equal tolerances", half("0.1", "0.2", "0.010", "0.010", "0.010", "0.010"), {}},
     };

@@ -111,20 +111,26 @@ int DialEntryOfTolW(DialWarnList list, int tolW, char mode) {
 }
 
 namespace {
-constexpr std::array<const char*, 7> kMmSteps{"0.0001", "0.0002", "0.0005", "0.001", "0.002", "0.005", "0.01"};
+constexpr std::array<const char*, 7> kMmSteps{"0.0001", "0.0002", "0.0005", "0.001",
+                                              "0.002",  "0.005",  "0.01"};
 constexpr std::array<const char*, 7> kInchSteps{"0.000005", "00.00001", "00.00002", "00.00005",
                                                 "00.0001",  "00.0002",  "00.0005"};
-int FirstCode(bool comparator) { return comparator ? 1 : 3; }
+int FirstCode(bool comparator) {
+    return comparator ? 1 : 3;
+}
 }  // namespace
 
 std::vector<std::string> DialResolutionItems(bool comparator, bool inch) {
     const auto& steps = inch ? kInchSteps : kMmSteps;
     std::vector<std::string> items;
-    for (int code = FirstCode(comparator); code <= 7; ++code) items.emplace_back(steps[static_cast<std::size_t>(code - 1)]);
+    for (int code = FirstCode(comparator); code <= 7; ++code)
+        items.emplace_back(steps[static_cast<std::size_t>(code - 1)]);
     return items;
 }
 
-int DialResolutionCode(bool comparator, int item) { return item + FirstCode(comparator); }
+int DialResolutionCode(bool comparator, int item) {
+    return item + FirstCode(comparator);
+}
 
 int DialResolutionItem(bool comparator, int code) {
     if (code < FirstCode(comparator) || code > 7) return -1;

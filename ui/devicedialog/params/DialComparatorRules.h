@@ -28,13 +28,13 @@ DialKind DialKindOf(std::string_view deviceType, std::int32_t firmware, bool inc
 
 // What the page shows for a kind.
 struct DialPanels {
-    int Records = 3;          // preset records edited
-    bool PresetTabs = true;   // preset tabs and the active-preset box
+    int Records = 3;         // preset records edited
+    bool PresetTabs = true;  // preset tabs and the active-preset box
     bool PresetWechseln = true;
-    bool Scale = true;        // analogue scale panel
-    bool Direction = true;    // direction panel and its lock box
+    bool Scale = true;      // analogue scale panel
+    bool Direction = true;  // direction panel and its lock box
     bool LedTime = true;
-    bool MaxMin = true;       // the MAX/MIN lock box
+    bool MaxMin = true;  // the MAX/MIN lock box
     bool Faktor = true;
     bool Resolution = true;
     bool Skalenteilung = true;  // the scale-division lock box

@@ -15,7 +15,9 @@ namespace quorix {
 
 namespace {
 // A check box without a Tag is no lock box.
-int LockTag(const QCheckBox& box) { return box.property(ctlprop::kTag).isValid() ? Tag(box) : -1; }
+int LockTag(const QCheckBox& box) {
+    return box.property(ctlprop::kTag).isValid() ? Tag(box) : -1;
+}
 }  // namespace
 
 ParamPage::ParamPage(ParamTab tab, ParamPageContext& ctx, QWidget* parent)
@@ -26,9 +28,14 @@ ParamPage::ParamPage(ParamTab tab, ParamPageContext& ctx, QWidget* parent)
 }
 
 void ParamPage::Mark(QWidget& edit, bool wrong) {
-    QPalette p = edit.palette();
-    p.setColor(QPalette::Base, wrong ? QColor(Qt::red) : QWidget().palette().color(QPalette::Base));
-    edit.setPalette(p);
+    if (wrong) {
+        QPalette p = edit.palette();
+        p.setColor(QPalette::Base, QColor(Qt::red));
+        edit.setPalette(p);
+    } else {
+        // The window colour: the palette the edit inherits.
+        edit.setPalette(QPalette());
+    }
     edit.setProperty("Marked", wrong);
 }
 
@@ -37,7 +44,9 @@ QString ParamPage::Translate(const char* source) const {
     return QString::fromUtf8(source[0] == '~' ? source + 1 : source);
 }
 
-bool ParamPage::IsMarked(const QWidget& edit) { return edit.property("Marked").toBool(); }
+bool ParamPage::IsMarked(const QWidget& edit) {
+    return edit.property("Marked").toBool();
+}
 
 void ParamPage::FinishFrame(bool runsGetData) {
     if (runsGetData && ctx_.State.InitialAdvancedRefresh && ctx_.GetData) ctx_.GetData();
@@ -69,7 +78,9 @@ void ParamPage::ShowFormatted(TNumEdit& edit, const std::string& text, const rFo
     edit.setText(QString::fromStdString(ParamValueDisplay(Dev(), text, format)));
 }
 
-bool ParamPage::Inch() const { return Dev().ValueFormat.Get().ValUnit == vuInch; }
+bool ParamPage::Inch() const {
+    return Dev().ValueFormat.Get().ValUnit == vuInch;
+}
 
 void ParamPage::RefreshLocks(QWidget& container, bool hiddenToo) const {
     for (QCheckBox* box : container.findChildren<QCheckBox*>(Qt::FindDirectChildrenOnly)) {

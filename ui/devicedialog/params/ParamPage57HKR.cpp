@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "ui/devicedialog/params/ToleranceSpanRule.h"
 #include "ui/devicedialog/params/ParamLockBits.h"
+#include "ui/devicedialog/params/ToleranceSpanRule.h"
 #include "ui_ParamPage57HKR.h"
 
 namespace quorix {
@@ -25,8 +25,10 @@ ParamPage57HKR::ParamPage57HKR(ParamPageContext& ctx, QWidget* parent)
             connect(b, &QCheckBox::clicked, this, [this] { Changed(true); });
     for (QRadioButton* r : ui_->RGpWarngrenzen_57HKR->findChildren<QRadioButton*>())
         connect(r, &QRadioButton::clicked, this, [this] { ChangedUnlessFilling(); });
-    connect(ui_->BtnReset1_HKR57, &QPushButton::clicked, this, [this] { ResetBoxes(*ui_->TShSperre1_57HKR); });
-    connect(ui_->BtnReset2_HKR57, &QPushButton::clicked, this, [this] { ResetBoxes(*ui_->TShSperre2_57HKR); });
+    connect(ui_->BtnReset1_HKR57, &QPushButton::clicked, this,
+            [this] { ResetBoxes(*ui_->TShSperre1_57HKR); });
+    connect(ui_->BtnReset2_HKR57, &QPushButton::clicked, this,
+            [this] { ResetBoxes(*ui_->TShSperre2_57HKR); });
 }
 
 ParamPage57HKR::~ParamPage57HKR() = default;
@@ -36,7 +38,8 @@ void ParamPage57HKR::Refresh(int deviceIndex, int /*par*/) {
         setEnabled(true);
         ctx_.State.DoGetDeviceParams = false;
         const bool inch = Inch();
-        for (QWidget* w : {ui_->LblInch1_57HKR, ui_->LblInch2_57HKR, ui_->LblInch3_57HKR}) w->setVisible(inch);
+        for (QWidget* w : {ui_->LblInch1_57HKR, ui_->LblInch2_57HKR, ui_->LblInch3_57HKR})
+            w->setVisible(inch);
         for (QWidget* w : {ui_->LblMm1_57HKR, ui_->LblMm2_57HKR, ui_->LblMm3_57HKR}) w->setVisible(!inch);
         // Language block: FrmEditDevice
         ui_->LblMaxTol_57HKR->setText(MaxTolText(Translate("~maximale Toleranzfeldgröße"), inch));

@@ -23,8 +23,10 @@ ParamPage61HKR::ParamPage61HKR(ParamPageContext& ctx, QWidget* parent)
     for (QComboBox* c : {ui_->CBxTolW_61HKR, ui_->CBxPreset_61HKR})
         connect(c, &QComboBox::activated, this, [this] { Changed(true); });
     connect(ui_->CBxAutoOff_61HKR, &QComboBox::activated, this, [this] { ChangedUnlessFilling(); });
-    connect(ui_->BtnReset1_HKR61, &QPushButton::clicked, this, [this] { ResetBoxes(*ui_->TShSperre1_61HKR); });
-    connect(ui_->BtnReset2_HKR61, &QPushButton::clicked, this, [this] { ResetBoxes(*ui_->TShSperre2_61HKR); });
+    connect(ui_->BtnReset1_HKR61, &QPushButton::clicked, this,
+            [this] { ResetBoxes(*ui_->TShSperre1_61HKR); });
+    connect(ui_->BtnReset2_HKR61, &QPushButton::clicked, this,
+            [this] { ResetBoxes(*ui_->TShSperre2_61HKR); });
     // Leaving a preset tab stores its record before the next one shows.
     connect(ui_->PageCtrl61HKR, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == shownTab_) return;

@@ -22,6 +22,7 @@ class ParamPage61HKR final : public ParamPage {
     bool GetAndCtrl(bool formatNew) override;
 
     Ui::ParamPage61HKR& ui() { return *ui_; }
+
   private:
     std::unique_ptr<Ui::ParamPage61HKR> ui_;
     // Shows record `idx` / stores it; true when its tolerances are in order.

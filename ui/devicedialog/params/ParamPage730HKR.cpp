@@ -24,7 +24,8 @@ ParamPage730HKR::ParamPage730HKR(ParamPageContext& ctx, QWidget* parent)
     connect(ui_->CBxDirection_730HKR, &QComboBox::activated, this, [this] { Changed(true); });
     for (QCheckBox* b : ui_->TShSperre1_730HKR->findChildren<QCheckBox*>())
         connect(b, &QCheckBox::clicked, this, [this] { ChangedUnlessFilling(); });
-    connect(ui_->BtnReset_730HKR, &QPushButton::clicked, this, [this] { ResetBoxes(*ui_->TShSperre1_730HKR); });
+    connect(ui_->BtnReset_730HKR, &QPushButton::clicked, this,
+            [this] { ResetBoxes(*ui_->TShSperre1_730HKR); });
 }
 
 ParamPage730HKR::~ParamPage730HKR() = default;

@@ -22,6 +22,7 @@ class ParamPage730HKR final : public ParamPage {
     bool GetAndCtrl(bool formatNew) override;
 
     Ui::ParamPage730HKR& ui() { return *ui_; }
+
   private:
     std::unique_ptr<Ui::ParamPage730HKR> ui_;
 };

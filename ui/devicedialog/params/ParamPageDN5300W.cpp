@@ -14,10 +14,10 @@
 #include "engine/params/DeviceParams.h"
 #include "engine/valuetext/MwStrFormat.h"
 #include "foundation/NumberText.h"
-#include "ui/devicedialog/params/ToleranceSpanRule.h"
 #include "ui/devicedialog/params/ParamLockBits.h"
-#include "ui_ParamPageDN5300W.h"
+#include "ui/devicedialog/params/ToleranceSpanRule.h"
 #include "ui/widgets/TNumEdit.h"
+#include "ui_ParamPageDN5300W.h"
 
 namespace quorix {
 
@@ -65,8 +65,10 @@ ParamPageDN5300W::ParamPageDN5300W(ParamPageContext& ctx, QWidget* parent)
         ui_->NEdAutoOff_DN5300W->setEnabled(ui_->CBxAutoOff_DN5300W->isChecked());
         Changed(true);
     });
-    connect(ui_->BtnReset1_DN5300W, &QPushButton::clicked, this, [this] { ResetBoxes(*ui_->TShSperre1_DN5300W); });
-    connect(ui_->BtnReset2_DN5300W, &QPushButton::clicked, this, [this] { ResetBoxes(*ui_->TShSperre2_DN5300W); });
+    connect(ui_->BtnReset1_DN5300W, &QPushButton::clicked, this,
+            [this] { ResetBoxes(*ui_->TShSperre1_DN5300W); });
+    connect(ui_->BtnReset2_DN5300W, &QPushButton::clicked, this,
+            [this] { ResetBoxes(*ui_->TShSperre2_DN5300W); });
     connect(ui_->BtnHelpTol, &QPushButton::clicked, this, [this] {
         if (ctx_.ShowHelpSheet) ctx_.ShowHelpSheet(Is34843485(Dev().DeviceType.Get()) ? 0 : 1);
     });
@@ -84,11 +86,14 @@ ParamPageDN5300W::ParamPageDN5300W(ParamPageContext& ctx, QWidget* parent)
 
 ParamPageDN5300W::~ParamPageDN5300W() = default;
 
-DialKind ParamPageDN5300W::Kind() const { return DialKindOf(Dev().DeviceType.Get(), Dev().Firmware.load(), Inch()); }
+DialKind ParamPageDN5300W::Kind() const {
+    return DialKindOf(Dev().DeviceType.Get(), Dev().Firmware.load(), Inch());
+}
 
 void ParamPageDN5300W::ShowRecord(int idx) {
     const bool inch = Inch();
-    for (QWidget* w : {ui_->LblInch1_DN5300W, ui_->LblInch2_DN5300W, ui_->LblInch3_DN5300W}) w->setVisible(inch);
+    for (QWidget* w : {ui_->LblInch1_DN5300W, ui_->LblInch2_DN5300W, ui_->LblInch3_DN5300W})
+        w->setVisible(inch);
     for (QWidget* w : {ui_->LblMM1_DN5300W, ui_->LblMM2_DN5300W, ui_->LblMM3_DN5300W}) w->setVisible(!inch);
     const rPresetTol& r = ctx_.Params.PresetTol[static_cast<std::size_t>(idx)];
     ShowValue(*ui_->NEdPreset_DN5300W, r.Preset, r.Format);
@@ -142,7 +147,8 @@ void ParamPageDN5300W::Refresh(int deviceIndex, int /*par*/) {
         // list never shrinks and a code always means the same entry.
         warnList_ = DialWarnListOf(kind);
         ui_->CBxTolW_DN5300W->clear();
-        for (const std::string& item : DialWarnItems(warnList_)) ui_->CBxTolW_DN5300W->addItem(Translate(item.c_str()));
+        for (const std::string& item : DialWarnItems(warnList_))
+            ui_->CBxTolW_DN5300W->addItem(Translate(item.c_str()));
 
         setEnabled(true);
         ctx_.State.DoGetDeviceParams = false;

@@ -25,6 +25,7 @@ class ParamPageDN5300W final : public ParamPage {
     bool GetAndCtrl(bool formatNew) override;
 
     Ui::ParamPageDN5300W& ui() { return *ui_; }
+
   private:
     std::unique_ptr<Ui::ParamPageDN5300W> ui_;
     DialKind Kind() const;

@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "ui/devicedialog/params/ToleranceSpanRule.h"
 #include "ui/devicedialog/params/ParamLockBits.h"
+#include "ui/devicedialog/params/ToleranceSpanRule.h"
 #include "ui_ParamPageGeneric.h"
 
 namespace quorix {

@@ -9,8 +9,8 @@
 #include "engine/valuetext/MwStrFormat.h"
 #include "ui/devicedialog/params/AmplifierChecks.h"
 #include "ui/devicedialog/params/ParamValueText.h"
-#include "ui_ParamPageK7305.h"
 #include "ui/widgets/TNumEdit.h"
+#include "ui_ParamPageK7305.h"
 
 namespace quorix {
 
@@ -58,16 +58,18 @@ void ParamPageK7305::ShowMerkmal(int idx) {
     rDeviceParamsK7305& p = ctx_.K7305;
     const bool mm = p.ValUnitLaenge == vuMm;
     const bool inch = p.ValUnitLaenge == vuInch;
-    for (QLabel* l : {ui_->LblMm1_K7305, ui_->LblMm2_K7305, ui_->LblMm3_K7305, ui_->LblMm4_K7305, ui_->LblMm5_K7305})
-        l->setVisible(mm);
     for (QLabel* l :
-         {ui_->LblInch1_K7305, ui_->LblInch2_K7305, ui_->LblInch3_K7305, ui_->LblInch4_K7305, ui_->LblInch5_K7305})
+         {ui_->LblMm1_K7305, ui_->LblMm2_K7305, ui_->LblMm3_K7305, ui_->LblMm4_K7305, ui_->LblMm5_K7305})
+        l->setVisible(mm);
+    for (QLabel* l : {ui_->LblInch1_K7305, ui_->LblInch2_K7305, ui_->LblInch3_K7305, ui_->LblInch4_K7305,
+                      ui_->LblInch5_K7305})
         l->setVisible(inch);
     const auto edits = EditsOf(*ui_);
     for (int half = 0; half < 2; ++half) {
         const rFormat& format = half == 0 ? p.FormatLaenge : p.FormatWinkel;
         auto fields = Fields(p.Merkmal[static_cast<std::size_t>(idx - 1)][static_cast<std::size_t>(half)]);
-        for (std::size_t i = 0; i < 8; ++i) ShowValue(*edits[static_cast<std::size_t>(half)][i], *fields[i], format);
+        for (std::size_t i = 0; i < 8; ++i)
+            ShowValue(*edits[static_cast<std::size_t>(half)][i], *fields[i], format);
     }
 }
 

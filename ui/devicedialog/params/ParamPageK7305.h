@@ -22,6 +22,7 @@ class ParamPageK7305 final : public ParamPage {
     bool GetAndCtrl(bool formatNew) override;
 
     Ui::ParamPageK7305& ui() { return *ui_; }
+
   private:
     std::unique_ptr<Ui::ParamPageK7305> ui_;
     void ShowMerkmal(int idx);

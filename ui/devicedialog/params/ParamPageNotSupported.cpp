@@ -15,6 +15,8 @@ ParamPageNotSupported::~ParamPageNotSupported() = default;
 
 void ParamPageNotSupported::Refresh(int /*deviceIndex*/, int /*par*/) {}
 
-bool ParamPageNotSupported::GetAndCtrl(bool /*formatNew*/) { return false; }
+bool ParamPageNotSupported::GetAndCtrl(bool /*formatNew*/) {
+    return false;
+}
 
 }  // namespace quorix

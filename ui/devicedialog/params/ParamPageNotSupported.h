@@ -21,6 +21,7 @@ class ParamPageNotSupported final : public ParamPage {
     bool GetAndCtrl(bool formatNew) override;
 
     Ui::ParamPageNotSupported& ui() { return *ui_; }
+
   private:
     std::unique_ptr<Ui::ParamPageNotSupported> ui_;
 };

@@ -7,9 +7,9 @@
 #include <algorithm>
 
 #include "engine/params/DeviceParams.h"
-#include "ui_ParamPageRivulan.h"
 #include "ui/widgets/ControlClones.h"
 #include "ui/widgets/TNumEdit.h"
+#include "ui_ParamPageRivulan.h"
 
 namespace quorix {
 
@@ -25,7 +25,9 @@ ParamPageRivulan::ParamPageRivulan(ParamPageContext& ctx, QWidget* parent)
     }
 }
 
-ParamPageRivulan::~ParamPageRivulan() { ClrLstTols(); }
+ParamPageRivulan::~ParamPageRivulan() {
+    ClrLstTols();
+}
 
 void ParamPageRivulan::ClrLstTols() {
     while (!lstTols_.empty()) {

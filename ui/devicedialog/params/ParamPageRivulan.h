@@ -37,6 +37,7 @@ class ParamPageRivulan final : public ParamPage {
         QLabel* LblEinh = nullptr;
     };
     const std::vector<tPnlTol>& LstTols() const { return lstTols_; }
+
   private:
     std::unique_ptr<Ui::ParamPageRivulan> ui_;
     void ClrLstTols();

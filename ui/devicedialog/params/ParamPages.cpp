@@ -125,9 +125,13 @@ void ParamPages::InitData(EditDeviceContext& ctx) {
     CheckErweitert();
 }
 
-void ParamPages::DeviceTypeChanged(EditDeviceContext& /*ctx*/) { CheckErweitert(); }
+void ParamPages::DeviceTypeChanged(EditDeviceContext& /*ctx*/) {
+    CheckErweitert();
+}
 
-void ParamPages::ConnectionChanged(EditDeviceContext& /*ctx*/) { CheckErweitert(); }
+void ParamPages::ConnectionChanged(EditDeviceContext& /*ctx*/) {
+    CheckErweitert();
+}
 
 void ParamPages::CheckErweitert() {
     if (ctx_.Device == nullptr) return;

@@ -17,7 +17,8 @@ ParamPagesState::TabsDecision ParamPagesState::CheckErweitert(tDeviceParamsType 
     for (ParamTab t : kParamTabs)
         if (IsVisible(t)) shown = t;
     if (activeParamTab) {
-        if (connected && InitialAdvancedRefresh && shown && *shown != ParamTab::NotSupported) d.StartRead = true;
+        if (connected && InitialAdvancedRefresh && shown && *shown != ParamTab::NotSupported)
+            d.StartRead = true;
         d.Activate = shown;
         d.ButtonsVisible = ParamButtonsOn(shown);
     } else {

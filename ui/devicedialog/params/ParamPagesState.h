@@ -42,7 +42,8 @@ class ParamPagesState {
     // After a type change or a change of the radio connection: the family's
     // tab shows when the gauge is connected, none otherwise. `activeParamTab`
     // is the active tab when it is a parameter tab.
-    TabsDecision CheckErweitert(tDeviceParamsType type, bool connected, std::optional<ParamTab> activeParamTab);
+    TabsDecision CheckErweitert(tDeviceParamsType type, bool connected,
+                                std::optional<ParamTab> activeParamTab);
 
     struct ChangeDecision {
         bool StartRead = false;

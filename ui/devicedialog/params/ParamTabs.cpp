@@ -59,9 +59,11 @@ std::optional<ParamTab> RefreshPageOf(tDeviceParamsType type) {
 
 const ParamPageRules& RulesOf(ParamTab tab) {
     static const ParamPageRules generic{.SperrReset = "000", .Trims = true, .SpanRule = true};
-    static const ParamPageRules hkr57{.SperrReset = "000", .HiddenLocks = true, .Trims = true, .SpanRule = true};
+    static const ParamPageRules hkr57{
+        .SperrReset = "000", .HiddenLocks = true, .Trims = true, .SpanRule = true};
     static const ParamPageRules rivulan{.SperrReset = "", .HasLocks = false};
-    static const ParamPageRules k7305{.SperrReset = "", .HasLocks = false, .StoresFormatted = true, .RefreshRunsGetData = false};
+    static const ParamPageRules k7305{
+        .SperrReset = "", .HasLocks = false, .StoresFormatted = true, .RefreshRunsGetData = false};
     static const ParamPageRules dn5300w{.SperrReset = "00000", .OrderRule = true, .StoresFormatted = true};
     static const ParamPageRules hkr61{.SperrReset = "",
                                       .SpanRule = true,

@@ -14,21 +14,23 @@ namespace quorix {
 
 // In the order of the dialog's tabs.
 enum class ParamTab {
-    Erweitert,        // generic page
+    Erweitert,  // generic page
     Erweitert57HKR,
     Rivulan,
     K7305,
-    DN5300W,          // dial comparators, 3484/3485, 861HKR
+    DN5300W,  // dial comparators, 3484/3485, 861HKR
     Erweitert61HKR,
     Erweitert730HKR,
-    NotSupported,     // old firmware: a text and no buttons
+    NotSupported,  // old firmware: a text and no buttons
 };
 inline constexpr int kParamTabCount = 8;
 inline constexpr std::array<ParamTab, kParamTabCount> kParamTabs{
-    ParamTab::Erweitert, ParamTab::Erweitert57HKR,  ParamTab::Rivulan,         ParamTab::K7305,
+    ParamTab::Erweitert, ParamTab::Erweitert57HKR, ParamTab::Rivulan,         ParamTab::K7305,
     ParamTab::DN5300W,   ParamTab::Erweitert61HKR, ParamTab::Erweitert730HKR, ParamTab::NotSupported};
 
-constexpr int Index(ParamTab tab) { return static_cast<int>(tab); }
+constexpr int Index(ParamTab tab) {
+    return static_cast<int>(tab);
+}
 
 // The tab sheet's object name ("TShtErweitert57HKR", ...).
 std::string_view TabSheetName(ParamTab tab);

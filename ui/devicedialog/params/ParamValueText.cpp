@@ -15,7 +15,8 @@ std::string_view Trimmed(std::string_view s) {
 }
 }  // namespace
 
-std::string ParamValueFromEdit(const tDevice& device, std::string_view editText, const rFormat& format, bool trim) {
+std::string ParamValueFromEdit(const tDevice& device, std::string_view editText, const rFormat& format,
+                               bool trim) {
     const std::string_view text = trim ? Trimmed(editText) : editText;
     return ParamText(ChangeKommaToPunkt(FormatValueString(device, false, text, format).Text));
 }

@@ -12,7 +12,8 @@
 namespace quorix {
 
 // The image text of what an edit holds; `trim` drops blanks around it first.
-std::string ParamValueFromEdit(const tDevice& device, std::string_view editText, const rFormat& format, bool trim);
+std::string ParamValueFromEdit(const tDevice& device, std::string_view editText, const rFormat& format,
+                               bool trim);
 
 // The formatted text of an image value as the edit shows it after reading
 // (with the program's decimal separator).
