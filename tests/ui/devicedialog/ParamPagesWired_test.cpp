@@ -44,7 +44,14 @@ TEST_F(ParamPagesWired, HKR57ReadChangeSendAndReadBack) {
     ASSERT_TRUE(send.isEnabled());
 
     Sent();
+    // "~Refresh" pressed while the send waits asks for nothing.
+    tDeviceAction duringSend = daNone;
+    loop.post([&] {
+        QTest::mouseClick(&refresh, Qt::LeftButton);
+        duringSend = device->NextAction.load();
+    });
     QTest::mouseClick(&send, Qt::LeftButton);
+    EXPECT_NE(duringSend, daGetDeviceParams);
     EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
     EXPECT_EQ(gauge->value("TOL?"), "-00.020 +00.030") << "laid out as the gauge takes it";
     EXPECT_DOUBLE_EQ(tol1->Value(), 0.03) << "the read-back filled the page";

@@ -157,7 +157,9 @@ void ParamPages::BtnRefreshAdvancedClick() {
 }
 
 void ParamPages::InitDeviceParams() {
-    if (ctx_.Device == nullptr) return;
+    // A request in the middle of a send would take the mailbox from its
+    // write or read-back: the send's own read-back refreshes the page.
+    if (ctx_.Device == nullptr || sending_) return;
     RemoveAllInfo();
     ShowWait();
     ctx_.State.ReadRequested();
