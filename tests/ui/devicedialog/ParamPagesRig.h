@@ -30,9 +30,12 @@ class RigLoop final : public MainLoop {
     std::function<void()> Step;
     explicit RigLoop(FakeClock& clock) : clock_(clock) {}
     void post(Task task) override { tasks_.push_back(std::move(task)); }
+    // At least one step: a pump of no time still handles what is queued.
     void pumpFor(std::chrono::milliseconds duration) override {
         const std::uint64_t end = clock_.nowMs() + static_cast<std::uint64_t>(duration.count());
-        while (clock_.nowMs() < end) OneStep();
+        do {
+            OneStep();
+        } while (clock_.nowMs() < end);
     }
     bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound) override {
         const std::uint64_t start = clock_.nowMs();

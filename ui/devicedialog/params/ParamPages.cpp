@@ -224,7 +224,11 @@ bool ParamPages::WaitIdle(std::uint64_t ms) {
     tDevice& d = *ctx_.Device;
     auto idle = [&] { return cancel_ || (d.NextAction.load() == daNone && d.AktAction.load() == daNone); };
     if (env_.Loop == nullptr) return idle();
-    return env_.Loop->pumpUntil(idle, std::chrono::milliseconds(ms));
+    if (!env_.Loop->pumpUntil(idle, std::chrono::milliseconds(ms))) return false;
+    // The worker posts its result before it goes idle: the result is handled
+    // before the send decides how to go on.
+    env_.Loop->pumpFor(std::chrono::milliseconds(0));
+    return true;
 }
 
 void ParamPages::BtnSendAdvancedClick() {
