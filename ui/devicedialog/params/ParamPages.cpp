@@ -1,6 +1,8 @@
 #include "ui/devicedialog/params/ParamPages.h"
 
 #include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
 
 #include <chrono>
 
@@ -58,6 +60,43 @@ ParamPages::~ParamPages() {
     ctx_.GetAndCtrl = nullptr;
     ctx_.SetSendEnabled = nullptr;
     for (auto& p : pages_) delete p.data();
+}
+
+void ParamPages::PlaceInto(QTabWidget& pageCtrl, int index, const QString& caption) {
+    std::array<QPointer<QWidget>, kParamTabCount> sheets{};
+    for (ParamTab t : kParamTabs) {
+        ParamPage* page = Page(t);
+        const QString name = page->objectName();
+        QWidget* sheet = nullptr;
+        for (int i = 0; i < pageCtrl.count(); ++i)
+            if (pageCtrl.widget(i)->objectName() == name) sheet = pageCtrl.widget(i);
+        if (sheet != nullptr) {
+            auto* layout = sheet->layout() != nullptr ? sheet->layout() : new QVBoxLayout(sheet);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(page);
+        } else {
+            pageCtrl.insertTab(index++, page, caption);
+            sheet = page;
+        }
+        sheets[static_cast<std::size_t>(Index(t))] = sheet;
+        pageCtrl.setTabVisible(pageCtrl.indexOf(sheet), false);
+    }
+    QPointer<QTabWidget> ctrl(&pageCtrl);
+    env_.SetTabVisible = [ctrl, sheets](ParamTab t, bool visible) {
+        QWidget* sheet = sheets[static_cast<std::size_t>(Index(t))];
+        if (ctrl && sheet != nullptr) ctrl->setTabVisible(ctrl->indexOf(sheet), visible);
+    };
+    env_.ActiveParamTab = [ctrl, sheets]() -> std::optional<ParamTab> {
+        if (!ctrl) return std::nullopt;
+        for (ParamTab t : kParamTabs)
+            if (ctrl->currentWidget() == sheets[static_cast<std::size_t>(Index(t))]) return t;
+        return std::nullopt;
+    };
+    env_.ActivateTab = [ctrl, sheets](ParamTab t) {
+        if (QWidget* sheet = sheets[static_cast<std::size_t>(Index(t))]; ctrl && sheet != nullptr)
+            ctrl->setCurrentWidget(sheet);
+    };
+    connect(&pageCtrl, &QTabWidget::currentChanged, this, [this] { PageCtrlChange(); });
 }
 
 std::string ParamPages::Tr(const char* source, const char* block) const {

@@ -21,6 +21,7 @@
 #include "ui/devicedialog/params/ParamTabs.h"
 
 class QPushButton;
+class QTabWidget;
 class QWidget;
 
 namespace quorix {
@@ -70,6 +71,14 @@ class ParamPages final : public QObject, public EditDeviceSection {
     // The tab sheet of `tab` (object name TShtErweitert...). The dialog's
     // tab widget takes it over when it adds it.
     ParamPage* Page(ParamTab tab) const { return pages_[static_cast<std::size_t>(Index(tab))]; }
+
+    // Puts the eight pages into the dialog's page control and takes the tab
+    // hooks from it (show, hide, activate, which is active; a change of the
+    // active tab runs PageCtrlChange). A tab sheet of the page's name that
+    // the control already has (a placeholder of the dialog's form) gets the
+    // page inside it; otherwise the page becomes a tab of its own, inserted
+    // at `index` onward with `caption`. The tabs start hidden.
+    void PlaceInto(QTabWidget& pageCtrl, int index, const QString& caption);
 
     // ---- EditDeviceSection ---------------------------------------------
     void InitData(EditDeviceContext& ctx) override;
