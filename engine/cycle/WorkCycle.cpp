@@ -80,6 +80,8 @@ class tPass {
     const rDeviceDescr& descr_;
     bool timerActive_ = false;
     bool worked_ = false;
+    // The abort taken over ends a parameter exchange, not a request.
+    bool abortsParams_ = false;
 };
 
 bool tPass::Run() {
@@ -214,6 +216,8 @@ void tPass::TakeOverAndStart() {
         if (dev_.NextAction.compare_exchange_strong(expected, daNone)) {
             next = daAbbruch;
             takeOver = true;
+            abortsParams_ = current == daGetDeviceParams || current == daSetDeviceParams ||
+                            current == daGetChangedDeviceParams;
         }
     }
     bool takenOver = false;
@@ -370,6 +374,15 @@ void tPass::Dispatch() {
             }
             break;
         case daAbbruch:
+            if (abortsParams_) {
+                // The settings dialog gave up waiting: the exchange ends
+                // here, without a request that would bring a value.
+                Line(": DeviceParams aborted");
+                dev_.ANT_TryCount = 0;
+                dev_.AktAction = daNone;
+                Led(lsLIME);
+                break;
+            }
             SendAnforderung(dev_, idx_, env_, false);
             dev_.AktAction = daNone;
             // An aborted request delivers nothing.

@@ -74,6 +74,7 @@ struct rFormat {
     bool Vorzeichen = false;
     double Max = 0.0;
     double Min = 0.0;
+    friend bool operator==(const rFormat&, const rFormat&) = default;
 };
 
 // Outcome of reading a device's section.

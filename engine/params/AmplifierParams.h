@@ -36,6 +36,8 @@ struct rDeviceParamsK7305 {
     rFormat FormatWinkel;
     // [characteristic 0..2][0 length, 1 angle]
     std::array<std::array<rAmplifierHalf, 2>, kAmplifierCharacteristics> Merkmal{};
+    // Field by field, never bytewise: texts and formats compare by value.
+    friend bool operator==(const rDeviceParamsK7305&, const rDeviceParamsK7305&) = default;
 };
 
 // The read command of step 0 to 3 ("MASTER?", "NOMINAL?", "TOL?", "TOLW?").

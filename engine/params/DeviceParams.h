@@ -32,6 +32,7 @@ struct rPresetTol {
     std::string UnitText;
     int TolW = 0;         // tens of percent, 0 to 9
     char TolWMode = ' ';  // 'I', 'N', 'O'; blank: none
+    friend bool operator==(const rPresetTol&, const rPresetTol&) = default;
 };
 
 struct rDeviceParams {
@@ -46,6 +47,9 @@ struct rDeviceParams {
     char Direction = ' ';
     int LedTime = -1;
     int Scale = -1;
+    // Field by field: the settings dialog compares its copy with the state
+    // last read.
+    friend bool operator==(const rDeviceParams&, const rDeviceParams&) = default;
 };
 
 // `text` cut to the image's text length.

@@ -168,7 +168,8 @@ void tDeviceParamsExchange::Refuse(tCtx& c, std::string_view why) {
 
 void tDeviceParamsExchange::Start(tCtx& c) {
     const tDeviceAction a = c.D.AktAction.load();
-    c.W.Images = store_.TakeOver();
+    // A write starts from the copy its send handed over.
+    c.W.Images = a == daSetDeviceParams ? store_.TakeOverForWrite() : store_.TakeOver();
     c.W.AnswerWord.clear();
     c.W.AntSent = false;
     const bool ant = c.D.InterfaceType_ == itANT_ && c.D.AntDevice_ != nullptr;

@@ -2,6 +2,8 @@
 
 #include "engine/device/Device.h"
 
+#include <utility>
+
 namespace quorix {
 
 tParamsImages tDeviceParamsStore::Images() const {
@@ -38,6 +40,26 @@ void tDeviceParamsStore::ForgetReads() {
     std::lock_guard lock(mutex_);
     readFrom_ = -1;
     readFromInstance_ = 0;
+    // A copy queued for a device of the old set is no one's any more.
+    queued_.reset();
+    queuedK7305_.reset();
+}
+
+void tDeviceParamsStore::QueueWrite(const rDeviceParams& params) {
+    std::lock_guard lock(mutex_);
+    queued_ = params;
+}
+
+void tDeviceParamsStore::QueueWriteK7305(const rDeviceParamsK7305& params) {
+    std::lock_guard lock(mutex_);
+    queuedK7305_ = params;
+}
+
+tParamsImages tDeviceParamsStore::TakeOverForWrite() {
+    std::lock_guard lock(mutex_);
+    if (queued_) images_.DeviceParams = *std::exchange(queued_, std::nullopt);
+    if (queuedK7305_) images_.DeviceParamsK7305 = *std::exchange(queuedK7305_, std::nullopt);
+    return images_;
 }
 
 void tDeviceParamsStore::ReadFinished(const tDevice& device, int devIdx, const tParamsImages& images) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 #include "engine/params/AmplifierParams.h"
 #include "engine/params/DeviceParams.h"
@@ -41,10 +42,18 @@ class tDeviceParamsStore {
     bool WasReadFrom(const tDevice& device) const;
     // The device set is rebuilt: no device has a read image any more.
     void ForgetReads();
+    // The edited copy a send hands over with its command: the next write
+    // starts from it, whatever a read that ends meanwhile leaves in the
+    // working copy.
+    void QueueWrite(const rDeviceParams& params);
+    void QueueWriteK7305(const rDeviceParamsK7305& params);
 
     // ---- The worker's side ------------------------------------------------
     // The copy an exchange of device `devIdx` starts from.
     tParamsImages TakeOver() const { return Images(); }
+    // The copy a write starts from: the queued edited copy, when a send
+    // queued one (it becomes the working copy), else the working copy.
+    tParamsImages TakeOverForWrite();
     // A read ended: the image becomes the working copy and the state last
     // read, both of the device.
     void ReadFinished(const tDevice& device, int devIdx, const tParamsImages& images);
@@ -58,6 +67,8 @@ class tDeviceParamsStore {
   private:
     mutable std::mutex mutex_;
     tParamsImages images_;
+    std::optional<rDeviceParams> queued_;
+    std::optional<rDeviceParamsK7305> queuedK7305_;
     int readFrom_ = -1;
     std::uint64_t readFromInstance_ = 0;  // tDevice::InstanceId; 0: none
 };

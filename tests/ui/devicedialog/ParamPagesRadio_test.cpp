@@ -1,0 +1,138 @@
+// The parameter pages of radio gauges offscreen: the device's work cycle on
+// its worker thread, the answers through the ANT library's callback thread
+// from the stick simulator with a parameter-aware gauge behind it.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "engine/params/AntDeviceParams.h"
+#include "tests/engine/params/radio/RadioWorkerRig.h"
+#include "tests/foundation/WaitUntil.h"
+#include "tests/ui/devicedialog/ParamPagesRig.h"
+#include "ui/widgets/TNumEdit.h"
+
+namespace quorix::test {
+namespace {
+
+class ParamPagesRadio : public RadioWorkerRig {
+  protected:
+    // The link counts as connected once a message to the gauge went through:
+    // a first exchange gets it there.
+    bool Connect(tDevice& d) {
+        d.NextAction = daGetDeviceParams;
+        return WaitUntil(
+            [&] {
+                loop.runPending();
+                return d.AntDevice_->IsConnected.load() && d.AktAction.load() == daNone &&
+                       d.NextAction.load() == daNone;
+            },
+            8s);
+    }
+
+    // Each wait step lets real time pass for the threads and moves the fake
+    // clock of the answer waits on by as much.
+    PagesHarness h{store, poster, context.clock, [this] {
+                       std::this_thread::sleep_for(2ms);
+                       context.clock.advance(2);
+                       loop.runPending();
+                   }};
+};
+
+struct RadioCase {
+    const char* name;
+    std::uint8_t typeId;
+    const char* deviceType;
+    ParamTab tab;
+    const char* edit;
+    const char* typed;
+};
+
+class RadioFamilies : public ParamPagesRadio, public ::testing::WithParamInterface<RadioCase> {};
+
+TEST_P(RadioFamilies, ReadChangeSendAndReadBackOverTheStick) {
+    const RadioCase& c = GetParam();
+    tDevice& d =
+        Gauge(c.typeId, [this](const AntStickSimulator::Payload& p) { return gauge.answerOnAir(p); });
+    d.DeviceType = std::string(c.deviceType);
+    // A radio gauge's values carry the decimals of its display; its first
+    // measured value has set them before the dialog opens.
+    d.ValueFormat.Update([](tValueFormat& f) { f.Decimals = 3; });
+    ASSERT_NE(d.AntDevice_, nullptr);
+    // The parameter tab shows once the gauge's channel reports the link.
+    ASSERT_TRUE(Connect(d));
+    ASSERT_TRUE(h.Open(d));
+    EXPECT_TRUE(h.visible[c.tab]);
+    EXPECT_TRUE(h.messages.empty());
+    auto* edit = h.Find<TNumEdit>(c.edit);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_DOUBLE_EQ(edit->Value(), 12.5);
+    if (c.tab == ParamTab::Erweitert) {
+        // The 27HKRi has no tolerances and no locks for them.
+        for (const char* name : {"PnlTol", "CBxABS", "CBxTol", "CBxSetTol"})
+            EXPECT_TRUE(h.Find<QWidget>(name)->isHidden()) << name;
+    }
+    PagesHarness::Type(*edit, c.typed);
+    ASSERT_TRUE(h.send.isEnabled());
+    QTest::mouseClick(&h.send, Qt::LeftButton);
+    EXPECT_TRUE(h.messages.empty()) << (h.messages.empty() ? "" : h.messages.front());
+    const auto preset = gauge.set(0).Preset;
+    EXPECT_EQ(AntDecodeValue(std::span<const std::uint8_t, 5>(preset)), "2.500");
+    EXPECT_DOUBLE_EQ(edit->Value(), 2.5) << "the read-back filled the page";
+    EXPECT_FALSE(h.send.isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, RadioFamilies,
+                         ::testing::Values(RadioCase{"HKR861", 11, "Tremosal 861HKR", ParamTab::DN5300W,
+                                                     "NEdPreset_DN5300W", "2.5"},
+                                           RadioCase{"HKR61", 10, "Tremosal 61HKR", ParamTab::Erweitert61HKR,
+                                                     "NEdPreset_61HKR", "2.5"},
+                                           RadioCase{"HKR27i", 6, "Tremosal 27HKRi", ParamTab::Erweitert,
+                                                     "NEdPreset", "2.5"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The gauge stops answering in the middle of a read: the failed radio
+// transfer is shown with its own hint.
+TEST_F(ParamPagesRadio, ABrokenTransferShowsTheRadioHint) {
+    answersLeft = 2;
+    tDevice& d =
+        Gauge(11, [this](const AntStickSimulator::Payload& p) -> std::vector<AntStickSimulator::Payload> {
+            std::lock_guard lock(hookMutex);
+            auto answers = gauge.answerOnAir(p);
+            if (p[2] == 0) return answers;
+            if (answersLeft == 0) return {};
+            --answersLeft;
+            return answers;
+        });
+    d.DeviceType = std::string("Tremosal 861HKR");
+    // Connected by hand: no exchange may use up the gauge's answers.
+    d.AntDevice_->IsConnected = true;
+    // The repeats wait on the fake clock: the waits' steps move it on.
+    ASSERT_TRUE(h.Open(d));
+    ASSERT_EQ(h.messages.size(), 1u);
+    EXPECT_NE(h.messages[0].find("Bitte mit ungehinderter Funkstrecke erneut versuchen!"), std::string::npos)
+        << h.messages[0];
+    EXPECT_FALSE(h.send.isEnabled());
+}
+
+TEST_F(ParamPagesRadio, ANotConnectedGaugeHasNoParameterTab) {
+    tDevice& d = Gauge(11, [this](const AntStickSimulator::Payload& p) { return gauge.answerOnAir(p); });
+    ASSERT_NE(d.AntDevice_, nullptr);
+    ASSERT_TRUE(Connect(d));
+    StopWorker();
+    d.AntDevice_->IsConnected = false;
+    h.pages = std::make_unique<ParamPages>(ParamPagesEnv{});
+    h.ctx.Device = &d;
+    h.ctx.DeviceIndex = 0;
+    std::map<ParamTab, bool> shown;
+    ParamPagesEnv e;
+    e.SetTabVisible = [&](ParamTab t, bool v) { shown[t] = v; };
+    ParamPages pages(std::move(e));
+    pages.InitData(h.ctx);
+    for (ParamTab t : kParamTabs) EXPECT_FALSE(shown[t]) << TabSheetName(t);
+    d.AntDevice_->IsConnected = true;
+    pages.ConnectionChanged(h.ctx);
+    EXPECT_TRUE(shown[ParamTab::DN5300W]);
+}
+
+}  // namespace
+}  // namespace quorix::test

@@ -1,0 +1,352 @@
+// The parameter pages offscreen against simulated gauges on a simulated
+// cable: read, change, send, read back; a gauge that refuses writes and one
+// that stays silent.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include "engine/params/DeviceParams.h"
+#include "tests/ui/devicedialog/ParamPagesRig.h"
+#include "ui/devicedialog/params/ParamLockBits.h"
+#include "ui/devicedialog/params/ParamPageRivulan.h"
+#include "ui/widgets/TNumEdit.h"
+
+#include <QRegularExpression>
+
+namespace quorix::test {
+namespace {
+
+using ParamPagesWired = ParamPagesRig;
+
+TEST_F(ParamPagesWired, HKR57ReadChangeSendAndReadBack) {
+    Gauge(ParamGauge::SimpleFamily(), "Varlo 57HKR");
+    ASSERT_TRUE(Open());
+    EXPECT_TRUE(visible[ParamTab::Erweitert57HKR]);
+    EXPECT_EQ(waits, 0) << "the wait window closed";
+    auto* origin = Find<TNumEdit>("NEdOrigin_57HKR");
+    auto* tol0 = Find<TNumEdit>("NEdTol0_57HKR");
+    auto* tol1 = Find<TNumEdit>("NEdTol1_57HKR");
+    EXPECT_DOUBLE_EQ(origin->Value(), 12.5);
+    EXPECT_DOUBLE_EQ(tol0->Value(), -0.02);
+    EXPECT_DOUBLE_EQ(tol1->Value(), 0.02);
+    EXPECT_TRUE(refresh.isVisibleTo(nullptr) || !refresh.isHidden());
+    EXPECT_FALSE(send.isEnabled()) << "the first refresh never enables sending";
+
+    Type(*tol1, "0.03");
+    EXPECT_TRUE(send.isEnabled());
+    Type(*tol1, "0.02");
+    EXPECT_FALSE(send.isEnabled()) << "the value read typed again: nothing to send";
+    Type(*tol1, "0.03");
+    ASSERT_TRUE(send.isEnabled());
+
+    Sent();
+    // "~Refresh" pressed while the send waits asks for nothing.
+    tDeviceAction duringSend = daNone;
+    loop.post([&] {
+        QTest::mouseClick(&refresh, Qt::LeftButton);
+        duringSend = device->NextAction.load();
+    });
+    QTest::mouseClick(&send, Qt::LeftButton);
+    EXPECT_NE(duringSend, daGetDeviceParams);
+    EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
+    EXPECT_EQ(gauge->value("TOL?"), "-00.020 +00.030") << "laid out as the gauge takes it";
+    EXPECT_DOUBLE_EQ(tol1->Value(), 0.03) << "the read-back filled the page";
+    EXPECT_FALSE(send.isEnabled());
+    EXPECT_EQ(store.Images().DeviceParamsOld.PresetTol[0].Tol1, "+00.030");
+}
+
+// One change on each family's page goes to the gauge and comes back.
+struct RoundTrip {
+    const char* name;
+    std::vector<ParamGauge::Item> items;
+    const char* type;
+    int descrId;
+    int firmware;
+    const char* edit;     // the edit the operator changes
+    const char* typed;    // what is typed
+    const char* read;     // the gauge's read command of that value
+    const char* written;  // what its value holds afterwards
+};
+
+TEST_F(ParamPagesWired, EachFamilysPageSendsAChangeAndReadsItBack) {
+    const RoundTrip cases[] = {
+        {"61HKR", ParamGauge::ExtendedFamily(3, false, true, false), "Tremosal 61HKR", 15, 10,
+         "NEdTol1_61HKR", "0.03", "TOL1?", "+000.030"},
+        {"730HKR", ParamGauge::Hkr730(), "Bolvane 730HKR", 10, 10, "NEdPreset_730HKR", "3.25", "PRE?",
+         "3.250"},
+        {"5300W comparator", ParamGauge::ExtendedFamily(1, true, false, true), "Dornatrix 5300W", 15, 6,
+         "NEdTol1_DN5300W", "0.03", "TOL?", "+000.030"},
+        {"861HKR", ParamGauge::ExtendedFamily(3, false, true, false), "Tremosal 861HKR", 15, 10,
+         "NEdTol0_DN5300W", "-0.01", "TOL1?", "-000.010"},
+        {"3485 touch", ParamGauge::ExtendedFamily(3, true, true, true), "Brakenol 3485R (Touch)", 15, 10,
+         "NEdPreset_DN5300W", "2.5", "PRE1?", "002.500"},
+        {"amplifier", ParamGauge::Amplifier(), "Vastigon K7305", 15, 10, "NEdTolL1_K7305", "0.02", "TOL?",
+         "TOL 1 -0.0100 +0.0200"},
+    };
+    for (const RoundTrip& c : cases) {
+        SCOPED_TRACE(c.name);
+        Gauge(c.items, c.type, c.descrId, c.firmware);
+        poster.clear();
+        delivered = 0;
+        messages.clear();
+        ASSERT_TRUE(Open());
+        auto* edit = Find<TNumEdit>(c.edit);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_FALSE(send.isEnabled());
+        Type(*edit, c.typed);
+        ASSERT_TRUE(send.isEnabled());
+        QTest::mouseClick(&send, Qt::LeftButton);
+        EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
+        EXPECT_NE(gauge->value(c.read).find(c.written), std::string::npos) << gauge->value(c.read);
+        bool ok = false;
+        EXPECT_DOUBLE_EQ(edit->Value(), QString(c.typed).toDouble(&ok)) << "the read-back filled the page";
+        EXPECT_FALSE(send.isEnabled());
+    }
+}
+
+TEST_F(ParamPagesWired, RivulanRowsAreMadeInReadOrderAndSent) {
+    Gauge(ParamGauge::Roughness(5), "Rivulan H 520");
+    ASSERT_TRUE(Open());
+    auto& rivulan = static_cast<ParamPageRivulan&>(*page);
+    ASSERT_EQ(rivulan.LstTols().size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        const auto& row = rivulan.LstTols()[static_cast<std::size_t>(i)];
+        EXPECT_EQ(row.LblKenn->text(), QString("R%1").arg(i + 1));
+        EXPECT_TRUE(row.LblEinh->isHidden());
+    }
+    // A lower tolerance above the upper one is taken without a mark.
+    Type(*rivulan.LstTols()[1].NEdTol0, "1.9");
+    ASSERT_TRUE(send.isEnabled());
+    EXPECT_FALSE(ParamPage::IsMarked(*rivulan.LstTols()[1].NEdTol0));
+    QTest::mouseClick(&send, Qt::LeftButton);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_NE(gauge->value("TOL?").find("R2 1.9"), std::string::npos) << gauge->value("TOL?");
+    // A refresh makes the rows anew, never more of them.
+    QTest::mouseClick(&refresh, Qt::LeftButton);
+    ASSERT_TRUE(WaitResults(delivered + 1));
+    EXPECT_EQ(rivulan.LstTols().size(), 5u);
+    EXPECT_EQ(page->findChildren<QFrame*>(QRegularExpression("^PnlTol\\d+$")).size(), 5);
+}
+
+TEST_F(ParamPagesWired, WrongTolerancesAreMarkedAndKeepSendingOff) {
+    Gauge(ParamGauge::SimpleFamily(), "Varlo 57HKR");
+    ASSERT_TRUE(Open());
+    auto* tol0 = Find<TNumEdit>("NEdTol0_57HKR");
+    auto* tol1 = Find<TNumEdit>("NEdTol1_57HKR");
+    Type(*tol0, "0");
+    Type(*tol1, "1.6");
+    EXPECT_TRUE(send.isEnabled()) << "a span of exactly 1.6 mm is taken";
+    EXPECT_FALSE(ParamPage::IsMarked(*tol1));
+    Type(*tol1, "1.601");
+    EXPECT_FALSE(send.isEnabled());
+    EXPECT_TRUE(ParamPage::IsMarked(*tol0));
+    EXPECT_TRUE(ParamPage::IsMarked(*tol1));
+    Type(*tol1, "0");
+    EXPECT_FALSE(send.isEnabled()) << "equal tolerances";
+}
+
+TEST_F(ParamPagesWired, HKR61WrongTolerancesLockThePresetTabs) {
+    Gauge(ParamGauge::ExtendedFamily(3, false, true, false), "Tremosal 61HKR");
+    ASSERT_TRUE(Open());
+    auto* tabs = Find<QTabWidget>("PageCtrl61HKR");
+    tabs->setCurrentIndex(1);
+    auto* tol0 = Find<TNumEdit>("NEdTol0_61HKR");
+    auto* tol1 = Find<TNumEdit>("NEdTol1_61HKR");
+    Type(*tol0, "0.2");
+    Type(*tol1, "0.1");
+    EXPECT_TRUE(ParamPage::IsMarked(*tol0));
+    EXPECT_TRUE(ParamPage::IsMarked(*tol1));
+    EXPECT_FALSE(tabs->isEnabled());
+    EXPECT_FALSE(send.isEnabled());
+    Type(*tol1, "0.3");
+    EXPECT_TRUE(tabs->isEnabled());
+    // Leaving the tab stored the record formatted.
+    tabs->setCurrentIndex(0);
+    EXPECT_EQ(pages->Context().Params.PresetTol[1].Tol1, "+0.300");
+}
+
+TEST_F(ParamPagesWired, HKR61ShortLockTextIsPaddedAndOtherAutoOffIsWrittenAsZero) {
+    auto items = ParamGauge::ExtendedFamily(3, false, true, false);
+    Gauge(items, "Tremosal 61HKR");
+    gauge->setValue("KEY?", "1");
+    gauge->setValue("OFF?", "060");
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(Find<QComboBox>("CBxAutoOff_61HKR")->currentIndex(), 0);
+    auto* off = Find<QCheckBox>("CBxOff_61HKR");  // Tag 32: the fourth character
+    off->click();
+    const std::string locks = pages->Context().Params.SperrBytes;
+    ASSERT_EQ(locks.size(), 5u);
+    EXPECT_EQ(locks[3], '4');
+    EXPECT_EQ(pages->Context().Params.OffMinutes, "000");
+}
+
+TEST_F(ParamPagesWired, DialComparatorRefreshKeepsItsListsAndAnUnchangedPageIsNotChanged) {
+    Gauge(ParamGauge::ExtendedFamily(3, true, true, true), "Brakenol 3485R (Touch)");
+    gauge->setValue("RES?", "4");
+    ASSERT_TRUE(Open());
+    auto* res = Find<QComboBox>("CBxAuflosung_DN5300W");
+    for (int i = 0; i < 3; ++i) {
+        QTest::mouseClick(&refresh, Qt::LeftButton);
+        ASSERT_TRUE(WaitResults(delivered + 1));
+    }
+    EXPECT_EQ(res->count(), 5) << "codes 3 to 7";
+    EXPECT_EQ(res->currentText(), "0.001") << "code 4";
+    EXPECT_EQ(Find<QComboBox>("CBxTolW_DN5300W")->count(), 6);
+    EXPECT_FALSE(Find<QCheckBox>("CBxSkalenteilung")->isHidden()) << "3485 has the scale-division lock";
+    // Reading the unchanged page leaves the copy equal to what was read
+    // (the auto-off minutes compare padded).
+    EXPECT_TRUE(Find<QCheckBox>("CBxAutoOff_DN5300W")->isChecked());
+    pages->GetAndCtrlDeviceParams(true);
+    EXPECT_TRUE(pages->Context().CompareDeviceParams());
+    EXPECT_EQ(pages->Context().Params.OffMinutes, "010");
+    EXPECT_FALSE(send.isEnabled());
+}
+
+TEST_F(ParamPagesWired, AmplifierChecksEveryCharacteristicBeforeSending) {
+    Gauge(ParamGauge::Amplifier(), "Vastigon K7305");
+    ASSERT_TRUE(Open());
+    auto* merkmal = Find<QTabWidget>("PageCtrlK7305");
+    merkmal->setCurrentIndex(1);
+    Type(*Find<TNumEdit>("NEdMeistL2P2_K7305"), "0.2");  // equal to the first value
+    EXPECT_TRUE(ParamPage::IsMarked(*Find<TNumEdit>("NEdMeistL2P1_K7305")));
+    EXPECT_FALSE(send.isEnabled());
+    // Leaving characteristic 2 stores it unchecked; on characteristic 1 the
+    // page itself is right, but characteristic 2 is not.
+    merkmal->setCurrentIndex(0);
+    Type(*Find<TNumEdit>("NEdNennL_K7305"), "12.6");
+    EXPECT_FALSE(ParamPage::IsMarked(*Find<TNumEdit>("NEdMeistL2P1_K7305")));
+    EXPECT_FALSE(send.isEnabled()) << "characteristic 2 is still implausible";
+    merkmal->setCurrentIndex(1);
+    Type(*Find<TNumEdit>("NEdMeistL2P2_K7305"), "0.3");
+    EXPECT_TRUE(send.isEnabled());
+}
+
+// Failures during a send: each shows the time-out message once and ends the
+// send; nothing is read back.
+struct FailCase {
+    const char* name;
+    bool reject;       // the gauge answers "ERR" to writes
+    bool silent;       // the gauge stops answering
+    int answerWaitMs;  // the description's answer wait
+};
+
+TEST_F(ParamPagesWired, AFailedSendShowsTheTimeoutOnceAndReadsNothingBack) {
+    const FailCase cases[] = {
+        {"gauge answers ERR", true, false, 500},
+        {"gauge falls silent: the exchange reports it (WParam 1)", false, true, 500},
+        {"gauge falls silent beyond the send's wait: aborted", false, true, 30000},
+    };
+    for (const FailCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Gauge(ParamGauge::SimpleFamily(), "Varlo 57HKR");
+        description->Data.AntwortWaitTicksDefault = static_cast<std::uint32_t>(c.answerWaitMs);
+        poster.clear();
+        delivered = 0;
+        messages.clear();
+        ASSERT_TRUE(Open());
+        Type(*Find<TNumEdit>("NEdTol1_57HKR"), "0.03");
+        ASSERT_TRUE(send.isEnabled());
+        if (c.reject) gauge->rejectWrites("ERR");
+        gauge->setSilent(c.silent);
+        Sent();
+        const std::uint64_t start = context.clock.nowMs();
+        QTest::mouseClick(&send, Qt::LeftButton);
+        EXPECT_LE(context.clock.nowMs() - start, 5000u + 100u) << "the send's wait is bounded";
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find("Timeout"), std::string::npos) << messages[0];
+        EXPECT_NE(messages[0].find("\n\r\n\r"), std::string::npos);
+        for (const std::string& cmd : Sent())
+            EXPECT_EQ(cmd.find('?'), std::string::npos) << "read back: " << cmd;
+        EXPECT_FALSE(pages->Sending());
+        // The worker is free again: a refresh reads the gauge.
+        loop.pumpFor(std::chrono::milliseconds(100));
+        EXPECT_EQ(device->AktAction.load(), daNone);
+        EXPECT_EQ(device->NextAction.load(), daNone);
+        gauge->rejectWrites("");
+        gauge->setSilent(false);
+        messages.clear();
+        const std::size_t before = delivered;
+        QTest::mouseClick(&refresh, Qt::LeftButton);
+        ASSERT_TRUE(WaitResults(before + 1));
+        EXPECT_TRUE(messages.empty());
+    }
+}
+
+TEST_F(ParamPagesWired, ClosingTheDialogDuringASendEndsItAndTheExchange) {
+    Gauge(ParamGauge::SimpleFamily(), "Varlo 57HKR");
+    description->Data.AntwortWaitTicksDefault = 30000;
+    ASSERT_TRUE(Open());
+    Type(*Find<TNumEdit>("NEdTol1_57HKR"), "0.03");
+    gauge->setSilent(true);
+    // The operator closes the dialog while the send waits.
+    loop.post([this] { pages->Closing(ctx, false); });
+    const std::uint64_t start = context.clock.nowMs();
+    QTest::mouseClick(&send, Qt::LeftButton);
+    EXPECT_LT(context.clock.nowMs() - start, 1000u);
+    EXPECT_FALSE(pages->Sending());
+    EXPECT_TRUE(messages.empty());
+    loop.pumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(device->AktAction.load(), daNone);
+    EXPECT_EQ(device->NextAction.load(), daNone);
+}
+
+TEST_F(ParamPagesWired, ResetButtonsHelpButtonsAndTabSwitches) {
+    // 730HKR: "~Reset" unchecks the key lock and reads the page.
+    Gauge(ParamGauge::Hkr730(), "Bolvane 730HKR", 10);
+    gauge->setValue("KEY?", "0");  // 0: locked
+    ASSERT_TRUE(Open());
+    auto* lock = Find<QCheckBox>("CBxLock_730HKR");
+    ASSERT_TRUE(lock->isChecked());
+    QTest::mouseClick(Find<QPushButton>("BtnReset_730HKR"), Qt::LeftButton);
+    EXPECT_FALSE(lock->isChecked());
+    EXPECT_FALSE(IsLockBitSet(pages->Context().Params.SperrBytes, 0));
+    EXPECT_TRUE(send.isEnabled());
+
+    // Dial indicators: the tolerance help is sheet 0 for 3484/3485, 1
+    // otherwise; the warning help sheet 2.
+    Gauge(ParamGauge::ExtendedFamily(3, true, true, true), "Brakenol 3485R (Touch)");
+    ASSERT_TRUE(Open());
+    QTest::mouseClick(Find<QPushButton>("BtnHelpTol"), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>("BtnHelpWarn"), Qt::LeftButton);
+    Gauge(ParamGauge::ExtendedFamily(3, false, true, false), "Tremosal 861HKR");
+    ASSERT_TRUE(Open());
+    QTest::mouseClick(Find<QPushButton>("BtnHelpTol"), Qt::LeftButton);
+    EXPECT_EQ(sheets, (std::vector<int>{0, 2, 1}));
+    // 861HKR: no factor, resolution or direction; the lamp entry stores "O".
+    EXPECT_TRUE(Find<QWidget>("PnlFaktor_DN5300W")->isHidden());
+    EXPECT_TRUE(Find<QWidget>("PnlAuflosung_DN5300W")->isHidden());
+    EXPECT_TRUE(Find<QWidget>("PnlDirection_DN5300W")->isHidden());
+    auto* tolw = Find<QComboBox>("CBxTolW_DN5300W");
+    ASSERT_EQ(tolw->count(), 5);
+    tolw->setCurrentIndex(0);
+    emit tolw->activated(0);
+    EXPECT_EQ(pages->Context().Params.PresetTol[0].TolW, 0);
+    EXPECT_EQ(pages->Context().Params.PresetTol[0].TolWMode, 'O');
+
+    // Amplifier: leaving characteristic 2 stores it formatted.
+    Gauge(ParamGauge::Amplifier(), "Vastigon K7305");
+    ASSERT_TRUE(Open());
+    auto* merkmal = Find<QTabWidget>("PageCtrlK7305");
+    merkmal->setCurrentIndex(1);
+    Type(*Find<TNumEdit>("NEdNennL_K7305"), "1.5");
+    merkmal->setCurrentIndex(0);
+    EXPECT_EQ(pages->Context().K7305.Merkmal[1][0].Nenn, "1.5000");
+    EXPECT_DOUBLE_EQ(Find<TNumEdit>("NEdNennL_K7305")->Value(), 12.5001) << "characteristic 1 shows";
+}
+
+TEST_F(ParamPagesWired, ASilentGaugeShowsTheTimeoutOnReading) {
+    Gauge(ParamGauge::SimpleFamily(), "Varlo 57HKR");
+    gauge->setSilent(true);
+    ASSERT_TRUE(Open());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("Timeout"), std::string::npos);
+    EXPECT_EQ(waits, 0) << "the wait window closed";
+    EXPECT_FALSE(send.isEnabled());
+}
+
+}  // namespace
+}  // namespace quorix::test

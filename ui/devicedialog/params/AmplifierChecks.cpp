@@ -1,0 +1,31 @@
+#include "ui/devicedialog/params/AmplifierChecks.h"
+
+#include "foundation/NumberText.h"
+
+namespace quorix {
+
+namespace {
+long double N(const std::string& text) {
+    bool ok = false;
+    return MwStrToFloat(text, ok);
+}
+}  // namespace
+
+AmplifierHalfMarks CheckAmplifierHalf(const rAmplifierHalf& h) {
+    AmplifierHalfMarks m;
+    m.Meister2P1 = m.Meister2P2 = N(h.Meister2P2) <= N(h.Meister2P1);
+    m.Tol0 = m.Tol1 = N(h.Tol1) < N(h.Tol0);
+    m.TolW0 = m.TolW1 = N(h.TolW1) < N(h.TolW0);
+    if (N(h.TolW0) < N(h.Tol0)) m.TolW0 = true;
+    if (N(h.TolW1) > N(h.Tol1)) m.TolW1 = true;
+    return m;
+}
+
+bool AmplifierParamsOk(const rDeviceParamsK7305& params) {
+    for (const auto& merkmal : params.Merkmal)
+        for (const auto& half : merkmal)
+            if (!CheckAmplifierHalf(half).Ok()) return false;
+    return true;
+}
+
+}  // namespace quorix

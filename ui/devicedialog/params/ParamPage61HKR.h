@@ -1,0 +1,34 @@
+#pragma once
+
+// The 61HKR micrometer's page: three presets with tolerances and warning
+// limits, the active preset, auto-off and the locks.
+
+#include <memory>
+
+#include "ui/devicedialog/params/ParamPage.h"
+
+namespace Ui {
+class ParamPage61HKR;
+}
+
+namespace quorix {
+
+class ParamPage61HKR final : public ParamPage {
+  public:
+    explicit ParamPage61HKR(ParamPageContext& ctx, QWidget* parent = nullptr);
+    ~ParamPage61HKR() override;
+
+    void Refresh(int deviceIndex, int par) override;
+    bool GetAndCtrl(bool formatNew) override;
+
+    Ui::ParamPage61HKR& ui() { return *ui_; }
+
+  private:
+    std::unique_ptr<Ui::ParamPage61HKR> ui_;
+    // Shows record `idx` / stores it; true when its tolerances are in order.
+    void ShowRecord(int idx);
+    bool StoreRecord(bool formatNew, int idx);
+    int shownTab_ = 0;
+};
+
+}  // namespace quorix

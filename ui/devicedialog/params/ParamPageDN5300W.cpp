@@ -1,0 +1,236 @@
+#include "ui/devicedialog/params/ParamPageDN5300W.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <cstdio>
+
+#include "engine/device/DeviceCapabilities.h"
+#include "engine/params/DeviceParams.h"
+#include "engine/valuetext/MwStrFormat.h"
+#include "foundation/NumberText.h"
+#include "ui/devicedialog/params/ParamLockBits.h"
+#include "ui/devicedialog/params/ToleranceSpanRule.h"
+#include "ui/widgets/TNumEdit.h"
+#include "ui_ParamPageDN5300W.h"
+
+namespace quorix {
+
+namespace {
+
+// Auto-off minutes as the gauge keeps them: three digits. A page that was
+// not changed then compares equal with what was read; none for a text that
+// is no number.
+std::optional<std::string> PaddedMinutes(std::string_view text) {
+    bool ok = false;
+    const long double v = MwStrToFloat(text, ok);
+    if (!ok || v < 0 || v > 999) return std::nullopt;
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%03d", static_cast<int>(v + 0.5L));
+    return std::string(buf);
+}
+
+void SetPanelEnabled(QWidget& panel, bool enabled) {
+    panel.setEnabled(enabled);
+    for (QWidget* w : panel.findChildren<QWidget*>()) w->setEnabled(enabled);
+}
+
+}  // namespace
+
+ParamPageDN5300W::ParamPageDN5300W(ParamPageContext& ctx, QWidget* parent)
+    : ParamPage(ParamTab::DN5300W, ctx, parent), ui_(std::make_unique<Ui::ParamPageDN5300W>()) {
+    const QString name = objectName();
+    ui_->setupUi(this);
+    setObjectName(name);
+    ui_->NEdAutoOff_DN5300W->setDecimals(0);
+    ui_->NEdAutoOff_DN5300W->setDigits(3);
+    ui_->NEdAutoOff_DN5300W->setMin(0);
+    ui_->NEdAutoOff_DN5300W->setMax(999);
+    ui_->NEdFaktor_DN5300W->setDecimals(4);
+    ui_->NEdFaktor_DN5300W->setMin(0.0001);
+    ui_->NEdFaktor_DN5300W->setMax(9.9999);
+    for (TNumEdit* e : findChildren<TNumEdit*>()) BindEdit(*e);
+    for (QComboBox* c : {ui_->CBxTolW_DN5300W, ui_->CBxPreset_DN5300W, ui_->CBxDirection_DN5300W,
+                         ui_->CBxScale_DN5300W, ui_->CbxLedTime, ui_->CBxAuflosung_DN5300W})
+        connect(c, &QComboBox::activated, this, [this] { Changed(true); });
+    for (QWidget* sheet : {ui_->TShSperre1_DN5300W, ui_->TShSperre2_DN5300W})
+        for (QCheckBox* b : sheet->findChildren<QCheckBox*>())
+            connect(b, &QCheckBox::clicked, this, [this] { ChangedUnlessFilling(); });
+    connect(ui_->CBxAutoOff_DN5300W, &QCheckBox::clicked, this, [this] {
+        ui_->NEdAutoOff_DN5300W->setEnabled(ui_->CBxAutoOff_DN5300W->isChecked());
+        Changed(true);
+    });
+    connect(ui_->BtnReset1_DN5300W, &QPushButton::clicked, this,
+            [this] { ResetBoxes(*ui_->TShSperre1_DN5300W); });
+    connect(ui_->BtnReset2_DN5300W, &QPushButton::clicked, this,
+            [this] { ResetBoxes(*ui_->TShSperre2_DN5300W); });
+    connect(ui_->BtnHelpTol, &QPushButton::clicked, this, [this] {
+        if (ctx_.ShowHelpSheet) ctx_.ShowHelpSheet(Is34843485(Dev().DeviceType.Get()) ? 0 : 1);
+    });
+    connect(ui_->BtnHelpWarn, &QPushButton::clicked, this, [this] {
+        if (ctx_.ShowHelpSheet) ctx_.ShowHelpSheet(2);
+    });
+    // Leaving a preset tab stores its record before the next one shows.
+    connect(ui_->PageCtrlDN5300W, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == shownTab_) return;
+        StoreRecord(true, shownTab_);
+        shownTab_ = index;
+        ShowRecord(index);
+    });
+}
+
+ParamPageDN5300W::~ParamPageDN5300W() = default;
+
+DialKind ParamPageDN5300W::Kind() const {
+    return DialKindOf(Dev().DeviceType.Get(), Dev().Firmware.load(), Inch());
+}
+
+void ParamPageDN5300W::ShowRecord(int idx) {
+    const bool inch = Inch();
+    for (QWidget* w : {ui_->LblInch1_DN5300W, ui_->LblInch2_DN5300W, ui_->LblInch3_DN5300W})
+        w->setVisible(inch);
+    for (QWidget* w : {ui_->LblMM1_DN5300W, ui_->LblMM2_DN5300W, ui_->LblMM3_DN5300W}) w->setVisible(!inch);
+    const rPresetTol& r = ctx_.Params.PresetTol[static_cast<std::size_t>(idx)];
+    ShowValue(*ui_->NEdPreset_DN5300W, r.Preset, r.Format);
+    ShowValue(*ui_->NEdTol1_DN5300W, r.Tol1, r.Format);
+    ShowValue(*ui_->NEdTol0_DN5300W, r.Tol0, r.Format);
+    ui_->CBxTolW_DN5300W->setCurrentIndex(DialEntryOfTolW(warnList_, r.TolW, r.TolWMode));
+}
+
+bool ParamPageDN5300W::StoreRecord(bool formatNew, int idx) {
+    rPresetTol& r = ctx_.Params.PresetTol[static_cast<std::size_t>(idx)];
+    r.Preset = ReadValue(*ui_->NEdPreset_DN5300W, r.Format, false);
+    r.Tol0 = ReadValue(*ui_->NEdTol0_DN5300W, r.Format, false);
+    r.Tol1 = ReadValue(*ui_->NEdTol1_DN5300W, r.Format, false);
+    const bool ok = TolerancesOrdered(r.Tol0, r.Tol1);
+    Mark(*ui_->NEdTol0_DN5300W, !ok);
+    Mark(*ui_->NEdTol1_DN5300W, !ok);
+    if (formatNew) {
+        ShowFormatted(*ui_->NEdPreset_DN5300W, r.Preset, r.Format);
+        ShowFormatted(*ui_->NEdTol0_DN5300W, r.Tol0, r.Format);
+        ShowFormatted(*ui_->NEdTol1_DN5300W, r.Tol1, r.Format);
+    }
+    // No entry chosen (limits the list has no entry for): the reported
+    // values stay.
+    if (const auto w = DialTolWOfEntry(warnList_, ui_->CBxTolW_DN5300W->currentIndex())) {
+        r.TolW = w->TolW;
+        r.TolWMode = w->Mode;
+    }
+    if (ctx_.SetSendEnabled) ctx_.SetSendEnabled(ctx_.State.SendEnabled(ok, ctx_.CompareDeviceParams()));
+    return ok;
+}
+
+void ParamPageDN5300W::Refresh(int deviceIndex, int /*par*/) {
+    if (ForDialogDevice(deviceIndex)) {
+        const DialKind kind = Kind();
+        const DialPanels panels = DialPanelsOf(kind);
+        ui_->PageCtrlDN5300W->setVisible(panels.PresetTabs);
+        ui_->GBxPreset_DN5300W->setVisible(panels.PresetTabs);
+        if (!panels.PresetTabs) ui_->PageCtrlDN5300W->setCurrentIndex(0);
+        ui_->CBxPresetWechseln->setVisible(panels.PresetWechseln);
+        ui_->PnlScale_DN5300W->setVisible(panels.Scale);
+        ui_->PnlDirection_DN5300W->setVisible(panels.Direction);
+        ui_->CBxDirection->setVisible(panels.Direction);
+        ui_->PnlLedTime_DN5300W->setVisible(panels.LedTime);
+        ui_->CbxMaxMin_DN5300W->setVisible(panels.MaxMin);
+        ui_->PnlFaktor_DN5300W->setVisible(panels.Faktor);
+        ui_->PnlAuflosung_DN5300W->setVisible(panels.Resolution);
+        ui_->CBxSkalenteilung->setVisible(panels.Skalenteilung);
+        if (panels.PresetTabs) ui_->CBxPreset_DN5300W->setCurrentIndex(ctx_.Params.PresetTolAktiv);
+
+        // The lists are made from their tables at every refresh, so that a
+        // list never shrinks and a code always means the same entry.
+        warnList_ = DialWarnListOf(kind);
+        ui_->CBxTolW_DN5300W->clear();
+        for (const std::string& item : DialWarnItems(warnList_))
+            ui_->CBxTolW_DN5300W->addItem(Translate(item.c_str()));
+
+        setEnabled(true);
+        ctx_.State.DoGetDeviceParams = false;
+        for (int i = panels.Records - 1; i >= 0; --i) {
+            ShowRecord(i);
+            StoreRecord(true, i);
+        }
+        // Texts the reading writes in full length are taken in that length,
+        // so that an unchanged page compares equal with what was read.
+        if (const auto padded = PaddedMinutes(ctx_.Params.OffMinutes)) ctx_.Params.OffMinutes = *padded;
+        ctx_.Params.SperrBytes = ResetLockText(ctx_.Params.SperrBytes, RulesOf(Tab()).SperrReset);
+        ctx_.ParamsOld = ctx_.Params;
+        shownTab_ = ui_->PageCtrlDN5300W->currentIndex();
+        ShowRecord(shownTab_);
+
+        ui_->CBxAuflosung_DN5300W->clear();
+        for (const std::string& item : DialResolutionItems(kind.Comparator, kind.Inch))
+            ui_->CBxAuflosung_DN5300W->addItem(QString::fromStdString(item));
+        ui_->LblMaxTolMm_DN5300W->hide();
+        ui_->LblMaxTolInch_DN5300W->hide();
+
+        ui_->NEdFaktor_DN5300W->setText(QString::fromStdString(ChangeToDecSep(ctx_.Params.Faktor)));
+
+        const int resItem = DialResolutionItem(kind.Comparator, ctx_.Params.Resolution);
+        SetPanelEnabled(*ui_->PnlAuflosung_DN5300W, ctx_.Params.Resolution != -1);
+        ui_->CBxAuflosung_DN5300W->setCurrentIndex(ctx_.Params.Resolution == -1 ? -1 : resItem);
+
+        ui_->NEdAutoOff_DN5300W->setText(QString::fromStdString(ctx_.Params.OffMinutes));
+        bool ok = false;
+        const bool autoOff = MwStrToFloat(ctx_.Params.OffMinutes, ok) > 0 && ok;
+        ui_->CBxAutoOff_DN5300W->setChecked(autoOff);
+        ui_->NEdAutoOff_DN5300W->setEnabled(autoOff);
+
+        const char dir = ctx_.Params.Direction;
+        SetPanelEnabled(*ui_->PnlDirection_DN5300W, dir != ' ');
+        ui_->CBxDirection_DN5300W->setCurrentIndex(dir == ' ' ? -1 : dir == '+' ? 0 : 1);
+        const int scale = ctx_.Params.Scale;
+        if (scale == -1) {
+            SetPanelEnabled(*ui_->PnlScale_DN5300W, false);
+            ui_->CBxScale_DN5300W->setCurrentIndex(-1);
+        } else if (!ui_->PnlScale_DN5300W->isHidden()) {
+            SetPanelEnabled(*ui_->PnlScale_DN5300W, true);
+            ui_->CBxScale_DN5300W->setCurrentIndex(scale >= 1 && scale <= 2 ? scale - 1 : -1);
+        }
+        const int led = ctx_.Params.LedTime;
+        SetPanelEnabled(*ui_->PnlLedTime_DN5300W, led != -1);
+        ui_->CbxLedTime->setCurrentIndex(led >= 0 && led <= 3 ? led : -1);
+
+        RefreshLocks(*ui_->TShSperre1_DN5300W, false);
+        RefreshLocks(*ui_->TShSperre2_DN5300W, false);
+        ctx_.State.DoGetDeviceParams = true;
+    }
+    FinishFrame(true);
+}
+
+bool ParamPageDN5300W::GetAndCtrl(bool formatNew) {
+    if (!ctx_.State.DoGetDeviceParams) return false;
+    const DialKind kind = Kind();
+    const bool ok = StoreRecord(formatNew, ui_->PageCtrlDN5300W->currentIndex());
+    rDeviceParams& p = ctx_.Params;
+    p.Faktor = ParamText(ChangeKommaToPunkt(ui_->NEdFaktor_DN5300W->text().toStdString()));
+    // A list without a chosen entry leaves its setting as reported.
+    if (ui_->PnlAuflosung_DN5300W->isEnabled() && ui_->CBxAuflosung_DN5300W->currentIndex() >= 0)
+        p.Resolution = DialResolutionCode(kind.Comparator, ui_->CBxAuflosung_DN5300W->currentIndex());
+    if (ui_->PnlDirection_DN5300W->isEnabled() && !ui_->PnlDirection_DN5300W->isHidden() &&
+        ui_->CBxDirection_DN5300W->currentIndex() >= 0)
+        p.Direction = ui_->CBxDirection_DN5300W->currentIndex() == 1 ? '-' : '+';
+    if (ui_->PnlScale_DN5300W->isEnabled() && !ui_->PnlScale_DN5300W->isHidden() &&
+        ui_->CBxScale_DN5300W->currentIndex() >= 0)
+        p.Scale = ui_->CBxScale_DN5300W->currentIndex() + 1;
+    if (ui_->PnlLedTime_DN5300W->isEnabled() && ui_->CbxLedTime->currentIndex() >= 0)
+        p.LedTime = ui_->CbxLedTime->currentIndex();
+    if (ui_->CBxAutoOff_DN5300W->isChecked())
+        p.OffMinutes = PaddedMinutes(ui_->NEdAutoOff_DN5300W->text().toStdString())
+                           .value_or(ParamText(ui_->NEdAutoOff_DN5300W->text().toStdString()));
+    else
+        p.OffMinutes = "000";
+    if (const int a = ui_->CBxPreset_DN5300W->currentIndex(); a >= 0) p.PresetTolAktiv = a;
+    p.SperrBytes = ResetLockText(RulesOf(Tab()).SperrReset, p.SperrBytes);
+    ReadLocks(*ui_->TShSperre1_DN5300W, false, p.SperrBytes);
+    ReadLocks(*ui_->TShSperre2_DN5300W, false, p.SperrBytes);
+    return ok;
+}
+
+}  // namespace quorix
