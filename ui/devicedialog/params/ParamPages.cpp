@@ -11,6 +11,7 @@
 #include "engine/params/DeviceParamsStore.h"
 #include "engine/settings/Translator.h"
 #include "foundation/MainLoop.h"
+#include "foundation/MessageBoxes.h"
 #include "links/ant/AntDevice.h"
 #include "ui/devicedialog/params/ParamPage57HKR.h"
 #include "ui/devicedialog/params/ParamPage61HKR.h"
@@ -145,6 +146,21 @@ void ParamPages::SetButtonsVisible(bool visible) {
 
 void ParamPages::SetSendEnabled(bool enabled) {
     if (env_.BtnSendAdvanced != nullptr) env_.BtnSendAdvanced->setEnabled(enabled);
+}
+
+// OK with edited parameters not sent yet: the operator is asked whether to
+// send them, once more when the send left them unsent; Cancel keeps the
+// dialog open.
+bool ParamPages::CanClose(EditDeviceContext& ctx) {
+    int answer = msgbox::kIdNo;
+    for (int round = 0; round < 2 && SendPending(); ++round) {
+        answer = ctx.Boxes ? ctx.Boxes->MsgBox(0, "FrmEditDevice", "~Erweiterte Einstellungen senden?", "",
+                                               msgbox::kYesNoCancel | msgbox::kIconQuestion)
+                           : msgbox::kIdNo;
+        if (answer != msgbox::kIdYes) break;
+        BtnSendAdvancedClick();
+    }
+    return answer != msgbox::kIdCancel;
 }
 
 bool ParamPages::SendPending() const {

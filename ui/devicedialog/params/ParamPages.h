@@ -88,6 +88,8 @@ class ParamPages final : public QObject, public EditDeviceSection {
     void ConnectionChanged(EditDeviceContext& ctx) override;
     void RefreshDeviceParams(EditDeviceContext& ctx, int device, int result) override;
     void Closing(EditDeviceContext& ctx, bool accepted) override;
+    // OK asks whether changed parameters are sent first.
+    bool CanClose(EditDeviceContext& ctx) override;
 
     // ---- Called by the dialog ------------------------------------------
     // The active tab changed.
