@@ -63,7 +63,7 @@ DeviceHeader::DeviceHeader(TD& d, const DeviceTypePictures& pictures, QWidget* p
     // dialog's language block; the widget itself has its own.
     setObjectName(QStringLiteral("DeviceHeader"));
     Message = [this](const std::string& text) {
-        QMessageBox box(QMessageBox::NoIcon, QString(), Q(tr(text)), QMessageBox::Ok, this);
+        QMessageBox box(QMessageBox::NoIcon, QString(), Q(translate(text)), QMessageBox::Ok, this);
         box.exec();
     };
     FunkConnect = [this](int mode, const std::string& mainText, const std::string& additText) {
@@ -74,7 +74,7 @@ DeviceHeader::DeviceHeader(TD& d, const DeviceTypePictures& pictures, QWidget* p
     };
     Info = [this](const std::string& text) {
         if (!info_) info_ = new TInfoWind(this);
-        info_->SetTexts(Q(tr(text)), QString());
+        info_->SetTexts(Q(translate(text)), QString());
         info_->show();
     };
     InfoDone = [this] {
@@ -104,7 +104,7 @@ DeviceHeader::DeviceHeader(TD& d, const DeviceTypePictures& pictures, QWidget* p
 
 DeviceHeader::~DeviceHeader() = default;
 
-std::string DeviceHeader::tr(const std::string& source) const {
+std::string DeviceHeader::translate(const std::string& source) const {
     return d_.Translator().Translate(source, "FrmEditDevice");
 }
 

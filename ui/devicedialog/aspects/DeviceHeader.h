@@ -86,7 +86,7 @@ class DeviceHeader final : public QWidget, public EditDeviceSection, private Pai
     void FocusNumberEdit() override;
     void ParamsRefreshNeeded() override;
 
-    std::string tr(const std::string& source) const;
+    std::string translate(const std::string& source) const;
     void fillDescriptions();
     void fillTypes();
     void setDeviceType(const std::string& type);

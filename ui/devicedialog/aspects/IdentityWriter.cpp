@@ -26,6 +26,13 @@ void IdentityWriter::Command(tDeviceAction action) {
     });
 }
 
+void IdentityWriter::Abort() {
+    if (!seq_.Running()) return;
+    seq_.Stop();
+    DoAutoIncrAntSerNr = false;
+    device_.Clear();
+}
+
 bool IdentityWriter::Start(tCanId canId, std::uint32_t teileNr, std::uint32_t serNr) {
     if (seq_.Running()) return false;
     seq_.Clear();

@@ -37,6 +37,8 @@ class IdentityWriter {
     // Steps the write; true while it runs.
     bool Step() { return seq_.Step(); }
     bool Running() const { return seq_.Running(); }
+    // The dialog closes during a write: the pending command is dropped.
+    void Abort();
     IdWriteOutcome Outcome() const { return seq_.Running() ? IdWriteOutcome::Running : outcome_; }
     // The command that got no answer (daNone without a time-out).
     tDeviceAction FailedAt() const { return failedAt_; }
