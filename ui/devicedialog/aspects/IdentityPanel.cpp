@@ -65,7 +65,7 @@ IdentityPanel::IdentityPanel(TD& d, QWidget* parent)
                 [e] { e->setText(Q(NormalizedNumberText(e->text().toStdString()))); });
     connect(ui_->NEdSerNr, &QLineEdit::editingFinished, this, [this] {
         const auto n = ParseIdNumber(ui_->NEdSerNr->text().toStdString(), kMaxSerNr).value_or(0);
-        ui_->NEdSerNr->setText(Q(ZeroPadded(n, kSerNrDigits)));
+        ui_->NEdSerNr->setText(Q(PaddedNumber(n, kSerNrDigits)));
     });
     for (QObject* o : std::initializer_list<QObject*>{ui_->LblTeileNr, ui_->LblSerNr, ui_->EdtEingabeTeileNr,
                                                       ui_->EdtEingabeSerNr, ui_->EdtQR, ui_->EdtSetQRTeileNr,
@@ -98,7 +98,7 @@ void IdentityPanel::InitId() {
     const bool service = d_.Service();
     const tCanId canId = device_->CanId();
     if (service) {
-        ui_->NEdSerNr->setText(Q(ZeroPadded(d_.Settings.SavedSerNoAuto, kSerNrDigits)));
+        ui_->NEdSerNr->setText(Q(PaddedNumber(d_.Settings.SavedSerNoAuto, kSerNrDigits)));
         ui_->CBxSerNrAutoIncrement->setChecked(d_.Settings.SerNrAutoIncrement);
     }
     const bool writePart = service && canId != ciNone;
@@ -145,7 +145,7 @@ void IdentityPanel::RefreshId(EditDeviceContext& /*ctx*/, int device) {
             const std::uint32_t next =
                 NextSerialNumber(device_->NewIdSerienNr, device_->IdSerienNr.load(), true);
             device_->NewIdSerienNr = next;
-            ui_->NEdSerNr->setText(Q(ZeroPadded(next, kSerNrDigits)));
+            ui_->NEdSerNr->setText(Q(PaddedNumber(next, kSerNrDigits)));
         }
     }
     versionText_.clear();
@@ -327,8 +327,8 @@ void IdentityPanel::SetSerNr() {
     }
     // Language block: FrmEditDevice
     std::string question = translate("~Identität in das Messgerät schreiben?") + "\n";
-    if (canId == ciBoth) question += translate("~Teilenummer") + ": " + ZeroPadded(*teile, kTeileNrDigits) + "\n";
-    question += translate("~Seriennummer") + ": " + ZeroPadded(*ser, kSerNrDigits);
+    if (canId == ciBoth) question += translate("~Teilenummer") + ": " + PaddedNumber(*teile, kTeileNrDigits) + "\n";
+    question += translate("~Seriennummer") + ": " + PaddedNumber(*ser, kSerNrDigits);
     if (!Confirm(question)) return;
     Info(translate("~Bitte warten."));
     ui_->BtnSetSerNr->setEnabled(false);

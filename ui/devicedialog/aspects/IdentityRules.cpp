@@ -24,7 +24,7 @@ std::uint32_t ScanNumber(std::string_view text, std::uint32_t maxValue) {
 
 }  // namespace
 
-std::string ZeroPadded(std::uint64_t value, int width) {
+std::string PaddedNumber(std::uint64_t value, int width) {
     std::string s = std::to_string(value);
     if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), '0');
     return s;
@@ -33,7 +33,7 @@ std::string ZeroPadded(std::uint64_t value, int width) {
 IdNumberView IdNumberText(std::uint32_t value, int digits, bool readed) {
     IdNumberView v;
     if (value != 0) {
-        v.Text = ZeroPadded(value, digits);
+        v.Text = PaddedNumber(value, digits);
         v.Shade = IdShade::Black;
     } else {
         v.Text = std::string(static_cast<std::size_t>(digits), 'X');
@@ -74,8 +74,8 @@ ScanResult ParseScan(std::string_view typed) {
     r.SerNr = ScanNumber(ser, kMaxSerNr);
     // The part number keeps as many characters as the code had before the
     // slash, so leading zeros of the label stay.
-    r.TeileNrText = ZeroPadded(r.TeileNr, static_cast<int>(slash));
-    r.SerNrText = ZeroPadded(r.SerNr, kSerNrDigits);
+    r.TeileNrText = PaddedNumber(r.TeileNr, static_cast<int>(slash));
+    r.SerNrText = PaddedNumber(r.SerNr, kSerNrDigits);
     r.Error = CheckIdentity(ciBoth, ParseIdNumber(teile, kMaxTeileNr), ParseIdNumber(ser, kMaxSerNr));
     r.Ok = r.Error.empty();
     return r;

@@ -40,7 +40,7 @@ struct IdNumberView {
 IdNumberView IdNumberText(std::uint32_t value, int digits, bool readed);
 
 // `value` in decimal with leading zeros to `width` characters.
-std::string ZeroPadded(std::uint64_t value, int width);
+std::string PaddedNumber(std::uint64_t value, int width);
 
 // A decimal number of digits only, at most `maxValue`; none otherwise.
 std::optional<std::uint32_t> ParseIdNumber(std::string_view text, std::uint32_t maxValue);
