@@ -271,7 +271,12 @@ void PairingFlows::BuildBlueDat() {
             ForgetTransmitter(link.Id);
             DeviceClose(device_, true, d_.LinkEnv());
         });
-        seq_.WaitUntil(libIdle, kBlueDatLibWaitMs, receiverGone);
+        // The operator asked to forget the transmitter: it is forgotten
+        // also when the receiver did not finish.
+        seq_.WaitUntil(libIdle, kBlueDatLibWaitMs, [receiverGone] {
+            receiverGone();
+            return true;
+        });
         seq_.Do([&link] { link.ClearId(); });
         return;
     }
