@@ -88,7 +88,8 @@ std::string IdentityPanel::translate(const std::string& source) const {
 void IdentityPanel::InitData(EditDeviceContext& ctx) {
     ctx_ = &ctx;
     device_ = ctx.Device;
-    writer_ = std::make_unique<IdentityWriter>(*device_, d_.DeviceClock());
+    writer_ = std::make_unique<IdentityWriter>(*device_, d_.DeviceClock(),
+                                               [this] { d_.Workers().Wake(device_->LstDeviceIndex); });
     if (d_.Service()) LoadPartNumbers();
     InitId();
     RefreshId(ctx, ctx.DeviceIndex);
@@ -347,7 +348,13 @@ void IdentityPanel::WriteEnded() {
     ui_->BtnSetSerNr->setEnabled(true);
     const IdWriteOutcome outcome = writer_->Outcome();
     if (outcome == IdWriteOutcome::Written) return;
+    // The serial number field keeps the number that was to be written.
+    ui_->NEdSerNr->setText(Q(PaddedNumber(device_->NewIdSerienNr, kSerNrDigits)));
     // Language block: FrmEditDevice
+    if (outcome == IdWriteOutcome::NotConfirmed) {
+        Message(translate("~Das Messgerät meldet andere Nummern als geschrieben."));
+        return;
+    }
     std::string text = translate("~Timeout") + "\n\r\n\r";
     if (outcome == IdWriteOutcome::HalfWritten)
         text += translate("~Die Teilenummer wurde geschrieben, die Seriennummer nicht.") + "\n\r\n\r";

@@ -11,6 +11,7 @@ void IdentityWriter::Command(tDeviceAction action) {
         // Only a complete write counts the serial number on.
         if (action == daGetId) DoAutoIncrAntSerNr = outcome_ == IdWriteOutcome::Written;
         device_.NextAction.store(action);
+        if (wake_) wake_();
     });
     seq_.WaitUntil([this] { return Idle(); }, kIdCommandWaitMs, [this, action] {
         DoAutoIncrAntSerNr = false;
@@ -33,12 +34,20 @@ void IdentityWriter::Abort() {
     device_.Clear();
 }
 
+bool IdentityWriter::ReadBackMatches() const {
+    return device_.IdReaded.load() && device_.IdSerienNr.load() == serNr_ &&
+           (!both_ || device_.IdTeileNr.load() == teileNr_);
+}
+
 bool IdentityWriter::Start(tCanId canId, std::uint32_t teileNr, std::uint32_t serNr) {
     if (seq_.Running()) return false;
     seq_.Clear();
     outcome_ = IdWriteOutcome::Written;
     failedAt_ = daNone;
     teileWritten_ = false;
+    both_ = canId == ciBoth;
+    teileNr_ = teileNr;
+    serNr_ = serNr;
     DoAutoIncrAntSerNr = false;
     device_.NewIdTeileNr = teileNr;
     device_.NewIdSerienNr = serNr;
@@ -49,6 +58,16 @@ bool IdentityWriter::Start(tCanId canId, std::uint32_t teileNr, std::uint32_t se
     }
     Command(daSetSerNr);
     Command(daGetId);
+    // A write the gauge did not take can still end without a time-out (a
+    // radio transfer that failed every try): the identity read back says
+    // whether the gauge holds the new numbers.
+    seq_.WaitUntil([this] { return outcome_ != IdWriteOutcome::Written || ReadBackMatches(); }, kIdReadBackMs,
+                   [this] {
+                       outcome_ = IdWriteOutcome::NotConfirmed;
+                       failedAt_ = daGetId;
+                       DoAutoIncrAntSerNr = false;
+                       return false;
+                   });
     seq_.Start();
     return true;
 }

@@ -6,6 +6,7 @@
 // with a bound. Qt-free; the identity panel steps it from a timer.
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/catalogue/DeviceVocabulary.h"
 #include "engine/device/DeviceActions.h"
@@ -25,11 +26,19 @@ enum class IdWriteOutcome {
     Written,      // both written and the identity asked for
     TimedOut,     // a command got no answer; nothing was written, or the read-back failed
     HalfWritten,  // the part number was written, the serial number was not
+    NotConfirmed, // every command ended, but the identity read back differs
 };
+
+// How long the identity read back may take to reach the device's fields
+// after the worker finished asking for it.
+inline constexpr std::uint64_t kIdReadBackMs = 1000;
 
 class IdentityWriter {
   public:
-    IdentityWriter(tDevice& device, const Clock& clock) : device_(device), seq_(clock) {}
+    // `wake` ends the idle wait of the device's worker after a command was
+    // given (none: the worker finds it at its next look).
+    IdentityWriter(tDevice& device, const Clock& clock, std::function<void()> wake = {})
+        : device_(device), seq_(clock), wake_(std::move(wake)) {}
 
     // Starts writing the checked numbers; false (nothing sent) while a write
     // runs.
@@ -48,6 +57,7 @@ class IdentityWriter {
 
   private:
     bool Idle() const;
+    bool ReadBackMatches() const;
     // Gives the command and waits for the worker; on a time-out drops it and
     // records the outcome.
     void Command(tDeviceAction action);
@@ -57,6 +67,10 @@ class IdentityWriter {
     IdWriteOutcome outcome_ = IdWriteOutcome::Written;
     tDeviceAction failedAt_ = daNone;
     bool teileWritten_ = false;
+    bool both_ = false;
+    std::uint32_t teileNr_ = 0;
+    std::uint32_t serNr_ = 0;
+    std::function<void()> wake_;
 };
 
 }  // namespace quorix
