@@ -1,0 +1,195 @@
+// The header of the device settings dialog offscreen with real widgets: the
+// description and type boxes over a real data module and device pictures,
+// and the connection picture pairing an ANT gauge on the stick simulator.
+#include "ui/devicedialog/aspects/DeviceHeader.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QTest>
+#include <filesystem>
+
+#include "engine/device/Device.h"
+#include "links/ant/AntDevice.h"
+#include "tests/engine/datamodule/radio/DataModuleRadioFixture.h"
+#include "ui/devicelist/DeviceTypePictures.h"
+#include "ui_DeviceHeader.h"
+
+namespace quorix::test {
+namespace {
+
+// The pictures of the program folder: RS-232 descriptions 1 ("Opto") and 2
+// ("Opto Duplex"), ANT type 4, and the two outside brands.
+void WritePictures(const std::filesystem::path& programDir) {
+    const auto devices = programDir / "DEVICES";
+    std::filesystem::create_directories(devices);
+    const std::pair<const char*, const char*> pics[] = {
+        {"Calvex 3", "0110_04AN"}, {"Dorin", "0210"}, {"Ostrel-7", "0110_0210"}, {"Varnex 2", "0110"}};
+    int shade = 40;
+    for (const auto& [type, codes] : pics) {
+        QImage big(kBigPictureWidth, kBigPictureHeight, QImage::Format_RGB32);
+        big.fill(qRgb(shade, 120, 200 - shade));
+        shade += 40;
+        big.save(QString::fromStdString((devices / (std::string(type) + "_G_" + codes + ".bmp")).string()), "BMP");
+        QImage small = big.scaled(kSmallPictureWidth, kSmallPictureHeight);
+        small.save(QString::fromStdString((devices / (std::string(type) + "_K.bmp")).string()), "BMP");
+    }
+}
+
+std::vector<std::string> Items(const QComboBox* box) {
+    std::vector<std::string> out;
+    for (int i = 0; i < box->count(); ++i) out.push_back(box->itemText(i).toStdString());
+    return out;
+}
+
+// Where the screenshots of the panels go: beside the test binary.
+void Screenshot(QWidget& w, const char* name) {
+    QDir().mkpath(QStringLiteral("screenshots"));
+    w.grab().save(QStringLiteral("screenshots/%1.png").arg(QLatin1String(name)));
+}
+
+class DeviceHeaderTest : public DataModuleRadioTest {
+  protected:
+    void TearDown() override {
+        if (header) header->Closing(ctx, false);
+        header.reset();
+        if (d) d->StopAllDevices(true);
+        DataModuleRadioTest::TearDown();
+    }
+
+    TD& Data() {
+        WritePictures(programDir());
+        com12 = {1};
+        TD& td = Make();
+        td.GetDevices(true, false, true, false, false, false, false);
+        pictures.LoadDeviceTypes(td.ProgramFolder());
+        return td;
+    }
+
+    DeviceHeader& Open(tDevice& dev) {
+        ctx.Device = &dev;
+        ctx.DeviceIndex = dev.LstDeviceIndex;
+        ctx.TypeChanged = [this] { ++typeChanges; };
+        ctx.ConnectionChanged = [this] { ++connectionChanges; };
+        ctx.RequestModeChanged = [this](bool has) { requestMode = has ? 1 : 0; };
+        ctx.DeviceClassChanged = [this](int cls) { deviceClass = cls; };
+        header = std::make_unique<DeviceHeader>(*d, pictures);
+        header->Message = [this](const std::string& t) { messages.push_back(t); };
+        header->FunkConnect = [this](int mode, const std::string&, const std::string&) {
+            windows.push_back(mode);
+            return false;
+        };
+        header->InitData(ctx);
+        ctx.Init = false;
+        header->show();
+        return *header;
+    }
+
+    // Runs the header's flow on the clock.
+    void RunFlow() {
+        for (int i = 0; i < 300 && header->Flows()->Running(); ++i) {
+            header->StepFlow();
+            loop.runPending();
+            clock.advance(10);
+        }
+        header->StepFlow();
+    }
+
+    DeviceTypePictures pictures;
+    EditDeviceContext ctx;
+    std::unique_ptr<DeviceHeader> header;
+    std::vector<std::string> messages;
+    std::vector<int> windows;
+    int typeChanges = 0;
+    int connectionChanges = 0;
+    int requestMode = -1;
+    int deviceClass = -1;
+};
+
+TEST_F(DeviceHeaderTest, AnotherDescriptionOffersItsTypesAndFallsBackToTheFirst) {
+    TD& td = Data();
+    tDevice& dev = td.LstDevices.At(0);
+    ASSERT_EQ(dev.InterfaceType_, itRS232);
+    dev.SetDescription(td.Catalogue(), 1);
+    dev.DeviceType.Set("Calvex 3");
+    DeviceHeader& h = Open(dev);
+    Ui::DeviceHeader& ui = h.ui();
+
+    EXPECT_TRUE(ui.CBxDeviceDescription->isVisible());
+    EXPECT_EQ(Items(ui.CBxDeviceType), (std::vector<std::string>{"Calvex 3", "Ostrel-7", "Varnex 2"}));
+    EXPECT_EQ(ui.CBxDeviceType->currentText().toStdString(), "Calvex 3");
+    EXPECT_FALSE(ui.PnlRfFreqChannelIdx->isVisible());
+    EXPECT_FALSE(ui.PnlAntGerNr->isVisible());
+    EXPECT_EQ(typeChanges, 0) << "filling the boxes changes nothing";
+
+    ui.CBxDeviceDescription->setCurrentIndex(2);
+    EXPECT_EQ(dev.LstDeviceDescrIndex, 2);
+    EXPECT_EQ(Items(ui.CBxDeviceType), (std::vector<std::string>{"Dorin", "Ostrel-7"}));
+    EXPECT_EQ(dev.DeviceType.Get(), "Dorin");
+    EXPECT_GE(typeChanges, 1);
+    EXPECT_NE(deviceClass, -1);
+
+    // A type the new description lists stays chosen when coming back.
+    ui.CBxDeviceType->setCurrentIndex(1);
+    EXPECT_EQ(dev.DeviceType.Get(), "Ostrel-7");
+    ui.CBxDeviceDescription->setCurrentIndex(1);
+    EXPECT_EQ(dev.DeviceType.Get(), "Ostrel-7");
+    EXPECT_EQ(ui.CBxDeviceType->currentText().toStdString(), "Ostrel-7");
+}
+
+TEST_F(DeviceHeaderTest, TheConnectionPicturePairsAnAntGaugeAndIgnoresASecondClick) {
+    TD& td = Data();
+    tDevice& dev = NewAntDevice(4);
+    dev.DeviceType.Set("Calvex 3");
+    dev.ANT_DeviceNo_ = 7;
+    DeviceHeader& h = Open(dev);
+    Ui::DeviceHeader& ui = h.ui();
+    EXPECT_TRUE(ui.PnlAntGerNr->isVisible());
+    EXPECT_TRUE(ui.PnlECO->isVisible());
+    EXPECT_EQ(ui.NEdDeviceNo->value(), 7);
+    EXPECT_EQ(ui.LblMessplatz->text(), QStringLiteral("02"));
+    EXPECT_EQ(ui.CbxRfFreqChannelIdx->count(), 3);
+    EXPECT_TRUE(ui.LblRfConnect->isVisible());
+    Screenshot(h, "DeviceHeader-ant-closed");
+
+    ui.NEdDeviceNo->setValue(9);
+    QTest::mouseClick(ui.ImgInterfaceType, Qt::LeftButton);
+    EXPECT_TRUE(h.Flows()->Running());
+    QTest::mouseClick(ui.ImgInterfaceType, Qt::LeftButton);
+    RunFlow();
+    EXPECT_EQ(windows, (std::vector<int>{1})) << "one pairing, one radio-connect window";
+    EXPECT_TRUE(dev.IsOpen.load());
+    EXPECT_EQ(dev.ANT_DeviceNo_, 9);
+    EXPECT_EQ(dev.TypeID, 4);
+    EXPECT_FALSE(ui.NEdDeviceNo->isEnabled());
+    EXPECT_FALSE(ui.CBxDeviceType->isEnabled());
+    EXPECT_FALSE(ui.LblRfConnect->isVisible());
+    EXPECT_GE(connectionChanges, 1);
+    Screenshot(h, "DeviceHeader-ant-open");
+
+    // Closing the dialog closes a gauge that never connected.
+    h.Closing(ctx, true);
+    EXPECT_FALSE(dev.IsOpen.load());
+    (void)td;
+}
+
+TEST_F(DeviceHeaderTest, OkKeepsTheOldNumberWhenAnotherGaugeWasPairedWithTheNewOne) {
+    Data();
+    tDevice& other = NewAntDevice(4);
+    other.ANT_DeviceNo_ = 5;
+    other.ANT_SavedMessplatz = kMessplatz;
+    other.AntDevice_->SetWasPaired(true);
+    tDevice& dev = NewAntDevice(4);
+    dev.DeviceType.Set("Calvex 3");
+    dev.ANT_DeviceNo_ = 3;
+    DeviceHeader& h = Open(dev);
+    h.ui().NEdDeviceNo->setValue(5);
+    h.GetData(ctx);
+    EXPECT_EQ(messages, (std::vector<std::string>{"~Gerätenummer bereits vergeben"}));
+    EXPECT_EQ(dev.ANT_DeviceNo_, 3);
+    EXPECT_EQ(h.ui().NEdDeviceNo->value(), 3);
+}
+
+}  // namespace
+}  // namespace quorix::test
