@@ -191,5 +191,25 @@ TEST_F(DeviceHeaderTest, OkKeepsTheOldNumberWhenAnotherGaugeWasPairedWithTheNewO
     EXPECT_EQ(h.ui().NEdDeviceNo->value(), 3);
 }
 
+// The device list window hands on every new picture of the device's row;
+// the dialog's other parts hear of a connection change once, so a repeated
+// picture starts no second reading of the parameters.
+TEST_F(DeviceHeaderTest, ARepeatedRowPictureTellsTheOtherPartsOnce) {
+    Data();
+    tDevice& dev = NewAntDevice(4);
+    dev.DeviceType.Set("Calvex 3");
+    DeviceHeader& h = Open(dev);
+    QPixmap picture(48, 32);
+    picture.fill(Qt::green);
+    h.ImgIntfTypeAssign(picture, 0);
+    EXPECT_EQ(connectionChanges, 0) << "nothing changed";
+    ASSERT_TRUE(OpenChannel(dev));
+    h.ImgIntfTypeAssign(picture, 1);
+    h.ImgIntfTypeAssign(picture, 1);
+    EXPECT_EQ(connectionChanges, 1);
+    EXPECT_EQ(h.InterfaceTag(), 1);
+    EXPECT_FALSE(h.ui().LblRfConnect->isVisible());
+}
+
 }  // namespace
 }  // namespace quorix::test

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QLabel>
 #include <QPainter>
 
 #include "engine/datamodule/TD.h"
@@ -346,24 +347,37 @@ void DeviceHeader::showConnection() {
         ui_->LblRfConnect->setVisible(values_.RfConnectVisible);
         HeaderChanged();
     }
-    // The parameter pages and the identity panel follow the connection;
-    // told only when it really changed, so that a repeated picture starts
-    // no second reading.
-    const int state = tag * 2 + (role == RfPicture::On ? 1 : 0);
-    if (state != interfaceTag_) {
-        const bool first = interfaceTag_ < 0;
-        interfaceTag_ = state;
-        if (!first && ctx_ != nullptr && ctx_->ConnectionChanged) ctx_->ConnectionChanged();
-    }
+    rowTag_ = tag;
+    tellConnection();
 }
 
 void DeviceHeader::ImgIntfTypeAssign(const QPixmap& picture, int tag) {
-    if (tag == interfaceTag_ / 2 && !picture.isNull()) return;
-    if (!picture.isNull()) ui_->ImgInterfaceType->setIcon(QIcon(picture));
-    if (TFrmFunkConnect* hint = ShownFunkConnect(); hint != nullptr && !picture.isNull()) {
-        Q_UNUSED(hint);
+    if (tag == rowTag_) return;
+    rowTag_ = tag;
+    if (!picture.isNull()) {
+        ui_->ImgInterfaceType->setIcon(QIcon(picture));
+        // The radio-connect window shows the device's picture too.
+        if (TFrmFunkConnect* hint = ShownFunkConnect())
+            if (auto* img = hint->findChild<QLabel*>(QStringLiteral("ImgInterfaceType"))) img->setPixmap(picture);
     }
-    showConnection();
+    if (device_ != nullptr && device_->AntDevice_ != nullptr) {
+        flows_->AntHandleConnection();
+        HeaderChanged();
+    }
+    tellConnection();
+}
+
+void DeviceHeader::tellConnection() {
+    // The parameter pages and the identity panel follow the connection; they
+    // are told once per real change, so a repeated picture starts no second
+    // reading of the parameters.
+    if (device_ == nullptr) return;
+    const int state = (device_->IsOpen.load() ? 2 : 0) +
+                      (device_->AntDevice_ != nullptr && device_->AntDevice_->IsConnected.load() ? 1 : 0);
+    if (state == connectionState_) return;
+    const bool first = connectionState_ < 0;
+    connectionState_ = state;
+    if (!first && ctx_ != nullptr && ctx_->ConnectionChanged) ctx_->ConnectionChanged();
 }
 
 tSendRequestResult DeviceHeader::SendRequestTimeout() {

@@ -58,7 +58,7 @@ class DeviceHeader final : public QWidget, public EditDeviceSection, private Pai
     // The connection picture of the device's row changed (the device list
     // window): taken over when its state number differs.
     void ImgIntfTypeAssign(const QPixmap& picture, int tag);
-    int InterfaceTag() const { return interfaceTag_; }
+    int InterfaceTag() const { return rowTag_; }
 
     // The people the flows wait for. Default: message boxes, the
     // radio-connect window and an info window; tests put a person here.
@@ -95,6 +95,7 @@ class DeviceHeader final : public QWidget, public EditDeviceSection, private Pai
     void bthComTypeAndDescr();
     void showTypePicture();
     void showConnection();
+    void tellConnection();
     void onInterfaceClick();
     bool isRadio() const;
 
@@ -108,7 +109,8 @@ class DeviceHeader final : public QWidget, public EditDeviceSection, private Pai
     QTimer flowTimer_;
     QTimer blinkTimer_;
     QPointer<TInfoWind> info_;
-    int interfaceTag_ = -1;
+    int rowTag_ = -1;
+    int connectionState_ = -1;
     bool filling_ = false;
 };
 

@@ -81,6 +81,7 @@ ScanResult ParseScan(std::string_view typed) {
     return r;
 }
 
+// Language block: FrmEditDevice
 std::string CheckIdentity(tCanId canId, std::optional<std::uint32_t> teileNr, std::optional<std::uint32_t> serNr) {
     if (canId == ciBoth && (!teileNr || *teileNr == 0 || *teileNr > kMaxTeileNr))
         return "~Ungültige Teilenummer (1 bis 9999999)";
