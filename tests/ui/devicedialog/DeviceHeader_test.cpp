@@ -203,12 +203,15 @@ TEST_F(DeviceHeaderTest, ARepeatedRowPictureTellsTheOtherPartsOnce) {
     picture.fill(Qt::green);
     h.ImgIntfTypeAssign(picture, 0);
     EXPECT_EQ(connectionChanges, 0) << "nothing changed";
+    // A name being typed is not overwritten by a picture change.
+    h.ui().EdtdeviceName->setText(QStringLiteral("Left caliper"));
     ASSERT_TRUE(OpenChannel(dev));
     h.ImgIntfTypeAssign(picture, 1);
     h.ImgIntfTypeAssign(picture, 1);
     EXPECT_EQ(connectionChanges, 1);
     EXPECT_EQ(h.InterfaceTag(), 1);
     EXPECT_FALSE(h.ui().LblRfConnect->isVisible());
+    EXPECT_EQ(h.ui().EdtdeviceName->text(), QStringLiteral("Left caliper"));
 }
 
 }  // namespace

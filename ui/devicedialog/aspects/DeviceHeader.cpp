@@ -99,7 +99,7 @@ DeviceHeader::DeviceHeader(TD& d, const DeviceTypePictures& pictures, QWidget* p
     connect(ui_->BtnNewDeviceNo, &QPushButton::clicked, this, [this] {
         if (!flows_) return;
         flows_->NewDeviceNo();
-        HeaderChanged();
+        showAntControls();
     });
 }
 
@@ -342,10 +342,10 @@ void DeviceHeader::showConnection() {
         tag = dev.IsOpen.load() ? 1 : 0;
     }
     ui_->ImgInterfaceType->setIcon(QIcon(RfPixmap(role)));
+    // The texts the operator may be editing stay as they are.
     if (dev.AntDevice_ != nullptr) {
         flows_->AntHandleConnection();
-        ui_->LblRfConnect->setVisible(values_.RfConnectVisible);
-        HeaderChanged();
+        showAntControls();
     }
     rowTag_ = tag;
     tellConnection();
@@ -362,7 +362,7 @@ void DeviceHeader::ImgIntfTypeAssign(const QPixmap& picture, int tag) {
     }
     if (device_ != nullptr && device_->AntDevice_ != nullptr) {
         flows_->AntHandleConnection();
-        HeaderChanged();
+        showAntControls();
     }
     tellConnection();
 }
@@ -463,16 +463,19 @@ void DeviceHeader::HeaderChanged() {
     ui_->EdtdeviceName->setText(Q(values_.DeviceName));
     ui_->MEdAnforderTimeout->setText(Q(values_.TimeoutText));
     ui_->LblConnectSerNr->setText(Q(values_.ConnectSerNr));
-    if (device_ != nullptr && device_->AntDevice_ != nullptr) {
-        ui_->CBxDeviceType->setEnabled(values_.TypeEnabled);
-        ui_->CbxRfFreqChannelIdx->setEnabled(values_.ChannelEnabled);
-        ui_->NEdDeviceNo->setEnabled(values_.NumberEnabled);
-        ui_->CBxECO->setEnabled(values_.EcoEnabled);
-        ui_->BtnNewDeviceNo->setVisible(values_.NewDeviceNoVisible);
-        ui_->LblNewDeviceNo->setVisible(values_.NewDeviceNoLabelVisible);
-        ui_->LblRfConnect->setVisible(values_.RfConnectVisible);
-    }
     filling_ = was;
+    showAntControls();
+}
+
+void DeviceHeader::showAntControls() {
+    if (device_ == nullptr || device_->AntDevice_ == nullptr) return;
+    ui_->CBxDeviceType->setEnabled(values_.TypeEnabled);
+    ui_->CbxRfFreqChannelIdx->setEnabled(values_.ChannelEnabled);
+    ui_->NEdDeviceNo->setEnabled(values_.NumberEnabled);
+    ui_->CBxECO->setEnabled(values_.EcoEnabled);
+    ui_->BtnNewDeviceNo->setVisible(values_.NewDeviceNoVisible);
+    ui_->LblNewDeviceNo->setVisible(values_.NewDeviceNoLabelVisible);
+    ui_->LblRfConnect->setVisible(values_.RfConnectVisible);
 }
 
 void DeviceHeader::MarkTypeBox(bool red) { MarkRed(ui_->CBxDeviceType, red); }

@@ -96,6 +96,8 @@ class DeviceHeader final : public QWidget, public EditDeviceSection, private Pai
     void showTypePicture();
     void showConnection();
     void tellConnection();
+    // The enabled and visible states of the ANT controls (no texts).
+    void showAntControls();
     void onInterfaceClick();
     bool isRadio() const;
 

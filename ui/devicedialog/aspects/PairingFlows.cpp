@@ -93,6 +93,7 @@ void PairingFlows::BuildAnt() {
             return;
         }
         if (!AntGetData()) {
+            AntHandleConnection();
             seq_.Stop();
             return;
         }
@@ -100,6 +101,7 @@ void PairingFlows::BuildAnt() {
             host_.MarkTypeBox(true);
             host_.ShowMessage(kMsgNotAssigned);
             host_.MarkTypeBox(false);
+            AntHandleConnection();
             seq_.Stop();
             return;
         }
