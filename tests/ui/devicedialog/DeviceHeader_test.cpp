@@ -11,8 +11,13 @@
 #include <filesystem>
 
 #include "engine/device/Device.h"
+#include "engine/devicelinks/DeviceLinkOps.h"
+#include "foundation/RecordingPoster.h"
 #include "links/ant/AntDevice.h"
 #include "tests/engine/datamodule/radio/DataModuleRadioFixture.h"
+#include "links/fm2/FM2Device.h"
+#include "sim/fm2/SimFm2Transceiver.h"
+#include "sim/ftdi/SimFtBus.h"
 #include "ui/devicelist/DeviceTypePictures.h"
 #include "ui_DeviceHeader.h"
 
@@ -212,6 +217,102 @@ TEST_F(DeviceHeaderTest, ARepeatedRowPictureTellsTheOtherPartsOnce) {
     EXPECT_EQ(h.InterfaceTag(), 1);
     EXPECT_FALSE(h.ui().LblRfConnect->isVisible());
     EXPECT_EQ(h.ui().EdtdeviceName->text(), QStringLiteral("Left caliper"));
+}
+
+// An FM2 gauge in the header: the connection picture unpairs it, and OK's
+// request-timeout exchange keeps the new timeout once the transmitter
+// confirmed it.
+class Fm2HeaderTest : public DataModuleTest {
+  protected:
+    void TearDown() override {
+        if (header) header->Closing(ctx, false);
+        header.reset();
+        if (d) d->StopAllDevices(true);
+        d.reset();
+    }
+    tDevice& Gauge() {
+        WritePictures(programDir());
+        auto cable = bus.plug("FT000002", "ELIAS FM2");
+        sim = SimFm2Transceiver::attach(cable);
+        sim->addTransmitter("A17");
+        tDataModuleEnv e = env();
+        e.poster = &poster;
+        e.loop = &loop;
+        e.ftBus = &bus;
+        e.openableCom12 = [] { return std::vector<int>{}; };
+        e.bluetoothPorts = [] { return std::vector<int>{}; };
+        e.pass = [](tDevice&, int, tDeviceWorkEnv&) { return true; };
+        d = std::make_unique<TD>(e);
+        d->GetDevices(true, true, false, false, true, false, false);
+        EXPECT_TRUE(loop.pumpUntil([&] { return d->LstFM2Transceivers[0]->IsOpen(); }, std::chrono::seconds(8)));
+        EXPECT_TRUE(d->CreateNewFM2Device());
+        tDevice& dev = d->LstDevices.At(d->LstDevices.Count() - 1);
+        dev.FM2Device->Id = "A17";
+        dev.DeviceName = "A17";
+        dev.RequestTimeout = 30;
+        dev.Binding(dfAnforder).Fkt = affKeyb;
+        pictures.LoadDeviceTypes(d->ProgramFolder());
+        ctx.Device = &dev;
+        ctx.DeviceIndex = dev.LstDeviceIndex;
+        ctx.RequestTypeNone = [] { return false; };
+        header = std::make_unique<DeviceHeader>(*d, pictures);
+        header->Message = [this](const std::string& t) { messages.push_back(t); };
+        header->InitData(ctx);
+        ctx.Init = false;
+        header->show();
+        return dev;
+    }
+
+    RecordingPoster poster;
+    HeadlessMainLoop loop{clock};
+    SimFtBus bus{clock};
+    std::shared_ptr<SimFm2Transceiver> sim;
+    std::unique_ptr<TD> d;
+    DeviceTypePictures pictures;
+    EditDeviceContext ctx;
+    std::unique_ptr<DeviceHeader> header;
+    std::vector<std::string> messages;
+};
+
+TEST_F(Fm2HeaderTest, TheConnectionPictureUnpairsTheTransmitter) {
+    tDevice& dev = Gauge();
+    Ui::DeviceHeader& ui = header->ui();
+    EXPECT_TRUE(ui.PnlAnforderTimeout->isVisible());
+    EXPECT_FALSE(ui.PnlAntGerNr->isVisible());
+    EXPECT_EQ(ui.CbxRfFreqChannelIdx->count(), 5);
+    EXPECT_EQ(ui.LblConnectSerNr->text(), QStringLiteral("A17"));
+    EXPECT_EQ(ui.MEdAnforderTimeout->text().toStdString(), d->TicksToTimeString(30000));
+    ASSERT_TRUE(DeviceOpen(dev, d->Messplatz(), false, d->LinkEnv()));
+    Screenshot(*header, "DeviceHeader-fm2");
+
+    QTest::mouseClick(ui.ImgInterfaceType, Qt::LeftButton);
+    for (int i = 0; i < 300 && header->Flows()->Running(); ++i) {
+        header->StepFlow();
+        loop.runPending();
+        clock.advance(10);
+    }
+    EXPECT_FALSE(header->Flows()->Running());
+    EXPECT_EQ(ui.LblConnectSerNr->text(), QStringLiteral("UNKNOWN"));
+    EXPECT_EQ(ui.EdtdeviceName->text().toStdString(), dev.PortName());
+    EXPECT_EQ(ui.MEdAnforderTimeout->text().toStdString(), d->TicksToTimeString(0));
+    EXPECT_FALSE(dev.IsOpen.load());
+}
+
+TEST_F(Fm2HeaderTest, OkKeepsANewTimeoutOnlyWhenTheTransmitterConfirmedIt) {
+    for (const bool confirmed : {true, false}) {
+        SCOPED_TRACE(confirmed);
+        TearDown();
+        tDevice& dev = Gauge();
+        header->FunkConnect = [&](int mode, const std::string&, const std::string&) {
+            EXPECT_EQ(mode, 3);
+            // The main window hands on the transmitter's answer.
+            header->SetSendRequestResult(confirmed);
+            return true;
+        };
+        header->ui().MEdAnforderTimeout->setText(QString::fromStdString(d->TicksToTimeString(90000)));
+        EXPECT_EQ(header->SendRequestTimeout(), confirmed ? srOk : srNotOk);
+        EXPECT_EQ(dev.RequestTimeout, confirmed ? 90 : 30);
+    }
 }
 
 }  // namespace

@@ -346,5 +346,39 @@ TEST_F(BlueDatFlows, UnpairingForgetsTheTransmitter) {
     EXPECT_FALSE(syms.empty());
 }
 
+// The transmitter asks to be configured: a long key press, then, once the
+// window closed on its event, a short one. The FM2 event "id occupied" is
+// a message.
+TEST_F(BlueDatFlows, ATransmitterAskingForConfigurationIsGuidedThroughItsKeyPresses) {
+    BlueDatGauge("BD1001");
+    for (const bool longPressSeen : {true, false}) {
+        SCOPED_TRACE(longPressSeen);
+        person.windows.clear();
+        person.onWindow = [&](const PairingPerson::Window& w) { return w.mode == 3 ? longPressSeen : true; };
+        flows->BlueDatCmdGotoConfig();
+        ASSERT_EQ(person.windows.size(), longPressSeen ? 2u : 1u);
+        EXPECT_EQ(person.windows[0].mode, 3);
+        EXPECT_EQ(person.windows[0].mainText, "~Taste am Sender lange drücken");
+        if (longPressSeen) {
+            EXPECT_EQ(person.windows[1].mode, 2);
+            EXPECT_EQ(person.windows[1].mainText, "~Taste am Sender kurz drücken");
+        }
+    }
+    flows->MsgIdOccupied();
+    EXPECT_EQ(person.messages, (std::vector<std::string>{"~Gerätenummer bereits vergeben"}));
+}
+
+// Without the radio hardware a click shows the device list window's message
+// and starts nothing.
+TEST_F(BlueDatFlows, AClickWithoutAReceiverOnlySaysSo) {
+    tDevice& dev = BlueDatGauge("");
+    sim.UnplugReceiver();
+    ASSERT_TRUE(Eventually([&] { return d->EliasBlueDatLib()->ReceiverCount() == 0; }));
+    EXPECT_FALSE(flows->Click());
+    EXPECT_FALSE(flows->Running());
+    EXPECT_EQ(person.messages, (std::vector<std::string>{"~Kein blueDAT-Empfänger gefunden!"}));
+    EXPECT_FALSE(dev.IsOpen.load());
+}
+
 }  // namespace
 }  // namespace quorix::test
