@@ -1,7 +1,6 @@
 #include "ui/devicedialog/aspects/DeviceHeader.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QLabel>
 #include <QPainter>
@@ -386,7 +385,11 @@ tSendRequestResult DeviceHeader::SendRequestTimeout() {
     if (!flows_->StartSendRequestTimeout()) return flows_->Result();
     // OK waits here for the exchange; the window stays responsive and every
     // wait of the exchange is bounded.
-    while (flows_->Step()) QCoreApplication::processEvents(QEventLoop::AllEvents, kFlowStepMs);
+    while (flows_->Step()) {
+        QEventLoop wait;
+        QTimer::singleShot(kFlowStepMs, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
     HeaderChanged();
     return flows_->Result();
 }
