@@ -179,8 +179,8 @@ TEST_F(AntPairing, TheEndOfTheDialogClosesAGaugeNotPairedHere) {
         int savedMessplatz;
         bool staysOpen;
     };
-    for (const Case c : {Case{true, kMessplatz, true}, Case{false, kMessplatz, false},
-                         Case{true, kMessplatz + 1, false}}) {
+    for (const Case c :
+         {Case{true, kMessplatz, true}, Case{false, kMessplatz, false}, Case{true, kMessplatz + 1, false}}) {
         SCOPED_TRACE(testing::Message() << c.wasPaired << " " << c.savedMessplatz);
         TearDown();
         SetUp();

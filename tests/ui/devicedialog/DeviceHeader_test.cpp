@@ -14,10 +14,10 @@
 #include "engine/devicelinks/DeviceLinkOps.h"
 #include "foundation/RecordingPoster.h"
 #include "links/ant/AntDevice.h"
-#include "tests/engine/datamodule/radio/DataModuleRadioFixture.h"
 #include "links/fm2/FM2Device.h"
 #include "sim/fm2/SimFm2Transceiver.h"
 #include "sim/ftdi/SimFtBus.h"
+#include "tests/engine/datamodule/radio/DataModuleRadioFixture.h"
 #include "ui/devicelist/DeviceTypePictures.h"
 #include "ui_DeviceHeader.h"
 
@@ -36,7 +36,8 @@ void WritePictures(const std::filesystem::path& programDir) {
         QImage big(kBigPictureWidth, kBigPictureHeight, QImage::Format_RGB32);
         big.fill(qRgb(shade, 120, 200 - shade));
         shade += 40;
-        big.save(QString::fromStdString((devices / (std::string(type) + "_G_" + codes + ".bmp")).string()), "BMP");
+        big.save(QString::fromStdString((devices / (std::string(type) + "_G_" + codes + ".bmp")).string()),
+                 "BMP");
         QImage small = big.scaled(kSmallPictureWidth, kSmallPictureHeight);
         small.save(QString::fromStdString((devices / (std::string(type) + "_K.bmp")).string()), "BMP");
     }
@@ -244,7 +245,8 @@ class Fm2HeaderTest : public DataModuleTest {
         e.pass = [](tDevice&, int, tDeviceWorkEnv&) { return true; };
         d = std::make_unique<TD>(e);
         d->GetDevices(true, true, false, false, true, false, false);
-        EXPECT_TRUE(loop.pumpUntil([&] { return d->LstFM2Transceivers[0]->IsOpen(); }, std::chrono::seconds(8)));
+        EXPECT_TRUE(
+            loop.pumpUntil([&] { return d->LstFM2Transceivers[0]->IsOpen(); }, std::chrono::seconds(8)));
         EXPECT_TRUE(d->CreateNewFM2Device());
         tDevice& dev = d->LstDevices.At(d->LstDevices.Count() - 1);
         dev.FM2Device->Id = "A17";

@@ -29,22 +29,33 @@ INSTANTIATE_TEST_SUITE_P(
     DeviceTypeLists, TypeFilter,
     testing::Values(
         // No type read: every type but "...", the two outside brands last.
-        FilterCase{"NothingRead", {"Calvex 3", "", false, false}, {"Calvex 3", "Calvex 5", "Dorin", "Ostrel-40", "Varnex 7"}},
+        FilterCase{"NothingRead",
+                   {"Calvex 3", "", false, false},
+                   {"Calvex 3", "Calvex 5", "Dorin", "Ostrel-40", "Varnex 7"}},
         // A gauge that reported its type is offered that type only...
         FilterCase{"TypeRead", {"Calvex 5", "Calvex 5", false, false}, {"Calvex 5"}},
         FilterCase{"TypeReadOutsideBrand", {"Varnex 7", "Varnex 7", false, false}, {"Varnex 7"}},
         // ...except on ANT or in service mode.
-        FilterCase{"TypeReadAnt", {"Calvex 5", "Calvex 5", true, false}, {"Calvex 3", "Calvex 5", "Dorin", "Ostrel-40", "Varnex 7"}},
-        FilterCase{"TypeReadService", {"Calvex 5", "Calvex 5", false, true}, {"Calvex 3", "Calvex 5", "Dorin", "Ostrel-40", "Varnex 7"}},
+        FilterCase{"TypeReadAnt",
+                   {"Calvex 5", "Calvex 5", true, false},
+                   {"Calvex 3", "Calvex 5", "Dorin", "Ostrel-40", "Varnex 7"}},
+        FilterCase{"TypeReadService",
+                   {"Calvex 5", "Calvex 5", false, true},
+                   {"Calvex 3", "Calvex 5", "Dorin", "Ostrel-40", "Varnex 7"}},
         // "..." only for a device without a type.
-        FilterCase{"NoTypeYet", {"...", "", false, false}, {"...", "Calvex 3", "Calvex 5", "Dorin", "Ostrel-40", "Varnex 7"}},
-        FilterCase{"Undef", {"UNDEF", "", false, false}, {"...", "Calvex 3", "Calvex 5", "Dorin", "Ostrel-40", "Varnex 7"}},
+        FilterCase{"NoTypeYet",
+                   {"...", "", false, false},
+                   {"...", "Calvex 3", "Calvex 5", "Dorin", "Ostrel-40", "Varnex 7"}},
+        FilterCase{"Undef",
+                   {"UNDEF", "", false, false},
+                   {"...", "Calvex 3", "Calvex 5", "Dorin", "Ostrel-40", "Varnex 7"}},
         FilterCase{"ReadAsNoType", {"...", "...", false, false}, {"..."}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DeviceTypeLists, ADescriptionOffersOnlyItsOwnPicturesAndIgnoresBadIndexes) {
     const DeviceTypeFilter f{"Dorin", "", false, false};
-    EXPECT_EQ(DeviceTypesOfDescription(kTypes, {5, 3, 99, -1, 2}, f), (Names{"Dorin", "Calvex 3", "Varnex 7"}));
+    EXPECT_EQ(DeviceTypesOfDescription(kTypes, {5, 3, 99, -1, 2}, f),
+              (Names{"Dorin", "Calvex 3", "Varnex 7"}));
     EXPECT_TRUE(DeviceTypesOfDescription(kTypes, {}, f).empty());
 }
 

@@ -126,7 +126,8 @@ TEST_F(Fm2Flows, UnpairingForgetsTheTransmitterAndItsTimeout) {
         EXPECT_TRUE(Eventually([&] {
             const auto cmds = sim->commands();
             return std::find(cmds.begin(), cmds.end(), "R A17 05") != cmds.end();
-        })) << "the transmitter is switched off; got " << testing::PrintToString(sim->commands());
+        })) << "the transmitter is switched off; got "
+            << testing::PrintToString(sim->commands());
     }
 }
 
@@ -142,7 +143,8 @@ TEST_F(Fm2Flows, PairingWithoutAnIdEndsThePairingWait) {
     };
     ASSERT_TRUE(flows->Click());
     ASSERT_TRUE(Run(1000));
-    EXPECT_EQ(person.messages, (std::vector<std::string>{"~Falls blaue LED aktiv, Sender mit 5 s Tastendruck ausschalten"}));
+    EXPECT_EQ(person.messages,
+              (std::vector<std::string>{"~Falls blaue LED aktiv, Sender mit 5 s Tastendruck ausschalten"}));
     ASSERT_EQ(person.windows.size(), 1u);
     EXPECT_EQ(person.windows[0].mode, 1);
     EXPECT_EQ(person.windows[0].additText, "~Taste am Sender lange drücken");
@@ -166,8 +168,8 @@ TEST_F(Fm2Flows, TheTimeoutIsSentOnlyWhenItChangedAndKeptOnlyWhenConfirmed) {
         Answer answer;
         bool sends;
         tSendRequestResult result;
-        int kept;      // the device's timeout afterwards
-        int channel;   // what the link holds for the transmitter
+        int kept;     // the device's timeout afterwards
+        int channel;  // what the link holds for the transmitter
     };
     const Case cases[] = {
         {"Unchanged", true, false, 30, IdOk, false, srOk, 30, 30},
@@ -285,7 +287,8 @@ TEST_F(BlueDatFlows, ATransmitterThatNeverSwitchesOffAfterTheSendIsAFailure) {
         // The main window's part: the transmitter's off event after the
         // shut-down reaches the link.
         each = [&] {
-            if (goesOff && !person.infos.empty() && person.infos.back() == "~Bitte warten.") link.IsOn = false;
+            if (goesOff && !person.infos.empty() && person.infos.back() == "~Bitte warten.")
+                link.IsOn = false;
         };
         person.onWindow = [](const PairingPerson::Window&) { return true; };
 

@@ -184,8 +184,9 @@ TEST_F(IdentityPanelTest, AScannedCodeIsCheckedAndConfirmedBeforeItIsWritten) {
         const char* teile;
         const char* ser;
     };
-    for (const Case c : {Case{"47A1/815", false, "0000", "00000815"}, Case{"0004711/0", false, "0004711", "00000000"},
-                         Case{" 000 4711/ 815", true, "0004711", "00000815"}}) {
+    for (const Case c :
+         {Case{"47A1/815", false, "0000", "00000815"}, Case{"0004711/0", false, "0004711", "00000000"},
+          Case{" 000 4711/ 815", true, "0004711", "00000815"}}) {
         SCOPED_TRACE(c.code);
         messages.clear();
         questions.clear();

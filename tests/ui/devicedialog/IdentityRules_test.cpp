@@ -19,11 +19,10 @@ TEST(IdentityRules, NumberTextsShowWhatTheGaugeReported) {
         IdShade shade;
         bool manual;
     };
-    for (const Case& c : {Case{4711, true, "0004711", IdShade::Black, false},
-                          Case{0, true, "XXXXXXX", IdShade::Red, true},
-                          Case{0, false, "XXXXXXX", IdShade::Grey, true},
-                          Case{4711, false, "0004711", IdShade::Grey, true},
-                          Case{12345678, true, "12345678", IdShade::Black, false}}) {
+    for (const Case& c :
+         {Case{4711, true, "0004711", IdShade::Black, false}, Case{0, true, "XXXXXXX", IdShade::Red, true},
+          Case{0, false, "XXXXXXX", IdShade::Grey, true}, Case{4711, false, "0004711", IdShade::Grey, true},
+          Case{12345678, true, "12345678", IdShade::Black, false}}) {
         SCOPED_TRACE(c.text);
         const IdNumberView v = IdNumberText(c.value, kTeileNrDigits, c.readed);
         EXPECT_EQ(v.Text, c.text);
@@ -55,24 +54,23 @@ TEST_P(ScanParser, SplitsAndChecksTheCode) {
     EXPECT_EQ(r.Error.empty(), c.ok);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    IdentityRules, ScanParser,
-    testing::Values(
-        // Blanks dropped; seven characters before the slash keep their
-        // leading zeros; the serial number gets eight digits.
-        ScanCase{"Label", " 000 47 11 / 815", true, "0004711", "00000815", true},
-        ScanCase{"Plain", "1234567/12345678", true, "1234567", "12345678", true},
-        ScanCase{"NoSlash", "0004711", false, "", "", false},
-        // Refused: not a number, 0, too long for the gauge's command.
-        ScanCase{"LettersInPart", "12A4/815", true, "0000", "00000815", false},
-        ScanCase{"LettersInSerial", "4711/8x5", true, "4711", "00000000", false},
-        ScanCase{"ZeroPart", "0000000/815", true, "0000000", "00000815", false},
-        ScanCase{"ZeroSerial", "4711/0", true, "4711", "00000000", false},
-        ScanCase{"SerialTooLong", "4711/123456789", true, "4711", "00000000", false},
-        ScanCase{"PartTooLarge", "12345678/1", true, "00000000", "00000001", false},
-        ScanCase{"EmptyParts", "/", true, "0", "00000000", false},
-        ScanCase{"SecondSlash", "4711/81/5", true, "4711", "00000000", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(IdentityRules, ScanParser,
+                         testing::Values(
+                             // Blanks dropped; seven characters before the slash keep their
+                             // leading zeros; the serial number gets eight digits.
+                             ScanCase{"Label", " 000 47 11 / 815", true, "0004711", "00000815", true},
+                             ScanCase{"Plain", "1234567/12345678", true, "1234567", "12345678", true},
+                             ScanCase{"NoSlash", "0004711", false, "", "", false},
+                             // Refused: not a number, 0, too long for the gauge's command.
+                             ScanCase{"LettersInPart", "12A4/815", true, "0000", "00000815", false},
+                             ScanCase{"LettersInSerial", "4711/8x5", true, "4711", "00000000", false},
+                             ScanCase{"ZeroPart", "0000000/815", true, "0000000", "00000815", false},
+                             ScanCase{"ZeroSerial", "4711/0", true, "4711", "00000000", false},
+                             ScanCase{"SerialTooLong", "4711/123456789", true, "4711", "00000000", false},
+                             ScanCase{"PartTooLarge", "12345678/1", true, "00000000", "00000001", false},
+                             ScanCase{"EmptyParts", "/", true, "0", "00000000", false},
+                             ScanCase{"SecondSlash", "4711/81/5", true, "4711", "00000000", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IdentityRules, ChecksBeforeAWriteFollowWhatTheGaugeStores) {
     EXPECT_EQ(CheckIdentity(ciBoth, 4711, 815), "");

@@ -159,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
     IdentityWrite, IdentityWriteSteps,
     testing::Values(
         WriteCase{"Written", Stall::Nowhere, IdWriteOutcome::Written, daNone, 4711, 815},
-        WriteCase{"StallAtPartNumber", Stall::BeforeTeile, IdWriteOutcome::TimedOut, daSetTeileNr, 1111111, 22222222},
+        WriteCase{"StallAtPartNumber", Stall::BeforeTeile, IdWriteOutcome::TimedOut, daSetTeileNr, 1111111,
+                  22222222},
         WriteCase{"StallBetweenTheWrites", Stall::AfterTeile, IdWriteOutcome::HalfWritten, daSetSerNr, 4711,
                   22222222},
         // The worker gives up waiting for the answer: no identity to compare.

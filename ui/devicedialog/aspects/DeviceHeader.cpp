@@ -1,8 +1,8 @@
 #include "ui/devicedialog/aspects/DeviceHeader.h"
 
 #include <QEventLoop>
-#include <QMessageBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 
 #include "engine/datamodule/TD.h"
@@ -33,11 +33,21 @@ QPixmap RfPixmap(RfPicture role) {
     p.setRenderHint(QPainter::Antialiasing);
     QColor c;
     switch (role) {
-        case RfPicture::On: c = QColor(0, 160, 0); break;
-        case RfPicture::Blink: c = QColor(230, 150, 0); break;
-        case RfPicture::Up: c = QColor(90, 90, 90); break;
-        case RfPicture::UpInactiv: c = QColor(190, 190, 190); break;
-        case RfPicture::Wired: c = QColor(40, 80, 160); break;
+        case RfPicture::On:
+            c = QColor(0, 160, 0);
+            break;
+        case RfPicture::Blink:
+            c = QColor(230, 150, 0);
+            break;
+        case RfPicture::Up:
+            c = QColor(90, 90, 90);
+            break;
+        case RfPicture::UpInactiv:
+            c = QColor(190, 190, 190);
+            break;
+        case RfPicture::Wired:
+            c = QColor(40, 80, 160);
+            break;
     }
     p.setPen(QPen(c, 3));
     if (role == RfPicture::Wired) {
@@ -50,9 +60,13 @@ QPixmap RfPixmap(RfPicture role) {
     return pm;
 }
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
-void MarkRed(QWidget* w, bool red) { w->setStyleSheet(red ? QStringLiteral("background-color: red;") : QString()); }
+void MarkRed(QWidget* w, bool red) {
+    w->setStyleSheet(red ? QStringLiteral("background-color: red;") : QString());
+}
 
 }  // namespace
 
@@ -109,8 +123,8 @@ std::string DeviceHeader::translate(const std::string& source) const {
 }
 
 bool DeviceHeader::isRadio() const {
-    return device_ != nullptr &&
-           (device_->AntDevice_ != nullptr || device_->FM2Device != nullptr || device_->BlueDatDevice != nullptr);
+    return device_ != nullptr && (device_->AntDevice_ != nullptr || device_->FM2Device != nullptr ||
+                                  device_->BlueDatDevice != nullptr);
 }
 
 void DeviceHeader::InitData(EditDeviceContext& ctx) {
@@ -155,7 +169,9 @@ void DeviceHeader::InitData(EditDeviceContext& ctx) {
     ui_->CbxRfFreqChannelIdx->clear();
     const int channels = ant ? 3 : kRadioChannelCount;
     for (int i = 1; i <= channels; ++i) ui_->CbxRfFreqChannelIdx->addItem(Q(PaddedNumber(i, 2)));
-    const int channel = ant ? dev.ANT_FreqChannelIdx : fm2 ? dev.FM2_FreqChannelIdx : dev.BlueDat_FreqChannelIdx;
+    const int channel = ant   ? dev.ANT_FreqChannelIdx
+                        : fm2 ? dev.FM2_FreqChannelIdx
+                              : dev.BlueDat_FreqChannelIdx;
     ui_->CbxRfFreqChannelIdx->setCurrentIndex(channel);
     const bool global = ant && d_.Settings.ANT_GlobSlct;
     ui_->CbxRfFreqChannelIdx->setVisible(!global);
@@ -257,7 +273,8 @@ void DeviceHeader::setDeviceType(const std::string& type) {
 
 void DeviceHeader::showTypePicture() {
     const std::string type = ui_->CBxDeviceType->currentText().toStdString();
-    const QImage& img = pictures_.Big(pictures_.DeviceTypeListIdx(type.empty() ? device_->DeviceType.Get() : type));
+    const QImage& img =
+        pictures_.Big(pictures_.DeviceTypeListIdx(type.empty() ? device_->DeviceType.Get() : type));
     ui_->ImgDeviceType->setPixmap(QPixmap::fromImage(img));
 }
 
@@ -336,7 +353,8 @@ void DeviceHeader::showConnection() {
             role = ant->AntUsbStick() != nullptr ? RfPicture::Up : RfPicture::UpInactiv;
         }
     } else if (isRadio()) {
-        const bool paired = dev.FM2Device != nullptr ? !dev.FM2Device->Id.empty() : !dev.BlueDatDevice->Id.empty();
+        const bool paired =
+            dev.FM2Device != nullptr ? !dev.FM2Device->Id.empty() : !dev.BlueDatDevice->Id.empty();
         role = dev.IsOpen.load() && paired ? RfPicture::On : RfPicture::Up;
         tag = dev.IsOpen.load() ? 1 : 0;
     }
@@ -357,7 +375,8 @@ void DeviceHeader::ImgIntfTypeAssign(const QPixmap& picture, int tag) {
         ui_->ImgInterfaceType->setIcon(QIcon(picture));
         // The radio-connect window shows the device's picture too.
         if (TFrmFunkConnect* hint = ShownFunkConnect())
-            if (auto* img = hint->findChild<QLabel*>(QStringLiteral("ImgInterfaceType"))) img->setPixmap(picture);
+            if (auto* img = hint->findChild<QLabel*>(QStringLiteral("ImgInterfaceType")))
+                img->setPixmap(picture);
     }
     if (device_ != nullptr && device_->AntDevice_ != nullptr) {
         flows_->AntHandleConnection();
@@ -481,9 +500,15 @@ void DeviceHeader::showAntControls() {
     ui_->LblRfConnect->setVisible(values_.RfConnectVisible);
 }
 
-void DeviceHeader::MarkTypeBox(bool red) { MarkRed(ui_->CBxDeviceType, red); }
-void DeviceHeader::MarkNumberEdit(bool red) { MarkRed(ui_->NEdDeviceNo, red); }
-void DeviceHeader::FocusNumberEdit() { ui_->NEdDeviceNo->setFocus(); }
+void DeviceHeader::MarkTypeBox(bool red) {
+    MarkRed(ui_->CBxDeviceType, red);
+}
+void DeviceHeader::MarkNumberEdit(bool red) {
+    MarkRed(ui_->NEdDeviceNo, red);
+}
+void DeviceHeader::FocusNumberEdit() {
+    ui_->NEdDeviceNo->setFocus();
+}
 
 void DeviceHeader::ParamsRefreshNeeded() {
     if (ctx_ != nullptr && ctx_->ParamsRefreshNeeded) ctx_->ParamsRefreshNeeded();

@@ -10,7 +10,9 @@ bool IsOutsideBrand(const std::string& name) {
     return name.find("Ostrel-") != std::string::npos || name.find("Varnex") != std::string::npos;
 }
 
-bool NoTypeAllowed(const DeviceTypeFilter& f) { return f.DeviceType == kNoDeviceType || f.DeviceType == "UNDEF"; }
+bool NoTypeAllowed(const DeviceTypeFilter& f) {
+    return f.DeviceType == kNoDeviceType || f.DeviceType == "UNDEF";
+}
 
 // Runs the two passes over `names` and keeps those `offered` accepts.
 template <typename Offered>

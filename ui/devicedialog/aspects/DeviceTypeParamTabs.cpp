@@ -4,18 +4,27 @@ namespace quorix {
 
 std::optional<ParamTab> ParamTabOf(tDeviceParamsType family) {
     switch (family) {
-        case adtOldFirmware: return ParamTab::NotSupported;
+        case adtOldFirmware:
+            return ParamTab::NotSupported;
         case adtOthers:
-        case adt27HKRi: return ParamTab::Erweitert;
-        case adt57HKR: return ParamTab::Erweitert57HKR;
-        case adtRivulan: return ParamTab::Rivulan;
-        case adtK7305: return ParamTab::K7305;
+        case adt27HKRi:
+            return ParamTab::Erweitert;
+        case adt57HKR:
+            return ParamTab::Erweitert57HKR;
+        case adtRivulan:
+            return ParamTab::Rivulan;
+        case adtK7305:
+            return ParamTab::K7305;
         case adtDN5300W:
         case adt3485Touch:
-        case adt861HKR: return ParamTab::DN5300W;
-        case adt61HKR: return ParamTab::Erweitert61HKR;
-        case adt730HKR: return ParamTab::Erweitert730HKR;
-        case adtNone: break;
+        case adt861HKR:
+            return ParamTab::DN5300W;
+        case adt61HKR:
+            return ParamTab::Erweitert61HKR;
+        case adt730HKR:
+            return ParamTab::Erweitert730HKR;
+        case adtNone:
+            break;
     }
     return std::nullopt;
 }

@@ -13,20 +13,29 @@
 namespace quorix {
 
 // The eight parameter tabs in the order of the page control.
-enum class ParamTab { Erweitert, Erweitert57HKR, Rivulan, K7305, DN5300W, Erweitert61HKR, Erweitert730HKR, NotSupported };
+enum class ParamTab {
+    Erweitert,
+    Erweitert57HKR,
+    Rivulan,
+    K7305,
+    DN5300W,
+    Erweitert61HKR,
+    Erweitert730HKR,
+    NotSupported
+};
 inline constexpr int kParamTabCount = 8;
 inline constexpr std::array<const char*, kParamTabCount> kParamTabNames = {
-    "TShtErweitert",        "TShtErweitert57HKR", "TShtErweitertRivulan",     "TShtErweitertK7305",
-    "TShtErweitertDN5300W", "TShtErweitert61HKR", "TShtErweitert730HKR", "TShtErweitertNotSupported"};
+    "TShtErweitert",        "TShtErweitert57HKR", "TShtErweitertRivulan", "TShtErweitertK7305",
+    "TShtErweitertDN5300W", "TShtErweitert61HKR", "TShtErweitert730HKR",  "TShtErweitertNotSupported"};
 
 // The tab of a parameter family; none for a device without parameters.
 std::optional<ParamTab> ParamTabOf(tDeviceParamsType family);
 
 // What the dialog does after a decision.
 struct ParamTabAction {
-    bool StartRead = false;               // InitDeviceParams
-    std::optional<ParamTab> Activate;     // the parameter tab to show (CheckErweitert)
-    bool ButtonsVisible = false;          // BtnRefreshAdvanced and BtnSendAdvanced
+    bool StartRead = false;            // InitDeviceParams
+    std::optional<ParamTab> Activate;  // the parameter tab to show (CheckErweitert)
+    bool ButtonsVisible = false;       // BtnRefreshAdvanced and BtnSendAdvanced
 };
 
 // The parameter tabs' state while the dialog is open.
@@ -40,7 +49,8 @@ class ParamTabChoice {
     // CheckErweitert. `activeParamTab`: the tab shown now, when it is a
     // parameter tab. `connected`: the ANT link reports a connection (true
     // for every other link).
-    ParamTabAction CheckErweitert(tDeviceParamsType family, bool connected, std::optional<ParamTab> activeParamTab);
+    ParamTabAction CheckErweitert(tDeviceParamsType family, bool connected,
+                                  std::optional<ParamTab> activeParamTab);
     // PageCtrlChange: another tab was chosen (none: not a parameter tab;
     // `settingsOrTarget` distinguishes nothing more, the buttons hide).
     ParamTabAction PageCtrlChange(std::optional<ParamTab> newTab);

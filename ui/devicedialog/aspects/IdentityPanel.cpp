@@ -20,7 +20,9 @@ namespace {
 constexpr int kWriteStepMs = 50;
 const char* const kPartNumberIdxs = "PartNumberIdxs";
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 void Shade(QLabel* label, IdShade shade) {
     const char* colour = shade == IdShade::Black ? "black" : shade == IdShade::Red ? "red" : "grey";
@@ -105,7 +107,8 @@ void IdentityPanel::InitId() {
     const bool writePart = service && canId != ciNone;
     ui_->PnlSetId->setVisible(writePart);
     QPalette pal = ui_->PnlId->palette();
-    pal.setColor(QPalette::Window, writePart ? QColor::fromRgb(kPnlIdServiceRgb) : palette().color(QPalette::Button));
+    pal.setColor(QPalette::Window,
+                 writePart ? QColor::fromRgb(kPnlIdServiceRgb) : palette().color(QPalette::Button));
     ui_->PnlId->setPalette(pal);
     if (writePart) {
         const bool both = canId != ciOnlySerNr;
@@ -151,7 +154,8 @@ void IdentityPanel::RefreshId(EditDeviceContext& /*ctx*/, int device) {
     }
     versionText_.clear();
     // Language block: FrmEditDevice
-    if (device_->CanVersion() && !device_->sFirmware.empty()) versionText_ = translate("~Version") + " " + device_->sFirmware;
+    if (device_->CanVersion() && !device_->sFirmware.empty())
+        versionText_ = translate("~Version") + " " + device_->sFirmware;
     ui_->LblVersion->setText(Q(versionText_));
     ui_->LblVersionService->setText(Q(versionText_));
     UpdateVersionLabels();
@@ -184,7 +188,8 @@ void IdentityPanel::LoadPartNumbers() {
 }
 
 bool IdentityPanel::AntConnected() const {
-    return device_->AntDevice_ != nullptr && device_->IsOpen.load() && device_->AntDevice_->IsConnected.load();
+    return device_->AntDevice_ != nullptr && device_->IsOpen.load() &&
+           device_->AntDevice_->IsConnected.load();
 }
 
 void IdentityPanel::DeviceTypeChanged(EditDeviceContext& ctx) {
@@ -213,12 +218,15 @@ void IdentityPanel::ConnectionChanged(EditDeviceContext& /*ctx*/) {
 void IdentityPanel::GetData(EditDeviceContext& /*ctx*/) {
     if (device_ == nullptr) return;
     if (d_.Service()) {
-        d_.Settings.SavedSerNoAuto = ParseIdNumber(ui_->NEdSerNr->text().toStdString(), kMaxSerNr).value_or(0);
+        d_.Settings.SavedSerNoAuto =
+            ParseIdNumber(ui_->NEdSerNr->text().toStdString(), kMaxSerNr).value_or(0);
         d_.Settings.SerNrAutoIncrement = ui_->CBxSerNrAutoIncrement->isChecked();
         d_.Settings.SerNrQRSelected = ui_->SpBQR->isChecked();
     } else if (device_->CanId() == ciNone) {
-        device_->IdTeileNr = ParseIdNumber(ui_->EdtEingabeTeileNr->text().toStdString(), 0xFFFFFFFFu).value_or(0);
-        device_->IdSerienNr = ParseIdNumber(ui_->EdtEingabeSerNr->text().toStdString(), 0xFFFFFFFFu).value_or(0);
+        device_->IdTeileNr =
+            ParseIdNumber(ui_->EdtEingabeTeileNr->text().toStdString(), 0xFFFFFFFFu).value_or(0);
+        device_->IdSerienNr =
+            ParseIdNumber(ui_->EdtEingabeSerNr->text().toStdString(), 0xFFFFFFFFu).value_or(0);
     }
 }
 
@@ -328,7 +336,8 @@ void IdentityPanel::SetSerNr() {
     }
     // Language block: FrmEditDevice
     std::string question = translate("~Identität in das Messgerät schreiben?") + "\n";
-    if (canId == ciBoth) question += translate("~Teilenummer") + ": " + PaddedNumber(*teile, kTeileNrDigits) + "\n";
+    if (canId == ciBoth)
+        question += translate("~Teilenummer") + ": " + PaddedNumber(*teile, kTeileNrDigits) + "\n";
     question += translate("~Seriennummer") + ": " + PaddedNumber(*ser, kSerNrDigits);
     if (!Confirm(question)) return;
     Info(translate("~Bitte warten."));

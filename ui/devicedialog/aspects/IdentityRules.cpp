@@ -8,12 +8,13 @@
 namespace quorix {
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return Lower(x) == Lower(y);
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 // The number as the scan shows it: digits only and in range, else 0 (shown,
@@ -49,7 +50,8 @@ IdNumberView IdNumberText(std::uint32_t value, int digits, bool readed) {
 
 std::optional<std::uint32_t> ParseIdNumber(std::string_view text, std::uint32_t maxValue) {
     if (text.empty() || text.size() > 10) return std::nullopt;
-    if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
     std::uint64_t value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc{} || end != text.data() + text.size() || value > maxValue) return std::nullopt;
@@ -82,7 +84,8 @@ ScanResult ParseScan(std::string_view typed) {
 }
 
 // Language block: FrmEditDevice
-std::string CheckIdentity(tCanId canId, std::optional<std::uint32_t> teileNr, std::optional<std::uint32_t> serNr) {
+std::string CheckIdentity(tCanId canId, std::optional<std::uint32_t> teileNr,
+                          std::optional<std::uint32_t> serNr) {
     if (canId == ciBoth && (!teileNr || *teileNr == 0 || *teileNr > kMaxTeileNr))
         return "~Ungültige Teilenummer (1 bis 9999999)";
     if (!serNr || *serNr == 0 || *serNr > kMaxSerNr) return "~Ungültige Seriennummer (1 bis 99999999)";
@@ -117,7 +120,9 @@ std::optional<std::vector<std::string>> LoadPartNumberList(const std::filesystem
     return lines;
 }
 
-int PartNumberIndex(int saved, int count) { return (saved >= 0 && saved < count) ? saved : 0; }
+int PartNumberIndex(int saved, int count) {
+    return (saved >= 0 && saved < count) ? saved : 0;
+}
 
 std::uint32_t NextSerialNumber(std::uint32_t current, std::uint32_t reported, bool autoIncrement) {
     if (autoIncrement && reported != 0 && current < kMaxSerNr) return current + 1;

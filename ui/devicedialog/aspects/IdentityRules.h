@@ -29,7 +29,7 @@ inline constexpr int kEingabeSerNrChars = 8;
 enum class IdShade { Black, Red, Grey };
 
 struct IdNumberView {
-    std::string Text;         // the number with leading zeros, or all "X"
+    std::string Text;  // the number with leading zeros, or all "X"
     IdShade Shade = IdShade::Grey;
     bool ManualEdit = false;  // the manual edit beside it is offered
 };
@@ -65,7 +65,8 @@ ScanResult ParseScan(std::string_view typed);
 // Checks numbers before they are written; the error as a "~" source text,
 // empty when they may be written. A gauge that stores only a serial number
 // ignores the part number.
-std::string CheckIdentity(tCanId canId, std::optional<std::uint32_t> teileNr, std::optional<std::uint32_t> serNr);
+std::string CheckIdentity(tCanId canId, std::optional<std::uint32_t> teileNr,
+                          std::optional<std::uint32_t> serNr);
 
 // The part-number list of a device type: the program folder's file
 // "PartNumbers <type>.TXT" (the name in any case), one number a line, line

@@ -4,7 +4,9 @@
 
 namespace quorix {
 
-bool IdentityWriter::Idle() const { return device_.NextAction.load() == daNone && device_.AktAction.load() == daNone; }
+bool IdentityWriter::Idle() const {
+    return device_.NextAction.load() == daNone && device_.AktAction.load() == daNone;
+}
 
 void IdentityWriter::Command(tDeviceAction action) {
     seq_.Do([this, action] {
@@ -13,18 +15,19 @@ void IdentityWriter::Command(tDeviceAction action) {
         device_.NextAction.store(action);
         if (wake_) wake_();
     });
-    seq_.WaitUntil([this] { return Idle(); }, kIdCommandWaitMs, [this, action] {
-        DoAutoIncrAntSerNr = false;
-        device_.Clear();
-        if (outcome_ != IdWriteOutcome::Written) return false;  // the read-back failed too
-        failedAt_ = action;
-        const bool half = action == daSetSerNr && teileWritten_;
-        outcome_ = half ? IdWriteOutcome::HalfWritten : IdWriteOutcome::TimedOut;
-        // A gauge that took its part number but not its serial number holds
-        // a half-written identity: the flow goes on to read it back, so that
-        // the panel shows what the gauge really has.
-        return half;
-    });
+    seq_.WaitUntil([this] { return Idle(); }, kIdCommandWaitMs,
+                   [this, action] {
+                       DoAutoIncrAntSerNr = false;
+                       device_.Clear();
+                       if (outcome_ != IdWriteOutcome::Written) return false;  // the read-back failed too
+                       failedAt_ = action;
+                       const bool half = action == daSetSerNr && teileWritten_;
+                       outcome_ = half ? IdWriteOutcome::HalfWritten : IdWriteOutcome::TimedOut;
+                       // A gauge that took its part number but not its serial number holds
+                       // a half-written identity: the flow goes on to read it back, so that
+                       // the panel shows what the gauge really has.
+                       return half;
+                   });
 }
 
 void IdentityWriter::Abort() {

@@ -23,10 +23,10 @@ inline constexpr std::uint64_t kIdAfterTeileNrMs = 2000;
 
 enum class IdWriteOutcome {
     Running,
-    Written,      // both written and the identity asked for
-    TimedOut,     // a command got no answer; nothing was written, or the read-back failed
-    HalfWritten,  // the part number was written, the serial number was not
-    NotConfirmed, // every command ended, but the identity read back differs
+    Written,       // both written and the identity asked for
+    TimedOut,      // a command got no answer; nothing was written, or the read-back failed
+    HalfWritten,   // the part number was written, the serial number was not
+    NotConfirmed,  // every command ended, but the identity read back differs
 };
 
 // How long the identity read back may take to reach the device's fields

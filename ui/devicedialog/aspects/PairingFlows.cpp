@@ -5,12 +5,12 @@
 #include "engine/devicelinks/DeviceLinkOps.h"
 #include "foundation/DiagLog.h"
 #include "foundation/WindowMessages.h"
-#include "ui/devicedialog/aspects/DeviceTypeLists.h"
 #include "links/ant/AntDevice.h"
 #include "links/bluedat/BlueDatDevice.h"
 #include "links/bluedat/EliasBlueDatLib.h"
 #include "links/fm2/FM2Device.h"
 #include "links/fm2/FM2Transceiver.h"
+#include "ui/devicedialog/aspects/DeviceTypeLists.h"
 
 namespace quorix {
 
@@ -155,7 +155,8 @@ void PairingFlows::AntEnableComps(bool enable) {
     tAntDevice* link = device_.AntDevice_;
     header_.TypeEnabled = enable;
     header_.ChannelEnabled = enable && !d_.Settings.ANT_GlobSlct;
-    const bool pairedHere = link != nullptr && link->WasPaired() && device_.ANT_SavedMessplatz == d_.Messplatz();
+    const bool pairedHere =
+        link != nullptr && link->WasPaired() && device_.ANT_SavedMessplatz == d_.Messplatz();
     if (pairedHere) {
         header_.NumberEnabled = false;
         header_.EcoEnabled = false;
@@ -312,7 +313,8 @@ bool PairingFlows::StartSendRequestTimeout() {
     tFM2Device* fm2 = device_.FM2Device;
     tBlueDatDevice* bd = device_.BlueDatDevice;
     if ((fm2 == nullptr || fm2->Id.empty()) && (bd == nullptr || bd->Id.empty())) return false;
-    const std::int32_t newSeconds = static_cast<std::int32_t>(d_.TimeStringToTicks(header_.TimeoutText) / 1000);
+    const std::int32_t newSeconds =
+        static_cast<std::int32_t>(d_.TimeStringToTicks(header_.TimeoutText) / 1000);
     const bool wasOn = device_.Binding(dfAnforder).Fkt != affNone;
     const bool on = !header_.RequestNone;
     if (!(on != wasOn || (on && device_.RequestTimeout != newSeconds))) return false;
@@ -404,7 +406,9 @@ bool PairingFlows::StartSendRequestTimeout() {
     return true;
 }
 
-void PairingFlows::MsgIdOccupied() { host_.ShowMessage(kMsgIdOccupied); }
+void PairingFlows::MsgIdOccupied() {
+    host_.ShowMessage(kMsgIdOccupied);
+}
 
 void PairingFlows::BlueDatCmdGotoConfig() {
     if (host_.ShowFunkConnect(3, kTxtLongPress, "")) host_.ShowFunkConnect(2, kTxtShortPress, "");

@@ -20,14 +20,14 @@ struct RadioHeaderValues {
     int RequestTypeIndex = 0;
 
     // What the flows show.
-    std::string ConnectSerNr;          // LblConnectSerNr
-    bool TypeEnabled = true;           // the type box
-    bool ChannelEnabled = true;        // CbxRfFreqChannelIdx
-    bool NumberEnabled = true;         // NEdDeviceNo
-    bool EcoEnabled = true;            // CBxECO
-    bool NewDeviceNoVisible = false;   // BtnNewDeviceNo ("~neu zuweisen")
+    std::string ConnectSerNr;              // LblConnectSerNr
+    bool TypeEnabled = true;               // the type box
+    bool ChannelEnabled = true;            // CbxRfFreqChannelIdx
+    bool NumberEnabled = true;             // NEdDeviceNo
+    bool EcoEnabled = true;                // CBxECO
+    bool NewDeviceNoVisible = false;       // BtnNewDeviceNo ("~neu zuweisen")
     bool NewDeviceNoLabelVisible = false;  // LblNewDeviceNo, blinking with switch P
-    bool RfConnectVisible = false;     // LblRfConnect ("~Verbinden")
+    bool RfConnectVisible = false;         // LblRfConnect ("~Verbinden")
     // The dialog is closing: an edit that refuses its value keeps no focus.
     bool Closing = false;
 };
