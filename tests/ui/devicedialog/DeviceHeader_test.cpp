@@ -192,7 +192,7 @@ TEST_F(DeviceHeaderTest, OkKeepsTheOldNumberWhenAnotherGaugeWasPairedWithTheNewO
     DeviceHeader& h = Open(dev);
     h.ui().NEdDeviceNo->setValue(5);
     h.GetData(ctx);
-    EXPECT_EQ(messages, (std::vector<std::string>{"~Gerätenummer bereits vergeben"}));
+    EXPECT_EQ(messages, (std::vector<std::string>{"Gerätenummer bereits vergeben"}));
     EXPECT_EQ(dev.ANT_DeviceNo_, 3);
     EXPECT_EQ(h.ui().NEdDeviceNo->value(), 3);
 }
@@ -218,6 +218,30 @@ TEST_F(DeviceHeaderTest, ARepeatedRowPictureTellsTheOtherPartsOnce) {
     EXPECT_EQ(h.InterfaceTag(), 1);
     EXPECT_FALSE(h.ui().LblRfConnect->isVisible());
     EXPECT_EQ(h.ui().EdtdeviceName->text(), QStringLiteral("Left caliper"));
+}
+
+// A gauge paired at this station keeps its number locked; "neu zuweisen"
+// frees number and ECO so that the next connection pairs anew.
+TEST_F(DeviceHeaderTest, TheNewNumberButtonFreesTheNumberOfAGaugePairedHere) {
+    Data();
+    tDevice& dev = NewAntDevice(4);
+    dev.DeviceType.Set("Calvex 3");
+    dev.ANT_DeviceNo_ = 3;
+    dev.ANT_SavedMessplatz = kMessplatz;
+    dev.AntDevice_->SetWasPaired(true);
+    DeviceHeader& h = Open(dev);
+    Ui::DeviceHeader& ui = h.ui();
+    EXPECT_FALSE(ui.NEdDeviceNo->isEnabled());
+    EXPECT_FALSE(ui.CBxECO->isEnabled());
+    ASSERT_TRUE(ui.BtnNewDeviceNo->isVisible());
+    QTest::mouseClick(ui.BtnNewDeviceNo, Qt::LeftButton);
+    EXPECT_TRUE(ui.NEdDeviceNo->isEnabled());
+    EXPECT_TRUE(ui.CBxECO->isEnabled());
+    EXPECT_FALSE(ui.BtnNewDeviceNo->isVisible());
+    QTest::mouseClick(ui.ImgInterfaceType, Qt::LeftButton);
+    RunFlow();
+    EXPECT_TRUE(dev.IsOpen.load());
+    EXPECT_TRUE(dev.ANT_PairingMem) << "pairs anew";
 }
 
 // An FM2 gauge in the header: the connection picture unpairs it, and OK's

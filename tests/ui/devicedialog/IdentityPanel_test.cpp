@@ -132,6 +132,19 @@ TEST_F(IdentityPanelTest, ServiceModeLoadsThePartNumberListAndRemembersTheChoice
     EXPECT_FALSE(ui.BtnSetSerNr->isEnabled());
     Screenshot(p, "IdentityPanel-service");
 
+    // The write button checks the serial number before it asks.
+    ui.BtnSetSerNr->setEnabled(true);
+    ui.NEdSerNr->setText(QStringLiteral("0"));
+    QTest::mouseClick(ui.BtnSetSerNr, Qt::LeftButton);
+    EXPECT_EQ(messages, (std::vector<std::string>{"Ungültige Seriennummer (1 bis 99999999)"}));
+    EXPECT_TRUE(questions.empty());
+    ui.NEdSerNr->setText(QStringLiteral("00000042"));
+    QTest::mouseClick(ui.BtnSetSerNr, Qt::LeftButton);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].find("0000815"), std::string::npos) << questions[0];
+    EXPECT_NE(questions[0].find("00000042"), std::string::npos) << questions[0];
+    EXPECT_EQ(dev.NextAction.load(), daNone) << "not confirmed: nothing written";
+
     ui.CBxTeileNr->setCurrentIndex(1);
     p.Closing(ctx, true);
     TNewIniFile ini(td.IniName());

@@ -77,7 +77,7 @@ DeviceHeader::DeviceHeader(TD& d, const DeviceTypePictures& pictures, QWidget* p
     // dialog's language block; the widget itself has its own.
     setObjectName(QStringLiteral("DeviceHeader"));
     Message = [this](const std::string& text) {
-        QMessageBox box(QMessageBox::NoIcon, QString(), Q(translate(text)), QMessageBox::Ok, this);
+        QMessageBox box(QMessageBox::NoIcon, QString(), Q(text), QMessageBox::Ok, this);
         box.exec();
     };
     FunkConnect = [this](int mode, const std::string& mainText, const std::string& additText) {
@@ -88,7 +88,7 @@ DeviceHeader::DeviceHeader(TD& d, const DeviceTypePictures& pictures, QWidget* p
     };
     Info = [this](const std::string& text) {
         if (!info_) info_ = new TInfoWind(this);
-        info_->SetTexts(Q(translate(text)), QString());
+        info_->SetTexts(Q(text), QString());
         info_->show();
     };
     InfoDone = [this] {
@@ -359,11 +359,7 @@ void DeviceHeader::showConnection() {
         tag = dev.IsOpen.load() ? 1 : 0;
     }
     ui_->ImgInterfaceType->setIcon(QIcon(RfPixmap(role)));
-    // The texts the operator may be editing stay as they are.
-    if (dev.AntDevice_ != nullptr) {
-        flows_->AntHandleConnection();
-        showAntControls();
-    }
+    followAntLink();
     rowTag_ = tag;
     tellConnection();
 }
@@ -378,11 +374,20 @@ void DeviceHeader::ImgIntfTypeAssign(const QPixmap& picture, int tag) {
             if (auto* img = hint->findChild<QLabel*>(QStringLiteral("ImgInterfaceType")))
                 img->setPixmap(picture);
     }
-    if (device_ != nullptr && device_->AntDevice_ != nullptr) {
-        flows_->AntHandleConnection();
-        showAntControls();
-    }
+    followAntLink();
     tellConnection();
+}
+
+void DeviceHeader::followAntLink() {
+    // The ANT controls follow the link when it opens or closes; between
+    // those the operator's choices (such as "~neu zuweisen") stay, and the
+    // texts the operator may be editing are never touched here.
+    if (device_ == nullptr || device_->AntDevice_ == nullptr) return;
+    const int open = device_->IsOpen.load() ? 1 : 0;
+    if (open == antOpen_) return;
+    antOpen_ = open;
+    flows_->AntHandleConnection();
+    showAntControls();
 }
 
 void DeviceHeader::tellConnection() {
@@ -448,7 +453,7 @@ void DeviceHeader::ShowRequestTimeout() {
 // ---- PairingHost ---------------------------------------------------------
 
 void DeviceHeader::ShowMessage(const std::string& text) {
-    if (Message) Message(text);
+    if (Message) Message(translate(text));
 }
 
 bool DeviceHeader::ShowFunkConnect(int mode, const std::string& mainText, const std::string& additText) {
@@ -458,7 +463,7 @@ bool DeviceHeader::ShowFunkConnect(int mode, const std::string& mainText, const 
 }
 
 void DeviceHeader::InfoShow(const std::string& text) {
-    if (Info) Info(text);
+    if (Info) Info(translate(text));
 }
 
 void DeviceHeader::InfoRelease() {

@@ -96,6 +96,7 @@ class DeviceHeader final : public QWidget, public EditDeviceSection, private Pai
     void showTypePicture();
     void showConnection();
     void tellConnection();
+    void followAntLink();
     // The enabled and visible states of the ANT controls (no texts).
     void showAntControls();
     void onInterfaceClick();
@@ -113,6 +114,7 @@ class DeviceHeader final : public QWidget, public EditDeviceSection, private Pai
     QPointer<TInfoWind> info_;
     int rowTag_ = -1;
     int connectionState_ = -1;
+    int antOpen_ = -1;
     bool filling_ = false;
 };
 
