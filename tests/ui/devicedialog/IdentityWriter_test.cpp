@@ -80,8 +80,10 @@ class IdentityWrite : public DataModuleRadioTest {
     bool Run(IdentityWriter& w, const std::function<void()>& each = {}) {
         for (int i = 0; i < 3000; ++i) {
             if (!w.Step()) return true;
-            // The stick and its gauge answer in real time.
-            loop.pumpFor(std::chrono::milliseconds(3));
+            // The stick, its gauge and the worker run in real time: the
+            // clock moves no faster, so a loaded machine does not turn a
+            // slow answer into a time-out.
+            loop.pumpFor(std::chrono::milliseconds(10));
             if (each) each();
             clock.advance(10);
         }
