@@ -138,6 +138,7 @@ int main(int argc, char** argv) {
             env.boxes = &messageBoxes;
             env.info = &window->infoWindows();
             env.iniName = &GetUserIniName;
+            env.pictures = &owner->Pictures();
             ShowEditDevice(D(), device, env);
         });
         big->FormCreate();

@@ -15,7 +15,10 @@
 #include "foundation/DiagLog.h"
 #include "ui/devicedialog/EditDeviceUndo.h"
 #include "ui/devicedialog/aspects/BindingsTab.h"
+#include "ui/devicedialog/aspects/DeviceHeader.h"
+#include "ui/devicedialog/aspects/IdentityPanel.h"
 #include "ui/devicedialog/aspects/TargetTab.h"
+#include "ui/devicelist/DeviceTypePictures.h"
 #include "ui/language/TMultiLang.h"
 #include "ui/runtime/QtMainLoop.h"
 #include "ui/widgets/TInfoWind.h"
@@ -82,8 +85,23 @@ TFrmEditDevice::TFrmEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env)
     ctx_.Cancel = false;
     ctx_.Boxes = env.boxes;
     ctx_.Translate = [this](const std::string& source) { return translate(source); };
+    // After either, the parameter pages decide which parameter tab shows and
+    // whether its reading starts (their host wires that in here).
     ctx_.TypeChanged = [this] { fanOut([this](EditDeviceSection& p) { p.DeviceTypeChanged(ctx_); }); };
     ctx_.ConnectionChanged = [this] { fanOut([this](EditDeviceSection& p) { p.ConnectionChanged(ctx_); }); };
+    // The header's description decides the request type box and which
+    // panels of the bindings tab (and whether the target tab) show.
+    ctx_.RequestModeChanged = [this](bool hasRequestMode) { bindings_->SetRequestMode(hasRequestMode); };
+    ctx_.DeviceClassChanged = [this](int deviceClass) {
+        bindings_->ShowDeviceClass(ctx_, deviceClass);
+        ui_->PageCtrl->setTabVisible(ui_->PageCtrl->indexOf(ui_->TShtZiel), deviceClass != dcSchalter);
+    };
+    ctx_.RequestTypeIndex = [this] { return bindings_->RequestTypeIndex(); };
+    ctx_.RequestTypeNone = [this] { return bindings_->RequestTypeNone(); };
+    ctx_.ParamsRefreshNeeded = [this] {
+        InitialAdvancedRefresh = true;
+        FillDeviceParams = true;
+    };
     ctx_.TargetChanged = [this] { fanOut([this](EditDeviceSection& p) { p.TargetChanged(ctx_); }); };
     ctx_.BindingsChanged = [this] { fanOut([this](EditDeviceSection& p) { p.BindingsChanged(ctx_); }); };
     ctx_.Command = [this](tDeviceAction action, int boundMs) { return SendCommand(action, boundMs); };
@@ -112,13 +130,27 @@ TFrmEditDevice::TFrmEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env)
     connect(ui_->BtnCancel, &QPushButton::clicked, this, [this] { BtnCancelClick(); });
     connect(ui_->BtnTest, &QPushButton::clicked, this, [this] { BtnTestClick(); });
 
-    // The parts: the function bindings of this room, the others as the
-    // program registered them.
-    auto* bindings = new BindingsTab(d_);
-    AddSection(*bindings, *bindings, {EditDevicePlace::Settings});
+    // The parts: the header, the identity panel, the function bindings and
+    // the value target of this room, the others as the program registered
+    // them. The header is filled first: the other parts read its ECO box.
+    const DeviceTypePictures* pictures = env.pictures;
+    if (pictures == nullptr) {
+        ownPictures_ = std::make_unique<DeviceTypePictures>();
+        ownPictures_->LoadDeviceTypes(d_.ProgramFolder());
+        pictures = ownPictures_.get();
+    }
+    MessageBoxes& boxes = env.boxes ? *env.boxes : silentBoxes_;
+    header_ = new DeviceHeader(d_, *pictures);
+    header_->Message = [&boxes](const std::string& text) { boxes.ShowMsgDlg(text); };
+    AddSection(*header_, *header_, {EditDevicePlace::Header});
+    identity_ = new IdentityPanel(d_);
+    identity_->Message = [&boxes](const std::string& text) { boxes.ShowMsgDlg(text); };
+    AddSection(*identity_, *identity_, {EditDevicePlace::Identity});
+    bindings_ = new BindingsTab(d_);
+    AddSection(*bindings_, *bindings_, {EditDevicePlace::Settings});
     // Without the program's message boxes (tests that give none) the
     // target's notices are answered silently.
-    auto* target = new TargetTab(env.boxes ? *env.boxes : silentBoxes_, targetFiles_);
+    auto* target = new TargetTab(boxes, targetFiles_);
     AddSection(*target, *target, {EditDevicePlace::Target});
     for (const auto& [id, make] : partMakers()) make(*this);
 
@@ -240,6 +272,27 @@ void TFrmEditDevice::RefreshDeviceParams(int device, int result) {
 }
 
 void TFrmEditDevice::Notice(EditDeviceNotice notice, bool ok) {
+    // The header shows the radio state the notices are about.
+    switch (notice) {
+        case EditDeviceNotice::DeviceName:
+            header_->ShowDeviceName();
+            break;
+        case EditDeviceNotice::ConnectSerNr:
+            header_->ShowConnectSerNr();
+            break;
+        case EditDeviceNotice::RequestTimeout:
+            header_->ShowRequestTimeout();
+            break;
+        case EditDeviceNotice::IdOccupied:
+            header_->MsgIdOccupied();
+            break;
+        case EditDeviceNotice::SendRequestResult:
+            header_->SetSendRequestResult(ok);
+            break;
+        case EditDeviceNotice::BlueDatGotoConfig:
+            header_->BlueDatCmdGotoConfig();
+            break;
+    }
     fanOut([this, notice, ok](EditDeviceSection& p) { p.Notice(ctx_, notice, ok); });
 }
 
@@ -250,6 +303,13 @@ void TFrmEditDevice::BtnOkClick() {
         f->clearFocus();
         focusNextChild();
     }
+    // FM2 and blue-DAT transmitters get a changed request time-out now; the
+    // dialog stays open when the transmitter refused it. Cancel stays
+    // clickable during the exchange and ends its waits (and the dialog).
+    const tSendRequestResult sent = header_->SendRequestTimeout();
+    if (closed_ || ctx_.Cancel) return;
+    if (sent == srNotOk) return;
+    // Here the parameter pages ask whether changed parameters are sent.
     for (EditDeviceSection* p : std::vector<EditDeviceSection*>(parts_))
         if (!p->CanClose(ctx_)) return;
     accept();

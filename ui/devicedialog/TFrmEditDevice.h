@@ -21,6 +21,10 @@ class TFrmEditDevice;
 
 namespace quorix {
 
+class BindingsTab;
+class DeviceHeader;
+class DeviceTypePictures;
+class IdentityPanel;
 class InfoWindows;
 class MainLoop;
 class MessageBoxes;
@@ -49,6 +53,9 @@ struct EditDeviceEnv {
     std::function<std::string()> iniName;  // the program INI (window place); none: not kept
     // The bound of a command's wait for the worker.
     int commandWaitMs = 3000;
+    // The device list window's type names and pictures; none: the dialog
+    // reads them from the program folder itself.
+    const DeviceTypePictures* pictures = nullptr;
 };
 
 class TFrmEditDevice;
@@ -80,6 +87,10 @@ class TFrmEditDevice final : public QDialog {
     tDevice& Device() const { return device_; }
     TD& Data() const { return d_; }
     Ui::TFrmEditDevice& ui() const { return *ui_; }
+    // The parts every dialog has.
+    DeviceHeader& Header() const { return *header_; }
+    IdentityPanel& Identity() const { return *identity_; }
+    BindingsTab& Bindings() const { return *bindings_; }
 
     // Fills every part from the device (once, when the dialog shows) and
     // writes every part back (OK, and the parameter pages' first result).
@@ -96,6 +107,11 @@ class TFrmEditDevice final : public QDialog {
 
     // The device type when the dialog opened; Cancel writes it back.
     std::string DeviceTypeMem;
+    // The parameter pages read the device anew at their next visit (a
+    // changed set of parameter tabs, a pairing that reopened the link);
+    // cleared by the first parameter result.
+    bool InitialAdvancedRefresh = true;
+    bool FillDeviceParams = true;
     QTimer TimerBlink;       // 660 ms, running: blinking hints of the parts
     QTimer TimerIntfAction;  // 100 ms, off: the pairing steps
     QTimer TimerQR;          // 200 ms, off: the scan edit
@@ -124,7 +140,12 @@ class TFrmEditDevice final : public QDialog {
     ScriptedMessageBoxes silentBoxes_;
     QtTargetFileChooser targetFiles_;
     std::unique_ptr<Ui::TFrmEditDevice> ui_;
+    std::unique_ptr<DeviceTypePictures> ownPictures_;
     EditDeviceContext ctx_;
+    // Children of the form's containers (the form owns them).
+    DeviceHeader* header_ = nullptr;
+    IdentityPanel* identity_ = nullptr;
+    BindingsTab* bindings_ = nullptr;
     std::vector<EditDeviceSection*> parts_;
     WindowSizeMemory size_;
     std::unique_ptr<MainLoop> ownLoop_;
