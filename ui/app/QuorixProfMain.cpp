@@ -139,6 +139,8 @@ int main(int argc, char** argv) {
             env.info = &window->infoWindows();
             env.iniName = &GetUserIniName;
             env.pictures = &owner->Pictures();
+            for (const auto& row : owner->LstViewDevices())
+                if (row->LstDeviceIndex == device) env.rowPicture = row->ImgIntfType;
             ShowEditDevice(D(), device, env);
         });
         big->FormCreate();

@@ -1,6 +1,7 @@
 #include "ui/devicedialog/TFrmEditDevice.h"
 
 #include <QComboBox>
+#include <QDynamicPropertyChangeEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
@@ -21,6 +22,7 @@
 #include "ui/devicelist/DeviceTypePictures.h"
 #include "ui/language/TMultiLang.h"
 #include "ui/runtime/QtMainLoop.h"
+#include "ui/widgets/ControlClones.h"
 #include "ui/widgets/TInfoWind.h"
 #include "ui_TFrmEditDevice.h"
 
@@ -159,9 +161,16 @@ TFrmEditDevice::TFrmEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env)
     else
         stripSourceMarks(*this);
     size_.setIniName(env.iniName ? env.iniName : std::function<std::string()>());
+
+    // The row sets the picture's state number with every new picture (after
+    // or before the picture itself); the header looks once both are set.
+    rowPicture_ = env.rowPicture;
+    if (rowPicture_) rowPicture_->installEventFilter(this);
 }
 
-TFrmEditDevice::~TFrmEditDevice() = default;
+TFrmEditDevice::~TFrmEditDevice() {
+    if (rowPicture_) rowPicture_->removeEventFilter(this);
+}
 
 void TFrmEditDevice::AddSection(EditDeviceSection& part, QWidget& widget, EditDevicePlace place) {
     QWidget& box = Container(place);
@@ -199,6 +208,15 @@ void TFrmEditDevice::fanOut(const std::function<void(EditDeviceSection&)>& call)
 
 std::string TFrmEditDevice::translate(const std::string& source) const {
     return d_.Translator().Translate(source, "FrmEditDevice");
+}
+
+bool TFrmEditDevice::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == rowPicture_ && event->type() == QEvent::DynamicPropertyChange &&
+        static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == ctlprop::kTag)
+        QTimer::singleShot(0, this, [this] {
+            if (rowPicture_) header_->ImgIntfTypeAssign(rowPicture_->pixmap(), Tag(*rowPicture_));
+        });
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFrmEditDevice::showEvent(QShowEvent* e) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "ui/devicedialog/EditDeviceSection.h"
 #include "ui/widgets/WindowSizeMemory.h"
 
+class QLabel;
 class QWidget;
 
 namespace Ui {
@@ -56,6 +58,9 @@ struct EditDeviceEnv {
     // The device list window's type names and pictures; none: the dialog
     // reads them from the program folder itself.
     const DeviceTypePictures* pictures = nullptr;
+    // The connection picture of the device's row in the device list window;
+    // while the dialog is open the header takes over each new picture.
+    QLabel* rowPicture = nullptr;
 };
 
 class TFrmEditDevice;
@@ -125,6 +130,7 @@ class TFrmEditDevice final : public QDialog {
 
   protected:
     void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void done(int result) override;
 
   private:
@@ -146,6 +152,7 @@ class TFrmEditDevice final : public QDialog {
     DeviceHeader* header_ = nullptr;
     IdentityPanel* identity_ = nullptr;
     BindingsTab* bindings_ = nullptr;
+    QPointer<QLabel> rowPicture_;
     std::vector<EditDeviceSection*> parts_;
     WindowSizeMemory size_;
     std::unique_ptr<MainLoop> ownLoop_;

@@ -23,7 +23,11 @@
 #include "ui/devicedialog/aspects/BindingsTab.h"
 #include "ui/devicedialog/aspects/DeviceHeader.h"
 #include "ui/devicedialog/aspects/IdentityPanel.h"
+#include "engine/devicelinks/DeviceLinkOps.h"
+#include "ui/devicelist/DeviceRowView.h"
 #include "ui/devicelist/DeviceTypePictures.h"
+#include "ui/devicelist/TFrmMainBig.h"
+#include "ui/widgets/ControlClones.h"
 #include "ui/widgets/TInfoWind.h"
 #include "ui_DeviceHeader.h"
 #include "ui_TFrmEditDevice.h"
@@ -56,6 +60,18 @@ void WritePictures(const std::filesystem::path& programDir) {
 
 int ItemOf(const QComboBox& box, const char* text) {
     return box.findText(QString::fromUtf8(text));
+}
+
+// Runs the Qt events until `done` holds (the header looks at the row's
+// picture from a queued call); at most two seconds.
+template <typename F>
+bool WaitUntilPumped(F&& done) {
+    return WaitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return done();
+        },
+        std::chrono::seconds(2));
 }
 
 bool TabShown(TFrmEditDevice& f, QWidget* tab) {
@@ -237,6 +253,45 @@ TEST_F(DialogHeaderTest, AnAntGaugeShowsItsRadioPanels) {
     });
     EXPECT_TRUE(ok);
     EXPECT_EQ(dev.ANT_DeviceNo_, 9);
+}
+
+// The device list window's row changes its connection picture while the
+// dialog is open: the header takes it over with its state number.
+TEST_F(DialogHeaderTest, TheHeaderFollowsTheRowsConnectionPicture) {
+    TD& td = MakeStation(1);
+    const int gauge = deviceOf(itANT_);
+    tDevice& dev = td.LstDevices.At(gauge);
+    dev.DeviceType.Set("Calvex 3");
+    TFrmMainBig w;
+    w.FormCreate();
+    w.GetDevices();
+    QLabel* rowPicture = nullptr;
+    for (const auto& row : w.LstViewDevices())
+        if (row->LstDeviceIndex == gauge) rowPicture = row->ImgIntfType;
+    ASSERT_NE(rowPicture, nullptr);
+    std::vector<int> tags;
+    whenShown<TFrmEditDevice>([&](TFrmEditDevice& f) {
+        DeviceHeader& h = f.Header();
+        // The link opens: the row shows it as open but not connected.
+        ASSERT_TRUE(DeviceOpen(dev, td.Messplatz(), false, td.LinkEnv()));
+        w.RefreshFunkSym(gauge, lsRED);
+        EXPECT_TRUE(WaitUntilPumped([&] { return h.InterfaceTag() == Tag(*rowPicture); }));
+        tags.push_back(h.InterfaceTag());
+        EXPECT_EQ(h.ui().ImgInterfaceType->icon().pixmap(rowPicture->pixmap().size()).toImage(),
+                  rowPicture->pixmap().toImage());
+        // It closes again.
+        DeviceClose(dev, true, td.LinkEnv());
+        w.RefreshFunkSym(gauge, lsRED);
+        EXPECT_TRUE(WaitUntilPumped([&] { return h.InterfaceTag() == Tag(*rowPicture); }));
+        tags.push_back(h.InterfaceTag());
+        f.reject();
+    });
+    EditDeviceEnv env;
+    env.owner = &w;
+    env.boxes = &boxes;
+    env.rowPicture = rowPicture;
+    ShowEditDevice(td, gauge, env);
+    EXPECT_EQ(tags, (std::vector<int>{kRfTagOff, kRfTagUp}));
 }
 
 // An FM2 gauge with a transmitter: OK sends a changed request time-out
