@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <filesystem>
 
+#include "engine/devicelinks/DeviceLinkOps.h"
 #include "links/fm2/FM2Device.h"
 #include "links/fm2/FM2Transceiver.h"
 #include "sim/fm2/SimFm2Transceiver.h"
@@ -23,7 +24,6 @@
 #include "ui/devicedialog/aspects/BindingsTab.h"
 #include "ui/devicedialog/aspects/DeviceHeader.h"
 #include "ui/devicedialog/aspects/IdentityPanel.h"
-#include "engine/devicelinks/DeviceLinkOps.h"
 #include "ui/devicelist/DeviceRowView.h"
 #include "ui/devicelist/DeviceTypePictures.h"
 #include "ui/devicelist/TFrmMainBig.h"
@@ -43,7 +43,7 @@ void WritePictures(const std::filesystem::path& programDir) {
     const auto devices = programDir / "DEVICES";
     std::filesystem::create_directories(devices);
     const std::pair<const char*, const char*> pics[] = {
-        {"Calvex 3", "0111_04AN"},    {"Varnex 2", "0111"},         {"Lumet 9", "0711"},
+        {"Calvex 3", "0111_04AN"},  {"Varnex 2", "0111"},        {"Lumet 9", "0711"},
         {"Vastigon K7305", "1501"}, {"Dornatrix 5300W", "1501"},
     };
     int shade = 30;
@@ -175,7 +175,8 @@ TEST_F(DialogHeaderTest, ADescriptionWithoutRequestModeTurnsTheRequestOff) {
 
         Choose(*ui.CBxDeviceDescription, ItemOf(*ui.CBxDeviceDescription, "931WJM"));
         EXPECT_EQ(dev.DeviceDescription, "931WJM");
-        EXPECT_EQ(ui.CBxDeviceType->currentText(), QStringLiteral("Lumet 9")) << "the description's only type";
+        EXPECT_EQ(ui.CBxDeviceType->currentText(), QStringLiteral("Lumet 9"))
+            << "the description's only type";
         EXPECT_EQ(dev.DeviceType.Get(), "Lumet 9");
         EXPECT_FALSE(request->isEnabled());
         EXPECT_EQ(request->currentData().toInt(), affNone);
@@ -375,7 +376,9 @@ TEST_F(DialogFm2Test, CancelDuringTheTimeoutExchangeIsACancel) {
     EXPECT_TRUE(waitEnded);
     EXPECT_FALSE(ok);
     EXPECT_EQ(dev.RequestTimeout, 30);
-    EXPECT_EQ(d->LstFM2Transceivers[0]->ChannelPars(static_cast<std::size_t>(dev.FM2Device->ChannelIdx)).RequestTimeout,
+    EXPECT_EQ(d->LstFM2Transceivers[0]
+                  ->ChannelPars(static_cast<std::size_t>(dev.FM2Device->ChannelIdx))
+                  .RequestTimeout,
               30)
         << "the old time-out is set again";
 }
