@@ -95,7 +95,7 @@ TEST_F(DialogHeaderTest, TheHeaderShowsTheGaugeAndItsTypeDrivesTheRows) {
     struct Case {
         const char* name;
         int device;
-        const char* description;  // shown for RS-232 only
+        const char* description;  // the description box (RS-232) or label (FTDI) shows
         const char* from;
         const char* to;
         bool meisterBefore, meisterAfter;  // the comparator's master row
@@ -103,7 +103,7 @@ TEST_F(DialogHeaderTest, TheHeaderShowsTheGaugeAndItsTypeDrivesTheRows) {
     };
     const Case cases[] = {
         {"RS-232", rs232Gauge(), "Opto", "Calvex 3", "Varnex 2", false, false, false, false},
-        {"FTDI", deviceOf(itFTD2USB), nullptr, "Vastigon K7305", "Dornatrix 5300W", true, false, false, true},
+        {"FTDI", deviceOf(itFTD2USB), "YJ-W3", "Vastigon K7305", "Dornatrix 5300W", true, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,8 +119,13 @@ TEST_F(DialogHeaderTest, TheHeaderShowsTheGaugeAndItsTypeDrivesTheRows) {
             EXPECT_TRUE(f.Identity().isVisible());
             EXPECT_EQ(ui.EdtdeviceName->text(), QStringLiteral("Linie 4"));
             EXPECT_EQ(ui.CBxDeviceType->currentText().toStdString(), c.from);
-            EXPECT_EQ(ui.CBxDeviceDescription->isVisible(), c.description != nullptr);
-            if (c.description) EXPECT_EQ(ui.CBxDeviceDescription->currentText().toStdString(), c.description);
+            EXPECT_EQ(ui.LblDevice->text().toStdString(), dev.PortName());
+            const bool rs232 = dev.InterfaceType_ == itRS232;
+            EXPECT_EQ(ui.CBxDeviceDescription->isVisible(), rs232);
+            EXPECT_EQ(ui.LblDeviceDescription->isVisible(), !rs232);
+            EXPECT_EQ((rs232 ? ui.CBxDeviceDescription->currentText() : ui.LblDeviceDescription->text())
+                          .toStdString(),
+                      c.description);
             EXPECT_FALSE(ui.PnlAntGerNr->isVisible());
             BindingsTab& b = f.Bindings();
             EXPECT_EQ(b.Row(bMeister).Panel->isVisible(), c.meisterBefore);

@@ -143,10 +143,18 @@ void DeviceHeader::InitData(EditDeviceContext& ctx) {
     const bool bth = dev.BThComDevice != nullptr;
     const bool isSwitch = dev.DeviceDescr != nullptr && dev.DeviceDescr->Data.DeviceClass == dcSchalter;
 
-    // Description: chosen by the operator only for RS-232 cables.
+    // The connection: the port the device hangs on, as its row names it.
+    ui_->LblDevice->setText(
+        Q(dev.InterfaceType_ == itBThCom ? "BTh-COM" + std::to_string(dev.LinkIndex() + 1) : dev.PortName()));
+    // Description: chosen by the operator only for RS-232 cables; an FTDI
+    // cable names its own, which is shown.
     const bool rs232 = dev.InterfaceType_ == itRS232;
+    const bool ftdi = dev.InterfaceType_ == itFTD2USB;
     ui_->CBxDeviceDescription->setVisible(rs232);
-    ui_->LblDeviceDescription->setVisible(rs232);
+    ui_->LblDescriptionTitle->setVisible(rs232 || ftdi);
+    ui_->LblDeviceDescription->setVisible(ftdi);
+    ui_->LblDeviceDescription->setText(
+        Q(ftdi && dev.DeviceDescr != nullptr ? dev.DeviceDescr->Data.Bezeichnung : std::string()));
     if (rs232) fillDescriptions();
 
     ui_->CBxDeviceType->setVisible(!isSwitch);
@@ -232,7 +240,7 @@ void DeviceHeader::Closing(EditDeviceContext& /*ctx*/, bool /*accepted*/) {
 void DeviceHeader::fillDescriptions() {
     ui_->CBxDeviceDescription->clear();
     const auto list = d_.Catalogue().List(device_->InterfaceType_);
-    for (const tDeviceDescr& descr : list) ui_->CBxDeviceDescription->addItem(Q(descr.Data.KabelKennung));
+    for (const tDeviceDescr& descr : list) ui_->CBxDeviceDescription->addItem(Q(descr.Data.Bezeichnung));
     ui_->CBxDeviceDescription->setCurrentIndex(device_->LstDeviceDescrIndex);
 }
 
