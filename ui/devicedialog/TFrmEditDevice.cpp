@@ -4,6 +4,7 @@
 #include <QDynamicPropertyChangeEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QShowEvent>
@@ -145,6 +146,9 @@ TFrmEditDevice::TFrmEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env)
     header_ = new DeviceHeader(d_, *pictures);
     header_->Message = [&boxes](const std::string& text) { boxes.ShowMsgDlg(text); };
     AddSection(*header_, *header_, {EditDevicePlace::Header});
+    // The name edit is the header's; the rule for names is the dialog's.
+    if (auto* name = header_->findChild<QLineEdit*>(QStringLiteral("EdtdeviceName")))
+        connect(name, &QLineEdit::editingFinished, this, [this, name] { EdtdeviceNameExit(name->text()); });
     identity_ = new IdentityPanel(d_);
     identity_->Message = [&boxes](const std::string& text) { boxes.ShowMsgDlg(text); };
     AddSection(*identity_, *identity_, {EditDevicePlace::Identity});
@@ -217,6 +221,19 @@ bool TFrmEditDevice::eventFilter(QObject* watched, QEvent* event) {
             if (rowPicture_) header_->ImgIntfTypeAssign(rowPicture_->pixmap(), Tag(*rowPicture_));
         });
     return QDialog::eventFilter(watched, event);
+}
+
+// A name another device already has is said, once per such device, and
+// kept all the same: two gauges may share a name on purpose.
+void TFrmEditDevice::EdtdeviceNameExit(const QString& text) {
+    const std::string typed = text.toStdString();
+    if (text.trimmed().isEmpty()) return;
+    const std::string message = ui_->LblMsgNameAssigned->text().toStdString();
+    for (int i = 0; i < d_.LstDevices.Count(); ++i) {
+        if (i == ctx_.DeviceIndex) continue;
+        if (QString::fromStdString(d_.LstDevices.At(i).DeviceName).trimmed().toStdString() == typed)
+            (env_.boxes ? *env_.boxes : silentBoxes_).ShowMsgDlg(message);
+    }
 }
 
 void TFrmEditDevice::showEvent(QShowEvent* e) {

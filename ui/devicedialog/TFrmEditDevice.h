@@ -10,8 +10,8 @@
 
 #include "engine/device/DeviceActions.h"
 #include "foundation/MessageBoxes.h"
-#include "ui/devicedialog/aspects/QtTargetFileChooser.h"
 #include "ui/devicedialog/EditDeviceSection.h"
+#include "ui/devicedialog/aspects/QtTargetFileChooser.h"
 #include "ui/widgets/WindowSizeMemory.h"
 
 class QLabel;
@@ -124,6 +124,8 @@ class TFrmEditDevice final : public QDialog {
     void BtnOkClick();
     void BtnCancelClick();
     void BtnTestClick();
+    // Leaving the header's name edit: a name another device has is said.
+    void EdtdeviceNameExit(const QString& text);
 
     // Cancel, the close box and Escape: waits that run end.
     void reject() override;

@@ -142,23 +142,41 @@ TEST_F(DialogHeaderTest, TheHeaderShowsTheGaugeAndItsTypeDrivesTheRows) {
     }
 }
 
-// The name typed in the header is in the station file after OK.
+// The name typed in the header is in the station file after OK; a name
+// other devices have (blanks aside) is said once for each of them and kept
+// all the same.
 TEST_F(DialogHeaderTest, TheNameTypedInTheHeaderIsStoredOnOk) {
     bus.plug("FT000001", "Opto");
+    bus.plug("FT000002", "Opto");
     TD& td = MakeStation();
     const int gauge = deviceOf(itFTD2USB);
     tDevice& dev = td.LstDevices.At(gauge);
     dev.DeviceType.Set("Calvex 3");
-    const bool ok = Edit(gauge, [&](TFrmEditDevice& f) {
-        QLineEdit* name = f.Header().ui().EdtdeviceName;
-        name->setFocus();
-        name->selectAll();
-        QTest::keyClicks(name, "Welle 7");
-        QTest::mouseClick(f.ui().BtnOk, Qt::LeftButton);
-    });
-    EXPECT_TRUE(ok);
-    EXPECT_EQ(dev.DeviceName, "Welle 7");
-    EXPECT_EQ(StationValue(dev, "DeviceName"), "Welle 7");
+    for (int i = 0; i < td.LstDevices.Count(); ++i)
+        if (i != gauge) td.LstDevices.At(i).DeviceName = "Welle 8 ";
+    // One message per other device of that name.
+    const auto others = static_cast<std::size_t>(td.LstDevices.Count() - 1);
+    ASSERT_GE(others, 2u);
+    struct Case {
+        const char* typed;
+        std::size_t messages;
+    };
+    const Case cases[] = {{"Welle 7", 0}, {"Welle 8", others}, {"   ", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        boxes.shown.clear();
+        const bool ok = Edit(gauge, [&](TFrmEditDevice& f) {
+            QLineEdit* name = f.Header().ui().EdtdeviceName;
+            name->setFocus();
+            name->selectAll();
+            QTest::keyClicks(name, c.typed);
+            QTest::mouseClick(f.ui().BtnOk, Qt::LeftButton);
+        });
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(boxes.shown, std::vector<std::string>(c.messages, "Beschreibung bereits vergeben"));
+        EXPECT_EQ(dev.DeviceName, c.typed);
+        EXPECT_EQ(StationValue(dev, "DeviceName"), c.typed);
+    }
     EXPECT_EQ(StationValue(dev, "DeviceType"), "Calvex 3");
 }
 
