@@ -138,6 +138,9 @@ int main(int argc, char** argv) {
             env.boxes = &messageBoxes;
             env.info = &window->infoWindows();
             env.iniName = &GetUserIniName;
+            env.pictures = &owner->Pictures();
+            for (const auto& row : owner->LstViewDevices())
+                if (row->LstDeviceIndex == device) env.rowPicture = row->ImgIntfType;
             ShowEditDevice(D(), device, env);
         });
         big->FormCreate();

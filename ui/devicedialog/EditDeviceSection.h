@@ -50,6 +50,23 @@ struct EditDeviceContext {
     // Every part writes its controls back into the device now (the
     // parameter pages at their first result); Cancel undoes this too.
     std::function<void()> GetData;
+
+    // Added for the header (description, type and radio): what it changes in
+    // parts of the dialog it does not hold. Each is set by the dialog; unset
+    // ones are skipped.
+    // The description's request mode: with one the request type box is
+    // enabled; without one it is disabled, set to "~Keine" and its change
+    // handler runs.
+    std::function<void(bool hasRequestMode)> RequestModeChanged;
+    // The description's device class: a gauge shows PnlMessgeraet, a switch
+    // PnlSchalter and hides the target tab, no class hides both panels.
+    std::function<void(int deviceClass)> DeviceClassChanged;
+    // The request type box: its item index and whether it shows "~Keine".
+    std::function<int()> RequestTypeIndex;
+    std::function<bool()> RequestTypeNone;
+    // A pairing (re)opened the link: the parameter pages read anew on their
+    // next visit (InitialAdvancedRefresh, FillDeviceParams).
+    std::function<void()> ParamsRefreshNeeded;
 };
 
 // One part of the device settings dialog (the header with description, type

@@ -1,8 +1,10 @@
 #include "ui/devicedialog/TFrmEditDevice.h"
 
 #include <QComboBox>
+#include <QDynamicPropertyChangeEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QShowEvent>
@@ -15,9 +17,13 @@
 #include "foundation/DiagLog.h"
 #include "ui/devicedialog/EditDeviceUndo.h"
 #include "ui/devicedialog/aspects/BindingsTab.h"
+#include "ui/devicedialog/aspects/DeviceHeader.h"
+#include "ui/devicedialog/aspects/IdentityPanel.h"
 #include "ui/devicedialog/aspects/TargetTab.h"
+#include "ui/devicelist/DeviceTypePictures.h"
 #include "ui/language/TMultiLang.h"
 #include "ui/runtime/QtMainLoop.h"
+#include "ui/widgets/ControlClones.h"
 #include "ui/widgets/TInfoWind.h"
 #include "ui_TFrmEditDevice.h"
 
@@ -82,8 +88,23 @@ TFrmEditDevice::TFrmEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env)
     ctx_.Cancel = false;
     ctx_.Boxes = env.boxes;
     ctx_.Translate = [this](const std::string& source) { return translate(source); };
+    // After either, the parameter pages decide which parameter tab shows and
+    // whether its reading starts (their host wires that in here).
     ctx_.TypeChanged = [this] { fanOut([this](EditDeviceSection& p) { p.DeviceTypeChanged(ctx_); }); };
     ctx_.ConnectionChanged = [this] { fanOut([this](EditDeviceSection& p) { p.ConnectionChanged(ctx_); }); };
+    // The header's description decides the request type box and which
+    // panels of the bindings tab (and whether the target tab) show.
+    ctx_.RequestModeChanged = [this](bool hasRequestMode) { bindings_->SetRequestMode(hasRequestMode); };
+    ctx_.DeviceClassChanged = [this](int deviceClass) {
+        bindings_->ShowDeviceClass(ctx_, deviceClass);
+        ui_->PageCtrl->setTabVisible(ui_->PageCtrl->indexOf(ui_->TShtZiel), deviceClass != dcSchalter);
+    };
+    ctx_.RequestTypeIndex = [this] { return bindings_->RequestTypeIndex(); };
+    ctx_.RequestTypeNone = [this] { return bindings_->RequestTypeNone(); };
+    ctx_.ParamsRefreshNeeded = [this] {
+        InitialAdvancedRefresh = true;
+        FillDeviceParams = true;
+    };
     ctx_.TargetChanged = [this] { fanOut([this](EditDeviceSection& p) { p.TargetChanged(ctx_); }); };
     ctx_.BindingsChanged = [this] { fanOut([this](EditDeviceSection& p) { p.BindingsChanged(ctx_); }); };
     ctx_.Command = [this](tDeviceAction action, int boundMs) { return SendCommand(action, boundMs); };
@@ -112,13 +133,30 @@ TFrmEditDevice::TFrmEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env)
     connect(ui_->BtnCancel, &QPushButton::clicked, this, [this] { BtnCancelClick(); });
     connect(ui_->BtnTest, &QPushButton::clicked, this, [this] { BtnTestClick(); });
 
-    // The parts: the function bindings of this room, the others as the
-    // program registered them.
-    auto* bindings = new BindingsTab(d_);
-    AddSection(*bindings, *bindings, {EditDevicePlace::Settings});
+    // The parts: the header, the identity panel, the function bindings and
+    // the value target of this room, the others as the program registered
+    // them. The header is filled first: the other parts read its ECO box.
+    const DeviceTypePictures* pictures = env.pictures;
+    if (pictures == nullptr) {
+        ownPictures_ = std::make_unique<DeviceTypePictures>();
+        ownPictures_->LoadDeviceTypes(d_.ProgramFolder());
+        pictures = ownPictures_.get();
+    }
+    MessageBoxes& boxes = env.boxes ? *env.boxes : silentBoxes_;
+    header_ = new DeviceHeader(d_, *pictures);
+    header_->Message = [&boxes](const std::string& text) { boxes.ShowMsgDlg(text); };
+    AddSection(*header_, *header_, {EditDevicePlace::Header});
+    // The name edit is the header's; the rule for names is the dialog's.
+    if (auto* name = header_->findChild<QLineEdit*>(QStringLiteral("EdtdeviceName")))
+        connect(name, &QLineEdit::editingFinished, this, [this, name] { EdtdeviceNameExit(name->text()); });
+    identity_ = new IdentityPanel(d_);
+    identity_->Message = [&boxes](const std::string& text) { boxes.ShowMsgDlg(text); };
+    AddSection(*identity_, *identity_, {EditDevicePlace::Identity});
+    bindings_ = new BindingsTab(d_);
+    AddSection(*bindings_, *bindings_, {EditDevicePlace::Settings});
     // Without the program's message boxes (tests that give none) the
     // target's notices are answered silently.
-    auto* target = new TargetTab(env.boxes ? *env.boxes : silentBoxes_, targetFiles_);
+    auto* target = new TargetTab(boxes, targetFiles_);
     AddSection(*target, *target, {EditDevicePlace::Target});
     for (const auto& [id, make] : partMakers()) make(*this);
 
@@ -127,9 +165,16 @@ TFrmEditDevice::TFrmEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env)
     else
         stripSourceMarks(*this);
     size_.setIniName(env.iniName ? env.iniName : std::function<std::string()>());
+
+    // The row sets the picture's state number with every new picture (after
+    // or before the picture itself); the header looks once both are set.
+    rowPicture_ = env.rowPicture;
+    if (rowPicture_) rowPicture_->installEventFilter(this);
 }
 
-TFrmEditDevice::~TFrmEditDevice() = default;
+TFrmEditDevice::~TFrmEditDevice() {
+    if (rowPicture_) rowPicture_->removeEventFilter(this);
+}
 
 void TFrmEditDevice::AddSection(EditDeviceSection& part, QWidget& widget, EditDevicePlace place) {
     QWidget& box = Container(place);
@@ -167,6 +212,28 @@ void TFrmEditDevice::fanOut(const std::function<void(EditDeviceSection&)>& call)
 
 std::string TFrmEditDevice::translate(const std::string& source) const {
     return d_.Translator().Translate(source, "FrmEditDevice");
+}
+
+bool TFrmEditDevice::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == rowPicture_ && event->type() == QEvent::DynamicPropertyChange &&
+        static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == ctlprop::kTag)
+        QTimer::singleShot(0, this, [this] {
+            if (rowPicture_) header_->ImgIntfTypeAssign(rowPicture_->pixmap(), Tag(*rowPicture_));
+        });
+    return QDialog::eventFilter(watched, event);
+}
+
+// A name another device already has is said, once per such device, and
+// kept all the same: two gauges may share a name on purpose.
+void TFrmEditDevice::EdtdeviceNameExit(const QString& text) {
+    const std::string typed = text.toStdString();
+    if (text.trimmed().isEmpty()) return;
+    const std::string message = ui_->LblMsgNameAssigned->text().toStdString();
+    for (int i = 0; i < d_.LstDevices.Count(); ++i) {
+        if (i == ctx_.DeviceIndex) continue;
+        if (QString::fromStdString(d_.LstDevices.At(i).DeviceName).trimmed().toStdString() == typed)
+            (env_.boxes ? *env_.boxes : silentBoxes_).ShowMsgDlg(message);
+    }
 }
 
 void TFrmEditDevice::showEvent(QShowEvent* e) {
@@ -240,6 +307,27 @@ void TFrmEditDevice::RefreshDeviceParams(int device, int result) {
 }
 
 void TFrmEditDevice::Notice(EditDeviceNotice notice, bool ok) {
+    // The header shows the radio state the notices are about.
+    switch (notice) {
+        case EditDeviceNotice::DeviceName:
+            header_->ShowDeviceName();
+            break;
+        case EditDeviceNotice::ConnectSerNr:
+            header_->ShowConnectSerNr();
+            break;
+        case EditDeviceNotice::RequestTimeout:
+            header_->ShowRequestTimeout();
+            break;
+        case EditDeviceNotice::IdOccupied:
+            header_->MsgIdOccupied();
+            break;
+        case EditDeviceNotice::SendRequestResult:
+            header_->SetSendRequestResult(ok);
+            break;
+        case EditDeviceNotice::BlueDatGotoConfig:
+            header_->BlueDatCmdGotoConfig();
+            break;
+    }
     fanOut([this, notice, ok](EditDeviceSection& p) { p.Notice(ctx_, notice, ok); });
 }
 
@@ -250,6 +338,13 @@ void TFrmEditDevice::BtnOkClick() {
         f->clearFocus();
         focusNextChild();
     }
+    // FM2 and blue-DAT transmitters get a changed request time-out now; the
+    // dialog stays open when the transmitter refused it. Cancel stays
+    // clickable during the exchange and ends its waits (and the dialog).
+    const tSendRequestResult sent = header_->SendRequestTimeout();
+    if (closed_ || ctx_.Cancel) return;
+    if (sent == srNotOk) return;
+    // Here the parameter pages ask whether changed parameters are sent.
     for (EditDeviceSection* p : std::vector<EditDeviceSection*>(parts_))
         if (!p->CanClose(ctx_)) return;
     accept();

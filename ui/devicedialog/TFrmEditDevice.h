@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -9,10 +10,11 @@
 
 #include "engine/device/DeviceActions.h"
 #include "foundation/MessageBoxes.h"
-#include "ui/devicedialog/aspects/QtTargetFileChooser.h"
 #include "ui/devicedialog/EditDeviceSection.h"
+#include "ui/devicedialog/aspects/QtTargetFileChooser.h"
 #include "ui/widgets/WindowSizeMemory.h"
 
+class QLabel;
 class QWidget;
 
 namespace Ui {
@@ -21,6 +23,10 @@ class TFrmEditDevice;
 
 namespace quorix {
 
+class BindingsTab;
+class DeviceHeader;
+class DeviceTypePictures;
+class IdentityPanel;
 class InfoWindows;
 class MainLoop;
 class MessageBoxes;
@@ -49,6 +55,12 @@ struct EditDeviceEnv {
     std::function<std::string()> iniName;  // the program INI (window place); none: not kept
     // The bound of a command's wait for the worker.
     int commandWaitMs = 3000;
+    // The device list window's type names and pictures; none: the dialog
+    // reads them from the program folder itself.
+    const DeviceTypePictures* pictures = nullptr;
+    // The connection picture of the device's row in the device list window;
+    // while the dialog is open the header takes over each new picture.
+    QLabel* rowPicture = nullptr;
 };
 
 class TFrmEditDevice;
@@ -80,6 +92,10 @@ class TFrmEditDevice final : public QDialog {
     tDevice& Device() const { return device_; }
     TD& Data() const { return d_; }
     Ui::TFrmEditDevice& ui() const { return *ui_; }
+    // The parts every dialog has.
+    DeviceHeader& Header() const { return *header_; }
+    IdentityPanel& Identity() const { return *identity_; }
+    BindingsTab& Bindings() const { return *bindings_; }
 
     // Fills every part from the device (once, when the dialog shows) and
     // writes every part back (OK, and the parameter pages' first result).
@@ -96,6 +112,11 @@ class TFrmEditDevice final : public QDialog {
 
     // The device type when the dialog opened; Cancel writes it back.
     std::string DeviceTypeMem;
+    // The parameter pages read the device anew at their next visit (a
+    // changed set of parameter tabs, a pairing that reopened the link);
+    // cleared by the first parameter result.
+    bool InitialAdvancedRefresh = true;
+    bool FillDeviceParams = true;
     QTimer TimerBlink;       // 660 ms, running: blinking hints of the parts
     QTimer TimerIntfAction;  // 100 ms, off: the pairing steps
     QTimer TimerQR;          // 200 ms, off: the scan edit
@@ -103,12 +124,15 @@ class TFrmEditDevice final : public QDialog {
     void BtnOkClick();
     void BtnCancelClick();
     void BtnTestClick();
+    // Leaving the header's name edit: a name another device has is said.
+    void EdtdeviceNameExit(const QString& text);
 
     // Cancel, the close box and Escape: waits that run end.
     void reject() override;
 
   protected:
     void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void done(int result) override;
 
   private:
@@ -124,7 +148,13 @@ class TFrmEditDevice final : public QDialog {
     ScriptedMessageBoxes silentBoxes_;
     QtTargetFileChooser targetFiles_;
     std::unique_ptr<Ui::TFrmEditDevice> ui_;
+    std::unique_ptr<DeviceTypePictures> ownPictures_;
     EditDeviceContext ctx_;
+    // Children of the form's containers (the form owns them).
+    DeviceHeader* header_ = nullptr;
+    IdentityPanel* identity_ = nullptr;
+    BindingsTab* bindings_ = nullptr;
+    QPointer<QLabel> rowPicture_;
     std::vector<EditDeviceSection*> parts_;
     WindowSizeMemory size_;
     std::unique_ptr<MainLoop> ownLoop_;

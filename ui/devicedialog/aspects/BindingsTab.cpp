@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "engine/datamodule/TD.h"
 #include "engine/device/Device.h"
@@ -219,6 +220,31 @@ void BindingsTab::TargetChanged(EditDeviceContext& ctx) {
     // The keyboard target may have taken "~Button" from start/stop.
     ctx.StartStopByButton = !model_.KeyboardTargetOffered();
     CheckBedienFunctions();
+}
+
+void BindingsTab::SetRequestMode(bool hasRequestMode) {
+    QComboBox* box = rows_[bAnforder].Type;
+    box->setEnabled(hasRequestMode);
+    if (hasRequestMode) return;
+    const int none = std::max(0, box->findData(static_cast<int>(affNone)));
+    box->setCurrentIndex(none);
+    typeChanged(bAnforder, none, false);
+}
+
+void BindingsTab::ShowDeviceClass(EditDeviceContext& ctx, int deviceClass) {
+    tBindingsCaps caps = BindingsCapsOf(*ctx.Device, d_);
+    caps.Class = static_cast<tDeviceClass>(deviceClass);
+    model_.SetCaps(caps);
+    CheckBedienFunctions();
+}
+
+int BindingsTab::RequestTypeIndex() const {
+    const QComboBox* box = rows_[bAnforder].Type;
+    return box->currentIndex() < 0 ? 0 : box->currentData().toInt();
+}
+
+bool BindingsTab::RequestTypeNone() const {
+    return RequestTypeIndex() == affNone;
 }
 
 // Every row from the model: panels, trigger, key, switch, and the

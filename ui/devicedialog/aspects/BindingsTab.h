@@ -40,6 +40,19 @@ class BindingsTab final : public QWidget, public EditDeviceSection {
     void DeviceTypeChanged(EditDeviceContext& ctx) override;
     void TargetChanged(EditDeviceContext& ctx) override;
 
+    // What the header changes here (its description and type boxes are not
+    // in this tab). A description with a request mode enables the request
+    // type box; one without disables it and sets it to "~Keine" as if
+    // chosen, so the request's timer and time-out rows follow.
+    void SetRequestMode(bool hasRequestMode);
+    // The description's class (the device already holds the description):
+    // a gauge shows PnlMessgeraet, a switch PnlSchalter, no class neither.
+    void ShowDeviceClass(EditDeviceContext& ctx, int deviceClass);
+    // The request type box: the trigger it shows (a tAnforderFkt) and
+    // whether that is "~Keine".
+    int RequestTypeIndex() const;
+    bool RequestTypeNone() const;
+
     // One function row's controls.
     struct RowControls {
         QFrame* Panel = nullptr;

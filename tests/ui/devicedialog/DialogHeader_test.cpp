@@ -1,0 +1,410 @@
+// The device settings dialog with its header and identity panel in place,
+// offscreen with the real widgets over the real data module: the header's
+// type and description boxes reach the function rows and the target tab,
+// its name reaches the station file, and OK runs the request time-out
+// exchange of a radio transmitter first.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <filesystem>
+
+#include "engine/devicelinks/DeviceLinkOps.h"
+#include "links/fm2/FM2Device.h"
+#include "links/fm2/FM2Transceiver.h"
+#include "sim/fm2/SimFm2Transceiver.h"
+#include "tests/foundation/WaitUntil.h"
+#include "tests/ui/devicedialog/EditDeviceDialogFixture.h"
+#include "ui/devicedialog/EditDeviceDialogs.h"
+#include "ui/devicedialog/aspects/BindingsTab.h"
+#include "ui/devicedialog/aspects/DeviceHeader.h"
+#include "ui/devicedialog/aspects/IdentityPanel.h"
+#include "ui/devicelist/DeviceRowView.h"
+#include "ui/devicelist/DeviceTypePictures.h"
+#include "ui/devicelist/TFrmMainBig.h"
+#include "ui/widgets/ControlClones.h"
+#include "ui/widgets/TInfoWind.h"
+#include "ui_DeviceHeader.h"
+#include "ui_TFrmEditDevice.h"
+
+namespace quorix::test {
+namespace {
+
+// The device pictures of the program folder, which decide the types a
+// description offers: "Opto" (1) on RS-232 and FTDI, "931WJM" (7) on both,
+// the FTDI gauge description 15 with a comparator and a plain gauge, and ANT
+// type 4.
+void WritePictures(const std::filesystem::path& programDir) {
+    const auto devices = programDir / "DEVICES";
+    std::filesystem::create_directories(devices);
+    const std::pair<const char*, const char*> pics[] = {
+        {"Calvex 3", "0111_04AN"},  {"Varnex 2", "0111"},        {"Lumet 9", "0711"},
+        {"Vastigon K7305", "1501"}, {"Dornatrix 5300W", "1501"},
+    };
+    int shade = 30;
+    for (const auto& [type, codes] : pics) {
+        QImage big(kBigPictureWidth, kBigPictureHeight, QImage::Format_RGB32);
+        big.fill(qRgb(shade, 120, 220 - shade));
+        shade += 35;
+        big.save(QString::fromStdString((devices / (std::string(type) + "_G_" + codes + ".bmp")).string()),
+                 "BMP");
+        big.scaled(kSmallPictureWidth, kSmallPictureHeight)
+            .save(QString::fromStdString((devices / (std::string(type) + "_K.bmp")).string()), "BMP");
+    }
+}
+
+int ItemOf(const QComboBox& box, const char* text) {
+    return box.findText(QString::fromUtf8(text));
+}
+
+// Runs the Qt events until `done` holds (the header looks at the row's
+// picture from a queued call); at most two seconds.
+template <typename F>
+bool WaitUntilPumped(F&& done) {
+    return WaitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return done();
+        },
+        std::chrono::seconds(2));
+}
+
+bool TabShown(TFrmEditDevice& f, QWidget* tab) {
+    return f.ui().PageCtrl->isTabVisible(f.ui().PageCtrl->indexOf(tab));
+}
+
+class DialogHeaderTest : public EditDeviceDialogTest {
+  protected:
+    void SetUp() override {
+        EditDeviceDialogTest::SetUp();
+        WritePictures(programDir());
+    }
+};
+
+// The header and the identity panel sit in their places; the type chosen in
+// the header is the device's at once and the function rows follow it;
+// Cancel puts the type back.
+TEST_F(DialogHeaderTest, TheHeaderShowsTheGaugeAndItsTypeDrivesTheRows) {
+    bus.plug("FT000001", "YJ-W3");
+    TD& td = MakeStation();
+    struct Case {
+        const char* name;
+        int device;
+        const char* description;  // the description box (RS-232) or label (FTDI) shows
+        const char* from;
+        const char* to;
+        bool meisterBefore, meisterAfter;  // the comparator's master row
+        bool nullenBefore, nullenAfter;
+    };
+    const Case cases[] = {
+        {"RS-232", rs232Gauge(), "Opto", "Calvex 3", "Varnex 2", false, false, false, false},
+        {"FTDI", deviceOf(itFTD2USB), "YJ-W3", "Vastigon K7305", "Dornatrix 5300W", true, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tDevice& dev = td.LstDevices.At(c.device);
+        dev.DeviceType.Set(c.from);
+        dev.DeviceName = "Linie 4";
+        const bool ok = Edit(c.device, [&](TFrmEditDevice& f) {
+            DeviceHeader& h = f.Header();
+            Ui::DeviceHeader& ui = h.ui();
+            EXPECT_EQ(h.parentWidget(), f.ui().PnlDeviceDescription);
+            EXPECT_EQ(f.Identity().parentWidget(), f.ui().PnlId);
+            EXPECT_TRUE(h.isVisible());
+            EXPECT_TRUE(f.Identity().isVisible());
+            EXPECT_EQ(ui.EdtdeviceName->text(), QStringLiteral("Linie 4"));
+            EXPECT_EQ(ui.CBxDeviceType->currentText().toStdString(), c.from);
+            EXPECT_EQ(ui.LblDevice->text().toStdString(), dev.PortName());
+            const bool rs232 = dev.InterfaceType_ == itRS232;
+            EXPECT_EQ(ui.CBxDeviceDescription->isVisible(), rs232);
+            EXPECT_EQ(ui.LblDeviceDescription->isVisible(), !rs232);
+            EXPECT_EQ((rs232 ? ui.CBxDeviceDescription->currentText() : ui.LblDeviceDescription->text())
+                          .toStdString(),
+                      c.description);
+            EXPECT_FALSE(ui.PnlAntGerNr->isVisible());
+            BindingsTab& b = f.Bindings();
+            EXPECT_EQ(b.Row(bMeister).Panel->isVisible(), c.meisterBefore);
+            EXPECT_EQ(b.Row(bNullen).Panel->isVisible(), c.nullenBefore);
+
+            Choose(*ui.CBxDeviceType, ItemOf(*ui.CBxDeviceType, c.to));
+            EXPECT_EQ(dev.DeviceType.Get(), c.to) << "the type is live";
+            EXPECT_EQ(b.Row(bMeister).Panel->isVisible(), c.meisterAfter);
+            EXPECT_EQ(b.Row(bNullen).Panel->isVisible(), c.nullenAfter);
+            QTest::mouseClick(f.ui().BtnCancel, Qt::LeftButton);
+        });
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(dev.DeviceType.Get(), c.from);
+    }
+}
+
+// The name typed in the header is in the station file after OK; a name
+// other devices have (blanks aside) is said once for each of them and kept
+// all the same.
+TEST_F(DialogHeaderTest, TheNameTypedInTheHeaderIsStoredOnOk) {
+    bus.plug("FT000001", "Opto");
+    bus.plug("FT000002", "Opto");
+    TD& td = MakeStation();
+    const int gauge = deviceOf(itFTD2USB);
+    tDevice& dev = td.LstDevices.At(gauge);
+    dev.DeviceType.Set("Calvex 3");
+    for (int i = 0; i < td.LstDevices.Count(); ++i)
+        if (i != gauge) td.LstDevices.At(i).DeviceName = "Welle 8 ";
+    // One message per other device of that name.
+    const auto others = static_cast<std::size_t>(td.LstDevices.Count() - 1);
+    ASSERT_GE(others, 2u);
+    struct Case {
+        const char* typed;
+        std::size_t messages;
+    };
+    const Case cases[] = {{"Welle 7", 0}, {"Welle 8", others}, {"   ", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        boxes.shown.clear();
+        const bool ok = Edit(gauge, [&](TFrmEditDevice& f) {
+            QLineEdit* name = f.Header().ui().EdtdeviceName;
+            name->setFocus();
+            name->selectAll();
+            QTest::keyClicks(name, c.typed);
+            QTest::mouseClick(f.ui().BtnOk, Qt::LeftButton);
+        });
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(boxes.shown, std::vector<std::string>(c.messages, "Beschreibung bereits vergeben"));
+        EXPECT_EQ(dev.DeviceName, c.typed);
+        EXPECT_EQ(StationValue(dev, "DeviceName"), c.typed);
+    }
+    EXPECT_EQ(StationValue(dev, "DeviceType"), "Calvex 3");
+}
+
+// A description without a request mode turns the request off and locks its
+// box; one with a request mode opens the box again. The rows of the request
+// follow, and OK stores the request as off.
+TEST_F(DialogHeaderTest, ADescriptionWithoutRequestModeTurnsTheRequestOff) {
+    TD& td = MakeStation();
+    const int gauge = rs232Gauge();
+    tDevice& dev = td.LstDevices.At(gauge);
+    dev.DeviceType.Set("Calvex 3");
+    dev.Binding(dfAnforder).Fkt = affTimerOrButton;
+    const bool ok = Edit(gauge, [&](TFrmEditDevice& f) {
+        Ui::DeviceHeader& ui = f.Header().ui();
+        BindingsTab& b = f.Bindings();
+        QComboBox* request = b.Row(bAnforder).Type;
+        EXPECT_TRUE(request->isEnabled());
+        EXPECT_TRUE(b.PnlAnforderTimer->isVisible());
+
+        Choose(*ui.CBxDeviceDescription, ItemOf(*ui.CBxDeviceDescription, "931WJM"));
+        EXPECT_EQ(dev.DeviceDescription, "931WJM");
+        EXPECT_EQ(ui.CBxDeviceType->currentText(), QStringLiteral("Lumet 9"))
+            << "the description's only type";
+        EXPECT_EQ(dev.DeviceType.Get(), "Lumet 9");
+        EXPECT_FALSE(request->isEnabled());
+        EXPECT_EQ(request->currentData().toInt(), affNone);
+        EXPECT_FALSE(b.PnlAnforderTimer->isVisible()) << "the request's change handler ran";
+
+        Choose(*ui.CBxDeviceDescription, ItemOf(*ui.CBxDeviceDescription, "Opto"));
+        EXPECT_TRUE(request->isEnabled());
+        EXPECT_EQ(request->currentData().toInt(), affNone) << "the operator chooses again";
+        QTest::mouseClick(f.ui().BtnOk, Qt::LeftButton);
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(dev.Binding(dfAnforder).Fkt.Load(), affNone);
+    EXPECT_EQ(StationValue(dev, "AnforderType"), "0");
+}
+
+// A switch shows "Schalter" instead of a type box and has no target tab; a
+// description's class hides or shows the bindings' panels and the target tab.
+TEST_F(DialogHeaderTest, TheDescriptionsClassDecidesPanelsAndTargetTab) {
+    bus.plug("FT000009", "KZ-I");
+    TD& td = MakeStation();
+    const int sw = deviceOf(itFTD2USB);
+    EXPECT_TRUE(Edit(sw, [&](TFrmEditDevice& f) {
+        EXPECT_FALSE(f.Header().ui().CBxDeviceType->isVisible());
+        EXPECT_TRUE(f.Header().ui().LblDeviceTypeSchalter->isVisible());
+        EXPECT_FALSE(TabShown(f, f.ui().TShtZiel));
+        QTest::mouseClick(f.ui().BtnOk, Qt::LeftButton);
+    }));
+
+    const int gauge = rs232Gauge();
+    td.LstDevices.At(gauge).DeviceType.Set("Calvex 3");
+    struct Case {
+        const char* name;
+        tDeviceClass cls;
+        bool gaugeRows, switchCycle, targetTab;
+    };
+    const Case cases[] = {
+        {"switch", dcSchalter, false, true, false},
+        {"no class", dcNone, false, false, true},
+        {"gauge", dcMessgeraet, true, false, true},
+    };
+    EXPECT_FALSE(Edit(gauge, [&](TFrmEditDevice& f) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            // What the header reports for a description of this class.
+            f.Context().DeviceClassChanged(c.cls);
+            EXPECT_EQ(f.Bindings().PnlMessgeraet->isVisible(), c.gaugeRows);
+            EXPECT_EQ(f.Bindings().PnlSchalter->isVisible(), c.switchCycle);
+            EXPECT_EQ(TabShown(f, f.ui().TShtZiel), c.targetTab);
+        }
+        QTest::mouseClick(f.ui().BtnCancel, Qt::LeftButton);
+    }));
+}
+
+// An ANT gauge on the stick simulator: the radio panels of the header show,
+// and OK (no time-out exchange for ANT) stores the device number typed.
+TEST_F(DialogHeaderTest, AnAntGaugeShowsItsRadioPanels) {
+    TD& td = MakeStation(1);
+    const int gauge = deviceOf(itANT_);
+    tDevice& dev = td.LstDevices.At(gauge);
+    dev.DeviceType.Set("Calvex 3");
+    dev.ANT_DeviceNo_ = 7;
+    const bool ok = Edit(gauge, [&](TFrmEditDevice& f) {
+        Ui::DeviceHeader& ui = f.Header().ui();
+        EXPECT_TRUE(ui.PnlRfFreqChannelIdx->isVisible());
+        EXPECT_TRUE(ui.PnlAntGerNr->isVisible());
+        EXPECT_TRUE(ui.PnlECO->isVisible());
+        EXPECT_TRUE(ui.ImgInterfaceType->isVisible());
+        EXPECT_FALSE(ui.CBxDeviceDescription->isVisible());
+        EXPECT_FALSE(ui.PnlAnforderTimeout->isVisible()) << "ANT transmitters have no request time-out";
+        EXPECT_EQ(ui.NEdDeviceNo->value(), 7);
+        EXPECT_EQ(ui.LblMessplatz->text(), QStringLiteral("02"));
+        EXPECT_TRUE(f.grab().save(QStringLiteral(QUORIX_SCREENSHOT_DIR "/FrmEditDevice-ant.png")));
+        ui.NEdDeviceNo->setValue(9);
+        QTest::mouseClick(f.ui().BtnOk, Qt::LeftButton);
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(dev.ANT_DeviceNo_, 9);
+}
+
+// The device list window's row changes its connection picture while the
+// dialog is open: the header takes it over with its state number.
+TEST_F(DialogHeaderTest, TheHeaderFollowsTheRowsConnectionPicture) {
+    TD& td = MakeStation(1);
+    const int gauge = deviceOf(itANT_);
+    tDevice& dev = td.LstDevices.At(gauge);
+    dev.DeviceType.Set("Calvex 3");
+    TFrmMainBig w;
+    w.FormCreate();
+    w.GetDevices();
+    QLabel* rowPicture = nullptr;
+    for (const auto& row : w.LstViewDevices())
+        if (row->LstDeviceIndex == gauge) rowPicture = row->ImgIntfType;
+    ASSERT_NE(rowPicture, nullptr);
+    std::vector<int> tags;
+    whenShown<TFrmEditDevice>([&](TFrmEditDevice& f) {
+        DeviceHeader& h = f.Header();
+        // The link opens: the row shows it as open but not connected.
+        ASSERT_TRUE(DeviceOpen(dev, td.Messplatz(), false, td.LinkEnv()));
+        w.RefreshFunkSym(gauge, lsRED);
+        EXPECT_TRUE(WaitUntilPumped([&] { return h.InterfaceTag() == Tag(*rowPicture); }));
+        tags.push_back(h.InterfaceTag());
+        EXPECT_EQ(h.ui().ImgInterfaceType->icon().pixmap(rowPicture->pixmap().size()).toImage(),
+                  rowPicture->pixmap().toImage());
+        // It closes again.
+        DeviceClose(dev, true, td.LinkEnv());
+        w.RefreshFunkSym(gauge, lsRED);
+        EXPECT_TRUE(WaitUntilPumped([&] { return h.InterfaceTag() == Tag(*rowPicture); }));
+        tags.push_back(h.InterfaceTag());
+        f.reject();
+    });
+    EditDeviceEnv env;
+    env.owner = &w;
+    env.boxes = &boxes;
+    env.rowPicture = rowPicture;
+    ShowEditDevice(td, gauge, env);
+    EXPECT_EQ(tags, (std::vector<int>{kRfTagOff, kRfTagUp}));
+}
+
+// An FM2 gauge with a transmitter: OK sends a changed request time-out
+// first. A transmitter that answers with a wrong id keeps the dialog open
+// and the old time-out; confirmed, the dialog closes with the new one.
+class DialogFm2Test : public DialogHeaderTest {
+  protected:
+    tDevice& Fm2Gauge() {
+        cable = bus.plug("FT000002", "ELIAS FM2");
+        sim = SimFm2Transceiver::attach(cable);
+        tDataModuleEnv e = radioEnv();
+        e.ftBus = &bus;
+        e.loop = &qtLoop;
+        d = std::make_unique<TD>(e);
+        d->SetMessplatz(kMessplatz);
+        d->GetDevices(true, true, false, false, true, false, false);
+        EXPECT_EQ(d->LstFM2Transceivers.size(), 1u);
+        EXPECT_TRUE(WaitUntil([&] { return d->LstFM2Transceivers[0]->IsOpen(); }));
+        EXPECT_TRUE(d->CreateNewFM2Device()) << d->LastCreateError;
+        tDevice& dev = d->LstDevices.At(d->LstDevices.Count() - 1);
+        dev.FM2Device->Id = "A17";
+        sim->addTransmitter("A17");
+        dev.RequestTimeout = 30;
+        dev.FM2Device->SetRequestTimeout(30);
+        dev.Binding(dfAnforder).Fkt = affKeyb;
+        dev.Binding(dfAnforder).TasteKeyb = 6;
+        return dev;
+    }
+
+    std::shared_ptr<SimFtDevice> cable;
+    std::shared_ptr<SimFm2Transceiver> sim;
+};
+
+TEST_F(DialogFm2Test, OkKeepsTheDialogOpenWhileTheTransmitterRefusesTheTimeout) {
+    tDevice& dev = Fm2Gauge();
+    InfoWindows info(qtLoop, systemClock(), d->Translator());
+    EditDeviceDialogs mainWindow([&]() -> InfoWindows& { return info; });
+    std::vector<int> windows;
+    bool answerOk = false;
+    bool stayedOpen = false;
+    const bool ok = Edit(dev.LstDeviceIndex, [&](TFrmEditDevice& f) {
+        DeviceHeader& h = f.Header();
+        EXPECT_TRUE(h.ui().PnlAnforderTimeout->isVisible());
+        EXPECT_TRUE(h.ui().PnlRfFreqChannelIdx->isVisible());
+        // The operator at the transmitter: the main window reports its
+        // answer while the radio-connect window is up.
+        h.FunkConnect = [&](int mode, const std::string&, const std::string&) {
+            windows.push_back(mode);
+            mainWindow.SetSendRequestResult(answerOk);
+            return true;
+        };
+        QLineEdit* timeout = h.ui().MEdAnforderTimeout;
+        timeout->setText(QString::fromStdString(d->TicksToTimeString(60'000)));
+        QTest::mouseClick(f.ui().BtnOk, Qt::LeftButton);
+        stayedOpen = f.isVisible();
+        EXPECT_EQ(dev.RequestTimeout, 30) << "the transmitter still has the old time-out";
+        answerOk = true;
+        QTest::mouseClick(f.ui().BtnOk, Qt::LeftButton);
+    });
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(windows, (std::vector<int>{3, 3}));
+    EXPECT_EQ(dev.RequestTimeout, 60);
+    EXPECT_EQ(StationValue(dev, "RequestTimeout"), "60");
+}
+
+// Cancel stays clickable while OK waits for the transmitter: the wait ends
+// and the dialog closes as cancelled, never as confirmed afterwards.
+TEST_F(DialogFm2Test, CancelDuringTheTimeoutExchangeIsACancel) {
+    tDevice& dev = Fm2Gauge();
+    bool waitEnded = false;
+    const bool ok = Edit(dev.LstDeviceIndex, [&](TFrmEditDevice& f) {
+        f.Header().FunkConnect = [&](int, const std::string&, const std::string&) {
+            QTest::mouseClick(f.ui().BtnCancel, Qt::LeftButton);
+            waitEnded = f.Context().Cancel;
+            return false;
+        };
+        f.Header().ui().MEdAnforderTimeout->setText(QString::fromStdString(d->TicksToTimeString(60'000)));
+        QTest::mouseClick(f.ui().BtnOk, Qt::LeftButton);
+    });
+    EXPECT_TRUE(waitEnded);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(dev.RequestTimeout, 30);
+    EXPECT_EQ(d->LstFM2Transceivers[0]
+                  ->ChannelPars(static_cast<std::size_t>(dev.FM2Device->ChannelIdx))
+                  .RequestTimeout,
+              30)
+        << "the old time-out is set again";
+}
+
+}  // namespace
+}  // namespace quorix::test

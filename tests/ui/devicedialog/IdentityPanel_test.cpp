@@ -1,0 +1,231 @@
+// The identity panel offscreen with real widgets over a real data module:
+// the numbers shown, the manual edits, service mode with the part-number
+// list, the counting serial number and the scanned code.
+#include "ui/devicedialog/aspects/IdentityPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QTest>
+#include <fstream>
+
+#include "engine/device/Device.h"
+#include "foundation/NewIniFile.h"
+#include "tests/engine/datamodule/radio/DataModuleRadioFixture.h"
+#include "ui_IdentityPanel.h"
+
+namespace quorix::test {
+namespace {
+
+void Screenshot(QWidget& w, const char* name) {
+    QDir().mkpath(QStringLiteral("screenshots"));
+    w.grab().save(QStringLiteral("screenshots/%1.png").arg(QLatin1String(name)));
+}
+
+class IdentityPanelTest : public DataModuleRadioTest {
+  protected:
+    void TearDown() override {
+        if (panel) panel->Closing(ctx, false);
+        panel.reset();
+        if (d) d->StopAllDevices(true);
+        DataModuleRadioTest::TearDown();
+    }
+
+    TD& Data(bool service) {
+        com12 = {1};
+        TD& td = Make();
+        td.Flags.Service = service;
+        td.GetDevices(true, false, true, false, false, false, false);
+        return td;
+    }
+
+    void PartNumbers(const std::string& type, const std::string& bytes) {
+        std::ofstream(programDir() + "PartNumbers " + type + ".TXT", std::ios::binary) << bytes;
+    }
+
+    IdentityPanel& Open(tDevice& dev) {
+        ctx.Device = &dev;
+        ctx.DeviceIndex = dev.LstDeviceIndex;
+        panel = std::make_unique<IdentityPanel>(*d);
+        panel->Message = [this](const std::string& t) { messages.push_back(t); };
+        panel->Confirm = [this](const std::string& t) {
+            questions.push_back(t);
+            return confirm;
+        };
+        panel->Info = [](const std::string&) {};
+        panel->InfoDone = [] {};
+        panel->InitData(ctx);
+        ctx.Init = false;
+        panel->show();
+        return *panel;
+    }
+
+    EditDeviceContext ctx;
+    std::unique_ptr<IdentityPanel> panel;
+    std::vector<std::string> messages;
+    std::vector<std::string> questions;
+    bool confirm = false;
+};
+
+TEST_F(IdentityPanelTest, AGaugeWithoutIdentityShowsGreyNumbersAndKeepsWhatIsTypedIn) {
+    TD& td = Data(false);
+    tDevice& dev = td.LstDevices.At(0);
+    dev.SetDescription(td.Catalogue(), 1);
+    ASSERT_EQ(dev.CanId(), ciNone);
+    IdentityPanel& p = Open(dev);
+    Ui::IdentityPanel& ui = p.ui();
+    EXPECT_FALSE(ui.PnlSetId->isVisible());
+    EXPECT_EQ(ui.LblTeileNr->text(), QStringLiteral("XXXXXXX"));
+    EXPECT_EQ(ui.LblSerNr->text(), QStringLiteral("XXXXXXXX"));
+    EXPECT_TRUE(ui.LblTeileNr->styleSheet().contains(QStringLiteral("grey")));
+    ASSERT_TRUE(ui.EdtEingabeTeileNr->isVisible());
+    ASSERT_TRUE(ui.EdtEingabeSerNr->isVisible());
+
+    // Only digits are taken; leaving the edit writes the number it holds.
+    ui.EdtEingabeTeileNr->clear();
+    QTest::keyClicks(ui.EdtEingabeTeileNr, "00a47-11");
+    EXPECT_EQ(ui.EdtEingabeTeileNr->text(), QStringLiteral("004711"));
+    QTest::keyClick(ui.EdtEingabeTeileNr, Qt::Key_Return);
+    EXPECT_EQ(ui.EdtEingabeTeileNr->text(), QStringLiteral("4711"));
+    ui.EdtEingabeSerNr->clear();
+    QTest::keyClicks(ui.EdtEingabeSerNr, "815");
+    // A click copies the number.
+    QTest::mouseClick(ui.EdtEingabeSerNr, Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("815"));
+    p.GetData(ctx);
+    EXPECT_EQ(dev.IdTeileNr.load(), 4711u);
+    EXPECT_EQ(dev.IdSerienNr.load(), 815u);
+
+    // A read identity of 0 shows red.
+    dev.IdReaded = true;
+    dev.IdTeileNr = 0;
+    p.RefreshId(ctx, dev.LstDeviceIndex);
+    EXPECT_TRUE(ui.LblTeileNr->styleSheet().contains(QStringLiteral("red")));
+    EXPECT_EQ(ui.LblSerNr->text(), QStringLiteral("00000815"));
+    Screenshot(p, "IdentityPanel-manual");
+}
+
+TEST_F(IdentityPanelTest, ServiceModeLoadsThePartNumberListAndRemembersTheChoice) {
+    TD& td = Data(true);
+    PartNumbers("Calvex 3", "0815\r\n4711\r\n");
+    {
+        TNewIniFile ini(td.IniName());
+        ini.WriteInteger("PartNumberIdxs", "Calvex 3", 7);
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    td.Settings.SerNrQRSelected = false;
+    td.Settings.SavedSerNoAuto = 42;
+    tDevice& dev = NewAntDevice(4);
+    dev.DeviceType.Set("Calvex 3");
+    ASSERT_EQ(dev.CanId(), ciBoth);
+    IdentityPanel& p = Open(dev);
+    Ui::IdentityPanel& ui = p.ui();
+    ASSERT_TRUE(ui.PnlSetId->isVisible());
+    EXPECT_TRUE(ui.PnlIdManual->isVisible());
+    EXPECT_FALSE(ui.PnlIdQR->isVisible());
+    ASSERT_EQ(ui.CBxTeileNr->count(), 2);
+    EXPECT_EQ(ui.CBxTeileNr->currentIndex(), 0) << "a remembered index beyond the list";
+    EXPECT_EQ(ui.NEdSerNr->text(), QStringLiteral("00000042"));
+    // The ANT gauge is not connected: nothing can be written.
+    EXPECT_FALSE(ui.BtnSetSerNr->isEnabled());
+    Screenshot(p, "IdentityPanel-service");
+
+    // The write button checks the serial number before it asks.
+    ui.BtnSetSerNr->setEnabled(true);
+    ui.NEdSerNr->setText(QStringLiteral("0"));
+    QTest::mouseClick(ui.BtnSetSerNr, Qt::LeftButton);
+    EXPECT_EQ(messages, (std::vector<std::string>{"Ungültige Seriennummer (1 bis 99999999)"}));
+    EXPECT_TRUE(questions.empty());
+    ui.NEdSerNr->setText(QStringLiteral("00000042"));
+    QTest::mouseClick(ui.BtnSetSerNr, Qt::LeftButton);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].find("0000815"), std::string::npos) << questions[0];
+    EXPECT_NE(questions[0].find("00000042"), std::string::npos) << questions[0];
+    EXPECT_EQ(dev.NextAction.load(), daNone) << "not confirmed: nothing written";
+
+    ui.CBxTeileNr->setCurrentIndex(1);
+    p.Closing(ctx, true);
+    TNewIniFile ini(td.IniName());
+    EXPECT_EQ(ini.ReadInteger("PartNumberIdxs", "Calvex 3", -1), 1);
+}
+
+TEST_F(IdentityPanelTest, TheSerialNumberCountsOnAfterAWrittenIdentityOnlyWhenAsked) {
+    TD& td = Data(true);
+    PartNumbers("Calvex 3", "0815\r\n");
+    tDevice& dev = NewAntDevice(4);
+    dev.DeviceType.Set("Calvex 3");
+    IdentityPanel& p = Open(dev);
+    Ui::IdentityPanel& ui = p.ui();
+    for (const bool counting : {true, false}) {
+        SCOPED_TRACE(counting);
+        ui.CBxSerNrAutoIncrement->setChecked(counting);
+        dev.NewIdSerienNr = 815;
+        ui.NEdSerNr->setText(QStringLiteral("00000815"));
+        // The identity answer of a whole write arrives.
+        p.Writer()->DoAutoIncrAntSerNr = true;
+        dev.IdReaded = true;
+        dev.IdTeileNr = 815;
+        dev.IdSerienNr = 815;
+        p.RefreshId(ctx, dev.LstDeviceIndex);
+        EXPECT_EQ(ui.NEdSerNr->text(), counting ? QStringLiteral("00000816") : QStringLiteral("00000815"));
+        EXPECT_FALSE(p.Writer()->DoAutoIncrAntSerNr);
+        EXPECT_EQ(ui.LblTeileNr->text(), QStringLiteral("0000815"));
+    }
+    (void)td;
+}
+
+// A scanned code is checked and confirmed before anything is written; the
+// scanner's Enter never reaches the dialog.
+TEST_F(IdentityPanelTest, AScannedCodeIsCheckedAndConfirmedBeforeItIsWritten) {
+    TD& td = Data(true);
+    PartNumbers("Calvex 3", "0815\r\n");
+    td.Settings.SerNrQRSelected = true;
+    tDevice& dev = NewAntDevice(4);
+    dev.DeviceType.Set("Calvex 3");
+    IdentityPanel& p = Open(dev);
+    Ui::IdentityPanel& ui = p.ui();
+    ASSERT_TRUE(ui.PnlIdQR->isVisible());
+    EXPECT_FALSE(ui.PnlIdManual->isVisible());
+    // As when the gauge's link reports a connection.
+    ui.BtnSetSerNr->setEnabled(true);
+
+    struct Case {
+        const char* code;
+        bool asked;
+        const char* teile;
+        const char* ser;
+    };
+    for (const Case c :
+         {Case{"47A1/815", false, "0000", "00000815"}, Case{"0004711/0", false, "0004711", "00000000"},
+          Case{" 000 4711/ 815", true, "0004711", "00000815"}}) {
+        SCOPED_TRACE(c.code);
+        messages.clear();
+        questions.clear();
+        ui.EdtQR->setFocus();
+        QTest::keyClicks(ui.EdtQR, c.code);
+        QTest::keyClick(ui.EdtQR, Qt::Key_Return);
+        EXPECT_EQ(ui.EdtSetQRTeileNr->text().toStdString(), c.teile);
+        EXPECT_EQ(ui.EdtSetQRSerNr->text().toStdString(), c.ser);
+        EXPECT_TRUE(ui.EdtQR->text().isEmpty());
+        EXPECT_EQ(questions.size(), c.asked ? 1u : 0u);
+        EXPECT_EQ(messages.size(), c.asked ? 0u : 1u);
+        // Refused or not confirmed: nothing was given to the worker.
+        EXPECT_EQ(dev.NextAction.load(), daNone);
+        EXPECT_FALSE(p.Writer()->Running());
+    }
+    Screenshot(p, "IdentityPanel-scan");
+
+    // Confirmed: the write starts with the scanned numbers.
+    confirm = true;
+    QTest::keyClicks(ui.EdtQR, "0004711/816");
+    QTest::keyClick(ui.EdtQR, Qt::Key_Return);
+    EXPECT_TRUE(p.Writer()->Running());
+    EXPECT_EQ(dev.NewIdTeileNr.Load(), 4711u);
+    EXPECT_EQ(dev.NewIdSerienNr.Load(), 816u);
+    EXPECT_FALSE(ui.BtnSetSerNr->isEnabled());
+}
+
+}  // namespace
+}  // namespace quorix::test

@@ -1,0 +1,121 @@
+#pragma once
+
+// The header of the device settings dialog (its PnlDeviceDescription): the
+// device's name and transmitter id, description and type with the type's
+// picture, the connection picture that pairs and unpairs radio gauges, the
+// radio channel, the ANT device number and ECO, the Bluetooth port and the
+// request timeout of FM2 and blue-DAT transmitters. The rules are in
+// DeviceTypeLists and PairingFlows; this widget shows them.
+
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ui/devicedialog/EditDeviceSection.h"
+#include "ui/devicedialog/aspects/PairingFlows.h"
+#include "ui/devicedialog/aspects/RadioHeaderValues.h"
+
+namespace Ui {
+class DeviceHeader;
+}
+
+namespace quorix {
+
+class DeviceTypePictures;
+class TD;
+class TInfoWind;
+class tDevice;
+
+class DeviceHeader final : public QWidget, public EditDeviceSection, private PairingHost {
+    Q_OBJECT
+
+  public:
+    // `pictures`: the device list window's type names and pictures.
+    DeviceHeader(TD& d, const DeviceTypePictures& pictures, QWidget* parent = nullptr);
+    ~DeviceHeader() override;
+
+    // EditDeviceSection
+    void InitData(EditDeviceContext& ctx) override;
+    void GetData(EditDeviceContext& ctx) override;
+    void Closing(EditDeviceContext& ctx, bool accepted) override;
+
+    // OK runs the request-timeout exchange before the dialog closes; the
+    // dialog stays open for srNotOk. Returns when the exchange has ended
+    // (every wait in it is bounded).
+    tSendRequestResult SendRequestTimeout();
+
+    // What the main window forwards while the dialog is open.
+    void MsgIdOccupied();
+    void BlueDatCmdGotoConfig();
+    void SetSendRequestResult(bool ok);
+    void ShowDeviceName();
+    void ShowConnectSerNr();
+    void ShowRequestTimeout();
+    // The connection picture of the device's row changed (the device list
+    // window): taken over when its state number differs.
+    void ImgIntfTypeAssign(const QPixmap& picture, int tag);
+    int InterfaceTag() const { return rowTag_; }
+
+    // The people the flows wait for. Default: message boxes, the
+    // radio-connect window and an info window; tests put a person here.
+    std::function<void(const std::string&)> Message;
+    std::function<bool(int mode, const std::string& mainText, const std::string& additText)> FunkConnect;
+    std::function<void(const std::string&)> Info;
+    std::function<void()> InfoDone;
+
+    Ui::DeviceHeader& ui() { return *ui_; }
+    PairingFlows* Flows() { return flows_.get(); }
+    const RadioHeaderValues& Values() const { return values_; }
+    // Steps a running flow now (the widget's timer does it every 50 ms).
+    void StepFlow();
+
+  private:
+    // PairingHost
+    void ShowMessage(const std::string& text) override;
+    bool ShowFunkConnect(int mode, const std::string& mainText, const std::string& additText) override;
+    void InfoShow(const std::string& text) override;
+    void InfoRelease() override;
+    void TakeOverHeader() override;
+    void HeaderChanged() override;
+    void MarkTypeBox(bool red) override;
+    void MarkNumberEdit(bool red) override;
+    void FocusNumberEdit() override;
+    void ParamsRefreshNeeded() override;
+
+    std::string translate(const std::string& source) const;
+    void fillDescriptions();
+    void fillTypes();
+    void setDeviceType(const std::string& type);
+    void onTypeChange();
+    void onDescrChange();
+    void bthComTypeAndDescr();
+    void showTypePicture();
+    void showConnection();
+    void tellConnection();
+    void followAntLink();
+    // The enabled and visible states of the ANT controls (no texts).
+    void showAntControls();
+    void onInterfaceClick();
+    bool isRadio() const;
+
+    TD& d_;
+    const DeviceTypePictures& pictures_;
+    std::unique_ptr<Ui::DeviceHeader> ui_;
+    EditDeviceContext* ctx_ = nullptr;
+    tDevice* device_ = nullptr;
+    RadioHeaderValues values_;
+    std::unique_ptr<PairingFlows> flows_;
+    QTimer flowTimer_;
+    QTimer blinkTimer_;
+    QPointer<TInfoWind> info_;
+    int rowTag_ = -1;
+    int connectionState_ = -1;
+    int antOpen_ = -1;
+    bool filling_ = false;
+};
+
+}  // namespace quorix

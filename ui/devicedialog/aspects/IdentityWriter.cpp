@@ -1,0 +1,78 @@
+#include "ui/devicedialog/aspects/IdentityWriter.h"
+
+#include "engine/device/Device.h"
+
+namespace quorix {
+
+bool IdentityWriter::Idle() const {
+    return device_.NextAction.load() == daNone && device_.AktAction.load() == daNone;
+}
+
+void IdentityWriter::Command(tDeviceAction action) {
+    seq_.Do([this, action] {
+        // Only a complete write counts the serial number on.
+        if (action == daGetId) DoAutoIncrAntSerNr = outcome_ == IdWriteOutcome::Written;
+        device_.NextAction.store(action);
+        if (wake_) wake_();
+    });
+    seq_.WaitUntil([this] { return Idle(); }, kIdCommandWaitMs,
+                   [this, action] {
+                       DoAutoIncrAntSerNr = false;
+                       device_.Clear();
+                       if (outcome_ != IdWriteOutcome::Written) return false;  // the read-back failed too
+                       failedAt_ = action;
+                       const bool half = action == daSetSerNr && teileWritten_;
+                       outcome_ = half ? IdWriteOutcome::HalfWritten : IdWriteOutcome::TimedOut;
+                       // A gauge that took its part number but not its serial number holds
+                       // a half-written identity: the flow goes on to read it back, so that
+                       // the panel shows what the gauge really has.
+                       return half;
+                   });
+}
+
+void IdentityWriter::Abort() {
+    if (!seq_.Running()) return;
+    seq_.Stop();
+    DoAutoIncrAntSerNr = false;
+    device_.Clear();
+}
+
+bool IdentityWriter::ReadBackMatches() const {
+    return device_.IdReaded.load() && device_.IdSerienNr.load() == serNr_ &&
+           (!both_ || device_.IdTeileNr.load() == teileNr_);
+}
+
+bool IdentityWriter::Start(tCanId canId, std::uint32_t teileNr, std::uint32_t serNr) {
+    if (seq_.Running()) return false;
+    seq_.Clear();
+    outcome_ = IdWriteOutcome::Written;
+    failedAt_ = daNone;
+    teileWritten_ = false;
+    both_ = canId == ciBoth;
+    teileNr_ = teileNr;
+    serNr_ = serNr;
+    DoAutoIncrAntSerNr = false;
+    device_.NewIdTeileNr = teileNr;
+    device_.NewIdSerienNr = serNr;
+    if (canId == ciBoth) {
+        Command(daSetTeileNr);
+        seq_.Do([this] { teileWritten_ = true; });
+        seq_.Pause(kIdAfterTeileNrMs);
+    }
+    Command(daSetSerNr);
+    Command(daGetId);
+    // A write the gauge did not take can still end without a time-out (a
+    // radio transfer that failed every try): the identity read back says
+    // whether the gauge holds the new numbers.
+    seq_.WaitUntil([this] { return outcome_ != IdWriteOutcome::Written || ReadBackMatches(); }, kIdReadBackMs,
+                   [this] {
+                       outcome_ = IdWriteOutcome::NotConfirmed;
+                       failedAt_ = daGetId;
+                       DoAutoIncrAntSerNr = false;
+                       return false;
+                   });
+    seq_.Start();
+    return true;
+}
+
+}  // namespace quorix

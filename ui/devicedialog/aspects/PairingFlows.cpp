@@ -1,0 +1,439 @@
+#include "ui/devicedialog/aspects/PairingFlows.h"
+
+#include "engine/datamodule/TD.h"
+#include "engine/device/Device.h"
+#include "engine/devicelinks/DeviceLinkOps.h"
+#include "foundation/DiagLog.h"
+#include "foundation/WindowMessages.h"
+#include "links/ant/AntDevice.h"
+#include "links/bluedat/BlueDatDevice.h"
+#include "links/bluedat/EliasBlueDatLib.h"
+#include "links/fm2/FM2Device.h"
+#include "links/fm2/FM2Transceiver.h"
+#include "ui/devicedialog/aspects/DeviceTypeLists.h"
+
+namespace quorix {
+
+// Language block: FrmEditDevice
+namespace {
+const char* const kMsgNoAntStick = "~Kein Tarvoplug gefunden!";
+const char* const kMsgNoFM2TR = "~Kein FM2 gefunden!";
+const char* const kMsgNoBlueDatTR = "~Kein blueDAT-Empfänger gefunden!";
+const char* const kMsgTimeout = "~Timeout";
+const char* const kTxtBitteWarten = "~Bitte warten.";
+const char* const kMsgNotAssigned = "~Gerät nicht zugewiesen";
+const char* const kMsgIdOccupied = "~Gerätenummer bereits vergeben";
+const char* const kMsgBlueLed = "~Falls blaue LED aktiv, Sender mit 5 s Tastendruck ausschalten";
+const char* const kTxtLongPress = "~Taste am Sender lange drücken";
+const char* const kTxtShortPress = "~Taste am Sender kurz drücken";
+const char* const kUnknownId = "UNKNOWN";
+}  // namespace
+
+PairingFlows::PairingFlows(TD& d, tDevice& device, PairingHost& host, RadioHeaderValues& header,
+                           const bool& cancel)
+    : d_(d), device_(device), host_(host), header_(header), cancel_(cancel), seq_(d.DeviceClock()) {}
+
+bool PairingFlows::HardwarePresent() {
+    if (device_.AntDevice_ != nullptr && device_.AntDevice_->AntUsbStick() == nullptr) {
+        host_.ShowMessage(kMsgNoAntStick);
+        return false;
+    }
+    if (device_.FM2Device != nullptr && device_.FM2Device->FM2Transceiver() == nullptr) {
+        host_.ShowMessage(kMsgNoFM2TR);
+        return false;
+    }
+    if (device_.BlueDatDevice != nullptr) {
+        auto lib = device_.BlueDatDevice->EliasBlueDatLib();
+        if (!lib || lib->ReceiverCount() <= 0) {
+            host_.ShowMessage(kMsgNoBlueDatTR);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PairingFlows::Click() {
+    // A click while a flow waits would start a second one inside it.
+    if (seq_.Running()) return false;
+    if (device_.AntDevice_ == nullptr && device_.FM2Device == nullptr && device_.BlueDatDevice == nullptr)
+        return false;
+    if (!HardwarePresent()) return false;
+    seq_.Clear();
+    // The focused edit's text is taken over after the click has been handled.
+    seq_.Pause(kIntfActionDelayMs);
+    seq_.Do([this] { host_.TakeOverHeader(); });
+    if (device_.AntDevice_ != nullptr)
+        BuildAnt();
+    else if (device_.FM2Device != nullptr)
+        BuildFM2();
+    else
+        BuildBlueDat();
+    seq_.Do([this] { host_.HeaderChanged(); });
+    seq_.Start();
+    return true;
+}
+
+bool PairingFlows::Step() {
+    const bool running = seq_.Step();
+    if (!running && infoShown_) {
+        infoShown_ = false;
+        host_.InfoRelease();
+    }
+    return running;
+}
+
+// ---- ANT -------------------------------------------------------------------
+
+void PairingFlows::BuildAnt() {
+    seq_.Do([this] {
+        tDeviceLinkEnv& env = d_.LinkEnv();
+        if (device_.IsOpen.load()) {
+            DeviceClose(device_, true, env);
+            AntHandleConnection();
+            return;
+        }
+        if (!AntGetData()) {
+            AntHandleConnection();
+            seq_.Stop();
+            return;
+        }
+        if (device_.TypeID == 0) {
+            host_.MarkTypeBox(true);
+            host_.ShowMessage(kMsgNotAssigned);
+            host_.MarkTypeBox(false);
+            AntHandleConnection();
+            seq_.Stop();
+            return;
+        }
+        const bool keepPairing =
+            device_.AntDevice_->WasPaired() && header_.NewDeviceNoVisible && !d_.Flags.EverPairing;
+        device_.ANT_Pairing = !keepPairing;
+        host_.ParamsRefreshNeeded();
+        DeviceOpen(device_, d_.Messplatz(), false, env);
+        d_.StartThread(device_.LstDeviceIndex);
+        AntHandleConnection();
+        host_.HeaderChanged();
+        host_.ShowFunkConnect(1, "", "");
+        AntHandleConnection();
+    });
+}
+
+bool PairingFlows::AntGetData() {
+    tAntDevice* link = device_.AntDevice_;
+    if (link == nullptr) return false;
+    const int messplatz = d_.Messplatz();
+    for (int i = 0; i < d_.LstDevices.Count(); ++i) {
+        tDevice& other = d_.LstDevices.At(i);
+        if (&other == &device_ || other.AntDevice_ == nullptr) continue;
+        if (other.AntDevice_->WasPaired() && other.ANT_SavedMessplatz == messplatz &&
+            other.ANT_DeviceNo_ == header_.DeviceNo) {
+            host_.MarkNumberEdit(true);
+            host_.ShowMessage(kMsgIdOccupied);
+            host_.MarkNumberEdit(false);
+            header_.DeviceNo = device_.ANT_DeviceNo_;
+            host_.HeaderChanged();
+            if (!header_.Closing) host_.FocusNumberEdit();
+            return false;
+        }
+    }
+    if (header_.DeviceNo != device_.ANT_DeviceNo_ || device_.ANT_SavedMessplatz != messplatz)
+        link->SetWasPaired(false);
+    device_.ANT_DeviceNo_ = static_cast<std::uint16_t>(header_.DeviceNo);
+    device_.ANT_ECO = header_.Eco;
+    if (!d_.Settings.ANT_GlobSlct) device_.ANT_FreqChannelIdx = header_.ChannelIdx;
+    TakeDeviceType(device_, header_.DeviceType, AntTypes);
+    return true;
+}
+
+void PairingFlows::AntHandleConnection() {
+    const bool open = device_.IsOpen.load();
+    header_.RfConnectVisible = !open;
+    AntEnableComps(!open);
+}
+
+void PairingFlows::AntEnableComps(bool enable) {
+    tAntDevice* link = device_.AntDevice_;
+    header_.TypeEnabled = enable;
+    header_.ChannelEnabled = enable && !d_.Settings.ANT_GlobSlct;
+    const bool pairedHere =
+        link != nullptr && link->WasPaired() && device_.ANT_SavedMessplatz == d_.Messplatz();
+    if (pairedHere) {
+        header_.NumberEnabled = false;
+        header_.EcoEnabled = false;
+        header_.NewDeviceNoVisible = enable;
+    } else {
+        header_.NumberEnabled = enable;
+        header_.NewDeviceNoVisible = false;
+        header_.EcoEnabled = enable;
+    }
+    if (d_.Flags.EverPairing) {
+        header_.NumberEnabled = true;
+        header_.NewDeviceNoVisible = false;
+    }
+}
+
+void PairingFlows::NewDeviceNo() {
+    header_.NumberEnabled = true;
+    header_.EcoEnabled = true;
+    header_.NewDeviceNoVisible = false;
+}
+
+void PairingFlows::Blink() {
+    if (!d_.Flags.EverPairing) return;
+    header_.NewDeviceNoLabelVisible = device_.IsOpen.load() ? false : !header_.NewDeviceNoLabelVisible;
+}
+
+// ---- FM2 -------------------------------------------------------------------
+
+bool PairingFlows::FM2GetData() {
+    device_.FM2_FreqChannelIdx = header_.ChannelIdx;
+    device_.DeviceType.Set(header_.DeviceType);
+    return true;
+}
+
+bool PairingFlows::BlueDatGetData() {
+    device_.BlueDat_FreqChannelIdx = header_.ChannelIdx;
+    device_.DeviceType.Set(header_.DeviceType);
+    return true;
+}
+
+std::int32_t PairingFlows::HeaderTimeoutSeconds() const {
+    if (header_.RequestNone) return 0;
+    return static_cast<std::int32_t>(d_.TimeStringToTicks(header_.TimeoutText) / 1000);
+}
+
+void PairingFlows::PostFunkSym(std::int32_t state) {
+    d_.LinkEnv().Poster.post({WM_FUNKSYM, state, device_.LstDeviceIndex, {}, d_.Generation()});
+}
+
+// Unpairing, the part FM2 and blue-DAT share: a device still called by its
+// transmitter's id takes its port's name; the id is gone.
+void PairingFlows::ForgetTransmitter(std::string& linkId) {
+    if (header_.DeviceName == linkId) header_.DeviceName = device_.PortName();
+    device_.DeviceName = header_.DeviceName;
+    header_.ConnectSerNr = kUnknownId;
+}
+
+void PairingFlows::BuildFM2() {
+    tFM2Device& link = *device_.FM2Device;
+    if (!link.Id.empty()) {
+        seq_.Do([&link] { link.ShutDown(); });
+        seq_.Pause(kShutDownSettleMs);
+        seq_.Do([this, &link] {
+            ForgetTransmitter(link.Id);
+            header_.TimeoutText = d_.TicksToTimeString(0);
+            device_.RequestTimeout = 0;
+            link.SetRequestTimeout(0);
+            link.Id.clear();
+            DeviceClose(device_, true, d_.LinkEnv());
+        });
+        return;
+    }
+    seq_.Do([this, &link] {
+        host_.ShowMessage(kMsgBlueLed);
+        DeviceClose(device_, true, d_.LinkEnv());
+        FM2GetData();
+        link.SetRequestTimeout(HeaderTimeoutSeconds());
+        device_.FM2_Pairing = true;
+        PostFunkSym(0);
+        DeviceOpen(device_, d_.Messplatz(), false, d_.LinkEnv());
+        d_.StartThread(device_.LstDeviceIndex);
+        host_.ShowFunkConnect(1, "", kTxtLongPress);
+        if (link.Id.empty()) {
+            // The pairing wait still runs on the transceiver: ended through
+            // its queue, only when it is this channel's.
+            if (auto tr = link.FM2Transceiver())
+                tr->CancelAktAction(tFM2Action::eaWaitPairing, static_cast<std::uint8_t>(link.ChannelIdx));
+            DeviceClose(device_, true, d_.LinkEnv());
+        } else {
+            header_.ConnectSerNr = link.Id;
+        }
+    });
+}
+
+// ---- blue-DAT --------------------------------------------------------------
+
+void PairingFlows::BuildBlueDat() {
+    tBlueDatDevice& link = *device_.BlueDatDevice;
+    auto libIdle = [&link] {
+        auto lib = link.EliasBlueDatLib();
+        return !lib || lib->IsNoAction();
+    };
+    auto receiverGone = [this] {
+        FrmDiag().AddLog("blue-DAT receiver did not finish its action within the wait; pairing not done");
+        host_.ShowMessage(kMsgNoBlueDatTR);
+        return false;
+    };
+    if (!link.Id.empty()) {
+        seq_.Do([this, &link] {
+            PostFunkSym(0);
+            link.ShutDown();
+        });
+        seq_.Pause(kShutDownSettleMs);
+        seq_.Do([this, &link] {
+            ForgetTransmitter(link.Id);
+            DeviceClose(device_, true, d_.LinkEnv());
+        });
+        // The operator asked to forget the transmitter: it is forgotten
+        // also when the receiver did not finish.
+        seq_.WaitUntil(libIdle, kBlueDatLibWaitMs, [receiverGone] {
+            receiverGone();
+            return true;
+        });
+        seq_.Do([&link] { link.ClearId(); });
+        return;
+    }
+    seq_.WaitUntil(libIdle, kBlueDatLibWaitMs, receiverGone);
+    seq_.Do([this, &link] {
+        DeviceClose(device_, true, d_.LinkEnv());
+        BlueDatGetData();
+        host_.ShowMessage(kMsgBlueLed);
+        device_.BlueDat_Pairing = true;
+        PostFunkSym(1);
+        DeviceOpen(device_, d_.Messplatz(), false, d_.LinkEnv());
+        link.SetRequestTimeout(HeaderTimeoutSeconds());
+        d_.StartThread(device_.LstDeviceIndex);
+        host_.ShowFunkConnect(1, "", kTxtShortPress);
+        if (!link.Id.empty()) {
+            device_.Binding(dfAnforder).Fkt = static_cast<tAnforderFkt>(header_.RequestTypeIndex);
+            header_.ConnectSerNr = link.Id;
+        } else {
+            if (auto lib = link.EliasBlueDatLib())
+                lib->CancelAktAction(tEB_Action::ebWaitPairing, static_cast<std::uint8_t>(link.ChannelIdx));
+            DeviceClose(device_, true, d_.LinkEnv());
+        }
+    });
+}
+
+// ---- Request timeout -------------------------------------------------------
+
+bool PairingFlows::StartSendRequestTimeout() {
+    result_ = srOk;
+    if (seq_.Running()) return false;
+    tFM2Device* fm2 = device_.FM2Device;
+    tBlueDatDevice* bd = device_.BlueDatDevice;
+    if ((fm2 == nullptr || fm2->Id.empty()) && (bd == nullptr || bd->Id.empty())) return false;
+    const std::int32_t newSeconds =
+        static_cast<std::int32_t>(d_.TimeStringToTicks(header_.TimeoutText) / 1000);
+    const bool wasOn = device_.Binding(dfAnforder).Fkt != affNone;
+    const bool on = !header_.RequestNone;
+    if (!(on != wasOn || (on && device_.RequestTimeout != newSeconds))) return false;
+    const std::int32_t value = on ? newSeconds : 0;
+
+    seq_.Clear();
+    auto endOk = [this] {
+        result_ = srOk;
+        seq_.Stop();
+    };
+    if (fm2 != nullptr) {
+        seq_.Do([fm2, value] { fm2->SendRequestTimeout(value); });
+    } else {
+        auto showInfo = [this](const char* text) {
+            return [this, text] {
+                host_.InfoShow(text);
+                infoShown_ = true;
+            };
+        };
+        auto closeInfo = [this] {
+            if (infoShown_) host_.InfoRelease();
+            infoShown_ = false;
+        };
+        seq_.Do([this, bd, showInfo] {
+            if (!bd->IsOn.load()) showInfo(kTxtShortPress)();
+        });
+        seq_.WaitUntil([this, bd] { return bd->IsOn.load() || cancel_; }, kSenderKeyWaitMs, {});
+        seq_.Do([this, bd, closeInfo, endOk] {
+            closeInfo();
+            if (bd->IsOn.load()) return;
+            // The transmitter never came on: nothing was sent, the device
+            // keeps its timeout.
+            if (cancel_) {
+                result_ = srCancel;
+                seq_.Stop();
+                return;
+            }
+            host_.ShowMessage(kMsgTimeout);
+            endOk();
+        });
+        seq_.Pause(kBlueDatSendSettleMs);
+        seq_.Do([bd, value] { bd->SendRequestTimeout(value); });
+        seq_.Pause(kBlueDatSendSettleMs);
+        seq_.Do([bd, showInfo] {
+            bd->ShutDown();
+            showInfo(kTxtBitteWarten)();
+        });
+        seq_.WaitUntil([this, bd] { return !bd->IsOn.load() || cancel_; }, kSenderKeyWaitMs, {});
+        seq_.Do([this, bd, closeInfo] {
+            closeInfo();
+            if (!bd->IsOn.load()) return;
+            // The new timeout went out, but the transmitter never confirmed
+            // it by switching off: a failure, and the record keeps the
+            // timeout the transmitter is known to have.
+            if (cancel_) {
+                result_ = srCancel;
+            } else {
+                host_.ShowMessage(kMsgTimeout);
+                result_ = srNotOk;
+            }
+            if (auto lib = bd->EliasBlueDatLib()) lib->CancelAktAction();
+            bd->SetRequestTimeout(device_.RequestTimeout);
+            seq_.Stop();
+        });
+    }
+    seq_.Do([this, fm2, bd, newSeconds] {
+        result_ = srCancel;
+        PostFunkSym(0);
+        const bool ok = host_.ShowFunkConnect(3, kTxtLongPress, "");
+        if (bd != nullptr && ok) {
+            result_ = srOk;
+            host_.ShowFunkConnect(2, kTxtShortPress, "");
+        }
+        if (result_ == srOk) {
+            device_.RequestTimeout = newSeconds;
+            return;
+        }
+        // The transmitter did not take the new timeout: its running action
+        // ends through the receiver's queue and the link keeps the old one.
+        if (fm2 != nullptr) {
+            if (auto tr = fm2->FM2Transceiver()) tr->CancelAktAction();
+            fm2->SetRequestTimeout(device_.RequestTimeout);
+        } else {
+            if (auto lib = bd->EliasBlueDatLib()) lib->CancelAktAction();
+            bd->SetRequestTimeout(device_.RequestTimeout);
+        }
+    });
+    seq_.Start();
+    return true;
+}
+
+void PairingFlows::MsgIdOccupied() {
+    host_.ShowMessage(kMsgIdOccupied);
+}
+
+void PairingFlows::BlueDatCmdGotoConfig() {
+    if (host_.ShowFunkConnect(3, kTxtLongPress, "")) host_.ShowFunkConnect(2, kTxtShortPress, "");
+}
+
+// ---- End -------------------------------------------------------------------
+
+void PairingFlows::EndPairing() {
+    seq_.Stop();
+    if (infoShown_) {
+        infoShown_ = false;
+        host_.InfoRelease();
+    }
+    if (tAntDevice* ant = device_.AntDevice_) {
+        if (device_.ANT_SavedMessplatz != d_.Messplatz() || !ant->WasPaired())
+            DeviceClose(device_, true, d_.LinkEnv());
+    }
+    if (tFM2Device* fm2 = device_.FM2Device) {
+        fm2->EndPairing();
+        device_.FM2_Pairing = false;
+    }
+    if (tBlueDatDevice* bd = device_.BlueDatDevice) {
+        bd->EndPairing();
+        device_.BlueDat_Pairing = false;
+    }
+}
+
+}  // namespace quorix
