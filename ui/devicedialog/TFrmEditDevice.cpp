@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDynamicPropertyChangeEvent>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include "ui/devicedialog/aspects/DeviceHeader.h"
 #include "ui/devicedialog/aspects/IdentityPanel.h"
 #include "ui/devicedialog/aspects/TargetTab.h"
+#include "ui/devicedialog/params/ParamPages.h"
 #include "ui/devicelist/DeviceTypePictures.h"
 #include "ui/language/TMultiLang.h"
 #include "ui/runtime/QtMainLoop.h"
@@ -43,6 +45,7 @@ void stripSourceMarks(QWidget& form) {
     form.setWindowTitle(strip(form.windowTitle()));
     for (auto* l : form.findChildren<QLabel*>()) l->setText(strip(l->text()));
     for (auto* b : form.findChildren<QAbstractButton*>()) b->setText(strip(b->text()));
+    for (auto* g : form.findChildren<QGroupBox*>()) g->setTitle(strip(g->title()));
     for (auto* t : form.findChildren<QTabWidget*>())
         for (int i = 0; i < t->count(); ++i) t->setTabText(i, strip(t->tabText(i)));
     for (auto* c : form.findChildren<QComboBox*>())
@@ -104,6 +107,10 @@ TFrmEditDevice::TFrmEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env)
     ctx_.ParamsRefreshNeeded = [this] {
         InitialAdvancedRefresh = true;
         FillDeviceParams = true;
+        if (params_ != nullptr) {
+            params_->Context().State.InitialAdvancedRefresh = true;
+            params_->Context().State.FillDeviceParams = true;
+        }
     };
     ctx_.TargetChanged = [this] { fanOut([this](EditDeviceSection& p) { p.TargetChanged(ctx_); }); };
     ctx_.BindingsChanged = [this] { fanOut([this](EditDeviceSection& p) { p.BindingsChanged(ctx_); }); };
@@ -158,6 +165,26 @@ TFrmEditDevice::TFrmEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env)
     // target's notices are answered silently.
     auto* target = new TargetTab(boxes, targetFiles_);
     AddSection(*target, *target, {EditDevicePlace::Target});
+    // The device-parameter pages go into the eight parameter tabs; their
+    // host decides which tab shows (after every type and connection
+    // change) and runs reading and sending with the Refresh and Send buttons.
+    ParamPagesEnv pe;
+    pe.Store = &d_.ParamsStore;
+    pe.Loop = d_.LinkEnv().Loop;
+    pe.Translator = &d_.Translator();
+    pe.Dialog = this;
+    pe.BtnRefreshAdvanced = ui_->BtnRefreshAdvanced;
+    pe.BtnSendAdvanced = ui_->BtnSendAdvanced;
+    pe.GetData = [this] { GetData(); };
+    if (env.boxes) pe.ShowMsgDlg = [&boxes](const std::string& text) { boxes.ShowMsgDlg(text); };
+    if (InfoWindows* info = env.info) {
+        pe.ShowWait = [this, info](const std::string& text) { info->ShowInfoForm(this, 0, "", "", text, "", 0); };
+        pe.RemoveInfo = [info] { info->RemoveInfo(); };
+        pe.RemoveAllInfo = [info] { info->RemoveAllInfo(); };
+    }
+    params_ = new ParamPages(std::move(pe), this);
+    params_->PlaceInto(*ui_->PageCtrl, 1, QStringLiteral("~Geräteparameter"));
+    parts_.push_back(params_);
     for (const auto& [id, make] : partMakers()) make(*this);
 
     if (env.lang && !env.lang->LngName().empty())
@@ -344,7 +371,7 @@ void TFrmEditDevice::BtnOkClick() {
     const tSendRequestResult sent = header_->SendRequestTimeout();
     if (closed_ || ctx_.Cancel) return;
     if (sent == srNotOk) return;
-    // Here the parameter pages ask whether changed parameters are sent.
+    // The parameter pages ask whether changed parameters are sent first.
     for (EditDeviceSection* p : std::vector<EditDeviceSection*>(parts_))
         if (!p->CanClose(ctx_)) return;
     accept();

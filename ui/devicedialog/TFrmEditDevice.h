@@ -28,6 +28,7 @@ class DeviceHeader;
 class DeviceTypePictures;
 class IdentityPanel;
 class InfoWindows;
+class ParamPages;
 class MainLoop;
 class MessageBoxes;
 class TD;
@@ -96,6 +97,7 @@ class TFrmEditDevice final : public QDialog {
     DeviceHeader& Header() const { return *header_; }
     IdentityPanel& Identity() const { return *identity_; }
     BindingsTab& Bindings() const { return *bindings_; }
+    ParamPages& Params() const { return *params_; }
 
     // Fills every part from the device (once, when the dialog shows) and
     // writes every part back (OK, and the parameter pages' first result).
@@ -149,6 +151,8 @@ class TFrmEditDevice final : public QDialog {
     QtTargetFileChooser targetFiles_;
     std::unique_ptr<Ui::TFrmEditDevice> ui_;
     std::unique_ptr<DeviceTypePictures> ownPictures_;
+    // The device-parameter pages' host (a child of the dialog).
+    ParamPages* params_ = nullptr;
     EditDeviceContext ctx_;
     // Children of the form's containers (the form owns them).
     DeviceHeader* header_ = nullptr;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include "tests/ui/language/LanguageFixture.h"
 #include "ui/devicedialog/EditDeviceDialogs.h"
 #include "ui/devicedialog/aspects/BindingsTab.h"
+#include "ui/devicedialog/params/ParamPages.h"
 #include "ui/devicelist/TFrmMainBig.h"
 #include "ui/language/TMultiLang.h"
 #include "ui/widgets/TInfoWind.h"
@@ -499,9 +501,29 @@ TEST_F(EditDeviceDialogTest, Screenshot) {
                 EXPECT_EQ(keys.itemText(k - 1).toStdString(), key) << r;
             }
         }
-        f.ui().PageCtrl->setCurrentWidget(f.ui().TShtEinstellungen);
-        QApplication::processEvents();
-        EXPECT_TRUE(f.grab().save(QStringLiteral(QUORIX_SCREENSHOT_DIR "/FrmEditDevice-Einstellungen.png")));
+        // The parameter pages sit in the form's eight parameter sheets; a
+        // gauge without parameters of its own shows none of them and no
+        // Refresh or Send.
+        QTabWidget& pages = *f.ui().PageCtrl;
+        EXPECT_EQ(pages.count(), 10);
+        for (ParamTab t : kParamTabs) {
+            QWidget* sheet = f.Params().Page(t)->parentWidget();
+            ASSERT_NE(sheet, nullptr);
+            EXPECT_EQ(sheet->objectName(), f.Params().Page(t)->objectName());
+            EXPECT_FALSE(pages.isTabVisible(pages.indexOf(sheet))) << sheet->objectName().toStdString();
+        }
+        EXPECT_FALSE(f.ui().BtnRefreshAdvanced->isVisible());
+        EXPECT_FALSE(f.ui().BtnSendAdvanced->isVisible());
+        // Without a language the source marks go from every text.
+        for (auto* g : f.findChildren<QGroupBox*>())
+            EXPECT_FALSE(g->title().startsWith(QLatin1Char('~'))) << g->objectName().toStdString();
+        // A picture of each tab the operator sees.
+        for (QWidget* tab : {f.ui().TShtEinstellungen, f.ui().TShtZiel}) {
+            pages.setCurrentWidget(tab);
+            QApplication::processEvents();
+            EXPECT_TRUE(f.grab().save(QStringLiteral(QUORIX_SCREENSHOT_DIR "/FrmEditDevice-") +
+                                      (tab == f.ui().TShtZiel ? "Ziel" : "Einstellungen") + ".png"));
+        }
         f.reject();
     });
 }
