@@ -36,6 +36,12 @@ TEST_F(ParamPagesWired, HKR57ReadChangeSendAndReadBack) {
     EXPECT_TRUE(refresh.isVisibleTo(nullptr) || !refresh.isHidden());
     EXPECT_FALSE(send.isEnabled()) << "the first refresh never enables sending";
 
+    // A read asked for while the gauge still answers one asks nothing more.
+    device->AktAction = daGetDeviceParams;
+    pages->InitDeviceParams();
+    EXPECT_EQ(device->NextAction.load(), daNone);
+    device->AktAction = daNone;
+
     Type(*tol1, "0.03");
     EXPECT_TRUE(send.isEnabled());
     Type(*tol1, "0.02");

@@ -215,6 +215,10 @@ void ParamPages::InitDeviceParams() {
     // A request in the middle of a send would take the mailbox from its
     // write or read-back: the send's own read-back refreshes the page.
     if (ctx_.Device == nullptr || sending_) return;
+    // One read at a time: a type or connection change while the gauge is
+    // still answering the last request asks nothing more.
+    if (ctx_.Device->NextAction.load() == daGetDeviceParams || ctx_.Device->AktAction.load() == daGetDeviceParams)
+        return;
     RemoveAllInfo();
     ShowWait();
     ctx_.State.ReadRequested();
