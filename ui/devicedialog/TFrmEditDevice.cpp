@@ -183,6 +183,7 @@ TFrmEditDevice::TFrmEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env)
         pe.RemoveAllInfo = [info] { info->RemoveAllInfo(); };
     }
     params_ = new ParamPages(std::move(pe), this);
+    // Language block: FrmEditDevice
     params_->PlaceInto(*ui_->PageCtrl, 1, QStringLiteral("~Geräteparameter"));
     parts_.push_back(params_);
     for (const auto& [id, make] : partMakers()) make(*this);

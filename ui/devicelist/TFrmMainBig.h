@@ -211,6 +211,7 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     QTimer TimerInfo;
     void MItAnforderungClick();
     void MItLadenClick();
+    bool RefusedWhileABoxIsOpen();
     void MItSpeichernAlsClick();
     void MItPasswortClick();
     // Deletes the selected radio device after the operator's yes; all of

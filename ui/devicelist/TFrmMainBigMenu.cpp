@@ -277,16 +277,21 @@ void TFrmMainBig::MItAnforderungClick() {
     dev.CycleStopped = false;
 }
 
+// A station load and the box settings would take the box ports from under
+// a connected client: refused with a message while a box is open.
+bool TFrmMainBig::RefusedWhileABoxIsOpen() {
+    if (!D().OneBoxOpened()) return false;
+    // Language block: FrmMainBig
+    if (MessageBoxes* boxes = messageBoxes_)
+        boxes->ShowMsgDlg(translate("~Virtuelle Interfacebox bereits belegt!") + "\r\n" +
+                          translate("~Verbindung zuerst trennen"));
+    return true;
+}
+
 void TFrmMainBig::MItLadenClick() {
     if (!DExists()) return;
     TD& d = D();
-    if (d.OneBoxOpened()) {
-        // Language block: FrmMainBig
-        if (MessageBoxes* boxes = messageBoxes_)
-            boxes->ShowMsgDlg(translate("~Virtuelle Interfacebox bereits belegt!") + "\r\n" +
-                              translate("~Verbindung zuerst trennen"));
-        return;
-    }
+    if (RefusedWhileABoxIsOpen()) return;
     QString file;
     {
         const FlagGuard noWatch(DoSrchDevices, false);
@@ -530,12 +535,7 @@ void TFrmMainBig::MItComClick() {
 void TFrmMainBig::MItBoxClick() {
     if (!DExists()) return;
     TD& d = D();
-    if (d.OneBoxOpened()) {
-        // Language block: FrmMainBig
-        if (MessageBoxes* boxes = messageBoxes_)
-            boxes->ShowMsgDlg(translate("~Virtuelle Interfacebox bereits belegt!") + "\r\n" +
-                              translate("~Verbindung zuerst trennen"));
-    } else if (dialogs_.ShowEditBox) {
+    if (!RefusedWhileABoxIsOpen() && dialogs_.ShowEditBox) {
         const FlagGuard noWatch(DoSrchDevices, false);
         d.GetComPorts(true);
         dialogs_.ShowEditBox();

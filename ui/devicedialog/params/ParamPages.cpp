@@ -153,6 +153,7 @@ void ParamPages::SetSendEnabled(bool enabled) {
 // dialog open.
 bool ParamPages::CanClose(EditDeviceContext& ctx) {
     int answer = msgbox::kIdNo;
+    // Language block: FrmEditDevice
     for (int round = 0; round < 2 && SendPending(); ++round) {
         answer = ctx.Boxes ? ctx.Boxes->MsgBox(0, "FrmEditDevice", "~Erweiterte Einstellungen senden?", "",
                                                msgbox::kYesNoCancel | msgbox::kIconQuestion)
