@@ -134,22 +134,38 @@ class InstalledStationTest : public ::testing::Test {
     // The installation, the simulated gauges and the station as in the test
     // above.
     void setUpStation(std::unique_ptr<ChildProcess>& gauges) {
+        install();
+        if (HasFatalFailure()) return;
+        startGauges(gauges, {"--gauge", "Opto Duplex", "--value", kTypedValue, "--com", "1", "--gauge", "730HKu",
+                             "--value", kFileValue, "--com", "2"});
+        if (HasFatalFailure()) return;
+        writeStation();
+    }
+
+    // The program folder as the installation makes it.
+    void install() {
         ASSERT_EQ(run({QUORIX_CMAKE, "--install", QUORIX_BUILD_DIR, "--prefix", prefix()}, "install"), 0)
             << outputOf(out("install"));
-        gauges = std::make_unique<ChildProcess>(
-            std::vector<std::string>{QUORIX_GAUGESIM, "--data-dir", dataDir(), "--gauge", "Opto Duplex",
-                                     "--value", kTypedValue, "--com", "1", "--gauge", "730HKu", "--value",
-                                     kFileValue, "--com", "2"},
-            environment(), out("gaugesim"));
+    }
+
+    // The simulated gauges of `args`, entered in the data folder's PORTS.INI;
+    // returns once each of their COM ports is listed.
+    void startGauges(std::unique_ptr<ChildProcess>& gauges, const std::vector<std::string>& args) {
+        std::vector<std::string> command{QUORIX_GAUGESIM, "--data-dir", dataDir()};
+        command.insert(command.end(), args.begin(), args.end());
+        std::vector<std::string> ports;
+        for (std::size_t i = 0; i + 1 < args.size(); ++i)
+            if (args[i] == "--com") ports.push_back("\tCOM" + args[i + 1]);
+        gauges = std::make_unique<ChildProcess>(command, environment(), out("gaugesim"));
         ASSERT_TRUE(gauges->started());
         ASSERT_TRUE(pollUntil(
             [&] {
                 const std::string text = readBytes(out("gaugesim"));
-                return text.find("\tCOM1") != std::string::npos && text.find("\tCOM2") != std::string::npos;
+                return std::all_of(ports.begin(), ports.end(),
+                                   [&](const std::string& p) { return text.find(p) != std::string::npos; });
             },
             20s))
             << outputOf(out("gaugesim"));
-        writeStation();
     }
 
     // What xdotool printed last (a window id), without the line end.
@@ -301,26 +317,18 @@ TEST_F(InstalledDeviceListTest, TheDeviceListShowsTheRowsAndAStationSavedAndLoad
 
 TEST_F(InstalledStationTest, F5BringsTheValuesToTheFocusedWindowTheTextFileAndTheMainWindow) {
     if (std::string(QUORIX_XDOTOOL).empty()) GTEST_SKIP() << "no xdotool to press the request key with";
-    // The program folder as the installation makes it.
-    ASSERT_EQ(run({QUORIX_CMAKE, "--install", QUORIX_BUILD_DIR, "--prefix", prefix()}, "install"), 0)
-        << outputOf(out("install"));
+    install();
+    if (HasFatalFailure()) return;
     for (const char* file : {"QuorixProf", "ZorvFxHook.so", "libquorix_ant.so", "Personal", "DAT/Default.xlt",
                              "Deutsch.LLNG", "English.LLNG", "DEVICES/Opto-Duplex_K.bmp"})
         EXPECT_TRUE(fs::exists(programDir() + file)) << file;
     ASSERT_TRUE(fs::exists(prefix() + "bin/QuorixProf"));
 
     // The gauges, entered in the data folder's PORTS.INI as COM1 and COM2.
-    ChildProcess gauges({QUORIX_GAUGESIM, "--data-dir", dataDir(), "--gauge", "Opto Duplex", "--value",
-                         kTypedValue, "--com", "1", "--gauge", "730HKu", "--value", kFileValue, "--com", "2"},
-                        environment(), out("gaugesim"));
-    ASSERT_TRUE(gauges.started());
-    ASSERT_TRUE(pollUntil(
-        [&] {
-            const std::string text = readBytes(out("gaugesim"));
-            return text.find("\tCOM1") != std::string::npos && text.find("\tCOM2") != std::string::npos;
-        },
-        20s))
-        << outputOf(out("gaugesim"));
+    std::unique_ptr<ChildProcess> gauges;
+    startGauges(gauges, {"--gauge", "Opto Duplex", "--value", kTypedValue, "--com", "1", "--gauge", "730HKu",
+                         "--value", kFileValue, "--com", "2"});
+    if (HasFatalFailure()) return;
     writeStation();
     if (HasFatalFailure()) return;
 
@@ -391,15 +399,11 @@ TEST_F(InstalledStationTest, F5BringsTheValuesToTheFocusedWindowTheTextFileAndTh
 // binding and F6 brings the gauge's value into its text file.
 TEST_F(InstalledStationTest, AGaugeBoundToF6InItsDialogAnswersF6) {
     if (std::string(QUORIX_XDOTOOL).empty()) GTEST_SKIP() << "no xdotool to work the dialog with";
-    ASSERT_EQ(run({QUORIX_CMAKE, "--install", QUORIX_BUILD_DIR, "--prefix", prefix()}, "install"), 0)
-        << outputOf(out("install"));
-    ChildProcess gauges(
-        {QUORIX_GAUGESIM, "--data-dir", dataDir(), "--gauge", "730HKu", "--value", kFileValue, "--com", "1"},
-        environment(), out("gaugesim"));
-    ASSERT_TRUE(gauges.started());
-    ASSERT_TRUE(
-        pollUntil([&] { return readBytes(out("gaugesim")).find("\tCOM1") != std::string::npos; }, 20s))
-        << outputOf(out("gaugesim"));
+    install();
+    if (HasFatalFailure()) return;
+    std::unique_ptr<ChildProcess> gauges;
+    startGauges(gauges, {"--gauge", "730HKu", "--value", kFileValue, "--com", "1"});
+    if (HasFatalFailure()) return;
     // One gauge writing into a text file, bound to nothing yet.
     std::string station;
     {
