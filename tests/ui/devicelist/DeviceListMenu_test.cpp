@@ -26,7 +26,7 @@
 #include "foundation/ProgramFolders.h"
 #include "foundation/language/LanguageEngine.h"
 #include "sim/ftdi/SimFtBus.h"
-#include "tests/foundation/TempDir.h"
+#include "tests/ui/devicelist/DeviceListFixture.h"
 #include "tests/ui/language/LanguageFixture.h"
 #include "tests/ui/settings/SettingsFixture.h"
 #include "ui/app/DeviceListWiring.h"
@@ -47,42 +47,7 @@
 namespace quorix {
 namespace {
 
-class DeviceListMenuTest : public ::testing::Test {
-  protected:
-    DeviceListMenuTest() {
-        std::filesystem::create_directories(dataDir());
-        std::filesystem::create_directories(programDir());
-    }
-    std::string dataDir() const { return dir.path() + "/data/"; }
-    std::string programDir() const { return dir.path() + "/program/"; }
-
-    std::unique_ptr<TD> makeD() {
-        tDataModuleEnv env;
-        env.clock = &systemClock();
-        env.programDir = programDir();
-        env.dataDir = dataDir();
-        env.exeBaseName = "QuorixProf";
-        env.iniName = dataDir() + "QuorixProf.INI";
-        env.ftBus = &bus;
-        env.openableCom12 = [] { return std::vector<int>{}; };
-        env.bluetoothPorts = [] { return std::vector<int>{}; };
-        env.pass = [](tDevice&, int, tDeviceWorkEnv&) { return true; };
-        return std::make_unique<TD>(env);
-    }
-    QAction* action(TFrmMainBig& w, const char* name) {
-        auto* a = w.findChild<QAction*>(QString::fromLatin1(name));
-        EXPECT_NE(a, nullptr) << name;
-        return a;
-    }
-    static std::vector<std::string> rowNames(const TFrmMainBig& w) {
-        std::vector<std::string> out;
-        for (const auto& r : w.LstViewDevices()) out.push_back(r->LblName->text().toStdString());
-        return out;
-    }
-
-    test::TempDir dir;
-    SimFtBus bus{systemClock()};
-};
+using DeviceListMenuTest = test::DeviceListTest;
 
 // Every settings item opens its own dialog of the program, with the
 // hardware watch held off while it is open; cancelled, nothing changes.

@@ -17,7 +17,7 @@
 #include "platform/ant/AntNetworkKey.h"
 #include "sim/ant/AntStickSimulator.h"
 #include "sim/ftdi/SimFtBus.h"
-#include "tests/foundation/TempDir.h"
+#include "tests/ui/devicelist/DeviceListFixture.h"
 #include "tests/ui/settings/SettingsFixture.h"
 #include "ui/app/DeviceListWiring.h"
 #include "ui/devicelist/TFrmMainBig.h"
@@ -29,52 +29,7 @@
 namespace quorix {
 namespace {
 
-// The window over the real data module, its device set built from a
-// simulated FTDI bus.
-class TFrmMainBigTest : public ::testing::Test {
-  protected:
-    TFrmMainBigTest() {
-        std::filesystem::create_directories(dataDir());
-        std::filesystem::create_directories(programDir() + "DEVICES");
-    }
-    std::string dataDir() const { return dir.path() + "/data/"; }
-    std::string programDir() const { return dir.path() + "/program/"; }
-
-    std::unique_ptr<TD> makeD(bool withAnt = false) {
-        tDataModuleEnv env;
-        if (withAnt) {
-            env.loop = &loop;
-            env.poster = &poster;
-            env.antStickSetup = [this] {
-                tAntUSBStick::Setup setup;
-                setup.libraryFolder = QUORIX_ANT_LIBRARY_DIR;
-                setup.poster = &poster;
-                setup.clock = &systemClock();
-                setup.mainLoop = &loop;
-                setup.networkKey = AntNetworkKey::parse("C3-5E-71-0D-9A-24-B6-F8");
-                return setup;
-            };
-        }
-        env.clock = &systemClock();
-        env.programDir = programDir();
-        env.dataDir = dataDir();
-        env.exeBaseName = "QuorixProf";
-        env.iniName = dataDir() + "QuorixProf.INI";
-        env.ftBus = &bus;
-        env.openableCom12 = [] { return std::vector<int>{}; };
-        env.bluetoothPorts = [] { return std::vector<int>{}; };
-        // The workers do nothing: the rows are what is tested.
-        env.pass = [](tDevice&, int, tDeviceWorkEnv&) { return true; };
-        return std::make_unique<TD>(env);
-    }
-
-    QString text(const QLabel* l) const { return l->text(); }
-
-    test::TempDir dir;
-    SimFtBus bus{systemClock()};
-    RecordingPoster poster;
-    QtMainLoop loop;
-};
+using TFrmMainBigTest = test::DeviceListTest;
 
 TEST_F(TFrmMainBigTest, EveryDeviceGetsARowInViewPosOrder) {
     bus.plug("FT000001", "KZ-I");

@@ -1,0 +1,85 @@
+#pragma once
+
+// The device list window's tests: the window over the real data module, its
+// device set built from a simulated FTDI bus (and, when asked, a simulated
+// ANT stick behind the real ANT library); the workers do nothing.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/datamodule/TD.h"
+#include "foundation/Clock.h"
+#include "foundation/RecordingPoster.h"
+#include "links/ant/AntUSBStick.h"
+#include "platform/ant/AntNetworkKey.h"
+#include "sim/ftdi/SimFtBus.h"
+#include "tests/foundation/TempDir.h"
+#include "ui/devicelist/TFrmMainBig.h"
+#include "ui/runtime/QtMainLoop.h"
+
+namespace quorix::test {
+
+// The window over the real data module, its device set built from a
+// simulated FTDI bus.
+class DeviceListTest : public ::testing::Test {
+  protected:
+    DeviceListTest() {
+        std::filesystem::create_directories(dataDir());
+        std::filesystem::create_directories(programDir() + "DEVICES");
+    }
+    std::string dataDir() const { return dir.path() + "/data/"; }
+    std::string programDir() const { return dir.path() + "/program/"; }
+
+    std::unique_ptr<TD> makeD(bool withAnt = false) {
+        tDataModuleEnv env;
+        if (withAnt) {
+            env.loop = &loop;
+            env.poster = &poster;
+            env.antStickSetup = [this] {
+                tAntUSBStick::Setup setup;
+                setup.libraryFolder = QUORIX_ANT_LIBRARY_DIR;
+                setup.poster = &poster;
+                setup.clock = &systemClock();
+                setup.mainLoop = &loop;
+                setup.networkKey = AntNetworkKey::parse("C3-5E-71-0D-9A-24-B6-F8");
+                return setup;
+            };
+        }
+        env.clock = &systemClock();
+        env.programDir = programDir();
+        env.dataDir = dataDir();
+        env.exeBaseName = "QuorixProf";
+        env.iniName = dataDir() + "QuorixProf.INI";
+        env.ftBus = &bus;
+        env.openableCom12 = [] { return std::vector<int>{}; };
+        env.bluetoothPorts = [] { return std::vector<int>{}; };
+        // The workers do nothing: the rows are what is tested.
+        env.pass = [](tDevice&, int, tDeviceWorkEnv&) { return true; };
+        return std::make_unique<TD>(env);
+    }
+
+    QString text(const QLabel* l) const { return l->text(); }
+    QAction* action(TFrmMainBig& w, const char* name) {
+        auto* a = w.findChild<QAction*>(QString::fromLatin1(name));
+        EXPECT_NE(a, nullptr) << name;
+        return a;
+    }
+    static std::vector<std::string> rowNames(const TFrmMainBig& w) {
+        std::vector<std::string> out;
+        for (const auto& r : w.LstViewDevices()) out.push_back(r->LblName->text().toStdString());
+        return out;
+    }
+
+    TempDir dir;
+    SimFtBus bus{systemClock()};
+    RecordingPoster poster;
+    QtMainLoop loop;
+};
+
+}  // namespace quorix::test
