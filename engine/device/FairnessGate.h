@@ -14,7 +14,9 @@ namespace quorix {
 // The fairness cycle of the device workers: a worker that has had its pass
 // in the current cycle waits until every other open device with a running
 // worker has had one too; then a new cycle begins. So a slow gauge slows the
-// others down to its pace but none starves.
+// others down to its pace but none starves. A worker asleep between passes
+// (nothing due until its next deadline or wake-up) counts as having had its
+// pass: its pass would have found nothing to do.
 //
 // One lock guards the whole test of a worker's own mark, the scan and the
 // clearing, so two workers can never both find the cycle complete. The lock
@@ -36,6 +38,10 @@ class tFairnessGate {
     // closes, a worker that stops).
     std::uint64_t CycleMark() const { return cycleMark_.load(std::memory_order_acquire); }
     void WaitForCycle(std::uint64_t seen, std::chrono::milliseconds bound);
+    // Tells the workers waiting for the cycle to look again: a device went
+    // to sleep between passes (tDevice::WorkerAsleep) and may have been the
+    // last one they waited for.
+    void Nudge() { signalCycle(); }
 
     // Runs `f` under the gate's lock: for changes of the device list, and
     // for the lock-step of continuous timer requests.
