@@ -7,20 +7,10 @@
 
 namespace quorix {
 
-namespace {
-constexpr int kYieldTries = 50;
-}
-
 tFairnessGate::Guard::Guard(std::atomic<bool>& sema) : sema_(sema) {
-    // Held only for a scan of the device list, so the wait is short: a few
-    // yields first (a worker waking for a value must not lose a whole
-    // millisecond to a scan of microseconds), then 1 ms sleeps.
-    for (int tries = 0; sema_.exchange(true, std::memory_order_acquire); ++tries) {
-        if (tries < kYieldTries)
-            std::this_thread::yield();
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // Held only for a scan of the device list, so the wait is short.
+    while (sema_.exchange(true, std::memory_order_acquire))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 bool tFairnessGate::Synchronize(int devIdx) {
