@@ -131,7 +131,9 @@ bool tPass::Run() {
 
     const bool read = dev_.sKomplettAntwort.size() != textBefore || dev_.bKomplettAntwortLen != bytesBefore ||
                       dev_.LstAntworten.Size() > queuedBefore;
-    changed_ = worked_ || read || dev_.AktAction.load() != atEntry || dev_.NextAction.load() != daNone;
+    // A command left in the mailbox meanwhile wakes the worker by itself; one
+    // waiting behind a running command is taken over once that ends.
+    changed_ = worked_ || read || dev_.AktAction.load() != atEntry;
     return !worked_ && !read && atEntry == daNone && dev_.AktAction.load() == daNone &&
            dev_.NextAction.load() == daNone;
 }
@@ -780,9 +782,12 @@ tPassWait DeviceWaitBound(const tDevice& dev, const tDeviceWorkEnv& env) {
     // The pass's checks fire once the clock is past their tick.
     std::uint64_t due = (now / kRefreshSlotMs + 1) * kRefreshSlotMs;
     const auto at = [&](std::uint64_t tick) { due = std::min(due, tick); };
-    if (dev.NextAction.load() != daNone) at(now);
-    if (dev.NewCreated) at(dev.CreateStartTick + kNewDeviceQuietMs + 1);
     const tDeviceAction a = dev.AktAction.load();
+    // A command waits in the mailbox only behind a running one (its end is
+    // timed below); an abort is taken over at once.
+    const tDeviceAction next = dev.NextAction.load();
+    if (next != daNone && (a == daNone || next == daAbbruch)) at(now);
+    if (dev.NewCreated) at(dev.CreateStartTick + kNewDeviceQuietMs + 1);
     if (dev.Binding(dfAnforder).Fkt == affTimerOrButton && dev.TimerAnforderActive.load()) {
         if (dev.AnforderTicksTimer != 0)
             at(dev.NextAnforderTick.load());

@@ -130,6 +130,20 @@ TEST_F(WaitBoundTest, AnIdleSerialGaugeSleepsUntilItsNextDeadline) {
          },
          501ms},
         {"a command answered, to be ended", [](tDevice& d, std::uint64_t) { d.AktAction = daGetId; }, 0ms},
+        {"a command waiting behind a running request",
+         [](tDevice& d, std::uint64_t now) {
+             d.AktAction = daAnforder1;
+             d.AnforderStartTick = now - 100;
+             d.NextAction = daNullen;
+         },
+         401ms},
+        {"an abort behind a running request",
+         [](tDevice& d, std::uint64_t now) {
+             d.AktAction = daAnforder1;
+             d.AnforderStartTick = now - 100;
+             d.NextAction = daAbbruch;
+         },
+         0ms},
         {"the lamp going back to lime",
          [](tDevice& d, std::uint64_t now) { d.LedStartTick = now - 200; },
          801ms},
