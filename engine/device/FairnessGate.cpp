@@ -7,14 +7,8 @@
 
 namespace quorix {
 
-tFairnessGate::Guard::Guard(std::atomic<bool>& sema) : sema_(sema) {
-    // Held only for a scan of the device list, so the wait is short.
-    while (sema_.exchange(true, std::memory_order_acquire))
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
 bool tFairnessGate::Synchronize(int devIdx) {
-    Guard guard(sema_);
+    Guard guard(lock_, sema_);
     const int count = devices_.Count();
     if (devIdx < 0 || devIdx >= count) return false;
     tDevice& own = devices_.At(devIdx);
