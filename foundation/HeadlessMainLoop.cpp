@@ -54,7 +54,8 @@ bool HeadlessMainLoop::pumpUntil(const std::function<bool()>& done, std::chrono:
     return pump(done, bound, true);
 }
 
-bool HeadlessMainLoop::pump(const std::function<bool()>& done, std::chrono::milliseconds bound, bool recheck) {
+bool HeadlessMainLoop::pump(const std::function<bool()>& done, std::chrono::milliseconds bound,
+                            bool recheck) {
     const auto realEnd = std::chrono::steady_clock::now() + bound;
     const std::uint64_t clockEnd = clock_.nowMs() + static_cast<std::uint64_t>(bound.count());
     for (;;) {

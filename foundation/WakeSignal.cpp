@@ -58,8 +58,10 @@ tWaitOutcome WaitForInput(int inputFd, std::span<const int> wakers, std::chrono:
             const short ev = fds[i].revents;
             if (ev == 0) continue;
             if (signalIndex[i] < 0) {
-                if (ev & POLLIN) out.input = true;
-                else out.broken = true;
+                if (ev & POLLIN)
+                    out.input = true;
+                else
+                    out.broken = true;
             } else if (out.signalled < 0) {
                 out.signalled = signalIndex[i];
             }

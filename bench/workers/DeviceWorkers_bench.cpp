@@ -109,7 +109,13 @@ void BM_WorkersBusy(benchmark::State& state) {
     RunWorkers(state, Pass::Busy);
 }
 
-BENCHMARK(BM_WorkersAsleep)->Arg(1)->Arg(32)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WorkersAsleep)
+    ->Arg(1)
+    ->Arg(32)
+    ->Arg(64)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_WorkersIdle)->Arg(1)->Arg(32)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WorkersBusy)->Arg(32)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -13,17 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/catalogue/BoxCount.h"
+#include "engine/catalogue/DeviceDescr.h"
+#include "engine/catalogue/DeviceVocabulary.h"
 #include "engine/device/AnswerQueue.h"
 #include "engine/device/AtomicField.h"
 #include "engine/device/CommandMailbox.h"
-#include "engine/catalogue/BoxCount.h"
 #include "engine/device/DeviceActions.h"
 #include "engine/device/DeviceContext.h"
-#include "engine/catalogue/DeviceDescr.h"
 #include "engine/device/DeviceFunctions.h"
 #include "engine/device/DeviceKeyTexts.h"
 #include "engine/device/DeviceLinkRef.h"
-#include "engine/catalogue/DeviceVocabulary.h"
 #include "engine/device/LockedValue.h"
 
 namespace quorix {

@@ -64,7 +64,7 @@ void tDeviceTimerThread::Wake() {
 void tDeviceTimerThread::IdleWait(std::chrono::milliseconds bound, int fd, const tWakeSignal* wake) {
     if (bound.count() <= 0 || terminated_.load()) return;
     const std::array<int, 3> wakers{stopSignal_.Handle(), wakeSignal_.Handle(),
-                                     wake != nullptr ? wake->Handle() : -1};
+                                    wake != nullptr ? wake->Handle() : -1};
     const tWaitOutcome out = WaitForInput(fd, wakers, bound);
     if (out.broken && out.signalled < 0) WaitForInput(-1, wakers, std::min(bound, kBrokenLineBound));
     // Whatever the wakers changed before their wake-up is seen by the next

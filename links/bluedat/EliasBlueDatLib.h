@@ -1,8 +1,8 @@
 #pragma once
 
-#include <chrono>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>

@@ -144,8 +144,7 @@ TEST_F(WaitBoundTest, AnIdleSerialGaugeSleepsUntilItsNextDeadline) {
              d.NextAction = daAbbruch;
          },
          0ms},
-        {"the lamp going back to lime",
-         [](tDevice& d, std::uint64_t now) { d.LedStartTick = now - 200; },
+        {"the lamp going back to lime", [](tDevice& d, std::uint64_t now) { d.LedStartTick = now - 200; },
          801ms},
         {"a gauge requested by its CTS line",
          [](tDevice& d, std::uint64_t) {

@@ -367,7 +367,8 @@ class SleepingWorkersTest : public DeviceWorkersTest {
     // Until device 0's worker has just gone to sleep.
     void waitAsleep() {
         const int seen = passesOfFirst.load();
-        ASSERT_TRUE(WaitUntil([&] { return passesOfFirst.load() > seen && set.At(0).WorkerAsleep.load(); }, 5s));
+        ASSERT_TRUE(
+            WaitUntil([&] { return passesOfFirst.load() > seen && set.At(0).WorkerAsleep.load(); }, 5s));
     }
 };
 

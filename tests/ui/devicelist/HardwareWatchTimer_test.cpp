@@ -20,15 +20,14 @@ using namespace std::chrono_literals;
 // device added) a change, anything else (a driver bound) none.
 class PipeEvents {
   public:
-    PipeEvents() {
-        EXPECT_EQ(::pipe2(fds_, O_NONBLOCK | O_CLOEXEC), 0);
-    }
+    PipeEvents() { EXPECT_EQ(::pipe2(fds_, O_NONBLOCK | O_CLOEXEC), 0); }
     ~PipeEvents() {
         ::close(fds_[0]);
         ::close(fds_[1]);
     }
     HotplugSource source() {
-        return {fds_[0], [this] {
+        return {fds_[0],
+                [this] {
                     bool change = false;
                     char c = 0;
                     while (::read(fds_[0], &c, 1) == 1) {
@@ -36,7 +35,8 @@ class PipeEvents {
                         change = change || c == 'a';
                     }
                     return change;
-                }, {}};
+                },
+                {}};
     }
     void send(char c) { ASSERT_EQ(::write(fds_[1], &c, 1), 1); }
     int drained = 0;
@@ -53,7 +53,9 @@ class HardwareWatchTimerTest : public ::testing::Test {
         QObject::connect(timer.get(), &HardwareWatchTimer::timeout, [this] { ++ticks; });
     }
     bool fast() const { return timer->currentInterval() == kFast; }
-    bool slow() const { return timer->currentInterval() == static_cast<int>(HardwareWatchTimer::kSlowInterval.count()); }
+    bool slow() const {
+        return timer->currentInterval() == static_cast<int>(HardwareWatchTimer::kSlowInterval.count());
+    }
 
     static constexpr int kFast = 40;
     PipeEvents events;
