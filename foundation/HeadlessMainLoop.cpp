@@ -46,10 +46,16 @@ void HeadlessMainLoop::waitForWork(std::chrono::milliseconds maxWait) {
 }
 
 void HeadlessMainLoop::pumpFor(std::chrono::milliseconds duration) {
-    pumpUntil([] { return false; }, duration);
+    // Nothing to re-check: the loop sleeps until a task, a due timer or the end.
+    pump([] { return false; }, duration, false);
 }
 
 bool HeadlessMainLoop::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound) {
+    return pump(done, bound, true);
+}
+
+bool HeadlessMainLoop::pump(const std::function<bool()>& done, std::chrono::milliseconds bound,
+                            bool recheck) {
     const auto realEnd = std::chrono::steady_clock::now() + bound;
     const std::uint64_t clockEnd = clock_.nowMs() + static_cast<std::uint64_t>(bound.count());
     for (;;) {
@@ -63,7 +69,9 @@ bool HeadlessMainLoop::pumpUntil(const std::function<bool()>& done, std::chrono:
         auto wait = std::chrono::milliseconds(nextDue > now ? nextDue - now : 0);
         wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(realEnd - realNow));
         // Re-check `done` now and then even when nothing is posted.
-        wait = std::min(wait, std::chrono::milliseconds(10));
+        // A timer's due time is on the loop's clock, which a test may move
+        // on from another thread: looked at as often too.
+        if (recheck || !timers_.empty()) wait = std::min(wait, std::chrono::milliseconds(10));
         if (wait.count() > 0) waitForWork(wait);
     }
 }

@@ -35,6 +35,7 @@ private:
     };
 
     // Waits for a post or until `maxWait` of real time; never longer.
+    bool pump(const std::function<bool()>& done, std::chrono::milliseconds bound, bool recheck);
     void waitForWork(std::chrono::milliseconds maxWait);
 
     const Clock& clock_;

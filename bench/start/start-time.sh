@@ -5,7 +5,8 @@
 #   window      - from starting the program to its main window shown
 #   first_open  - from starting the program to its first gauge port open
 # After the last start has ended its start-up (6 s), the running program's
-# idle CPU over 10 s (nothing requested) and its RSS are taken as well.
+# idle CPU over 10 s (nothing requested), the threads that were awake in that
+# time and its RSS are taken as well.
 # The main window is the one whose title begins " Quorix" (the info window
 # shown beside it during the start has none of a leading space). Each start is
 # ended with TERM before the next. Prints a table and writes
@@ -74,6 +75,15 @@ port_open() {
 
 # User and system CPU ticks of a process so far.
 cpu_ticks() { awk '{print $14 + $15}' /proc/"$1"/stat; }
+# Per thread of a process: id, name, CPU ticks, context switches so far.
+threads() {
+  local t
+  for t in /proc/"$1"/task/*; do
+    printf '%s\t%s\t%s\t%s\n' "${t##*/}" "$(cat "$t/comm" 2>/dev/null)" \
+      "$(awk '{print $14 + $15}' "$t/stat" 2>/dev/null)" \
+      "$(awk '/ctxt_switches/ {s += $2} END {print s}' "$t/status" 2>/dev/null)"
+  done
+}
 
 windows=()
 opens=()
@@ -96,8 +106,14 @@ for run in $(seq 1 "$runs"); do
   if [ "$run" = "$runs" ] && kill -0 "$profpid" 2>/dev/null; then
     while [ $(($(now_ms) - t0)) -lt 6000 ]; do sleep 0.1; done
     p0="$(cpu_ticks "$profpid")"; s0="$(cpu_ticks "$simpid")"; w0="$(now_ms)"
+    threads "$profpid" >"$root/threads0.txt"
     sleep 10
+    threads "$profpid" >"$root/threads1.txt"
     p1="$(cpu_ticks "$profpid")"; s1="$(cpu_ticks "$simpid")"; w1="$(now_ms)"
+    # What keeps the idle program awake, thread by thread.
+    echo "idle threads of QuorixProf over 10 s (thread, name, CPU ticks, wake-ups per second):"
+    join -t $'\t' <(sort "$root/threads0.txt") <(sort "$root/threads1.txt") |
+      awk -F'\t' '{printf "  %-8s %-18s %4d %8.1f\n", $1, $2, $6 - $3, ($7 - $4) / 10}' | sort -k4 -n -r | head -8
     hz="$(getconf CLK_TCK)"
     idle_prog="$(awk -v t=$((p1 - p0)) -v hz="$hz" -v ms=$((w1 - w0)) 'BEGIN {printf "%.4f", t / hz / (ms / 1000)}')"
     idle_sim="$(awk -v t=$((s1 - s0)) -v hz="$hz" -v ms=$((w1 - w0)) 'BEGIN {printf "%.4f", t / hz / (ms / 1000)}')"

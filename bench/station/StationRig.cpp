@@ -180,6 +180,10 @@ bool StationRig::pumpUntil(const std::function<bool()>& done, std::chrono::milli
     return loop_.pumpUntil(done, bound);
 }
 
+void StationRig::pumpFor(std::chrono::milliseconds duration) {
+    loop_.pumpFor(duration);
+}
+
 void StationRig::onLine(std::size_t gauge, GaugeSimulator::LineEvent event, SteadyTime at) {
     std::lock_guard lock(mutex_);
     if (gauge >= deviceOfGauge_.size()) return;

@@ -66,6 +66,9 @@ class StationRig {
     void markRequest(SteadyTime at);
     // Runs the main thread (messages, timers) for `ms` or until `done`.
     bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound);
+    // The main thread idle for `duration`, as the program's event loop is:
+    // woken only by what is posted or a timer that runs.
+    void pumpFor(std::chrono::milliseconds duration);
 
     // The gauge at device `dev` is pulled: its line goes away.
     void pull(int dev);

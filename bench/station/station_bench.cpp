@@ -191,7 +191,7 @@ void idleAndMemory(int gauges, std::uint64_t values, bool quick) {
     const auto window = quick ? 2s : 5s;
     const double c0 = ProcessCpuSeconds();
     const auto w0 = std::chrono::steady_clock::now();
-    rig.pumpUntil([] { return false; }, window);
+    rig.pumpFor(window);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
     const double cpu = (ProcessCpuSeconds() - c0) / wall;
     figures.push_back({"idle_cpu_per_wall_" + std::to_string(gauges) + "_gauges_station", cpu});

@@ -1,6 +1,9 @@
-// 1, 32 and 64 open devices (idle) or 32 (busy), each with its worker,
-// running a pass that does nothing (idle: the pass reports nothing to do) or
-// that always has work (busy).
+// 1, 32 and 64 open devices, each with its worker, running a pass that does
+// nothing: asleep - the pass asks to sleep until its next deadline, the
+// 2-second refresh (what the work cycle says for an idle serial gauge);
+// idle - the pass only reports nothing to do (the short bound of links that
+// cannot be slept on: FTDI cables, radio links); and 32 devices whose pass
+// always has work (busy).
 // Counters: cpu_per_wall = CPU seconds of the whole process per second of
 // wall time (1.0 = one core fully used); passes_per_device_s.
 
@@ -54,7 +57,9 @@ double ProcessCpuSeconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-void RunWorkers(benchmark::State& state, bool idle) {
+enum class Pass { Asleep, Idle, Busy };
+
+void RunWorkers(benchmark::State& state, Pass kind) {
     const int deviceCount = static_cast<int>(state.range(0));
     BenchContext context;
     BenchSet set;
@@ -66,9 +71,12 @@ void RunWorkers(benchmark::State& state, bool idle) {
     tFairnessGate gate{set, sema};
     HeadlessMainLoop loop;
     std::atomic<std::uint64_t> passes{0};
-    tDeviceWorkers workers(set, gate, loop, [&](tDevice&, int) {
+    tDeviceWorkers workers(set, gate, loop, [&](tDevice&, int) -> tPassWait {
         passes.fetch_add(1, std::memory_order_relaxed);
-        return idle;
+        if (kind != Pass::Asleep) return kind == Pass::Idle;
+        constexpr std::uint64_t kSlot = 2000;
+        const std::uint64_t now = systemClock().nowMs();
+        return tPassWait(std::chrono::milliseconds((now / kSlot + 1) * kSlot - now), -1);
     });
     workers.StartAllThreads();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // every worker in its cycle
@@ -91,13 +99,23 @@ void RunWorkers(benchmark::State& state, bool idle) {
     state.counters["passes_per_device_s"] = static_cast<double>(counted) / wall / deviceCount;
 }
 
+void BM_WorkersAsleep(benchmark::State& state) {
+    RunWorkers(state, Pass::Asleep);
+}
 void BM_WorkersIdle(benchmark::State& state) {
-    RunWorkers(state, true);
+    RunWorkers(state, Pass::Idle);
 }
 void BM_WorkersBusy(benchmark::State& state) {
-    RunWorkers(state, false);
+    RunWorkers(state, Pass::Busy);
 }
 
+BENCHMARK(BM_WorkersAsleep)
+    ->Arg(1)
+    ->Arg(32)
+    ->Arg(64)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_WorkersIdle)->Arg(1)->Arg(32)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WorkersBusy)->Arg(32)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -15,19 +15,35 @@ tControlTimer::tControlTimer(tDeviceSet& devices, tFairnessGate& gate, MainLoop&
     : devices_(devices), gate_(gate), loop_(loop), clock_(clock) {}
 
 tControlTimer::~tControlTimer() {
+    *alive_ = false;
     Stop();
 }
 
 void tControlTimer::Start() {
-    if (timer_ != 0) return;
+    enabled_ = true;
+    gate_.Locked([this] { wanted_ = true; });
+    startTimer();
+}
+
+void tControlTimer::Stop() {
+    enabled_ = false;
+    if (timer_ == 0) return;
+    loop_.stopTimer(timer_);
+    timer_ = 0;
+}
+
+void tControlTimer::startTimer() {
+    if (!enabled_ || timer_ != 0) return;
     stepStartMs_ = clock_.nowMs();
     timer_ = loop_.startTimer(kInterval, [this] { Tick(); });
 }
 
-void tControlTimer::Stop() {
-    if (timer_ == 0) return;
-    loop_.stopTimer(timer_);
-    timer_ = 0;
+void tControlTimer::Demand() {
+    if (wanted_) return;
+    wanted_ = true;
+    loop_.post([this, alive = alive_] {
+        if (*alive) startTimer();
+    });
 }
 
 bool tControlTimer::TakesPart(const tDevice& d) {
@@ -37,14 +53,17 @@ bool tControlTimer::TakesPart(const tDevice& d) {
 }
 
 void tControlTimer::Tick() {
-    gate_.Locked([this] {
+    bool idle = false;
+    gate_.Locked([&] {
         bool ready = true;
+        bool anyTakesPart = false;
         std::uint32_t longestWait = 0;
         std::string waiting;
         const int count = devices_.Count();
         for (int i = 0; i < count; ++i) {
             const tDevice& d = devices_.At(i);
             if (!TakesPart(d)) continue;
+            anyTakesPart = true;
             if (d.MesswertReady) {
                 FrmDiag().Add("T: " + std::to_string(i) + "=R");
                 continue;
@@ -65,7 +84,17 @@ void tControlTimer::Tick() {
         }
         release();
         stepStartMs_ = now;
+        if (!anyTakesPart) {
+            // Nothing to step: released once more, the timer stops until
+            // a worker asks for it.
+            wanted_ = false;
+            idle = true;
+        }
     });
+    if (idle && timer_ != 0) {
+        loop_.stopTimer(timer_);
+        timer_ = 0;
+    }
 }
 
 void tControlTimer::release() {
@@ -73,7 +102,8 @@ void tControlTimer::release() {
     for (int i = 0; i < count; ++i) {
         tDevice& d = devices_.At(i);
         if (d.Binding(dfAnforder).Fkt != affTimerOrButton) continue;
-        d.TimerTicksNullState = 0;
+        // A worker asleep until its release is told.
+        if (d.TimerTicksNullState.exchange(0) != 0) d.WorkerWake.Notify();
         d.MesswertReady = false;
     }
     ++releases_;

@@ -8,16 +8,18 @@
 
 #include "engine/answers/AnswerReading.h"
 #include "engine/answers/ByteFrame.h"
+#include "engine/cycle/DeviceCommands.h"
+#include "engine/cycle/RequestSender.h"
 #include "engine/device/Device.h"
 #include "engine/device/DeviceAnswerOps.h"
 #include "engine/device/DeviceCapabilities.h"
-#include "engine/cycle/DeviceCommands.h"
-#include "engine/devicelinks/DeviceLinkOps.h"
-#include "engine/outputs/DeviceOutput.h"
-#include "engine/workers/DeviceWorkEnv.h"
 #include "engine/device/FairnessGate.h"
 #include "engine/device/PassStop.h"
-#include "engine/cycle/RequestSender.h"
+#include "engine/devicelinks/BThComDevice.h"
+#include "engine/devicelinks/DeviceLinkOps.h"
+#include "engine/devicelinks/RS232Device.h"
+#include "engine/outputs/DeviceOutput.h"
+#include "engine/workers/DeviceWorkEnv.h"
 #include "engine/workers/WorkerReports.h"
 #include "foundation/Clock.h"
 #include "foundation/WindowMessages.h"
@@ -35,6 +37,13 @@ constexpr std::int32_t kErrGeraetOff = 108;
 constexpr std::int32_t kErrSenderOff = 105;
 constexpr std::uint64_t kFm2SilentMinMs = 500;
 
+// The descriptor a serial link's input shows on; -1 for other links.
+int SerialInputHandle(const tDevice& d) {
+    if (d.InterfaceType_ == itRS232 && d.RS232Device != nullptr) return d.RS232Device->Comm->InputHandle();
+    if (d.InterfaceType_ == itBThCom && d.BThComDevice != nullptr) return d.BThComDevice->Comm->InputHandle();
+    return -1;
+}
+
 // The state of one pass.
 class tPass {
   public:
@@ -42,6 +51,9 @@ class tPass {
         : dev_(device), idx_(devIdx), env_(env), descr_(device.DeviceDescr->Data) {}
 
     bool Run();
+    // Whether the last Run changed anything (sent, read, took a command
+    // over, moved the command on): then the next pass comes at once.
+    bool Changed() const { return changed_; }
 
   private:
     std::uint64_t Now() const { return env_.Link.DeviceClock.nowMs(); }
@@ -82,6 +94,7 @@ class tPass {
     bool worked_ = false;
     // The abort taken over ends a parameter exchange, not a request.
     bool abortsParams_ = false;
+    bool changed_ = false;
 };
 
 bool tPass::Run() {
@@ -97,6 +110,7 @@ bool tPass::Run() {
             // A reopen that failed still shows: the row follows the cable's
             // status, not the state it had before the reopen.
             LinkStatus();
+            changed_ = true;
             return false;
         }
     }
@@ -119,6 +133,9 @@ bool tPass::Run() {
 
     const bool read = dev_.sKomplettAntwort.size() != textBefore || dev_.bKomplettAntwortLen != bytesBefore ||
                       dev_.LstAntworten.Size() > queuedBefore;
+    // A command left in the mailbox meanwhile wakes the worker by itself; one
+    // waiting behind a running command is taken over once that ends.
+    changed_ = worked_ || read || dev_.AktAction.load() != atEntry;
     return !worked_ && !read && atEntry == daNone && dev_.AktAction.load() == daNone &&
            dev_.NextAction.load() == daNone;
 }
@@ -259,6 +276,7 @@ bool tPass::TimerRequest(bool takenOver) {
             dev_.AktAction = daAnforder1;
             advance();
             started = true;
+            if (env_.LockStepStarted) env_.LockStepStarted();
         };
         if (env_.Gate != nullptr)
             env_.Gate->Locked(start);
@@ -741,6 +759,72 @@ bool DeviceThreadExecute(tDevice& device, int devIdx, tDeviceWorkEnv& env) {
         WorkerLine(devIdx, std::string(": pass ended: ") + e.what());
         return false;
     }
+}
+
+tPassWait DeviceWorkerPass(tDevice& device, int devIdx, tDeviceWorkEnv& env) {
+    if (device.Closing.load() || !device.IsOpen.load() || device.DeviceDescr == nullptr) return true;
+    try {
+        tPass pass(device, devIdx, env);
+        const bool idle = pass.Run();
+        if (pass.Changed()) return false;
+        // Links that cannot be slept on go on as they always did: round
+        // again at once while a command runs, a short wait when idle.
+        if (!IsSleeper(device)) return idle;
+        return DeviceWaitBound(device, env);
+    } catch (const std::exception& e) {
+        WorkerLine(devIdx, std::string(": pass ended: ") + e.what());
+        return false;
+    }
+}
+
+bool IsSleeper(const tDevice& device) {
+    return device.DeviceDescr != nullptr && SerialInputHandle(device) >= 0;
+}
+
+tPassWait DeviceWaitBound(const tDevice& dev, const tDeviceWorkEnv& env) {
+    const int fd = SerialInputHandle(dev);
+    // Links that cannot say when they have input (FTDI cables, radio links,
+    // a serial backend without a descriptor) and what the pass reads besides
+    // the input (modem lines) are looked at as often as before.
+    const tPassWait shortWait(tPassWait::kShortBound, fd);
+    if (fd < 0 || dev.DeviceDescr == nullptr || env.DemoMode) return shortWait;
+    const rDeviceDescr& descr = dev.DeviceDescr->Data;
+    if (descr.AnforderCTS || descr.AnforderDSR) return shortWait;
+
+    const std::uint64_t now = env.Link.DeviceClock.nowMs();
+    // The pass's checks fire once the clock is past their tick.
+    std::uint64_t due = (now / kRefreshSlotMs + 1) * kRefreshSlotMs;
+    const auto at = [&](std::uint64_t tick) { due = std::min(due, tick); };
+    const tDeviceAction a = dev.AktAction.load();
+    // A command waits in the mailbox only behind a running one (its end is
+    // timed below); an abort is taken over at once.
+    const tDeviceAction next = dev.NextAction.load();
+    if (next != daNone && (a == daNone || next == daAbbruch)) at(now);
+    if (dev.NewCreated) at(dev.CreateStartTick + kNewDeviceQuietMs + 1);
+    if (dev.Binding(dfAnforder).Fkt == affTimerOrButton && dev.TimerAnforderActive.load()) {
+        if (dev.AnforderTicksTimer != 0)
+            at(dev.NextAnforderTick.load());
+        else if (a == daNone && dev.TimerTicksNullState.load() == 0)
+            // Continuous requests go out at once; in the lock-step only once
+            // released (the release wakes the worker).
+            at(now);
+    }
+    if (a != daNone) {
+        const std::uint64_t start = dev.AnforderStartTick.load();
+        if (start == 0) {
+            at(now);
+        } else if (a == daGetDeviceParams || a == daSetDeviceParams || a == daGetChangedDeviceParams) {
+            // The exchange keeps steps of its own.
+            return shortWait;
+        } else if (IsRequestState(a) || a == daStartReset) {
+            const bool reset = a == daReset || a == daDauerAnforderReset || a == daStartReset;
+            at(start + (reset ? descr.ResetWaitTicks : dev.AntwortWaitTicks(true)) + 1);
+        } else {
+            at(start + dev.AntwortWaitTicks(false) + 1);
+        }
+    }
+    if (const std::uint64_t led = dev.LedStartTick.load(); led != 0) at(led + kLampLimeMs + 1);
+    return tPassWait(std::chrono::milliseconds(due > now ? due - now : 0), fd);
 }
 
 }  // namespace quorix

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "engine/device/DeviceActions.h"
+#include "engine/workers/PassWait.h"
 
 namespace quorix {
 
@@ -20,6 +21,23 @@ struct tDeviceWorkEnv;
 // over, no request due, nothing read), so the worker may wait briefly before
 // the next pass; false otherwise. An exception inside the pass ends it.
 bool DeviceThreadExecute(tDevice& device, int devIdx, tDeviceWorkEnv& env);
+
+// One pass for the device's worker: like DeviceThreadExecute, and says how
+// long the worker may sleep afterwards. A pass that changed something is
+// followed by the next at once; otherwise a serial line that can be waited
+// on sleeps until the device's next deadline (DeviceWaitBound), woken early
+// by input, a command or a stop. Other links keep the short bound.
+tPassWait DeviceWorkerPass(tDevice& device, int devIdx, tDeviceWorkEnv& env);
+
+// Whether the device's link can be slept on (a serial port with a descriptor).
+bool IsSleeper(const tDevice& device);
+
+// How long nothing is due for the device after a pass that changed nothing:
+// until the next of its deadlines (the 2-second refresh, the start quiet
+// time, the next timer request, the running command's answer time-out or
+// reset wait, the lamp going back), with the descriptor its input shows on.
+// The short bound for links without one.
+tPassWait DeviceWaitBound(const tDevice& device, const tDeviceWorkEnv& env);
 
 // The states of a value request (single and continuous, with their repeats
 // and resets).

@@ -47,7 +47,7 @@ tDataModuleEnv WithDefaults(tDataModuleEnv env) {
     if (!env.clock) env.clock = &systemClock();
     if (!env.keyboard) env.keyboard = &keyboardEmulation();
     if (!env.antSticks) env.antSticks = &AntUSBSticks;
-    if (!env.pass) env.pass = DeviceThreadExecute;
+    if (!env.pass) env.pass = DeviceWorkerPass;
     if (env.blueDatLibraryFile.empty() && !env.programDir.empty())
         env.blueDatLibraryFile = BlueDatLibrary::defaultFile(env.programDir);
     return env;
@@ -168,6 +168,7 @@ void TD::setUpDeviceEngine() {
                                                                .SendSingleRequest = {},
                                                                .DeviceParamsAnswer = {}});
     workEnv_->Gate = &gate_;
+    workEnv_->LockStepStarted = [this] { ctrlTimer_.Demand(); };
     BindRequestSender(*workEnv_);
     paramsExchange_.Bind(*workEnv_);
     radioHost_ = std::make_unique<tDataModuleRadioHost>(*this);

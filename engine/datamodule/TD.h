@@ -92,9 +92,10 @@ struct tDataModuleEnv {
     // a poster that drops, a headless loop of the data module's own.
     MessagePoster* poster = nullptr;
     MainLoop* loop = nullptr;
-    // One pass of a device's work cycle on its worker; true: the pass had
-    // nothing to do. Default: the work cycle (DeviceThreadExecute).
-    std::function<bool(tDevice&, int devIdx, tDeviceWorkEnv&)> pass;
+    // One pass of a device's work cycle on its worker and how long the
+    // worker may sleep after it (a plain true: idle, false: busy). Default:
+    // the work cycle (DeviceWorkerPass).
+    std::function<tPassWait(tDevice&, int devIdx, tDeviceWorkEnv&)> pass;
     // The FTDI bus the device set is built from; none: no FTDI devices.
     FtBus* ftBus = nullptr;
     // The COM numbers 1 and 2 where a port opens, and the Bluetooth serial

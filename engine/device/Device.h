@@ -13,16 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/catalogue/BoxCount.h"
+#include "engine/catalogue/DeviceDescr.h"
+#include "engine/catalogue/DeviceVocabulary.h"
 #include "engine/device/AnswerQueue.h"
 #include "engine/device/AtomicField.h"
-#include "engine/catalogue/BoxCount.h"
+#include "engine/device/CommandMailbox.h"
 #include "engine/device/DeviceActions.h"
 #include "engine/device/DeviceContext.h"
-#include "engine/catalogue/DeviceDescr.h"
 #include "engine/device/DeviceFunctions.h"
 #include "engine/device/DeviceKeyTexts.h"
 #include "engine/device/DeviceLinkRef.h"
-#include "engine/catalogue/DeviceVocabulary.h"
 #include "engine/device/LockedValue.h"
 
 namespace quorix {
@@ -306,12 +307,20 @@ class tDevice {
     // ---- Engine state (behaviour in the worker and its parts) ------------
 
     tDeviceTimerThread* Thread_ = nullptr;  // owned by the device workers
+    // Ends the worker's sleep between passes: a new command (the mailbox
+    // below does it), an answer that came by radio, a timer switched on, the
+    // lock-step's release. Any thread; it lives as long as the device, so a
+    // waker never reaches a freed worker.
+    tWakeSignal WorkerWake;
+    // Set by the worker while it sleeps between passes (its device then does
+    // not hold the fairness cycle of the others); read under the gate's lock.
+    std::atomic<bool> WorkerAsleep{false};
     std::atomic<bool> ThreadRunning{false};
     std::atomic<bool> Closing{false};
     bool NewCreated = true;
     std::uint64_t CreateStartTick = 0;
     std::atomic<tDeviceAction> AktAction{daNone};
-    std::atomic<tDeviceAction> NextAction{daNone};
+    tCommandMailbox NextAction{WorkerWake};
     tAnswerQueue LstAntworten;
     std::vector<std::string> LstAntwortenTmp;
     std::string AktAntwort;

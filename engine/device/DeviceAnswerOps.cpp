@@ -51,6 +51,9 @@ void StartTimer(tDevice& device, std::uint64_t nowMs) {
     device.CycleStopped = false;
     device.NextAnforderTick = nowMs;
     device.TimerAnforderActive = true;
+    // The worker may be asleep until its next deadline: the first request
+    // is due now.
+    device.WorkerWake.Notify();
 }
 
 void StopTimer(tDevice& device) {

@@ -7,14 +7,8 @@
 
 namespace quorix {
 
-tFairnessGate::Guard::Guard(std::atomic<bool>& sema) : sema_(sema) {
-    // Held only for a scan of the device list, so the wait is short.
-    while (sema_.exchange(true, std::memory_order_acquire))
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
 bool tFairnessGate::Synchronize(int devIdx) {
-    Guard guard(sema_);
+    Guard guard(lock_, sema_);
     const int count = devices_.Count();
     if (devIdx < 0 || devIdx >= count) return false;
     tDevice& own = devices_.At(devIdx);
@@ -36,7 +30,7 @@ bool tFairnessGate::cycleComplete() {
     const int count = devices_.Count();
     for (int i = 0; i < count; ++i) {
         const tDevice& d = devices_.At(i);
-        if (d.IsOpen.load() && d.ThreadRunning.load() && !d.Handled) return false;
+        if (d.IsOpen.load() && d.ThreadRunning.load() && !d.Handled && !d.WorkerAsleep.load()) return false;
     }
     return true;
 }

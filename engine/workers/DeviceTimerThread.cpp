@@ -1,7 +1,7 @@
 #include "engine/workers/DeviceTimerThread.h"
 
-#include <poll.h>
-
+#include <algorithm>
+#include <array>
 #include <exception>
 #include <string>
 
@@ -27,6 +27,7 @@ void tDeviceTimerThread::Terminate() {
         std::lock_guard lock(mutex_);
         terminated_.store(true);
     }
+    stopSignal_.Notify();
     wake_.notify_all();
 }
 
@@ -57,34 +58,19 @@ void tDeviceTimerThread::run() {
 }
 
 void tDeviceTimerThread::Wake() {
-    {
-        std::lock_guard lock(mutex_);
-        woken_ = true;
-    }
-    wake_.notify_all();
+    wakeSignal_.Notify();
 }
 
-void tDeviceTimerThread::IdleWait(std::chrono::milliseconds bound, int fd) {
+void tDeviceTimerThread::IdleWait(std::chrono::milliseconds bound, int fd, const tWakeSignal* wake) {
     if (bound.count() <= 0 || terminated_.load()) return;
-    if (fd >= 0) {
-        // Input ends the wait at once; a Wake() meanwhile is seen at the
-        // latest when the bound has run out.
-        {
-            std::lock_guard lock(mutex_);
-            if (woken_) {
-                woken_ = false;
-                return;
-            }
-        }
-        pollfd p{fd, POLLIN, 0};
-        ::poll(&p, 1, static_cast<int>(bound.count()));
-        std::lock_guard lock(mutex_);
-        woken_ = false;
-        return;
-    }
-    std::unique_lock lock(mutex_);
-    wake_.wait_for(lock, bound, [this] { return woken_ || terminated_.load(); });
-    woken_ = false;
+    const std::array<int, 3> wakers{stopSignal_.Handle(), wakeSignal_.Handle(),
+                                    wake != nullptr ? wake->Handle() : -1};
+    const tWaitOutcome out = WaitForInput(fd, wakers, bound);
+    if (out.broken && out.signalled < 0) WaitForInput(-1, wakers, std::min(bound, kBrokenLineBound));
+    // Whatever the wakers changed before their wake-up is seen by the next
+    // pass, which comes after this.
+    wakeSignal_.Consume();
+    if (wake != nullptr) wake->Consume();
 }
 
 bool tDeviceTimerThread::WaitOrStop(std::chrono::milliseconds ms) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/device/PassStop.h"
+#include "foundation/WakeSignal.h"
 
 namespace quorix {
 
@@ -46,11 +47,17 @@ class tDeviceTimerThread final : public tPassStop {
     void Join();
 
     // For the work method of a pass that found nothing to do: waits at most
-    // `bound` for input on `fd` (when >= 0), for Wake() or for Terminate(),
-    // whichever comes first, instead of going round again at once.
-    void IdleWait(std::chrono::milliseconds bound, int fd = -1);
+    // `bound` for input on `fd` (when >= 0), for Wake(), for `wake` (the
+    // device's own wake-up, when given) or for Terminate(), whichever comes
+    // first, instead of going round again at once. A line that hung up (a
+    // gauge pulled) would end every wait at once: then the wait goes on
+    // without it, at most kBrokenLineBound, so the worker looks at the line
+    // as often as before and never spins.
+    void IdleWait(std::chrono::milliseconds bound, int fd = -1, const tWakeSignal* wake = nullptr);
     // Ends an IdleWait early (a new command for the device). Any thread.
     void Wake();
+
+    static constexpr std::chrono::milliseconds kBrokenLineBound{10};
 
     // Calls of the work method, and the exceptions dropped among them.
     std::uint64_t Passes() const { return passes_.load(); }
@@ -67,7 +74,9 @@ class tDeviceTimerThread final : public tPassStop {
     tOnThreadExecute execute_;
     const std::chrono::milliseconds delay_;
     std::atomic<bool> terminated_{false};
-    bool woken_ = false;  // under mutex_
+    // Descriptors for IdleWait's poll: the stop stays signalled once given.
+    tWakeSignal stopSignal_;
+    tWakeSignal wakeSignal_;
     std::atomic<bool> ended_{false};
     std::atomic<std::uint64_t> passes_{0};
     std::atomic<std::uint64_t> dropped_{0};

@@ -46,6 +46,10 @@ struct tDeviceWorkEnv {
     // The fairness cycle's lock, held while a continuous timer request tests
     // and sets the lock-step; none: the pass runs without other workers.
     tFairnessGate* Gate = nullptr;
+    // A step of the lock-step of continuous timer requests starts: the
+    // control timer that releases the next step must run. Called under the
+    // gate's lock. None: nothing to tell (the timer runs by itself).
+    std::function<void()> LockStepStarted{};
     // Sends the current step of a device-parameter exchange (its start and
     // its repeats); none: gauges have no parameter exchange and such a
     // command ends at once.

@@ -28,7 +28,7 @@ tDeviceWorkers::~tDeviceWorkers() {
 void tDeviceWorkers::WorkerTurn(tDevice& device, int devIdx, tDeviceTimerThread& thread,
                                 std::atomic<bool>& inPass) {
     if (device.Closing.load() || held_.load()) {
-        thread.IdleWait(kIdleBound);
+        thread.IdleWait(kIdleBound, -1, &device.WorkerWake);
         return;
     }
     const std::uint64_t mark = gate_.CycleMark();
@@ -45,11 +45,22 @@ void tDeviceWorkers::WorkerTurn(tDevice& device, int devIdx, tDeviceTimerThread&
         ~Leave() { flag.store(false); }
     } leave{inPass};
     if (held_.load()) {
-        thread.IdleWait(kIdleBound);
+        thread.IdleWait(kIdleBound, -1, &device.WorkerWake);
         return;
     }
-    const bool idle = pass_ ? pass_(device, devIdx) : true;
-    if (idle) thread.IdleWait(kIdleBound, inputFd_ ? inputFd_(device) : -1);
+    const tPassWait wait = pass_ ? pass_(device, devIdx) : tPassWait(true);
+    if (wait.bound.count() > 0) sleep(device, thread, wait);
+}
+
+void tDeviceWorkers::sleep(tDevice& device, tDeviceTimerThread& thread, const tPassWait& wait) {
+    const int fd = wait.inputFd >= 0 ? wait.inputFd : (inputFd_ ? inputFd_(device) : -1);
+    // A sleeping device has nothing to do until it wakes: the others need
+    // not wait for its pass to finish their cycle, and one waiting for it
+    // right now is told.
+    device.WorkerAsleep.store(true);
+    gate_.Nudge();
+    thread.IdleWait(std::min(wait.bound, kLongestSleep), fd, &device.WorkerWake);
+    device.WorkerAsleep.store(false);
 }
 
 bool tDeviceWorkers::HoldPasses() {
@@ -61,6 +72,9 @@ bool tDeviceWorkers::HoldPasses() {
     // waits for the passes to end.
     if (holds_++ > 0) return noneInPass();
     held_.store(true);
+    // A worker asleep between passes is still inside its pass (on its
+    // port): wake it, it sees the hold and leaves.
+    for (const auto& w : workers_) w.device->WorkerWake.Notify();
     return loop_.pumpUntil(noneInPass, kStopBound);
 }
 
@@ -75,9 +89,7 @@ bool tDeviceWorkers::InPass(const tDevice& device) const {
 
 void tDeviceWorkers::Wake(int deviceIndex) {
     if (deviceIndex < 0 || deviceIndex >= devices_.Count()) return;
-    tDevice& device = devices_.At(deviceIndex);
-    for (auto& w : workers_)
-        if (w.device == &device) w.thread->Wake();
+    devices_.At(deviceIndex).WorkerWake.Notify();
 }
 
 void tDeviceWorkers::StartThread(int deviceIndex) {

@@ -9,6 +9,7 @@
 
 #include "engine/device/DeviceSet.h"
 #include "engine/device/FairnessGate.h"
+#include "engine/workers/PassWait.h"
 
 namespace quorix {
 
@@ -28,22 +29,25 @@ class tDeviceTimerThread;
 class tDeviceWorkers {
   public:
     // One pass of a device's work cycle: the device and its index. Returns
-    // true when the pass had nothing to do: the worker then waits a short
-    // bound for input, a new command or a stop instead of going round at
-    // once, so an idle device costs next to nothing.
-    using tPassHook = std::function<bool(tDevice& device, int devIdx)>;
-    // The file descriptor an idle worker polls for input; -1: none (the
-    // worker then waits for Wake() or the bound).
+    // how long the worker may sleep before the next pass (tPassWait): until
+    // the device's next deadline, woken early by input on the line, by the
+    // device's wake-up (a command left in its mailbox, Wake()) or by a stop,
+    // so an idle device costs next to nothing. A plain `true` (idle) sleeps
+    // tPassWait::kShortBound, `false` goes round at once.
+    using tPassHook = std::function<tPassWait(tDevice& device, int devIdx)>;
+    // The file descriptor an idle worker polls for input when the pass names
+    // none; -1: none (the worker then waits for a wake-up or the bound).
     using tInputFd = std::function<int(const tDevice& device)>;
     // Whether an ANT device is selected to be open (its link's OpenSelected).
     using tAntSelected = std::function<bool(const tDevice& device)>;
 
     static constexpr std::chrono::milliseconds kStopBound{2000};
-    // The longest an idle worker, or one refused by the fairness gate,
-    // waits before it looks again. Everything the user sees (a key press
-    // becoming a request, a closed device no longer holding the cycle)
-    // happens at most this much later than with a worker that spins.
-    static constexpr std::chrono::milliseconds kIdleBound{10};
+    // The longest a worker refused by the fairness gate, held out of its
+    // pass or closing waits before it looks again (what changes there
+    // without a wake-up: a device that closes, a worker that stops).
+    static constexpr std::chrono::milliseconds kIdleBound = tPassWait::kShortBound;
+    // The longest sleep between two passes, whatever the pass asked for.
+    static constexpr std::chrono::milliseconds kLongestSleep{2000};
 
     tDeviceWorkers(tDeviceSet& devices, tFairnessGate& gate, MainLoop& loop, tPassHook pass,
                    tAntSelected antSelected = {}, tInputFd inputFd = {});
@@ -59,8 +63,8 @@ class tDeviceWorkers {
     // Asks every worker to end and waits for each without a bound: for the
     // owner that is about to free the devices.
     void JoinAll();
-    // Ends the idle wait of a device's worker (a new NextAction). Main
-    // thread, like every other call here.
+    // Ends the sleep of a device's worker (its device's wake-up, which any
+    // thread may also notify directly).
     void Wake(int deviceIndex);
 
     // Keeps every worker out of its pass until the matching ReleasePasses
@@ -92,6 +96,8 @@ class tDeviceWorkers {
         std::unique_ptr<tDeviceTimerThread> thread;
     };
 
+    // The worker's sleep after a pass: out of the fairness cycle meanwhile.
+    void sleep(tDevice& device, tDeviceTimerThread& thread, const tPassWait& wait);
     // Frees the workers that have ended and counts them down.
     void reapEnded();
     bool waitBelow(int count);

@@ -125,12 +125,20 @@ bool tEliasBlueDatLib::HasFunction(std::string_view name) const {
 
 bool tEliasBlueDatLib::AddNextAction(tEB_Action action, std::uint8_t channel) {
     if (channel >= kChannels) return false;
-    return queue_.AddNextAction(action, channel);
+    const bool added = queue_.AddNextAction(action, channel);
+    wakeWorker();
+    return added;
 }
 
 bool tEliasBlueDatLib::InsertNextAction(tEB_Action action, std::uint8_t channel) {
     if (channel >= kChannels) return false;
-    return queue_.InsertNextAction(action, channel);
+    const bool inserted = queue_.InsertNextAction(action, channel);
+    wakeWorker();
+    return inserted;
+}
+
+void tEliasBlueDatLib::wakeWorker() {
+    if (thread_) thread_->Wake();
 }
 
 tEB_Action tEliasBlueDatLib::Th_AktAction() const {
@@ -152,14 +160,21 @@ bool tEliasBlueDatLib::IsNoAction() const {
 }
 
 void tEliasBlueDatLib::CancelAktAction() {
-    std::lock_guard lock(aktMutex_);
-    aktAction_ = tEB_Action::ebNone;
+    {
+        std::lock_guard lock(aktMutex_);
+        aktAction_ = tEB_Action::ebNone;
+    }
+    // A search left on by the cancelled pairing is switched off by the worker.
+    wakeWorker();
 }
 
 bool tEliasBlueDatLib::CancelAktAction(tEB_Action action, std::uint8_t channel) {
-    std::lock_guard lock(aktMutex_);
-    if (aktAction_ != action || aktChannel_ != channel) return false;
-    aktAction_ = tEB_Action::ebNone;
+    {
+        std::lock_guard lock(aktMutex_);
+        if (aktAction_ != action || aktChannel_ != channel) return false;
+        aktAction_ = tEB_Action::ebNone;
+    }
+    wakeWorker();
     return true;
 }
 
@@ -238,7 +253,12 @@ void tEliasBlueDatLib::ThreadExecute() {
             searchLeftOn_ = false;
             FrmDiag().Add("blueDAT: pairing ended");
         }
-        if (action == tEB_Action::ebNone) return;
+        if (action == tEB_Action::ebNone) {
+            // Nothing queued: the worker sleeps until an action is queued or
+            // cancelled (both wake it), looking again once a second at most.
+            if (thread_) thread_->IdleFor(kIdleBound);
+            return;
+        }
         if (taken) step_ = 1;
         RunStep(action, channel);
     } catch (const std::exception& e) {

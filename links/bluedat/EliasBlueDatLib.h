@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -51,6 +52,8 @@ class tEliasBlueDatLib {
     // The type text of the gauge that needs its value format selected.
     static constexpr std::string_view kParserGaugeType = "Lentovaris 25HKe VT40";
     static constexpr std::uint64_t kCloseBoundMs = 2000;
+    // The longest the worker sleeps with nothing queued.
+    static constexpr std::chrono::milliseconds kIdleBound{1000};
 
     // WParam of WM_BLUEDATMESSAGE.
     enum Event : std::int32_t {
@@ -155,6 +158,8 @@ class tEliasBlueDatLib {
     void Post(Event event, std::int32_t lParam, std::string payload);
     void PostForChannel(Event event, std::uint8_t channel, std::string payload);
     void DetachCallbacks();
+    // Ends the worker's idle sleep: an action was queued or cancelled.
+    void wakeWorker();
 
     // A library call; kUnavailable without the library or the function.
     template <typename Fn, typename... Args>

@@ -41,7 +41,22 @@ void tTimerThread::Terminate() {
 
 bool tTimerThread::pause(std::chrono::milliseconds ms) {
     std::unique_lock lock(mutex_);
-    return !wake_.wait_for(lock, ms, [this] { return terminated_.load(); });
+    const bool idle = idleFor_ > ms;
+    const std::chrono::milliseconds wait = idle ? idleFor_ : ms;
+    idleFor_ = std::chrono::milliseconds(0);
+    // Only the long pause of an idle pass ends on Wake(): work that came
+    // during the pass that found none is not left waiting for it.
+    wake_.wait_for(lock, wait, [this, idle] { return terminated_.load() || (idle && woken_); });
+    woken_ = false;
+    return !terminated_.load();
+}
+
+void tTimerThread::Wake() {
+    {
+        std::lock_guard lock(mutex_);
+        woken_ = true;
+    }
+    wake_.notify_all();
 }
 
 void tTimerThread::applyPriority() {

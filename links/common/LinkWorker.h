@@ -57,6 +57,14 @@ public:
     // How many times the work method was called (diagnostics and tests).
     std::uint64_t Passes() const { return passes_.load(); }
 
+    // For the work method of a pass that found nothing to do and knows that
+    // nothing comes without a Wake(): the pause after this pass lasts up to
+    // `bound` instead of the usual one. Worker thread only.
+    void IdleFor(std::chrono::milliseconds bound) { idleFor_ = bound; }
+    // Ends such a pause (new work queued). Any thread; a Wake() before the
+    // pause is not lost, the pause after the next pass is the usual one.
+    void Wake();
+
     // Terminates and waits until the thread has ended or `bound` has passed,
     // pumping `loop` meanwhile when given; true when it ended.
     bool Close(std::chrono::milliseconds bound = std::chrono::milliseconds(2000), MainLoop* loop = nullptr);
@@ -76,6 +84,8 @@ private:
     std::atomic<bool> terminated_{false};
     std::atomic<bool> running_{false};
     std::atomic<std::uint64_t> passes_{0};
+    std::chrono::milliseconds idleFor_{0};  // worker thread only
+    bool woken_ = false;                    // under mutex_
     std::mutex mutex_;
     std::condition_variable wake_;
     std::thread thread_;

@@ -159,6 +159,10 @@ class TComm {
     bool EnterChar(std::string& enterByte);
     bool EnterByte(std::uint8_t& b);
     bool IsOpen() const { return isOpen_; }
+    // A descriptor that polls readable when input waits (for a worker that
+    // sleeps until its line has something); -1 when closed or when the
+    // backend has none.
+    int InputHandle() const { return isOpen_ ? portImpl_->inputHandle() : -1; }
     bool IsClose() const { return isClose_; }
     // The last error number; reading clears it.
     std::int32_t GetError();

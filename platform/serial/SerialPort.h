@@ -67,6 +67,10 @@ class SerialPort {
     virtual bool purge(bool transmit, bool receive) = 0;
     // Bytes waiting in the receive and transmit queues.
     virtual bool queueStatus(std::uint32_t& inQueue, std::uint32_t& outQueue) = 0;
+    // A descriptor that polls readable (POLLIN) when input is waiting, for a
+    // caller that sleeps until its line has something; -1 when the backend
+    // has none (the caller then looks again after a short bound).
+    virtual int inputHandle() const { return -1; }
 };
 
 }  // namespace quorix

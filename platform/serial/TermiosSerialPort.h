@@ -30,6 +30,7 @@ class TermiosSerialPort final : public SerialPort {
     bool modemLines(ModemLines& lines) override;
     bool purge(bool transmit, bool receive) override;
     bool queueStatus(std::uint32_t& inQueue, std::uint32_t& outQueue) override;
+    int inputHandle() const override { return fd_; }
 
     // The descriptor while open, -1 otherwise (for diagnostics and tests).
     int nativeHandle() const { return fd_; }

@@ -1,5 +1,9 @@
 #include "ui/devicelist/HardwareWatch.h"
 
+#include <QSocketNotifier>
+
+#include "platform/hotplug/HotplugMonitor.h"
+
 namespace quorix {
 
 bool HardwareWatch::tick(const WatchTickInput& in) {
@@ -27,6 +31,61 @@ void HardwareWatch::rebuilt(std::vector<std::string>* changes) {
     note("BlueDat Receivers: ", built_.blueDat, seen_.blueDat);
     built_ = seen_;
     blueDatTestCnt_ = 0;
+}
+
+HotplugSource HotplugSource::System() {
+    auto monitor = std::make_shared<tHotplugMonitor>();
+    if (!monitor->valid()) return {};
+    tHotplugMonitor* m = monitor.get();
+    return {m->fd(), [m] { return m->drain(); }, monitor};
+}
+
+HardwareWatchTimer::HardwareWatchTimer(QObject* parent, HotplugSource source)
+    : QObject(parent), source_(std::move(source)) {
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(fast_);
+    connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
+    if (source_.fd >= 0 && source_.drain) {
+        notifier_ = new QSocketNotifier(source_.fd, QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, [this] { hotplug(); });
+    }
+}
+
+HardwareWatchTimer::~HardwareWatchTimer() = default;
+
+void HardwareWatchTimer::setInterval(int ms) {
+    fast_ = std::chrono::milliseconds(ms);
+    if (!hotplugAware() || std::chrono::steady_clock::now() < burstEnd_) timer_.setInterval(fast_);
+}
+
+void HardwareWatchTimer::start() {
+    active_ = true;
+    enterBurst();
+}
+
+void HardwareWatchTimer::stop() {
+    active_ = false;
+    timer_.stop();
+}
+
+void HardwareWatchTimer::enterBurst() {
+    burstEnd_ = std::chrono::steady_clock::now() + burst_;
+    timer_.start(fast_);
+}
+
+void HardwareWatchTimer::tick() {
+    // The burst ends before the tick is handed on: a tick may stop or start
+    // the timer again (a rebuild does), and that start begins a new burst.
+    if (hotplugAware() && std::chrono::steady_clock::now() >= burstEnd_ &&
+        timer_.interval() != static_cast<int>(kSlowInterval.count()))
+        timer_.start(kSlowInterval);
+    Q_EMIT timeout();
+}
+
+void HardwareWatchTimer::hotplug() {
+    // Taken while stopped as well, so the events do not pile up.
+    const bool change = source_.drain();
+    if (change && active_) enterBurst();
 }
 
 }  // namespace quorix

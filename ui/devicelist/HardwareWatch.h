@@ -2,11 +2,20 @@
 
 // The rules of the device list window's hardware watch, without a timer or
 // hardware: each tick is told what is plugged in now and says whether the
-// device set must be rebuilt.
+// device set must be rebuilt. And the watch's timer (HardwareWatchTimer),
+// which ticks fast only after something was plugged in or pulled.
 
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+class QSocketNotifier;
 
 namespace quorix {
 
@@ -52,6 +61,66 @@ class HardwareWatch {
     HardwareCounts seen_;
     int blueDatTestCnt_ = 0;
     bool devicesChanged_ = false;
+};
+
+// Where hot-plug events come from: a descriptor that polls readable when
+// events wait, and the call that takes them (true: a device was added or
+// removed). The default is the system's udev monitor (platform/hotplug).
+struct HotplugSource {
+    int fd = -1;
+    std::function<bool()> drain;
+    // Keeps what fd and drain belong to alive.
+    std::shared_ptr<void> owner;
+
+    static HotplugSource System();
+};
+
+// The hardware watch's timer, in place of a plain QTimer of the same calls:
+// scanning the buses on every tick costs the station's computer something
+// all day long, while the hardware changes only when someone plugs a cable.
+// So it ticks at its interval (200 ms) only for a burst after start() and
+// after each hot-plug event, long enough for the rules' four ticks of a
+// receiver count; otherwise at kSlowInterval, the fallback that still finds
+// what the events missed and keeps the watch lamp blinking once a second.
+// Without hot-plug events (no udev) it ticks at its interval throughout.
+class HardwareWatchTimer : public QObject {
+    Q_OBJECT
+
+  public:
+    // A little over a second: the lamp changes once a second or more apart,
+    // and a tick that came a few milliseconds early would skip a change.
+    static constexpr std::chrono::milliseconds kSlowInterval{1020};
+    static constexpr std::chrono::milliseconds kBurst{2000};
+
+    explicit HardwareWatchTimer(QObject* parent = nullptr, HotplugSource source = HotplugSource::System());
+    ~HardwareWatchTimer() override;
+
+    // The fast interval, as QTimer::setInterval.
+    void setInterval(int ms);
+    void start();
+    void stop();
+    bool isActive() const { return active_; }
+    // The interval the next tick comes at.
+    int currentInterval() const { return timer_.interval(); }
+    // Whether hot-plug events reach the timer (else it ticks fast).
+    bool hotplugAware() const { return notifier_ != nullptr; }
+    void setBurst(std::chrono::milliseconds burst) { burst_ = burst; }
+
+  Q_SIGNALS:
+    void timeout();
+
+  private:
+    void tick();
+    void hotplug();
+    void enterBurst();
+
+    HotplugSource source_;
+    QSocketNotifier* notifier_ = nullptr;  // child
+    QTimer timer_;
+    std::chrono::milliseconds fast_{200};
+    std::chrono::milliseconds burst_ = kBurst;
+    std::chrono::steady_clock::time_point burstEnd_{};
+    bool active_ = false;
 };
 
 }  // namespace quorix

@@ -58,7 +58,7 @@ class CycleEndToEndTest : public ::testing::Test, protected test::WorkerTestEnv 
     template <typename F>
     bool RunUntil(F done, std::chrono::milliseconds bound = 10s) {
         tDeviceWorkers workers(set, gate, loop,
-                               [this](tDevice& d, int idx) { return DeviceThreadExecute(d, idx, env); });
+                               [this](tDevice& d, int idx) { return DeviceWorkerPass(d, idx, env); });
         workers.StartAllThreads();
         const bool ok = WaitUntil(done, bound);
         EXPECT_TRUE(workers.StopAllThreads());
@@ -122,6 +122,8 @@ TEST_F(CycleEndToEndTest, ContinuousRequestsGoOnWhenARequestEndsWithoutAValue) {
                     if (d.MesswertReady.load()) {
                         d.TimerTicksNullState = 0;
                         d.MesswertReady = false;
+                        // As the control timer's release does.
+                        d.WorkerWake.Notify();
                     }
                 });
                 std::this_thread::sleep_for(10ms);

@@ -348,6 +348,81 @@ TEST_F(DeviceWorkersTest, WakeEndsTheIdleWaitOfThatDevice) {
     workers->Wake(5);  // no such device: nothing happens
 }
 
+// Workers whose device 0 sleeps long after each pass (what an idle serial
+// gauge's pass asks for) and whose other devices always have work.
+class SleepingWorkersTest : public DeviceWorkersTest {
+  protected:
+    static constexpr auto kLongSleep = 2000ms;
+
+    void makeSleepers(int fd = -1) {
+        makeWorkers([this, fd](tDevice&, int idx) -> tPassWait {
+            if (idx != 0) {
+                calls.fetch_add(1);
+                return false;
+            }
+            passesOfFirst.fetch_add(1);
+            return tPassWait(kLongSleep, fd);
+        });
+    }
+    // Until device 0's worker has just gone to sleep.
+    void waitAsleep() {
+        const int seen = passesOfFirst.load();
+        ASSERT_TRUE(
+            WaitUntil([&] { return passesOfFirst.load() > seen && set.At(0).WorkerAsleep.load(); }, 5s));
+    }
+};
+
+TEST_F(SleepingWorkersTest, ASleepingDeviceDoesNotHoldTheOthersCycle) {
+    addOpen(2);
+    makeSleepers();
+    workers->StartAllThreads();
+    waitAsleep();
+    // Without leaving the cycle the busy device would get one pass per sleep.
+    EXPECT_TRUE(WaitUntil([&] { return calls.load() >= 50; }, 1s)) << calls.load();
+    EXPECT_LE(passesOfFirst.load(), 2);
+}
+
+TEST_F(SleepingWorkersTest, AHoldWakesSleepingWorkersOutOfTheirPass) {
+    addOpen(1);
+    makeSleepers();
+    workers->StartThread(0);
+    waitAsleep();
+    const auto start = Steady::now();
+    EXPECT_TRUE(workers->HoldPasses());
+    EXPECT_LT(Steady::now() - start, 1000ms) << "the hold did not wait out the sleep";
+    EXPECT_FALSE(workers->InPass(set.At(0)));
+    workers->ReleasePasses();
+}
+
+TEST_F(SleepingWorkersTest, ALineThatHungUpIsLookedAtWithTheShortBoundNotSpunOn) {
+    addOpen(1);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[1]);  // the reader now polls "hung up" at once, every time
+    makeSleepers(fds[0]);
+    workers->StartThread(0);
+    ASSERT_TRUE(WaitUntil([&] { return passesOfFirst.load() > 0; }));
+    const int before = passesOfFirst.load();
+    std::this_thread::sleep_for(500ms);
+    const int passes = passesOfFirst.load() - before;
+    EXPECT_LE(passes, static_cast<int>(500ms / tDeviceTimerThread::kBrokenLineBound) + 5);
+    EXPECT_GE(passes, 5) << "the line is still looked at";
+    workers.reset();
+    ::close(fds[0]);
+}
+
+TEST_F(SleepingWorkersTest, TheDevicesWakeUpEndsTheSleepFromAnyThread) {
+    addOpen(1);
+    makeSleepers();
+    workers->StartThread(0);
+    waitAsleep();
+    const auto start = Steady::now();
+    const int seen = passesOfFirst.load();
+    std::thread([&] { set.At(0).WorkerWake.Notify(); }).join();
+    ASSERT_TRUE(WaitUntil([&] { return passesOfFirst.load() > seen; }, 3s));
+    EXPECT_LT(Steady::now() - start, 1000ms);
+}
+
 TEST(DeviceTimerThread, PausesItsDelayBetweenCallsAndEndsOnTerminate) {
     std::atomic<int> calls{0};
     const auto start = Steady::now();

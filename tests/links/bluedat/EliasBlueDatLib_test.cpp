@@ -577,3 +577,27 @@ TEST_F(BlueDatFixture, DestroyWhileValuesStreamIn) {
 
 }  // namespace
 }  // namespace quorix::test
+
+namespace quorix::test {
+namespace {
+
+// With nothing queued the library's worker sleeps (up to a second): an
+// action queued then wakes it, it does not wait out the sleep.
+TEST_F(BlueDatFixture, AnActionQueuedWhileTheWorkerSleepsRunsAtOnce) {
+    make();
+    sim.AddGauge("A1", 0);
+    bind(6, 8, "A1");
+    ASSERT_TRUE(idle());
+    // The worker has found its queue empty and gone to sleep by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    sim.ClearCalls();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(lib->AddNextAction(tEB_Action::ebAnforderung, 6));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(sim.Calls(), (std::vector<std::string>{"RequestMeasurementValue(A1,0)"}));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500))
+        << "the queued action waited for the worker's idle sleep to end";
+}
+
+}  // namespace
+}  // namespace quorix::test

@@ -9,6 +9,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -160,6 +161,49 @@ TEST(LinkWorker, CloseGivesUpAfterItsBoundAndTheDestructorStillWaits) {
     });
     worker.reset();  // joins: nothing the work method uses is freed under it
     releaser.join();
+}
+
+}  // namespace
+}  // namespace quorix
+
+namespace quorix {
+namespace {
+
+// A worker whose every pass finds nothing and says so: it sleeps up to 2 s
+// unless woken. Each step starts right after a pass, so a pass within a
+// second was brought by the wake-up.
+TEST(LinkWorker, AnIdlePassSleepsUntilWokenOrItsBound) {
+    std::atomic<int> calls{0};
+    std::atomic<bool> wakeInPass{false};
+    tTimerThread worker("test", WorkerPriority::Normal);
+    worker.Start([&] {
+        ++calls;
+        // Work queued while the pass looked: its wake-up must not be lost.
+        if (wakeInPass.exchange(false)) worker.Wake();
+        worker.IdleFor(2000ms);
+    });
+    ASSERT_TRUE(WaitUntil([&] { return calls.load() >= 1; }));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(calls.load(), 1) << "asleep, not every millisecond";
+
+    using Steady = std::chrono::steady_clock;
+    const auto woken = [&](const std::function<void()>& wake) {
+        const int seen = calls.load();
+        const auto start = Steady::now();
+        wake();
+        EXPECT_TRUE(WaitUntil([&] { return calls.load() > seen; }, 3s));
+        return Steady::now() - start;
+    };
+    EXPECT_LT(woken([&] { worker.Wake(); }), 1000ms);
+    // The pass that wakes itself is followed at once by another.
+    const int seen = calls.load();
+    wakeInPass = true;
+    worker.Wake();
+    const auto start = Steady::now();
+    EXPECT_TRUE(WaitUntil([&] { return calls.load() >= seen + 2; }, 3s));
+    EXPECT_LT(Steady::now() - start, 1000ms);
+    HeadlessMainLoop loop;
+    EXPECT_TRUE(worker.Close(2000ms, &loop)) << "a sleeping worker ends at once";
 }
 
 }  // namespace

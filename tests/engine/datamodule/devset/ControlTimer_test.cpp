@@ -183,6 +183,39 @@ TEST_F(LockStepTest, StoppedTimerReleasesNothing) {
     EXPECT_EQ(timer.Releases(), 0u);
 }
 
+TEST_F(LockStepTest, TheTimerRunsOnlyWhileGaugesTakePart) {
+    // No gauge: the first tick releases once more and stops the timer.
+    EXPECT_TRUE(timer.Running());
+    run(20);
+    EXPECT_FALSE(timer.Running());
+    EXPECT_TRUE(timer.Enabled());
+    const std::uint64_t releases = timer.Releases();
+    run(100);
+    EXPECT_EQ(timer.Releases(), releases) << "no tick while stopped";
+
+    // A worker starting a step asks for it; it runs from the next turn of
+    // the main loop and releases the gauge, waking its worker.
+    Gauge& g = add(30);
+    gate.Locked([&] { timer.Demand(); });
+    EXPECT_FALSE(timer.Running());
+    loop.runPending();
+    ASSERT_TRUE(timer.Running());
+    g.device->WorkerWake.Consume();
+    run(100);
+    EXPECT_GT(timer.Releases(), releases);
+    EXPECT_TRUE(g.device->WorkerWake.Consume()) << "the release wakes the worker";
+
+    // The gauge leaves the step: the timer stops again.
+    g.device->TimerAnforderActive = false;
+    run(20);
+    EXPECT_FALSE(timer.Running());
+    // A demand while the lock-step is off starts nothing.
+    timer.Stop();
+    gate.Locked([&] { timer.Demand(); });
+    loop.runPending();
+    EXPECT_FALSE(timer.Running());
+}
+
 // The lock-step run for real once: the data module's control timer on its
 // main loop, a worker per gauge requesting over its serial line, and the
 // main thread delivering every value as the main window does. The steps

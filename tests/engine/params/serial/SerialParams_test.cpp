@@ -90,7 +90,7 @@ class SerialParamsTest : public ::testing::Test, protected WorkerTestEnv {
         tDevice& d = *set.devices.at(0);
         d.NextAction = action;
         tDeviceWorkers workers(set, gate, loop,
-                               [this](tDevice& dev, int idx) { return DeviceThreadExecute(dev, idx, env); });
+                               [this](tDevice& dev, int idx) { return DeviceWorkerPass(dev, idx, env); });
         workers.StartAllThreads();
         const bool ok = WaitUntil(
             [&] { return done() && d.NextAction.load() == daNone && d.AktAction.load() == daNone; }, 15s);

@@ -65,7 +65,7 @@ class DeviceFieldRaces : public ::testing::Test, protected test::WorkerTestEnv {
     // returning, so the test may then read every field freely.
     bool RunWorkersWhile(const std::function<bool()>& mainStep, std::chrono::milliseconds bound = 10s) {
         tDeviceWorkers workers(set, gate, loop,
-                               [this](tDevice& d, int idx) { return DeviceThreadExecute(d, idx, env); });
+                               [this](tDevice& d, int idx) { return DeviceWorkerPass(d, idx, env); });
         workers.StartAllThreads();
         const auto until = std::chrono::steady_clock::now() + bound;
         bool done = false;

@@ -67,8 +67,8 @@ class ResetWhileWorkersRun : public ::testing::Test, protected test::WorkerTestE
 
     // The real work cycle, except for the device `stuck`: its pass stays
     // until Unstick (a pass caught in a long FTDI reopen).
-    bool Pass(tDevice& d, int idx) {
-        if (idx != stuck.load()) return DeviceThreadExecute(d, idx, env);
+    tPassWait Pass(tDevice& d, int idx) {
+        if (idx != stuck.load()) return DeviceWorkerPass(d, idx, env);
         std::unique_lock lock(stuckMutex);
         stuckEntered = true;
         stuckChanged.notify_all();

@@ -66,7 +66,7 @@ TEST_F(SettingsEditRaces, TheMainThreadEditsWhileTheWorkerRunsTheTimer) {
     d.NextAction = daNone;
 
     tDeviceWorkers workers(set, gate, loop,
-                           [this](tDevice& dev, int idx) { return DeviceThreadExecute(dev, idx, env); });
+                           [this](tDevice& dev, int idx) { return DeviceWorkerPass(dev, idx, env); });
     workers.StartAllThreads();
     // The dialog's edits, over and over, until the worker has sent timer
     // requests and written both numbers with values set here.
