@@ -8,7 +8,7 @@ void AbortDeviceParamsAction(tDevice& device) {
     tDeviceAction pending = device.NextAction.load();
     while (pending == daGetDeviceParams || pending == daSetDeviceParams ||
            pending == daGetChangedDeviceParams) {
-        if (device.NextAction.compare_exchange_weak(pending, daNone)) break;
+        if (device.NextAction.compare_exchange_strong(pending, daNone)) break;
     }
     const tDeviceAction running = device.AktAction.load();
     if (running == daGetDeviceParams || running == daSetDeviceParams || running == daGetChangedDeviceParams)

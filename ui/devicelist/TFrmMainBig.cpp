@@ -149,7 +149,7 @@ TFrmMainBig::TFrmMainBig(QWidget* parent)
     ui_->BtnMaxMin->setText(QStringLiteral("Max\nMin"));
     createMenus();
     TimerSrchDevices.setInterval(200);
-    connect(&TimerSrchDevices, &QTimer::timeout, this, [this] { TimerSrchDevicesTimer(); });
+    connect(&TimerSrchDevices, &HardwareWatchTimer::timeout, this, [this] { TimerSrchDevicesTimer(); });
     TimerInfo.setInterval(1000);
     connect(&TimerInfo, &QTimer::timeout, this, [this] { TimerInfoTimer(); });
     connect(ui_->ImgHelp, &QToolButton::clicked, this, [] {

@@ -174,7 +174,7 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     // Cleared while a dialog or an addition runs: the watch then rebuilds
     // at the first tick after.
     bool DoSrchDevices = true;
-    QTimer TimerSrchDevices;
+    HardwareWatchTimer TimerSrchDevices;
     const HardwareWatch& Watch() const { return watch_; }
     void ActualizeViewDevices();
     void SortViewDevices();
