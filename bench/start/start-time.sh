@@ -90,6 +90,7 @@ opens=()
 idle_prog=-1
 idle_sim=-1
 rss_kb=-1
+failed=0
 for run in $(seq 1 "$runs"); do
   t0="$(now_ms)"
   "$prof" </dev/null >"$root/prof$run.txt" 2>&1 &
@@ -120,14 +121,23 @@ for run in $(seq 1 "$runs"); do
     rss_kb="$(awk '/^VmRSS:/ {print $2}' /proc/"$profpid"/status)"
   fi
   kill -TERM "$profpid" 2>/dev/null || true
-  wait "$profpid" 2>/dev/null || true
+  rc=0
+  wait "$profpid" 2>/dev/null || rc=$?
   profpid=
-  windows+=("${shown:--1}")
-  opens+=("${opened:--1}")
   printf 'start %d: window %s ms, first port open %s ms\n' "$run" "${shown:-none}" "${opened:-none}"
+  if [ -z "$shown" ] || [ -z "$opened" ]; then
+    # A start that never got there is counted apart, and what the program
+    # said before it ended is kept in the output.
+    failed=$((failed + 1))
+    echo "start $run failed (exit status $rc); the program printed:" >&2
+    tail -n 40 "$root/prof$run.txt" >&2 || true
+    continue
+  fi
+  windows+=("$shown")
+  opens+=("$opened")
 done
 
-stats() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {printf "%d %d %d\n", a[1], a[int((NR+1)/2)], a[NR]}'; }
+stats() { printf '%s\n' "$@" | sort -n | awk 'NF {a[++n]=$1} END {if (n) printf "%d %d %d\n", a[1], a[int((n+1)/2)], a[n]; else print "-1 -1 -1"}'; }
 read -r wmin wmed wmax < <(stats "${windows[@]}")
 read -r omin omed omax < <(stats "${opens[@]}")
 printf '%-40s %8s %8s %8s\n' "start (ms, $runs starts)" min median max
@@ -136,9 +146,11 @@ printf '%-40s %8d %8d %8d\n' "exec -> first gauge port open" "$omin" "$omed" "$o
 printf '%-40s %8s\n' "idle CPU of QuorixProf (1.0 = a core)" "$idle_prog"
 printf '%-40s %8s\n' "idle CPU of the gauge simulator" "$idle_sim"
 printf '%-40s %8s\n' "RSS of QuorixProf, kB" "$rss_kb"
+printf '%-40s %8s\n' "starts that failed" "$failed"
 cat >"$out" <<JSON
 {
   "runs": $runs,
+  "failed_starts": $failed,
   "window_ms": {"min": $wmin, "median": $wmed, "max": $wmax, "each": [$(IFS=,; echo "${windows[*]}")]},
   "first_open_ms": {"min": $omin, "median": $omed, "max": $omax, "each": [$(IFS=,; echo "${opens[*]}")]},
   "idle_cpu_per_wall_program": $idle_prog,
