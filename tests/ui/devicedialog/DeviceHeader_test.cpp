@@ -18,6 +18,7 @@
 #include "sim/fm2/SimFm2Transceiver.h"
 #include "sim/ftdi/SimFtBus.h"
 #include "tests/engine/datamodule/radio/DataModuleRadioFixture.h"
+#include "tests/ui/devicedialog/DevicePictureFiles.h"
 #include "ui/devicelist/DeviceTypePictures.h"
 #include "ui_DeviceHeader.h"
 
@@ -27,20 +28,9 @@ namespace {
 // The pictures of the program folder: RS-232 descriptions 1 ("Opto") and 2
 // ("Opto Duplex"), ANT type 4, and the two outside brands.
 void WritePictures(const std::filesystem::path& programDir) {
-    const auto devices = programDir / "DEVICES";
-    std::filesystem::create_directories(devices);
-    const std::pair<const char*, const char*> pics[] = {
-        {"Calvex 3", "0110_04AN"}, {"Dorin", "0210"}, {"Ostrel-7", "0110_0210"}, {"Varnex 2", "0110"}};
-    int shade = 40;
-    for (const auto& [type, codes] : pics) {
-        QImage big(kBigPictureWidth, kBigPictureHeight, QImage::Format_RGB32);
-        big.fill(qRgb(shade, 120, 200 - shade));
-        shade += 40;
-        big.save(QString::fromStdString((devices / (std::string(type) + "_G_" + codes + ".bmp")).string()),
-                 "BMP");
-        QImage small = big.scaled(kSmallPictureWidth, kSmallPictureHeight);
-        small.save(QString::fromStdString((devices / (std::string(type) + "_K.bmp")).string()), "BMP");
-    }
+    WriteDevicePictures(
+        programDir,
+        {{"Calvex 3", "0110_04AN"}, {"Dorin", "0210"}, {"Ostrel-7", "0110_0210"}, {"Varnex 2", "0110"}});
 }
 
 std::vector<std::string> Items(const QComboBox* box) {

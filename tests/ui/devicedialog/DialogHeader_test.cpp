@@ -19,6 +19,7 @@
 #include "links/fm2/FM2Transceiver.h"
 #include "sim/fm2/SimFm2Transceiver.h"
 #include "tests/foundation/WaitUntil.h"
+#include "tests/ui/devicedialog/DevicePictureFiles.h"
 #include "tests/ui/devicedialog/EditDeviceDialogFixture.h"
 #include "ui/devicedialog/EditDeviceDialogs.h"
 #include "ui/devicedialog/aspects/BindingsTab.h"
@@ -40,22 +41,11 @@ namespace {
 // the FTDI gauge description 15 with a comparator and a plain gauge, and ANT
 // type 4.
 void WritePictures(const std::filesystem::path& programDir) {
-    const auto devices = programDir / "DEVICES";
-    std::filesystem::create_directories(devices);
-    const std::pair<const char*, const char*> pics[] = {
-        {"Calvex 3", "0111_04AN"},  {"Varnex 2", "0111"},        {"Lumet 9", "0711"},
-        {"Vastigon K7305", "1501"}, {"Dornatrix 5300W", "1501"},
-    };
-    int shade = 30;
-    for (const auto& [type, codes] : pics) {
-        QImage big(kBigPictureWidth, kBigPictureHeight, QImage::Format_RGB32);
-        big.fill(qRgb(shade, 120, 220 - shade));
-        shade += 35;
-        big.save(QString::fromStdString((devices / (std::string(type) + "_G_" + codes + ".bmp")).string()),
-                 "BMP");
-        big.scaled(kSmallPictureWidth, kSmallPictureHeight)
-            .save(QString::fromStdString((devices / (std::string(type) + "_K.bmp")).string()), "BMP");
-    }
+    WriteDevicePictures(programDir, {{"Calvex 3", "0111_04AN"},
+                                     {"Varnex 2", "0111"},
+                                     {"Lumet 9", "0711"},
+                                     {"Vastigon K7305", "1501"},
+                                     {"Dornatrix 5300W", "1501"}});
 }
 
 int ItemOf(const QComboBox& box, const char* text) {
