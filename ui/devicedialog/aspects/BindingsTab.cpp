@@ -74,7 +74,7 @@ BindingsTab::BindingsTab(TD& d, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::BindingsTab>()), d_(d) {
     ui_->setupUi(this);
     // The form file names its root after the dialog whose language block
-    // its texts are in (the dialog translates its parts with itself); the
+    // its texts are in (the dialog translates its tabs and panels with itself); the
     // widget itself is the settings tab's panel.
     setObjectName(QStringLiteral("PnlEinstellungen"));
     for (int r = 0; r < kBedienCount; ++r) {
@@ -200,7 +200,7 @@ void BindingsTab::InitData(EditDeviceContext& ctx) {
     schalterCycleCountMem_ = dev.SchalterCycleCount;
     CBxAnforderMaxMin->setChecked(dev.MaxMinAnforder.Load());
     CheckBedienFunctions();
-    // The target part learns where the start/stop row stands.
+    // The value-target tab learns where the start/stop row stands.
     ctx.StartStopByButton = !model_.KeyboardTargetOffered();
     // ECO belongs to the header; its change re-evaluates the timer hint.
     if (QWidget* w = window())
