@@ -16,6 +16,7 @@
 #include "platform/vserial/VirtualSerialPort.h"
 #include "tests/engine/box/BoxStation.h"
 #include "tests/foundation/TempDir.h"
+#include "tests/support/MachineFacilities.h"
 
 namespace quorix {
 namespace {
@@ -367,7 +368,8 @@ TEST_F(BoxTest, AnotherBoxTypeAnswersNothing) {
 
 // A program nobody here wrote opens the COM link and asks for the identity.
 TEST_F(BoxTest, AnExternalProgramReadsTheIdentification) {
-    if (std::system("command -v socat >/dev/null 2>&1") != 0) GTEST_SKIP() << "socat is not installed";
+    if (const auto missing = test::MissingProgram("socat", "socat"); !missing.empty())
+        GTEST_SKIP() << missing;
     activate(0, 7);
     boxes->CreateBoxes();
     const std::string command = "printf i | timeout 20 socat -t 3 - '" + link(7).string() + ",rawer' 2>&1";

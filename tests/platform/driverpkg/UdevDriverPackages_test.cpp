@@ -9,6 +9,7 @@
 
 #include "platform/driverpkg/DriverPackageCodes.h"
 #include "tests/foundation/TempDir.h"
+#include "tests/support/MachineFacilities.h"
 
 namespace quorix::driverpkg {
 namespace {
@@ -123,13 +124,24 @@ TEST_F(ShippedPackages, ARootThatCannotTakeTheRulesIsAnError) {
     EXPECT_EQ(layer().Preinstall(package.file("ANT_LibUsb.inf"), 0x12), kGeneralFailure);
 }
 
+// As root (the CI) file modes stop nobody: the case then runs as the user
+// nobody, who owns the read-only root as the user would.
 TEST_F(ShippedPackages, ARootTheUserMayNotWriteIsAccessDenied) {
-    if (::geteuid() == 0) GTEST_SKIP() << "file modes do not stop root";
     TempDir readOnly;
+    test::GiveToUserWithoutRoot(readOnly.path());
     ::chmod(readOnly.path().c_str(), 0555);
-    UdevDriverPackages l({readOnly.path(), false, nullptr, "/bin/true"});
-    EXPECT_EQ(l.Preinstall(package.file("ANT_LibUsb.inf"), 0x12), kAccessDenied);
+    ::chmod(package.path().c_str(), 0755);
+    std::string missing;
+    const auto seen = test::RunWithoutRoot(
+        [&] {
+            UdevDriverPackages l({readOnly.path(), false, nullptr, "/bin/true"});
+            return std::to_string(l.Preinstall(package.file("ANT_LibUsb.inf"), 0x12));
+        },
+        missing);
     ::chmod(readOnly.path().c_str(), 0700);
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    ASSERT_TRUE(seen) << "the case did not end";
+    EXPECT_EQ(*seen, std::to_string(kAccessDenied));
 }
 
 TEST(UdevDriverPackages, ThisBuildKnowsItsSystemsWordSize) {

@@ -6,6 +6,7 @@
 
 #include "tests/foundation/TempDir.h"
 #include "tests/foundation/WaitUntil.h"
+#include "tests/support/MachineFacilities.h"
 #include "tests/tools/RunProgram.h"
 
 namespace quorix {
@@ -27,7 +28,15 @@ struct HandOverCase {
     const char* handOver;
 };
 
-class HandOver : public ::testing::TestWithParam<HandOverCase> {};
+class HandOver : public ::testing::TestWithParam<HandOverCase> {
+  protected:
+    // The 32-bit builds link wherever the multilib compiler is, but many
+    // kernels run no 32-bit program.
+    void SetUp() override {
+        if (const auto missing = test::MissingExecution(GetParam().program); !missing.empty())
+            GTEST_SKIP() << missing;
+    }
+};
 
 TEST_P(HandOver, StartsThe64BitProgramBesideItAndEndsAtOnce) {
     TempDir dir;

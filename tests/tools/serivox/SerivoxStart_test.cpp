@@ -8,6 +8,7 @@
 #include "engine/datamodule/SerivoxStart.h"
 #include "tests/engine/datamodule/DataModuleFixture.h"
 #include "tests/foundation/WaitUntil.h"
+#include "tests/support/MachineFacilities.h"
 
 namespace quorix {
 namespace {
@@ -26,17 +27,33 @@ TEST(SerivoxStart, AsksForRightsOnlyThroughPkexecAndNeverThroughAShell) {
     EXPECT_EQ(elevated.workingDir, "/data");
 }
 
+// As root (the CI) file modes stop nobody: the cases then run as the user
+// nobody, who owns the folder and the database as the user would.
 TEST(SerivoxStart, RightsAreNeededOnlyForAPresentDatabaseTheUserCannotReplace) {
     test::TempDir dir;
-    EXPECT_FALSE(ComDbNeedsRights(dir.file("ComDB.txt")));  // missing
-    writeBytes(dir.file("ComDB.txt"), "00,00");
-    EXPECT_FALSE(ComDbNeedsRights(dir.file("ComDB.txt")));
-    if (::geteuid() == 0) GTEST_SKIP() << "file modes do not stop root";
-    ::chmod(dir.path().c_str(), 0555);
-    EXPECT_TRUE(ComDbNeedsRights(dir.file("ComDB.txt")));
-    ::chmod(dir.path().c_str(), 0700);
-    ::chmod(dir.file("ComDB.txt").c_str(), 0444);
-    EXPECT_TRUE(ComDbNeedsRights(dir.file("ComDB.txt")));
+    const std::string db = dir.file("ComDB.txt");
+    test::GiveToUserWithoutRoot(dir.path());
+    std::string missing;
+    const auto seen = test::RunWithoutRoot(
+        [&] {
+            std::string needs;
+            const auto note = [&](const char* state) {
+                needs += std::string(state) + (ComDbNeedsRights(db) ? ": yes\n" : ": no\n");
+            };
+            note("missing");
+            writeBytes(db, "00,00");
+            note("writable");
+            ::chmod(dir.path().c_str(), 0555);
+            note("read-only folder");
+            ::chmod(dir.path().c_str(), 0700);
+            ::chmod(db.c_str(), 0444);
+            note("read-only database");
+            return needs;
+        },
+        missing);
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    ASSERT_TRUE(seen) << "the cases did not end";
+    EXPECT_EQ(*seen, "missing: no\nwritable: no\nread-only folder: yes\nread-only database: yes\n");
 }
 
 TEST(SerivoxStart, AMissingRegistrarIsReported) {

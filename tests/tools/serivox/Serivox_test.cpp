@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/foundation/TempDir.h"
+#include "tests/support/MachineFacilities.h"
 #include "tests/tools/RunProgram.h"
 #include "tools/serivox/ComDbText.h"
 
@@ -95,12 +96,12 @@ TEST(Serivox, WithoutRightsWritesNothingAndSaysNothing) {
     const std::string before = Bitmap(4);
     writeBytes(dir.file("ComDB.txt"), before);
     std::vector<std::string> argv = Serivox("FF,FF,FF,FF");
-    if (::geteuid() == 0) {
-        if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "root without setpriv";
+    if (test::SuiteRunsAsRoot()) {
+        if (const auto missing = test::MissingProgram("/usr/bin/setpriv", "util-linux"); !missing.empty())
+            GTEST_SKIP() << missing;
         ::chmod(dir.path().c_str(), 0755);
         ::chmod(dir.file("ComDB.txt").c_str(), 0644);
-        argv.insert(argv.begin(),
-                    {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+        argv = test::AsNobody(argv);
     } else {
         ::chmod(dir.file("ComDB.txt").c_str(), 0444);
         ::chmod(dir.path().c_str(), 0555);
@@ -118,7 +119,8 @@ TEST(Serivox, WithoutRightsWritesNothingAndSaysNothing) {
 // A run that dies in the middle of writing (here: the file size limit is
 // hit) leaves the old value whole.
 TEST(Serivox, DyingWhileWritingLeavesTheOldValue) {
-    if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "no prlimit";
+    if (const auto missing = test::MissingProgram("/usr/bin/prlimit", "util-linux"); !missing.empty())
+        GTEST_SKIP() << missing;
     TempDir dir;
     const std::string before = Bitmap(32);
     writeBytes(dir.file("ComDB.txt"), before);

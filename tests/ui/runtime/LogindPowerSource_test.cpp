@@ -16,6 +16,7 @@
 #include "foundation/Clock.h"
 #include "foundation/DiagLog.h"
 #include "tests/foundation/TempDir.h"
+#include "tests/support/MachineFacilities.h"
 #include "ui/runtime/LogindPowerSource.h"
 #include "ui/runtime/QtMainLoop.h"
 
@@ -70,12 +71,15 @@ class FakeLoginManager final : public QObject {
 class LogindPowerSourceTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // A bus of the test's own stands in for the system bus.
+        if (const auto missing = test::MissingProgram("dbus-daemon", "dbus"); !missing.empty())
+            GTEST_SKIP() << missing;
         daemon.setProgram(QStringLiteral("dbus-daemon"));
         daemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),
                              QStringLiteral("--print-address=1"),
                              QStringLiteral("--address=unix:dir=") + QString::fromStdString(dir.path())});
         daemon.start();
-        ASSERT_TRUE(daemon.waitForStarted(5000)) << "dbus-daemon (package dbus) is needed";
+        ASSERT_TRUE(daemon.waitForStarted(5000)) << daemon.errorString().toStdString();
         ASSERT_TRUE(loop.pumpUntil([&] { return daemon.canReadLine(); }, 5000ms) || daemon.waitForReadyRead(5000));
         address = QString::fromUtf8(daemon.readLine()).trimmed();
         ASSERT_FALSE(address.isEmpty());
