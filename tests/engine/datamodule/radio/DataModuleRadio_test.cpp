@@ -102,10 +102,24 @@ TEST_F(DataModuleRadioTest, AnUnconfirmedIdentityWriteIsSentThreeTimesAtMost) {
     tDevice& dev = NewAntDevice(4);
     ASSERT_EQ(dev.CanId(), ciBoth);
     ASSERT_TRUE(OpenChannel(dev));
+    tAntUSBStick* stick = AntUSBSticks.Get(0);
+    ASSERT_NE(stick, nullptr);
     sim.failNextAcks(number, 100000);
     td.StartThread(dev.LstDeviceIndex);
     dev.NewIdTeileNr = 4711;
     dev.NewIdSerienNr = 815;
+
+    // The stick's acknowledged sends and their outcomes, as it posts them.
+    const auto ackEvents = [&](std::initializer_list<std::int32_t> events) {
+        const auto posted = poster.recorded.messagesOf(WM_ANTMESSAGE);
+        return std::count_if(posted.begin(), posted.end(), [&](const auto& m) {
+            return std::find(events.begin(), events.end(), m.wParam) != events.end();
+        });
+    };
+    const auto ackSends = [&] { return ackEvents({aeAckSendStarted}); };
+    const auto ackOutcomes = [&] {
+        return ackEvents({aeAckSendCompleted, aeAckSendFailed, aeAckSendFailedToStart});
+    };
 
     struct Case {
         tDeviceAction write;
@@ -123,6 +137,14 @@ TEST_F(DataModuleRadioTest, AnUnconfirmedIdentityWriteIsSentThreeTimesAtMost) {
         td.Workers().Wake(dev.LstDeviceIndex);
         ASSERT_TRUE(loop.pumpUntil([&] { return writes() >= 1; }, 5s));
         for (int step = 0; step < 400 && writes() <= 3; ++step) {
+            // The stick's bound for a send and the device's answer wait run
+            // on the device's clock; neither may run out while a send waits
+            // on the stick or the gauge's refusal is still on its way,
+            // however slowly the threads run here: the clock moves on only
+            // once the stick has nothing to do and every acknowledged send
+            // has its outcome.
+            ASSERT_TRUE(loop.pumpUntil([&] { return stick->IsNoAction() && ackOutcomes() >= ackSends(); }, 20s))
+                << "a send had no outcome";
             clock.advance(50);
             loop.pumpFor(2ms);
         }
