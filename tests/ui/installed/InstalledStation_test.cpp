@@ -246,29 +246,45 @@ TEST_F(InstalledDeviceListTest, TheDeviceListShowsTheRowsAndAStationSavedAndLoad
     const std::string saved = dataDir() + "DAT/Line4.qzc";
     // "Speichern &als" shares its key with "&Autostart": the key goes to the
     // item, Return chooses it.
+    // The program's visible windows: the main window, the list, and an open
+    // menu or dialog each add one.
+    const auto visibleWindows = [&] {
+        run({QUORIX_XDOTOOL, "search", "--onlyvisible", "--classname", "QuorixProf"}, "windows", 20s);
+        const std::string ids = readBytes(out("windows"));
+        return std::count(ids.begin(), ids.end(), '\n');
+    };
+    const auto focusedWindow = [&] { return xdotool({"getwindowfocus"}, "focused"); };
     const auto throughMenu = [&](const std::vector<std::string>& items, const std::string& file,
                                  const std::function<bool()>& done) {
-        // The file dialog has the focus once it shows. A menu opened while
-        // the window was still busy may miss its keys: closed and opened
-        // again.
+        // On a loaded machine each step takes its time: the menu's keys wait
+        // until the menu shows, the name until the file dialog has the focus.
+        // A menu that missed its keys is closed and opened again.
         bool dialog = false;
         for (int attempt = 0; attempt < 3 && !dialog; ++attempt) {
             xdotool({"windowfocus", "--sync", list}, "focus");
-            std::vector<std::string> keys{"key", "--delay", "150", "alt+e"};
-            keys.insert(keys.end(), items.begin(), items.end());
-            xdotool(keys, "menu");
-            dialog = pollUntil(
-                [&] {
-                    const std::string focused = xdotool({"getwindowfocus"}, "focused");
-                    return !focused.empty() && focused != list;
-                },
-                5s);
+            pollUntil([&] { return focusedWindow() == list; }, 20s);
+            const auto before = visibleWindows();
+            xdotool({"key", "alt+e"}, "menu");
+            if (pollUntil([&] { return visibleWindows() > before; }, 20s)) {
+                std::vector<std::string> keys{"key", "--delay", "150"};
+                keys.insert(keys.end(), items.begin(), items.end());
+                xdotool(keys, "menu");
+                dialog = pollUntil(
+                    [&] {
+                        const std::string focused = focusedWindow();
+                        return !focused.empty() && focused != list;
+                    },
+                    30s);
+            }
             // A Return that missed the menu reached the list and opened the
             // selected gauge's settings dialog instead: that one is cancelled.
             if (dialog && xdotool({"getwindowfocus", "getwindowname"}, "name").find("parametrieren") !=
                               std::string::npos)
                 dialog = false;
-            if (!dialog) xdotool({"key", "Escape", "Escape"}, "escape");
+            if (!dialog) {
+                xdotool({"key", "Escape", "Escape"}, "escape");
+                pollUntil([&] { return visibleWindows() <= before; }, 20s);
+            }
         }
         if (!dialog) {
             run({QUORIX_DEMO_DISPLAY, "shot", QUORIX_MENU_FAILURE_SCREENSHOT}, "shot", 30s);
@@ -278,10 +294,12 @@ TEST_F(InstalledDeviceListTest, TheDeviceListShowsTheRowsAndAStationSavedAndLoad
         // Whatever the dialog proposes goes: the whole name is typed anew.
         xdotool({"key", "ctrl+a", "BackSpace"}, "clear");
         xdotool({"type", "--delay", "20", file}, "type");
-        // The name's completion list may take the first Return.
+        // The name's completion list may take the first Return; a Return
+        // while the dialog still has the focus goes to it.
         for (int i = 0; i < 3; ++i) {
             xdotool({"key", "Return"}, "return");
-            if (pollUntil(done, 5s)) return true;
+            if (pollUntil([&] { return done() || focusedWindow() == list; }, 20s) && pollUntil(done, 20s))
+                return true;
         }
         run({QUORIX_DEMO_DISPLAY, "shot", QUORIX_MENU_FAILURE_SCREENSHOT}, "shot", 30s);
         ADD_FAILURE() << "the file dialog took no name; the screen: " << QUORIX_MENU_FAILURE_SCREENSHOT;
