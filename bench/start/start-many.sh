@@ -6,7 +6,7 @@
 # " Quorix") within 60 s and the program then ends with status 0 on TERM.
 # Of every other start the folder failed/<n>/ keeps the program's output,
 # its exit status, the core (core_pattern "core": written in the program's
-# working folder) and a backtrace of every thread (gdb).
+# working folder) and a backtrace of every thread (when gdb is there).
 #   bench/start/start-many.sh <build-dir> <out-dir> [starts] [--busy N] [--beside 'command'] [--program P]
 # --busy N: N busy loops run beside the starts; --beside: a command run
 # over and over beside them (a test suite or a build); --program: another
@@ -36,9 +36,10 @@ prof="$(realpath -e "${program:-$build/ui/QuorixProf}" 2>/dev/null || echo "${pr
 for f in "$tool" "$sim" "$prof"; do
   [ -x "$f" ] || { echo "start-many: $f is not built" >&2; exit 1; }
 done
-for c in xdotool Xvfb gdb; do
+for c in xdotool Xvfb; do
   command -v "$c" >/dev/null || { echo "start-many: $c is needed" >&2; exit 1; }
 done
+command -v gdb >/dev/null || echo "start-many: without gdb the cores are kept without backtraces" >&2
 mkdir -p "$out/failed"
 out="$(cd "$out" && pwd)"
 
@@ -153,7 +154,9 @@ for run in $(seq 1 "$starts"); do
   core="$(ls "$dir"/core* 2>/dev/null | head -n 1 || true)"
   if [ -n "$core" ]; then
     mv "$core" "$keep/core"
-    gdb -batch -nx -ex 'set pagination off' -ex 'thread apply all bt' "$prof" "$keep/core" >"$keep/backtrace.txt" 2>&1 || true
+    if command -v gdb >/dev/null; then
+      gdb -batch -nx -ex 'set pagination off' -ex 'thread apply all bt' "$prof" "$keep/core" >"$keep/backtrace.txt" 2>&1 || true
+    fi
   fi
   echo "start $run: $kind (exit status $rc)$( [ -n "$core" ] && echo ', core and backtrace kept')" >&2
   tail -n 5 "$dir/output.txt" | sed 's/^/    /' >&2 || true
