@@ -17,7 +17,6 @@
 #include "platform/driverpkg/DriverPackageCodes.h"
 #include "platform/process/Spawn.h"
 
-
 namespace quorix::driverpkg {
 namespace {
 
@@ -122,6 +121,10 @@ std::uint32_t UdevDriverPackages::putFiles(const std::string& descriptionPath, s
     if (const std::uint32_t rc = ReadDriverPackage(descriptionPath, package); rc != kSuccess) return rc;
     const std::string folder = RulesFolder();
     if (const int error = makeFolders(folder); error != 0) return codeOfErrno(error);
+    // The rights are decided before any file is left alone: a user without
+    // them is told so also where every rules file is already in place, and
+    // never gets as far as the install, which would fail for another reason.
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return codeOfErrno(errno);
     for (const std::string& rules : package.rules) {
         std::string bytes, present;
         if (!readFile(package.folder + rules, bytes)) return codeOfErrno(errno);

@@ -1,13 +1,13 @@
 #include "tools/elvarin/Elvarin.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-
-#include "foundation/FileCopy.h"
 
 namespace quorix::elvarin {
 namespace {
@@ -60,6 +60,94 @@ std::vector<std::string> HandedOnArguments(const std::vector<std::string>& args)
     return split;
 }
 
+namespace {
+
+std::string errnoText(int error) {
+    return std::strerror(error);
+}
+
+// Closes a descriptor on every way out.
+class Fd {
+  public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Copies `source` into `target`, a file this call creates: never through a
+// link, never into a file that is there already.
+std::optional<std::string> copyIntoNewFile(const std::string& source, const std::string& target) {
+    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) return "cannot read \"" + source + "\": " + errnoText(errno);
+    Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (out.get() < 0) return "cannot create \"" + target + "\": " + errnoText(errno);
+    struct stat st {};
+    if (::fstat(out.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        st.st_nlink != 1) {
+        ::unlink(target.c_str());
+        return "\"" + target + "\" is not a file of this user's own";
+    }
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        int error = 0;
+        if (n < 0)
+            error = errno;
+        else if (n > 0 && !writeAll(out.get(), buffer, static_cast<std::size_t>(n)))
+            error = errno ? errno : EIO;
+        if (error != 0) {
+            ::unlink(target.c_str());
+            return "cannot copy \"" + source + "\" to \"" + target + "\": " + errnoText(error);
+        }
+        if (n == 0) break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> PlaceParameterFile(const std::string& source, const std::string& tempDir) {
+    // The setup program reads the file with administrator rights: no other
+    // user may have put it there or be able to change or swap it. So the
+    // folder belongs to this user or to root, and when others may write
+    // into it, it keeps their hands off files that are not theirs (sticky).
+    struct stat dir {};
+    if (::stat(tempDir.c_str(), &dir) != 0)
+        return "cannot use the folder \"" + tempDir + "\": " + errnoText(errno);
+    if (!S_ISDIR(dir.st_mode)) return "\"" + tempDir + "\" is not a folder";
+    if (dir.st_uid != ::geteuid() && dir.st_uid != 0)
+        return "the folder \"" + tempDir + "\" belongs to another user";
+    if ((dir.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (dir.st_mode & S_ISVTX) == 0)
+        return "other users may replace files in the folder \"" + tempDir + "\"";
+
+    // A stale copy must not reach the setup program, whether or not a new
+    // one follows. One this user cannot delete was placed by someone else.
+    const std::string target = tempDir + "/" + kPlusFile;
+    if (::unlink(target.c_str()) != 0 && errno != ENOENT)
+        return "cannot delete \"" + target + "\": " + errnoText(errno);
+    if (::access(source.c_str(), F_OK) != 0) return std::nullopt;
+    return copyIntoNewFile(source, target);
+}
+
 int ElvarinMain(const std::vector<std::string>& args, const ElvarinPlace& place, SetupStarter& starter,
                 ElvarinMessages& messages) {
     const std::string tempDir = TempFolder(place.tempVar);
@@ -69,14 +157,13 @@ int ElvarinMain(const std::vector<std::string>& args, const ElvarinPlace& place,
         return 0;
     }
 
-    // A stale copy must not reach the setup program, whether or not a new
-    // one follows.
-    const std::string target = tempDir + "/" + kPlusFile;
-    if (::unlink(target.c_str()) != 0 && errno != ENOENT)
-        messages.Log("Cannot delete \"" + target + "\": " + std::strerror(errno));
-    const std::string source = place.currentDir + "/" + kPlusFile;
-    if (::access(source.c_str(), F_OK) == 0 && !CopyOneFile(source, target, true))
-        messages.Log("Error copying \"" + source + "\" to \"" + target + "\"");
+    // The setup program only starts with the parameter file it finds there
+    // being this package's own (or none at all).
+    if (auto error = PlaceParameterFile(place.currentDir + "/" + kPlusFile, tempDir)) {
+        messages.ShowError(
+            "The parameter file cannot be placed safely, so the setup program is not started: " + *error);
+        return 1;
+    }
 
     if (auto error = starter.Start(place.currentDir + "/" + found, HandedOnArguments(args))) {
         messages.ShowError(*error);

@@ -24,6 +24,12 @@ struct ElvarinPlace {
 int ElvarinMain(const std::vector<std::string>& args, const ElvarinPlace& place, SetupStarter& starter,
                 ElvarinMessages& messages);
 
+// Deletes `tempDir`/P2240Pars.ini and puts a copy of `source` there when
+// `source` exists, as a new file of this user's own, never through a link
+// and only in a folder nobody else can swap files in. The reason when that
+// cannot be done (the elevated setup must then not start).
+std::optional<std::string> PlaceParameterFile(const std::string& source, const std::string& tempDir);
+
 // The first file of `folder` in name order whose name ends in ".SUE" (any
 // case, as the setup packages spell it either way); empty when none.
 std::string FindSetupProgram(const std::string& folder);

@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+
+#include "platform/display/DisplayWait.h"
 
 namespace quorix::elvarin {
 
@@ -10,17 +14,30 @@ QtMessages::QtMessages(int& argc, char** argv) : argc_(argc), argv_(argv) {}
 
 QtMessages::~QtMessages() = default;
 
-void QtMessages::ensureApplication() {
-    if (!app_) app_ = std::make_unique<QApplication>(argc_, argv_);
+bool QtMessages::ensureApplication() {
+    if (app_) return true;
+    if (noDisplay_) return false;
+    // Qt tries its X display once and aborts when it does not answer; a
+    // display that stays silent for a few seconds gets the message on
+    // standard error.
+    using namespace std::chrono_literals;
+    if (const auto display = XDisplayQtWillOpen(std::getenv("QT_QPA_PLATFORM"),
+                                                std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"));
+        display && !WaitForXDisplay(*display, 3s)) {
+        noDisplay_ = true;
+        return false;
+    }
+    app_ = std::make_unique<QApplication>(argc_, argv_);
+    return true;
 }
 
 void QtMessages::ShowMessage(const std::string& text) {
-    ensureApplication();
+    if (!ensureApplication()) return stderr_.ShowMessage(text);
     QMessageBox::information(nullptr, QStringLiteral("Elvarin"), QString::fromStdString(text));
 }
 
 void QtMessages::ShowError(const std::string& text) {
-    ensureApplication();
+    if (!ensureApplication()) return stderr_.ShowError(text);
     QMessageBox::critical(nullptr, QStringLiteral("Elvarin"), QString::fromStdString(text));
 }
 

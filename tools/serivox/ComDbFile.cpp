@@ -93,10 +93,13 @@ ComDbWrite SetComDbValue(const std::string& path, std::vector<std::uint8_t> byte
         throw ComDbError("ComDbWriteError", errnoText("cannot create " + temp, error));
     }
     int error = 0;
-    ::fchmod(out.get(), st.st_mode & 07777);
-    // Succeeds when elevated, so the file stays its owner's; for anybody
-    // else the owner is already right or cannot be given.
+    // The owner first: succeeds when elevated, so the file stays its
+    // owner's; for anybody else the owner is already right or cannot be
+    // given. Then the old file's permission bits only: a database is no
+    // program, and a set-user-id, set-group-id or sticky bit someone put on
+    // the old file is not carried over by an elevated run.
     [[maybe_unused]] const int chown = ::fchown(out.get(), st.st_uid, st.st_gid);
+    ::fchmod(out.get(), st.st_mode & 0777);
     std::size_t done = 0;
     while (error == 0 && done < text.size()) {
         const ssize_t n = ::write(out.get(), text.data() + done, text.size() - done);

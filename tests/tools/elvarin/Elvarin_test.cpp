@@ -1,7 +1,13 @@
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -101,13 +107,45 @@ TEST_F(ElvarinTest, WithoutTheTemporaryFolderVariableTheCopyGoesToTmp) {
     EXPECT_EQ(TempFolder(std::string("/var/tmp")), "/var/tmp");
 }
 
-TEST_F(ElvarinTest, ACopyFailureIsLoggedAndTheSetupStillStarts) {
+// The setup program reads the file with administrator rights: when the
+// package's file cannot be placed, it is not started at all.
+TEST_F(ElvarinTest, ACopyFailureIsSaidAndTheSetupIsNotStarted) {
     writeBytes(package.file("setup.SUE"), "");
     writeBytes(package.file("P2240Pars.ini"), "new");
-    EXPECT_EQ(run({}, temp.file("missing-folder")), 0);
-    EXPECT_EQ(starter.starts.size(), 1u);
-    ASSERT_EQ(messages.logs.size(), 1u);
-    EXPECT_NE(messages.logs[0].find("Error copying"), std::string::npos);
+    EXPECT_EQ(run({}, temp.file("missing-folder")), 1);
+    EXPECT_TRUE(starter.starts.empty());
+    ASSERT_EQ(messages.errors.size(), 1u);
+    EXPECT_NE(messages.errors[0].find("the setup program is not started"), std::string::npos)
+        << messages.errors[0];
+}
+
+// A temporary folder where other users may swap files (writable by them,
+// not sticky), or one of another user's, takes no parameter file.
+TEST_F(ElvarinTest, AFolderOthersMaySwapFilesInTakesNoParameterFile) {
+    writeBytes(package.file("setup.SUE"), "");
+    writeBytes(package.file("P2240Pars.ini"), "new");
+    ::chmod(temp.path().c_str(), 0777);
+    EXPECT_EQ(run({}, temp.path()), 1);
+    ::chmod(temp.path().c_str(), 0700);
+    EXPECT_TRUE(starter.starts.empty());
+    EXPECT_FALSE(std::filesystem::exists(temp.file("P2240Pars.ini")));
+    ::chmod(temp.path().c_str(), 01777);
+    EXPECT_EQ(run({}, temp.path()), 0);
+    ::chmod(temp.path().c_str(), 0700);
+    EXPECT_EQ(starter.parameterFileAtStart, "new");
+}
+
+// Our own link at the name is deleted like a stale copy; the new file is
+// made in its place and the link's target is left alone.
+TEST_F(ElvarinTest, AnOwnLinkAtTheNameIsReplacedNotFollowed) {
+    writeBytes(package.file("setup.SUE"), "");
+    writeBytes(package.file("P2240Pars.ini"), "new");
+    writeBytes(temp.file("kept"), "kept");
+    std::filesystem::create_symlink(temp.file("kept"), temp.file("P2240Pars.ini"));
+    EXPECT_EQ(run({}, temp.path()), 0);
+    EXPECT_EQ(readBytes(temp.file("kept")), "kept");
+    EXPECT_FALSE(std::filesystem::is_symlink(temp.file("P2240Pars.ini")));
+    EXPECT_EQ(starter.parameterFileAtStart, "new");
 }
 
 TEST_F(ElvarinTest, NoSetupProgramShowsTheMessageAndCopiesNothing) {
@@ -172,6 +210,143 @@ TEST(ElvarinProgram, ASetupProgramThatCannotStartIsReportedWithExitStatusOne) {
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("Permission denied"), std::string::npos) << run.err;
+}
+
+// Another local user placed the parameter file (or a link by that name)
+// in the shared temporary folder before Elvarin ran. The user who runs
+// Elvarin is nobody and the other user daemon (uid 1); both are taken on by
+// processes of this test, so this needs root.
+class ForeignParameterFile : public ::testing::Test {
+  protected:
+    static constexpr uid_t kUser = 65534;
+    static constexpr uid_t kOther = 1;
+
+    void SetUp() override {
+        if (::geteuid() != 0)
+            GTEST_SKIP()
+                << "a file of another user can only be planted as root (the test takes on two users)";
+        // The shared temporary folder as /tmp is: everybody writes, sticky.
+        ::chmod(shared.path().c_str(), 01777);
+        ::chmod(package.path().c_str(), 0755);
+        // The report of the run as the user is written here as well.
+        ::chmod(home.path().c_str(), 0777);
+        writeBytes(package.file("setup.SUE"), "");
+        writeBytes(package.file("P2240Pars.ini"), "the package's parameters");
+        ::chmod(package.file("P2240Pars.ini").c_str(), 0644);
+        // A file of the user's own that a planted link could point at.
+        writeBytes(home.file("notes.txt"), "the user's notes");
+        ASSERT_EQ(::chown(home.file("notes.txt").c_str(), kUser, kUser), 0);
+    }
+
+    // Runs `step` in a child process as `uid`; its exit status.
+    static int AsUser(uid_t uid, const std::function<int()>& step) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 ||
+                ::setresuid(uid, uid, uid) != 0)
+                ::_exit(200);
+            ::_exit(step());
+        }
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Elvarin's steps as the user; what they said goes to `report`.
+    struct Outcome {
+        int status = -1;
+        bool started = false;
+        std::string errors;
+    };
+    Outcome RunAsUser() {
+        const std::string report = home.file("report");
+        Outcome o;
+        o.status = AsUser(kUser, [&] {
+            RecordingStarter starter;
+            starter.tempDir = shared.path();
+            RecordingMessages messages;
+            const int rc = ElvarinMain({}, ElvarinPlace{package.path(), shared.path()}, starter, messages);
+            std::string text = starter.starts.empty() ? "not started\n" : "started\n";
+            for (const auto& e : messages.errors) text += e + "\n";
+            writeBytes(report, text);
+            return rc;
+        });
+        const std::string text = readBytes(report);
+        o.started = text.rfind("started\n", 0) == 0;
+        o.errors = text.substr(text.find('\n') + 1);
+        return o;
+    }
+
+    TempDir shared, package, home;
+};
+
+TEST_F(ForeignParameterFile, NoElevatedStartAndNothingOfTheUsersOverwritten) {
+    struct Case {
+        const char* name;
+        std::function<int()> plant;  // run as the other user
+        std::string plantedBytes;    // what the planted name reads afterwards ("" for the link)
+    };
+    const std::string target = shared.file("P2240Pars.ini");
+    const std::string notes = home.file("notes.txt");
+    const std::vector<Case> cases{
+        {"a file only its owner may write",
+         [&] {
+             writeBytes(target, "the other user's parameters");
+             return ::chmod(target.c_str(), 0644);
+         },
+         "the other user's parameters"},
+        {"a file everybody may write",
+         [&] {
+             writeBytes(target, "the other user's parameters");
+             return ::chmod(target.c_str(), 0666);
+         },
+         "the other user's parameters"},
+        {"a link to the user's own file", [&] { return ::symlink(notes.c_str(), target.c_str()); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(target);
+        ASSERT_EQ(AsUser(kOther, c.plant), 0);
+        const Outcome o = RunAsUser();
+        ASSERT_NE(o.status, 200) << "the users could not be taken on";
+        EXPECT_EQ(o.status, 1);
+        EXPECT_FALSE(o.started);
+        EXPECT_NE(o.errors.find("the setup program is not started"), std::string::npos) << o.errors;
+        EXPECT_NE(o.errors.find(target), std::string::npos) << o.errors;
+        EXPECT_EQ(readBytes(notes), "the user's notes");
+        if (!c.plantedBytes.empty()) {
+            EXPECT_EQ(readBytes(target), c.plantedBytes);
+        }
+    }
+    // Once the other user's file is gone, the same run places the package's
+    // file and starts the setup program.
+    std::filesystem::remove(target);
+    const Outcome o = RunAsUser();
+    EXPECT_EQ(o.status, 0);
+    EXPECT_TRUE(o.started);
+    EXPECT_EQ(readBytes(target), "the package's parameters");
+    struct stat st {};
+    ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kUser);
+}
+
+// A message to show while DISPLAY names a display that does not answer:
+// it goes to standard error (Qt alone would abort the program).
+TEST(ElvarinProgram, ADisplayThatDoesNotAnswerGetsTheMessageOnStandardError) {
+    TempDir package;
+    std::string display;
+    for (int n = 700; n < 1000 && display.empty(); ++n)
+        if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
+            !std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+            display = ":" + std::to_string(n);
+    const auto run =
+        test::RunProgram({QUORIX_ELVARIN}, package.path(),
+                         {{"DISPLAY", display}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"}},
+                         std::chrono::seconds(60));
+    ASSERT_TRUE(run.exited) << run.err;
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "Error copying \"\"\n");
 }
 
 }  // namespace

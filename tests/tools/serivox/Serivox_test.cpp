@@ -78,6 +78,31 @@ TEST(Serivox, ReadsThePresentValueAsTheProgramWritesIt) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+// The replacement takes the old file's permission bits, never its
+// set-user-id, set-group-id or sticky bit, and (when elevated) its owner.
+TEST(Serivox, TheNewFileTakesOnlyThePermissionBitsAndTheOwner) {
+    TempDir dir;
+    writeBytes(dir.file("ComDB.txt"), Bitmap(4));
+    const bool root = ::geteuid() == 0;
+    // As root the database belongs to another user, as when Serivox runs
+    // elevated for a user whose database it is.
+    if (root) {
+        ASSERT_EQ(::chown(dir.file("ComDB.txt").c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chmod(dir.file("ComDB.txt").c_str(), 07764), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(dir.file("ComDB.txt").c_str(), &before), 0);
+    const auto run = RunProgram(Serivox("01,02,03,04"), dir.path());
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(readBytes(dir.file("ComDB.txt")), "01,02,03,04");
+    struct stat after {};
+    ASSERT_EQ(::stat(dir.file("ComDB.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0764u);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+}
+
 TEST(Serivox, MissingDatabaseLeavesEverythingUntouched) {
     TempDir dir;
     const auto run = RunProgram(Serivox("0F,A0,FF"), dir.path());

@@ -1,0 +1,66 @@
+#include "platform/display/DisplayWait.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+namespace quorix {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A display number nothing serves: no socket, no lock file, no abstract
+// socket of that number.
+std::string UnusedDisplay() {
+    std::ifstream in("/proc/net/unix");
+    const std::string listed{std::istreambuf_iterator<char>(in), {}};
+    std::mt19937 random{std::random_device{}()};
+    for (;;) {
+        const int n = 400 + static_cast<int>(random() % 500);
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        if (::access(socket.c_str(), F_OK) == 0 || ::access(lock.c_str(), F_OK) == 0) continue;
+        if (listed.find(socket + "\n") != std::string::npos) continue;
+        return ":" + std::to_string(n);
+    }
+}
+
+TEST(XDisplayQtWillOpen, FollowsTheQtPlatformChoice) {
+    struct Case {
+        const char* qpa;
+        const char* wayland;
+        const char* display;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, ":0", ":0"},
+        {"", "", ":1", ":1"},
+        {nullptr, "wayland-0", ":0", std::nullopt},
+        {"xcb", "wayland-0", ":2", ":2"},
+        {"xcb;offscreen", nullptr, ":3", ":3"},
+        {"xcb:nograb", nullptr, ":4", ":4"},
+        {"offscreen", nullptr, ":0", std::nullopt},
+        {"wayland;xcb", nullptr, ":0", std::nullopt},
+        {nullptr, nullptr, nullptr, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(XDisplayQtWillOpen(c.qpa, c.wayland, c.display), c.expected)
+            << (c.qpa ? c.qpa : "(unset)") << " / " << (c.wayland ? c.wayland : "(unset)");
+}
+
+TEST(WaitForXDisplay, GivesUpWithinItsBoundWhenNoDisplayAnswers) {
+    int misses = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(WaitForXDisplay(UnusedDisplay(), 600ms, 100ms, [&] { ++misses; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 10s);
+    EXPECT_EQ(misses, 1);
+    EXPECT_FALSE(WaitForXDisplay("", 600ms));
+}
+
+}  // namespace
+}  // namespace quorix

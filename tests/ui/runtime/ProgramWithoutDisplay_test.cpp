@@ -1,0 +1,128 @@
+// QuorixProf itself on an X display that does not answer (yet).
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <chrono>
+
+#include "ui/runtime/QtMainLoop.h"
+#include "ui/runtime/SingleInstance.h"
+
+namespace quorix {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A display number nothing serves: no socket, no lock file, no abstract
+// socket of that number.
+QString UnusedDisplay() {
+    QFile unixSockets(QStringLiteral("/proc/net/unix"));
+    const QByteArray listed = unixSockets.open(QIODevice::ReadOnly) ? unixSockets.readAll() : QByteArray();
+    for (;;) {
+        const int n = 400 + static_cast<int>(QRandomGenerator::global()->bounded(500));
+        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
+        if (QFile::exists(socket) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))) continue;
+        if (listed.contains((socket + QLatin1Char('\n')).toUtf8())) continue;
+        return QStringLiteral(":%1").arg(n);
+    }
+}
+
+// QuorixProf started on an X display that does not answer (yet), in a
+// runtime folder and home of its own.
+class ProgramWithoutDisplayTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(runtime.isValid());
+        ASSERT_TRUE(home.isValid());
+        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        display = UnusedDisplay();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("QUORIX_PUBLIC_DOCUMENTS"), home.path() + QStringLiteral("/public"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("XAUTHORITY"));
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::SeparateChannels);
+    }
+    void TearDown() override {
+        for (QProcess* p : {&program, &xserver}) {
+            if (p->state() == QProcess::NotRunning) continue;
+            p->kill();
+            p->waitForFinished(10000);
+        }
+    }
+    bool waitForEnd(QProcess& p, std::chrono::milliseconds bound) {
+        return loop.pumpUntil([&] { return p.state() == QProcess::NotRunning; }, bound);
+    }
+
+    QtMainLoop loop;
+    QTemporaryDir runtime;
+    QTemporaryDir home;
+    QString display;
+    QProcess program;
+    QProcess xserver;
+};
+
+// Qt alone aborts with a core here. The program waits a few seconds, then
+// says which display it could not reach and ends with a failure status.
+TEST_F(ProgramWithoutDisplayTest, ADisplayThatNeverAnswersEndsTheProgramWithAMessage) {
+    program.start(QStringLiteral(QUORIX_PROF_EXE), {QStringLiteral("I")});
+    ASSERT_TRUE(program.waitForStarted(20000));
+    ASSERT_TRUE(waitForEnd(program, 60s));
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(program.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("no display could be reached: ") + display)) << err.toStdString();
+}
+
+// A display that comes up after the program was started (a login whose
+// display is late) is waited for: switch I then shows its mark and ends on
+// its own.
+TEST_F(ProgramWithoutDisplayTest, ADisplayThatComesUpLateIsUsed) {
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty()) GTEST_SKIP() << "Xvfb is not installed: no display can be brought up late";
+    program.start(QStringLiteral(QUORIX_PROF_EXE), {QStringLiteral("I")});
+    ASSERT_TRUE(program.waitForStarted(20000));
+    QByteArray err;
+    ASSERT_TRUE(loop.pumpUntil(
+        [&] {
+            err += program.readAllStandardError();
+            return err.contains("waiting for the display") || program.state() == QProcess::NotRunning;
+        },
+        30s));
+    ASSERT_TRUE(err.contains("waiting for the display " + display.toUtf8())) << err.toStdString();
+    xserver.start(xvfb, {display, QStringLiteral("-screen"), QStringLiteral("0"),
+                         QStringLiteral("640x480x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    ASSERT_TRUE(xserver.waitForStarted(20000));
+    ASSERT_TRUE(waitForEnd(program, 60s));
+    err += program.readAllStandardError();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
+    EXPECT_FALSE(err.contains("no display could be reached")) << err.toStdString();
+}
+
+// A second start needs no window: without a display it still asks the
+// running instance to come to the front.
+TEST_F(ProgramWithoutDisplayTest, ASecondStartWithoutADisplayRaisesTheFirst) {
+    SingleInstance first(runtime.path());
+    int raised = 0;
+    first.setOnRaise([&] { ++raised; });
+    ASSERT_EQ(first.acquire(), SingleInstance::Role::First);
+    program.start(QStringLiteral(QUORIX_PROF_EXE), {});
+    ASSERT_TRUE(program.waitForStarted(20000));
+    ASSERT_TRUE(waitForEnd(program, 60s));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_TRUE(loop.pumpUntil([&] { return raised == 1; }, 20s));
+}
+
+}  // namespace
+}  // namespace quorix
