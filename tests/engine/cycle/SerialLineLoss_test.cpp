@@ -59,7 +59,7 @@ class SerialLineLoss : public ::testing::Test, protected test::WorkerTestEnv {
     tDeviceLinkEnv& link_env() { return WorkerTestEnv::link; }
     tDevice& device() { return set.At(0); }
 
-    // A new gauge behind the link, swapped in at once.
+    // A new gauge behind the link, put in place once the gauge is ready.
     void plug() {
         gauge = sim.addGauge(*GaugeProfile::byName("Opto Duplex"));
         const auto fresh = dir / "gauge.new";
@@ -108,6 +108,8 @@ TEST_F(SerialLineLoss, APulledGaugeCostsNothingAndItsFirstRequestAfterThePlugGet
     request();
     EXPECT_NE(nextAnswer().find("12.5"), std::string::npos);
 
+    // Pulled: the line hangs up and its link goes, as udev removes it.
+    std::filesystem::remove(link);
     sim.hangUp(gauge);
     // The row is told at once: the port is not open while the gauge is away.
     ASSERT_TRUE(errorPosted(kErrPortNotOpen));
