@@ -10,7 +10,6 @@
 #include <stdexcept>
 
 #include "engine/device/DeviceAnswerOps.h"
-#include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/dispatch/RequestTriggers.h"
 #include "engine/dispatch/ValueDispatch.h"
 #include "foundation/Clock.h"
@@ -60,6 +59,7 @@ StationRig::StationRig(int gauges, tMwZielAppl target) {
     std::filesystem::create_directories(root_ + "/prog");
     std::filesystem::create_directories(root_ + "/data");
     std::filesystem::create_directories(root_ + "/ports");
+    std::filesystem::create_directories(root_ + "/lines");
 
     tally_.resize(static_cast<std::size_t>(gauges));
     lines_.resize(static_cast<std::size_t>(gauges));
@@ -68,9 +68,12 @@ StationRig::StationRig(int gauges, tMwZielAppl target) {
         const std::size_t g = sim_.addGauge(profile);
         gaugeOfDevice_.push_back(g);
         deviceOfGauge_.push_back(i);
-        if (!ComPortMap::global().set(i + 1, sim_.slavePath(g))) throw std::runtime_error("COM map refused a gauge");
+        pointLine(i, sim_.slavePath(g));
+        if (!ComPortMap::global().set(i + 1, lineLink(i)))
+            throw std::runtime_error("COM map refused a gauge");
     }
-    sim_.setLineObserver([this](std::size_t g, GaugeSimulator::LineEvent e, SteadyTime at) { onLine(g, e, at); });
+    sim_.setLineObserver(
+        [this](std::size_t g, GaugeSimulator::LineEvent e, SteadyTime at) { onLine(g, e, at); });
 
     poster_ = std::make_unique<LoopPoster>(loop_, [this](const WindowMessage& m) {
         if (m.msg == WM_NEWMW) onNewValue(m.lParam);
@@ -125,6 +128,18 @@ StationRig::~StationRig() {
     std::filesystem::remove_all(root_, ec);
 }
 
+std::string StationRig::lineLink(int dev) const {
+    return root_ + "/lines/gauge" + std::to_string(dev + 1);
+}
+
+void StationRig::pointLine(int dev, const std::string& slavePath) {
+    // Swapped in one step, as udev replaces a /dev/serial/by-id link.
+    const std::string fresh = lineLink(dev) + ".new";
+    std::filesystem::remove(fresh);
+    std::filesystem::create_symlink(slavePath, fresh);
+    std::filesystem::rename(fresh, lineLink(dev));
+}
+
 std::string StationRig::textFile(int dev) const {
     return root_ + "/data/values" + std::to_string(dev + 1) + ".txt";
 }
@@ -137,7 +152,6 @@ void StationRig::bindToKey() {
 
 void StationRig::startTimers(std::uint32_t periodMs) {
     const std::uint64_t now = systemClock().nowMs();
-    timerPeriodMs_ = periodMs;
     td_->Gate().Locked([&] {
         for (int i = 0; i < gaugeCount(); ++i) {
             tDevice& d = td_->LstDevices.At(i);
@@ -149,7 +163,6 @@ void StationRig::startTimers(std::uint32_t periodMs) {
 }
 
 void StationRig::stopTimers() {
-    timerPeriodMs_ = 0;
     td_->Gate().Locked([&] {
         for (int i = 0; i < gaugeCount(); ++i) StopTimer(td_->LstDevices.At(i));
     });
@@ -207,7 +220,8 @@ void StationRig::onLine(std::size_t gauge, GaugeSimulator::LineEvent event, Stea
 void StationRig::onNewValue(int dev) {
     if (dev < 0 || dev >= td_->LstDevices.Count()) return;
     tDevice& device = td_->LstDevices.At(dev);
-    for (std::size_t budget = device.LstAntworten.Size(); budget > 0 && !device.LstAntworten.Empty(); --budget) {
+    for (std::size_t budget = device.LstAntworten.Size(); budget > 0 && !device.LstAntworten.Empty();
+         --budget) {
         const SteadyTime begin = std::chrono::steady_clock::now();
         td_->ScanNewMwStr(dev);
         const std::string text = device.ActMesswertStr;
@@ -236,6 +250,11 @@ void StationRig::onNewValue(int dev) {
 }
 
 void StationRig::pull(int dev) {
+    // As udev does when an adapter goes: its link goes with it, so a
+    // pseudo-terminal that gets the pulled one's number is never reached
+    // through the link.
+    std::error_code ec;
+    std::filesystem::remove(lineLink(dev), ec);
     sim_.hangUp(gaugeOfDevice_[static_cast<std::size_t>(dev)]);
 }
 
@@ -247,14 +266,9 @@ void StationRig::plug(int dev) {
         gaugeOfDevice_[static_cast<std::size_t>(dev)] = g;
         lines_[static_cast<std::size_t>(dev)].answers.clear();
     }
-    ComPortMap::global().set(dev + 1, sim_.slavePath(g));
-    tDevice& d = td_->LstDevices.At(dev);
-    td_->StopThread(dev);
-    DeviceClose(d, false, td_->LinkEnv());
-    DeviceOpen(d, td_->Messplatz(), false, td_->LinkEnv());
-    // Closing ended the device's request timer; it runs again as before.
-    if (timerPeriodMs_ > 0) StartTimer(d, systemClock().nowMs());
-    td_->StartThread(dev);
+    // The device's worker opens the port again by itself once the link
+    // leads to a gauge.
+    pointLine(dev, sim_.slavePath(g));
 }
 
 GaugeTally StationRig::tally(int dev) const {

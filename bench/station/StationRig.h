@@ -4,8 +4,8 @@
 // of the simulator on pseudo-terminals, the real data module with a worker
 // per gauge, and a main thread that handles the workers' messages as the
 // main window does (each new value scanned and delivered to its target: a
-// text file per gauge, or the keyboard output into a recording key sink). The gauges are Bluetooth serial devices at COM 1 to
-// N, the kind of serial device the set can hold any number of.
+// text file per gauge, or the keyboard output into a recording key sink). The gauges are Bluetooth serial
+// devices at COM 1 to N, the kind of serial device the set can hold any number of.
 
 #include <atomic>
 #include <chrono>
@@ -30,8 +30,8 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 
 // What one gauge's values did, as the main thread and the simulator saw them.
 struct GaugeTally {
-    std::uint64_t values = 0;     // delivered to the text file
-    std::uint64_t reported = 0;   // a request that ended without a value ("no data", error)
+    std::uint64_t values = 0;    // delivered to the text file
+    std::uint64_t reported = 0;  // a request that ended without a value ("no data", error)
     std::uint64_t failedDeliveries = 0;
     std::uint64_t answersSent = 0;  // value answers the gauge wrote (all its lines)
     std::uint64_t requestsTaken = 0;
@@ -70,10 +70,11 @@ class StationRig {
     // woken only by what is posted or a timer that runs.
     void pumpFor(std::chrono::milliseconds duration);
 
-    // The gauge at device `dev` is pulled: its line goes away.
+    // The gauge at device `dev` is pulled: its line and its link go away.
     void pull(int dev);
-    // A gauge is plugged in at the same COM number again and the device is
-    // opened again (as the operator does by restarting it).
+    // A gauge is plugged in again behind the same link (its COM number's
+    // path, as a /dev/serial/by-id link is for a USB adapter); nothing is
+    // reopened from outside.
     void plug(int dev);
 
     GaugeTally tally(int dev) const;
@@ -114,6 +115,9 @@ class StationRig {
     void onLine(std::size_t gauge, GaugeSimulator::LineEvent event, SteadyTime at);
     void onNewValue(int dev);
     std::string textFile(int dev) const;
+    // The stable path of a device's gauge: a link to the gauge's current pty.
+    std::string lineLink(int dev) const;
+    void pointLine(int dev, const std::string& slavePath);
 
     std::string root_;
     GaugeSimulator sim_;
@@ -129,7 +133,6 @@ class StationRig {
     std::vector<GaugeTally> tally_;
     std::vector<LineState> lines_;
     bool recording_ = false;
-    std::uint32_t timerPeriodMs_ = 0;
     SteadyTime keyAt_{};
     Samples samples_;
 };

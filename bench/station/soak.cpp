@@ -1,8 +1,9 @@
 // The soak: 32 gauges of the simulator on timer requests at 200 values per
 // second in all, delivered to their text files by the real data module, its
 // workers and a main thread as the main window's. Every 10 s one gauge is
-// pulled (its line goes away), plugged in again 3 s later and its device
-// opened again; it must deliver again before its slot ends.
+// pulled (its line goes away) and plugged in again 3 s later behind the same
+// link; its worker opens the port again by itself, and the gauge must
+// deliver again before its slot ends.
 //
 // At the end every gauge's answers are accounted for: a gauge never pulled
 // has every answer it wrote as a line in its file; a pulled gauge may lose
@@ -11,6 +12,8 @@
 // not grow after the first slot beyond a small allowance.
 //
 // Run: soak <seconds> [--json file]; exit 0 when everything held.
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +34,13 @@ constexpr std::uint32_t kPeriodMs = 160;  // 32 gauges x 6.25 values/s = 200 val
 constexpr auto kSlot = 10s;
 constexpr auto kPulledFor = 3s;
 constexpr long kRssAllowanceKb = 4096;
+// A run of at least kSettledRun: RSS after its first kSettle (the slot that
+// ends then) may grow by no more than kSettledAllowanceKb: what a station
+// needs is in place by then, and anything that still grows by the value or
+// by the pull would go on growing for days.
+constexpr auto kSettle = std::chrono::minutes(10);
+constexpr auto kSettledRun = std::chrono::minutes(20);
+constexpr long kSettledAllowanceKb = 256;
 
 }  // namespace
 
@@ -57,6 +67,10 @@ int main(int argc, char** argv) {
     const auto end = start + std::chrono::seconds(seconds);
     std::vector<int> pulls(kGauges, 0);
     std::vector<long> rss;
+    // The allocator's bytes in use beside RSS: growth of the heap's content
+    // (something kept per value or per pull) shows here, pages the
+    // allocator holds on to only in RSS.
+    std::vector<long> heap;
     int notBack = 0;
     double worstBackMs = 0;
     for (int slot = 0; std::chrono::steady_clock::now() + kSlot <= end + 1s; ++slot) {
@@ -72,17 +86,25 @@ int main(int argc, char** argv) {
                                         std::chrono::duration_cast<std::chrono::milliseconds>(
                                             slotEnd - std::chrono::steady_clock::now()));
         if (back) {
-            worstBackMs = std::max(
-                worstBackMs,
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - plugged).count());
+            worstBackMs =
+                std::max(worstBackMs,
+                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - plugged)
+                             .count());
         } else {
             ++notBack;
             std::fprintf(stderr, "slot %d: device %d delivered nothing after it was plugged\n", slot, dev);
         }
-        rig.pumpUntil([] { return false; },
-                      std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::max(slotEnd - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration{})));
+        rig.pumpUntil([] { return false; }, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                std::max(slotEnd - std::chrono::steady_clock::now(),
+                                                         std::chrono::steady_clock::duration{})));
         rss.push_back(RssKb());
+        const struct mallinfo2 mi = ::mallinfo2();
+        heap.push_back(static_cast<long>((mi.uordblks + mi.hblkhd) / 1024));
+        // A long run says how it goes every 10 minutes.
+        if (rss.size() % 60 == 0)
+            std::fprintf(stderr, "soak: %zu s, %llu values, RSS %ld kB, heap in use %ld kB\n",
+                         rss.size() * 10, static_cast<unsigned long long>(rig.totalValues()), rss.back(),
+                         heap.back());
     }
     // The last requests end; then nothing is in flight.
     rig.stopTimers();
@@ -104,8 +126,8 @@ int main(int argc, char** argv) {
         if (missing > p) {
             lost += missing - p;
             std::fprintf(stderr, "device %d: %llu answers written, %llu values delivered, %llu pulls\n", i,
-                         static_cast<unsigned long long>(t.answersSent), static_cast<unsigned long long>(t.values),
-                         static_cast<unsigned long long>(p));
+                         static_cast<unsigned long long>(t.answersSent),
+                         static_cast<unsigned long long>(t.values), static_cast<unsigned long long>(p));
         }
         // While its line was gone the device's requests must have been reported.
         if (p > 0 && t.reported + t.errorMessages < p) ++silentPulls;
@@ -115,7 +137,14 @@ int main(int argc, char** argv) {
     const long rssLast = rss.empty() ? 0 : rss.back();
     long rssMax = 0;
     for (const long r : rss) rssMax = std::max(rssMax, r);
-    const bool rssStable = rssMax - rssFirst <= kRssAllowanceKb;
+    const auto settleSlot = static_cast<std::size_t>(kSettle / kSlot) - 1;
+    const bool settledRun = std::chrono::seconds(seconds) >= kSettledRun && rss.size() > settleSlot + 1;
+    const long rssSettled = settledRun ? rss[settleSlot] : 0;
+    long rssMaxSettled = rssSettled;
+    for (std::size_t i = settleSlot; settledRun && i < rss.size(); ++i)
+        rssMaxSettled = std::max(rssMaxSettled, rss[i]);
+    const bool rssStable = rssMax - rssFirst <= kRssAllowanceKb &&
+                           (!settledRun || rssMaxSettled - rssSettled <= kSettledAllowanceKb);
     const bool ok = lost == 0 && silentPulls == 0 && notBack == 0 && diskMismatch == 0 && rssStable;
 
     std::printf("%-40s %14s\n", "soak", "value");
@@ -137,17 +166,34 @@ int main(int argc, char** argv) {
     row("RSS kB after first slot", static_cast<double>(rssFirst));
     row("RSS kB max", static_cast<double>(rssMax));
     row("RSS kB at end", static_cast<double>(rssLast));
+    if (settledRun) {
+        row("RSS kB at 10 min", static_cast<double>(rssSettled));
+        row("RSS kB growth after 10 min", static_cast<double>(rssMaxSettled - rssSettled));
+    }
+    // One figure every 10 minutes (every 60th slot), for the curve.
+    for (std::size_t i = settleSlot; i < rss.size(); i += settleSlot + 1)
+        std::printf("%-40s %14ld\n%-40s %14ld\n",
+                    ("RSS kB at " + std::to_string((i + 1) * 10) + " s").c_str(), rss[i],
+                    ("heap in use kB at " + std::to_string((i + 1) * 10) + " s").c_str(), heap[i]);
     std::printf("%s\n", ok ? "soak: PASSED" : "soak: FAILED");
 
     if (!json.empty()) {
         std::ofstream out(json);
         out << "{\n  \"seconds\": " << wall << ",\n  \"gauges\": " << kGauges << ",\n  \"values\": " << values
-            << ",\n  \"answers\": " << answers << ",\n  \"lost\": " << lost << ",\n  \"reported\": " << reported
-            << ",\n  \"error_messages\": " << errors << ",\n  \"repeats\": " << repeats
-            << ",\n  \"pulls\": " << rss.size() << ",\n  \"pulls_without_report\": " << silentPulls
-            << ",\n  \"not_back_after_plug\": " << notBack << ",\n  \"worst_back_ms\": " << worstBackMs
-            << ",\n  \"rss_kb_first\": " << rssFirst << ",\n  \"rss_kb_max\": " << rssMax
-            << ",\n  \"rss_kb_last\": " << rssLast << ",\n  \"ok\": " << (ok ? "true" : "false") << "\n}\n";
+            << ",\n  \"answers\": " << answers << ",\n  \"lost\": " << lost
+            << ",\n  \"reported\": " << reported << ",\n  \"error_messages\": " << errors
+            << ",\n  \"repeats\": " << repeats << ",\n  \"pulls\": " << rss.size()
+            << ",\n  \"pulls_without_report\": " << silentPulls << ",\n  \"not_back_after_plug\": " << notBack
+            << ",\n  \"worst_back_ms\": " << worstBackMs << ",\n  \"rss_kb_first\": " << rssFirst
+            << ",\n  \"rss_kb_max\": " << rssMax << ",\n  \"rss_kb_last\": " << rssLast
+            << ",\n  \"rss_kb_at_10_min\": " << rssSettled
+            << ",\n  \"rss_kb_growth_after_10_min\": " << (rssMaxSettled - rssSettled)
+            << ",\n  \"rss_kb_per_slot\": [";
+        for (std::size_t i = 0; i < rss.size(); ++i) out << (i ? ", " : "") << rss[i];
+        out << "],\n  \"heap_kb_per_slot\": [";
+        for (std::size_t i = 0; i < heap.size(); ++i) out << (i ? ", " : "") << heap[i];
+        out << "]"
+            << ",\n  \"ok\": " << (ok ? "true" : "false") << "\n}\n";
     }
     return ok ? 0 : 1;
 }

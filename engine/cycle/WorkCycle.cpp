@@ -22,6 +22,7 @@
 #include "engine/workers/DeviceWorkEnv.h"
 #include "engine/workers/WorkerReports.h"
 #include "foundation/Clock.h"
+#include "foundation/DiagLog.h"
 #include "foundation/WindowMessages.h"
 #include "links/ant/AntDevice.h"
 #include "links/ant/AntUSBStick.h"
@@ -79,6 +80,11 @@ class tPass {
     void AntCommandTimeout(tDeviceAction a);
     void LampBack();
     void LinkStatus();
+    // A serial gauge's line that went away: closed at once, opened again on
+    // the passes after (every wake-up while it is gone: a command, a timer
+    // request, the slow retry).
+    void SerialLineLost();
+    void SerialLineBack();
 
     // "no data" for a request that was not answered, with the red lamp.
     void QueueNoData(std::string_view line);
@@ -115,6 +121,7 @@ bool tPass::Run() {
         }
     }
     timerActive_ = dev_.TimerAnforderActive.load();
+    SerialLineBack();
     StartReset();
     TakeOverAndStart();
     TwoSecondRefresh();
@@ -122,6 +129,7 @@ bool tPass::Run() {
     if (IsWired()) {
         const tDeviceAction beforeReading = dev_.AktAction.load();
         ReadDeviceAnswer(dev_, idx_, env_);
+        SerialLineLost();
         // A request that its answer ended without queuing a value (an error
         // answer) delivers nothing.
         if (IsRequestState(beforeReading) && !IsRequestState(dev_.AktAction.load()) && WasAnforderung(dev_))
@@ -724,6 +732,27 @@ void tPass::AntCommandTimeout(tDeviceAction a) {
     worked_ = true;
 }
 
+void tPass::SerialLineLost() {
+    if (!SerialLineFailed(dev_)) return;
+    // Its descriptor would poll readable for ever: the worker would spin on
+    // it. Closed, the port is opened again by the path its COM number names
+    // once the gauge is back.
+    DropSerialLine(dev_);
+    FrmDiag().AddLog(std::to_string(idx_) + ": serial line gone, port closed until the gauge is back");
+    dev_.sKomplettAntwort.clear();
+    PostDeviceError(dev_, idx_, env_, kErrPortNotOpen, env_.Link.StrErrPortNotOpen);
+    Led(lsRED);
+    worked_ = true;
+}
+
+void tPass::SerialLineBack() {
+    if (!SerialLineDown(dev_) || !ReopenSerialLine(dev_)) return;
+    FrmDiag().AddLog(std::to_string(idx_) + ": serial line back, port open again");
+    PostDeviceError(dev_, idx_, env_, 0, {});
+    Led(lsLIME);
+    worked_ = true;
+}
+
 void tPass::LampBack() {
     if (dev_.LedStartTick == 0 || Now() <= dev_.LedStartTick + kLampLimeMs) return;
     dev_.LedStartTick = 0;
@@ -770,6 +799,8 @@ tPassWait DeviceWorkerPass(tDevice& device, int devIdx, tDeviceWorkEnv& env) {
         // Links that cannot be slept on go on as they always did: round
         // again at once while a command runs, a short wait when idle.
         if (!IsSleeper(device)) return idle;
+        // A serial line that is gone is only looked at again at the device's
+        // next deadline or the slow retry.
         return DeviceWaitBound(device, env);
     } catch (const std::exception& e) {
         WorkerLine(devIdx, std::string(": pass ended: ") + e.what());
@@ -778,7 +809,7 @@ tPassWait DeviceWorkerPass(tDevice& device, int devIdx, tDeviceWorkEnv& env) {
 }
 
 bool IsSleeper(const tDevice& device) {
-    return device.DeviceDescr != nullptr && SerialInputHandle(device) >= 0;
+    return device.DeviceDescr != nullptr && (SerialInputHandle(device) >= 0 || SerialLineDown(device));
 }
 
 tPassWait DeviceWaitBound(const tDevice& dev, const tDeviceWorkEnv& env) {
@@ -787,9 +818,12 @@ tPassWait DeviceWaitBound(const tDevice& dev, const tDeviceWorkEnv& env) {
     // a serial backend without a descriptor) and what the pass reads besides
     // the input (modem lines) are looked at as often as before.
     const tPassWait shortWait(tPassWait::kShortBound, fd);
-    if (fd < 0 || dev.DeviceDescr == nullptr || env.DemoMode) return shortWait;
+    // A line that is gone has no descriptor and no modem lines to look at:
+    // only the deadlines and the slow retry wake its worker.
+    const bool down = SerialLineDown(dev);
+    if ((fd < 0 && !down) || dev.DeviceDescr == nullptr || env.DemoMode) return shortWait;
     const rDeviceDescr& descr = dev.DeviceDescr->Data;
-    if (descr.AnforderCTS || descr.AnforderDSR) return shortWait;
+    if ((descr.AnforderCTS || descr.AnforderDSR) && !down) return shortWait;
 
     const std::uint64_t now = env.Link.DeviceClock.nowMs();
     // The pass's checks fire once the clock is past their tick.
@@ -815,7 +849,8 @@ tPassWait DeviceWaitBound(const tDevice& dev, const tDeviceWorkEnv& env) {
             at(now);
         } else if (a == daGetDeviceParams || a == daSetDeviceParams || a == daGetChangedDeviceParams) {
             // The exchange keeps steps of its own.
-            return shortWait;
+            if (!down) return shortWait;
+            at(now + tPassWait::kShortBound.count());
         } else if (IsRequestState(a) || a == daStartReset) {
             const bool reset = a == daReset || a == daDauerAnforderReset || a == daStartReset;
             at(start + (reset ? descr.ResetWaitTicks : dev.AntwortWaitTicks(true)) + 1);
@@ -824,6 +859,7 @@ tPassWait DeviceWaitBound(const tDevice& dev, const tDeviceWorkEnv& env) {
         }
     }
     if (const std::uint64_t led = dev.LedStartTick.load(); led != 0) at(led + kLampLimeMs + 1);
+    if (down) at(now + kLineRetryMs);
     return tPassWait(std::chrono::milliseconds(due > now ? due - now : 0), fd);
 }
 

@@ -52,6 +52,7 @@ inline constexpr std::uint64_t kLinkCheckMs = 1000;       // radio link check st
 inline constexpr std::uint64_t kComWatchMs = 1000;        // FTDI COM-number check step
 inline constexpr int kComWatchChecks = 120;               // checks after an open
 inline constexpr std::uint64_t kLampLimeMs = 1000;        // yellow lamp back to lime
+inline constexpr std::uint64_t kLineRetryMs = 1000;       // a gone serial line: next try to reopen
 inline constexpr std::uint64_t kNoDataPauseMs = 100;      // after queuing "no data"
 inline constexpr std::uint64_t kAntNoDataQuietMs = 2000;  // radio: repeated "no data" suppressed
 inline constexpr std::uint64_t kRadioNoDataQuietMs = 1000;

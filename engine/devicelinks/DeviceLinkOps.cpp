@@ -40,7 +40,7 @@ bool Pause(std::chrono::milliseconds ms, bool threadCall, const tDeviceLinkEnv& 
     return PassPause(ms, env.Sleep);
 }
 
-TComm* SerialPortOf(tDevice& device) {
+TComm* SerialPortOf(const tDevice& device) {
     if (device.InterfaceType_ == itRS232 && device.RS232Device != nullptr)
         return device.RS232Device->Comm.get();
     if (device.InterfaceType_ == itBThCom && device.BThComDevice != nullptr)
@@ -48,7 +48,9 @@ TComm* SerialPortOf(tDevice& device) {
     return nullptr;
 }
 
-bool OpenSerial(tDevice& device, TComm& comm, const tDeviceLinkEnv& env) {
+// Opens the port with the description's settings; the device's state is
+// left to the caller.
+bool OpenSerialPort(const tDevice& device, TComm& comm) {
     const rDeviceDescr& d = device.DeviceDescr->Data;
     comm.SetBaudrate(d.Baudrate);
     comm.SetByteSize(d.ByteSize);
@@ -64,6 +66,11 @@ bool OpenSerial(tDevice& device, TComm& comm, const tDeviceLinkEnv& env) {
         comm.SetDTRStat(d.SetDTR);
         comm.SetRTSStat(d.SetRTS);
     }
+    return opened;
+}
+
+bool OpenSerial(tDevice& device, TComm& comm, const tDeviceLinkEnv& env) {
+    const bool opened = OpenSerialPort(device, comm);
     device.IsOpen.store(opened);
     if (!opened) PostError(device, kErrPortNotOpen, env.StrErrPortNotOpen, env);
     return opened;
@@ -302,6 +309,27 @@ void DeviceClose(tDevice& device, bool selection, const tDeviceLinkEnv& env) {
         default:
             break;
     }
+}
+
+bool SerialLineDown(const tDevice& device) {
+    const TComm* comm = SerialPortOf(device);
+    return comm != nullptr && device.IsOpen.load() && !comm->IsOpen();
+}
+
+bool SerialLineFailed(tDevice& device) {
+    const TComm* comm = SerialPortOf(device);
+    return comm != nullptr && comm->IsOpen() && comm->LineFailed();
+}
+
+void DropSerialLine(tDevice& device) {
+    if (TComm* comm = SerialPortOf(device); comm != nullptr && comm->IsOpen()) comm->Close();
+}
+
+bool ReopenSerialLine(tDevice& device) {
+    TComm* comm = SerialPortOf(device);
+    if (comm == nullptr || device.DeviceDescr == nullptr || !device.IsOpen.load()) return false;
+    if (comm->IsOpen()) return true;
+    return OpenSerialPort(device, *comm);
 }
 
 bool ReadPortString(tDevice& device, int& count, std::string& text) {

@@ -70,6 +70,21 @@ bool DeviceOpen(tDevice& device, int messplatz, bool threadCall, const tDeviceLi
 // Closes the link; `selection` also drops a radio link's open selection.
 void DeviceClose(tDevice& device, bool selection, const tDeviceLinkEnv& env);
 
+// A serial gauge whose line went away while its device is open (the gauge
+// pulled, its USB serial adapter unplugged): the worker closes the port and
+// opens it again once the device is back, while the device stays open for
+// the rest of the program. For the device's worker only.
+//
+// The line is gone and the port closed, the device still open.
+bool SerialLineDown(const tDevice& device);
+// A read found the open port's line gone.
+bool SerialLineFailed(tDevice& device);
+// Closes the port of a line that is gone.
+void DropSerialLine(tDevice& device);
+// Opens the port of a line that was gone again, with the description's
+// settings; posts nothing. True when the port is open.
+bool ReopenSerialLine(tDevice& device);
+
 // Port input, for the device's worker only. Results: true = link error (or,
 // for the bit and modem readers, not available on this link kind).
 bool ReadPortString(tDevice& device, int& count, std::string& text);

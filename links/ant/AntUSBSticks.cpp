@@ -38,16 +38,20 @@ tAntUSBStick* tAntUSBSticks::Get(int index) const {
 }
 
 unsigned tAntUSBSticks::GetNumDevices(const std::filesystem::path& libraryFolder) {
-    std::string error;
-    const auto library = AntLibrary::load(AntLibrary::stickFile(libraryFolder, 0), error);
-    if (!library) {
-        // The hardware watch asks every 200 ms; one line says it.
-        if (!missingReported_.exchange(true))
-            FrmDiag().AddLog("ANT library not available, ANT is off: " + error);
-        return 0;
+    const auto file = AntLibrary::stickFile(libraryFolder, 0);
+    if (!countLibrary_ || countLibraryFile_ != file) {
+        std::string error;
+        countLibrary_ = AntLibrary::load(file, error);
+        countLibraryFile_ = file;
+        if (!countLibrary_) {
+            // The hardware watch asks on every tick; one line says it.
+            if (!missingReported_.exchange(true))
+                FrmDiag().AddLog("ANT library not available, ANT is off: " + error);
+            return 0;
+        }
     }
     missingReported_ = false;
-    return std::min<unsigned>(library->functions().ANT_GetNumDevices(), kSlots);
+    return std::min<unsigned>(countLibrary_->functions().ANT_GetNumDevices(), kSlots);
 }
 
 void tAntUSBSticks::Register(int index, tAntUSBStick* stick) {

@@ -7,6 +7,7 @@
 
 #include "links/ant/AntUSBStick.h"
 #include "platform/ant/AntApi.h"
+#include "platform/ant/AntLibrary.h"
 
 namespace quorix {
 
@@ -38,7 +39,9 @@ class tAntUSBSticks {
 
     // The number of sticks the library reports (ANT_GetNumDevices), at most
     // four; 0 when the library of `libraryFolder` cannot be loaded, which is
-    // logged once.
+    // logged once. The library stays loaded for the next count: the hardware
+    // watch counts on every tick, and loading and unloading a library each
+    // time costs far more than the count itself. Main thread.
     unsigned GetNumDevices(const std::filesystem::path& libraryFolder);
 
     // Called by a stick's Init and destructor: makes it the target of the
@@ -59,6 +62,8 @@ class tAntUSBSticks {
     std::array<std::unique_ptr<tAntUSBStick>, kSlots> owned_;
     std::array<std::atomic<tAntUSBStick*>, kSlots> active_{};
     std::atomic<bool> missingReported_{false};
+    std::unique_ptr<AntLibrary> countLibrary_;
+    std::filesystem::path countLibraryFile_;
 };
 
 // The program's stick slots.

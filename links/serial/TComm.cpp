@@ -122,7 +122,9 @@ SerialLineSettings TComm::lineSettings() const {
 
 bool TComm::Open() {
     if (!isClose_) Close();
+    openAttempts_.fetch_add(1, std::memory_order_relaxed);
     devicePath_.clear();
+    lineFailed_ = false;
     int err = -1;
     // A number the map cannot hold is refused rather than bent onto a port
     // that exists: probing must not find COM300 at COM256.
@@ -219,6 +221,7 @@ bool TComm::readOne(std::uint8_t& b, bool& failed) {
     const auto result = portImpl_->read({&b, 1}, portEnterTimeout_);
     if (result.status == SerialIoResult::Status::Failed) {
         failed = true;
+        lineFailed_ = true;
         return false;
     }
     return result.ok() && result.count == 1;

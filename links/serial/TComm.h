@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -164,6 +165,12 @@ class TComm {
     // backend has none.
     int InputHandle() const { return isOpen_ ? portImpl_->inputHandle() : -1; }
     bool IsClose() const { return isClose_; }
+    // A read found the line gone since the last Open (the peer hung up, a
+    // USB serial adapter was pulled): no more input will come on this
+    // descriptor, the port has to be closed and opened again.
+    bool LineFailed() const { return lineFailed_; }
+    // Calls of Open so far, successful or not (any thread).
+    std::uint64_t OpenAttempts() const { return openAttempts_.load(std::memory_order_relaxed); }
     // The last error number; reading clears it.
     std::int32_t GetError();
     // The text of the last error, in the component's language.
@@ -219,6 +226,8 @@ class TComm {
     bool isOpen_ = false;
     bool isClose_ = true;
     bool timeOutFlag_ = false;
+    bool lineFailed_ = false;
+    std::atomic<std::uint64_t> openAttempts_{0};
     std::int32_t error_ = 0;
     std::string errorText_;
     std::string devicePath_;

@@ -198,6 +198,7 @@ void GaugeSimulator::takeInput(std::size_t i, const char* data, std::size_t n, s
     if (observer_ && g.buffer.empty() && n > 0)
         observer_(i, LineEvent::RequestFirstByte, std::chrono::steady_clock::now());
     g.received.append(data, n);
+    if (g.received.size() > 2 * kReceivedKept) g.received.erase(0, g.received.size() - kReceivedKept);
     g.buffer.append(data, n);
     for (;;) {
         // The earliest complete request or command in the buffer; what

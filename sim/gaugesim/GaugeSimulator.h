@@ -55,8 +55,11 @@ class GaugeSimulator {
     std::size_t requestCount(std::size_t i) const;
     // Waits (at most timeoutMs) until gauge i has taken at least n value requests.
     bool waitForRequests(std::size_t i, std::size_t n, int timeoutMs) const;
-    // Everything the gauge has received.
+    // What the gauge has received: everything, or for a gauge that runs for
+    // hours (a soak) at least its last kReceivedKept bytes, so the record
+    // does not grow without end.
     std::string received(std::size_t i) const;
+    static constexpr std::size_t kReceivedKept = 64 * 1024;
 
     // Moments on the line, for measuring what a program adds to a value's
     // road: the first byte of a request or command read by the gauge (input

@@ -1,5 +1,6 @@
 // The stick slots: several sticks at once, the stick count, and ANT staying
 // off (with the rest running) when the library or the network key is missing.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "links/ant/AntChannelEvent.h"
 #include "links/ant/AntDevice.h"
 #include "links/ant/AntLinkEvent.h"
+#include "platform/ant/AntLibrary.h"
 #include "tests/foundation/TempDir.h"
 #include "tests/links/ant/AntStickFixture.h"
 
@@ -66,8 +68,10 @@ TEST_F(AntUSBSticksTest, TwoSticksCarryTheirOwnGaugesAndSerialNumbers) {
 
     onFirst.SendAnforder(1);
     onSecond.SendAnforder(1);
-    ASSERT_TRUE(sink.waitForEvent([](const auto& e) { return e.code == aceRxAcknowledged && e.device == 40; }));
-    ASSERT_TRUE(sink.waitForEvent([](const auto& e) { return e.code == aceRxAcknowledged && e.device == 41; }));
+    ASSERT_TRUE(
+        sink.waitForEvent([](const auto& e) { return e.code == aceRxAcknowledged && e.device == 40; }));
+    ASSERT_TRUE(
+        sink.waitForEvent([](const auto& e) { return e.code == aceRxAcknowledged && e.device == 41; }));
     for (const auto& e : sink.channelEvents()) {
         if (e.code != aceRxAcknowledged) continue;
         // The toggle byte tells the gauges apart: 0 on the first stick, 1 on the second.
@@ -76,6 +80,20 @@ TEST_F(AntUSBSticksTest, TwoSticksCarryTheirOwnGaugesAndSerialNumbers) {
     }
     stick0->Close();
     stick1->Close();
+}
+
+// The hardware watch counts the sticks on every tick: the library is loaded
+// once for the count and stays, not loaded and unloaded each time, and the
+// count still follows the sticks plugged in.
+TEST_F(AntUSBSticksTest, TheCountKeepsItsLibraryLoadedAndFollowsTheSticks) {
+    const auto file = AntLibrary::stickFile(QUORIX_ANT_LIBRARY_DIR, 0);
+    useSticks({&first});
+    EXPECT_EQ(AntUSBSticks.GetNumDevices(QUORIX_ANT_LIBRARY_DIR), 1u);
+    void* kept = ::dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(kept, nullptr) << "the library was unloaded after the count";
+    if (kept != nullptr) ::dlclose(kept);
+    useSticks({&first, &second});
+    EXPECT_EQ(AntUSBSticks.GetNumDevices(QUORIX_ANT_LIBRARY_DIR), 2u);
 }
 
 TEST_F(AntUSBSticksTest, MissingLibraryLeavesAntOffAndTheOtherStickRunning) {
@@ -110,7 +128,8 @@ TEST_F(AntUSBSticksTest, MissingLibraryLeavesAntOffAndTheOtherStickRunning) {
     link.StartOpenChannel(12002, 5, 1, false, kRf, 4.0);
     ASSERT_TRUE(waitAntMessage(aeChannelOpened, 51));
     link.SendAnforder(1);
-    EXPECT_TRUE(sink.waitForEvent([](const auto& e) { return e.code == aceRxAcknowledged && e.device == 51; }));
+    EXPECT_TRUE(
+        sink.waitForEvent([](const auto& e) { return e.code == aceRxAcknowledged && e.device == 51; }));
     working->Close();
 }
 

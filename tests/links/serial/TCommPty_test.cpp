@@ -76,6 +76,8 @@ TEST_F(TCommOnPty, EnterWithoutEndByteTimesOutAndDropsWhatCame) {
     EXPECT_EQ(text, "");
     EXPECT_TRUE(comm->TimeOutFlag());
     EXPECT_EQ(timeouts, 1);
+    // Running out of time is no sign of a line that went away.
+    EXPECT_FALSE(comm->LineFailed());
 }
 
 TEST_F(TCommOnPty, ReadsWithoutInputWaitTheTimeoutAndAreNoFailure) {
@@ -206,11 +208,13 @@ TEST_F(TCommOnPty, PeerHangUpIsAFailureAndThePortCanBeOpenedAgain) {
     pty.send("1");
     std::uint8_t b = 0;
     ASSERT_TRUE(comm->EnterByte(b));
+    EXPECT_FALSE(comm->LineFailed());
 
     pty.hangUp();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(comm->EnterByte(b));
     EXPECT_TRUE(comm->TimeOutFlag());
+    EXPECT_TRUE(comm->LineFailed());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));  // not a timeout
     EXPECT_EQ(timeouts, 1);
     std::string text;
@@ -224,6 +228,7 @@ TEST_F(TCommOnPty, PeerHangUpIsAFailureAndThePortCanBeOpenedAgain) {
     comm->Close();
     EXPECT_EQ(comm->GetError(), 0);
     ASSERT_TRUE(comm->Open());
+    EXPECT_FALSE(comm->LineFailed());
     replacement.send("12.5\r");
     EXPECT_TRUE(comm->Enter(text));
     EXPECT_EQ(text, "12.5\r");
