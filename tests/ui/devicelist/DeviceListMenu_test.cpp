@@ -176,9 +176,13 @@ TEST_F(DeviceListMenuTest, TheDeleteKeyAsksForTheSelectedRadioDevice) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     w.PnlViewSelect(0);  // the gauge
     QTest::keyClick(&w, Qt::Key_Delete);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(no.shown.empty());
     w.PnlViewSelect(1);
     QTest::keyClick(&w, Qt::Key_Delete);
+    // Asked from the main loop, once the key has been delivered.
+    EXPECT_TRUE(no.shown.empty());
+    QCoreApplication::processEvents();
     EXPECT_EQ(no.shown.size(), 1u);
     EXPECT_EQ(d->LstDevices.Count(), 2);
     d->ClearDevices();
