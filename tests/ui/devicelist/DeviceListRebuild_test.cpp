@@ -147,15 +147,16 @@ TEST_F(DeviceListRebuildTest, ADeleteDuringADeleteIsRefused) {
     ASSERT_EQ(d->LstBThComDevices.size(), 2u);
     for (const auto& r : w.LstViewDevices())
         if (r->LstDeviceIndex == 3) w.PnlViewSelect(r->LstIndex);
-    first->failNext(SimFtCall::ListDescription, FT_IO_ERROR);
-    armed([this] { return w.Rebuild().running() && d->LstDevices.Count() == 0; },
+    // While the first delete stops the workers (the rows still there).
+    trigger("MItAktualisieren");
+    settle();
+    armed([this] { return w.Rebuild().running() && !w.LstViewDevices().empty(); },
           [&] {
-              // The selection moves on and the item is enabled again.
-              w.MItNaechsterClick();
-              QTest::keyClick(&w, Qt::Key_Down);
+              // The selection moves on and enables the item again.
+              QTest::keyClick(&w, Qt::Key_Up);
               QTest::keyClick(&w, Qt::Key_Delete);
               settle();
-              trigger("MItFunkLoeschen");
+              w.MItFunkLoeschenClick(false);
           });
     trigger("MItFunkLoeschen");
     settle();
