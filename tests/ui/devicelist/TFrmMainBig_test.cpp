@@ -4,9 +4,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QMenu>
 #include <QTest>
 #include <filesystem>
 #include <stdexcept>
@@ -15,13 +15,17 @@
 #include "foundation/Clock.h"
 #include "foundation/PgIniFile.h"
 #include "foundation/RecordingPoster.h"
+#include "foundation/language/LanguageEngine.h"
 #include "platform/ant/AntNetworkKey.h"
 #include "sim/ant/AntStickSimulator.h"
 #include "sim/ftdi/SimFtBus.h"
 #include "tests/ui/devicelist/DeviceListFixture.h"
+#include "tests/ui/language/LanguageFixture.h"
 #include "tests/ui/settings/SettingsFixture.h"
+#include "tests/ui/support/ScreenChecks.h"
 #include "ui/app/DeviceListWiring.h"
 #include "ui/devicelist/TFrmMainBig.h"
+#include "ui/language/TMultiLang.h"
 #include "ui/runtime/QtMainLoop.h"
 #include "ui/settings/TFrmPW.h"
 #include "ui/widgets/LedLamp.h"
@@ -726,8 +730,15 @@ TEST_F(TFrmMainBigTest, ScreenshotOfTheSimulatedStation) {
     bus.plug("FT000001", "KZ-I");
     bus.plug("FT000002", "Opto");
     bus.plug("FT000003", "25GXu");
+    // In the operator's language, as the program shows it.
+    test::LanguageFolders folders;
+    folders.copyShipped("Deutsch");
+    tLanguageEngine engine(folders.places());
+    TMultiLang multiLang(engine);
+    multiLang.DoInit();
     auto d = makeD();
     TFrmMainBig w;
+    w.setMultiLang(&multiLang);
     // The pictures the build made beside the program, when there are any.
     w.setProgramDir(QUORIX_PROGRAM_DIR);
     w.FormCreate();
@@ -741,6 +752,7 @@ TEST_F(TFrmMainBigTest, ScreenshotOfTheSimulatedStation) {
     QTest::qWait(50);
     const QString file = QDir::current().absoluteFilePath(QStringLiteral("devicelist.png"));
     ASSERT_TRUE(w.grab().save(file));
+    test::expectWhatAPersonChecks(w);
 }
 
 }  // namespace
