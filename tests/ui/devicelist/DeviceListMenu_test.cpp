@@ -72,6 +72,14 @@ TEST_F(DeviceListMenuTest, EverySettingsItemOpensItsDialog) {
         {"MItSignalton", [&](QDialog* f) { return is(dynamic_cast<TFrmEditSounds*>(f)); }},
     };
     const tProgramSettings before = d->Settings;
+    // Cancel writes nothing: the program INI and the station file stay
+    // byte for byte.
+    const std::string ini = dataDir() + "QuorixProf.INI";
+    const auto bytes = [](const std::string& file) {
+        return std::filesystem::exists(file) ? test::readBytes(file) : std::string("<none>");
+    };
+    const std::string iniBefore = bytes(ini);
+    const std::string stationBefore = bytes(d->Settings.QzcFileName);
     for (const Case& c : cases) {
         bool itsForm = false;
         bool watchHeld = false;
@@ -84,6 +92,8 @@ TEST_F(DeviceListMenuTest, EverySettingsItemOpensItsDialog) {
         EXPECT_TRUE(itsForm) << c.item;
         EXPECT_TRUE(watchHeld) << c.item;
         EXPECT_TRUE(w.DoSrchDevices) << c.item;
+        EXPECT_EQ(bytes(ini), iniBefore) << c.item;
+        EXPECT_EQ(bytes(d->Settings.QzcFileName), stationBefore) << c.item;
     }
     EXPECT_EQ(d->Messplatz(), 1);
     EXPECT_EQ(d->Settings.ShowCom, before.ShowCom);
