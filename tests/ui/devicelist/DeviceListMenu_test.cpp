@@ -198,6 +198,36 @@ TEST_F(DeviceListMenuTest, TheDeleteKeyAsksForTheSelectedRadioDevice) {
     d->ClearDevices();
 }
 
+// Locked, neither the Delete key nor an addition changes the set, however
+// it is asked for.
+TEST_F(DeviceListMenuTest, LockedTheDeleteKeyAndAdditionsChangeNothing) {
+    bus.plug("FT000001", "Opto");
+    auto d = makeD();
+    TFrmMainBig w;
+    ScriptedMessageBoxes yes(msgbox::kIdYes);
+    w.setMessageBoxes(&yes);
+    w.FormCreate();
+    w.GetDevices();
+    action(w, "MItAddBThCom")->trigger();
+    ASSERT_EQ(d->LstDevices.Count(), 2);
+    d->Settings.IsSuperUser = false;
+    w.EnabMenuItems();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.PnlViewSelect(1);
+    EXPECT_FALSE(action(w, "MItFunkLoeschen")->isEnabled());
+    QTest::keyClick(&w, Qt::Key_Delete);
+    QCoreApplication::processEvents();
+    w.MItFunkLoeschenClick(false);
+    w.MItFunkLoeschenClick(true);
+    for (const tInterfaceType_ kind : {itANT_, itBlueDat, itFM2, itBThCom}) w.AddRadioDevice(kind);
+    EXPECT_TRUE(yes.shown.empty());
+    EXPECT_EQ(d->LstDevices.Count(), 2);
+    EXPECT_EQ(d->LstBThComDevices.size(), 1u);
+    d->ClearDevices();
+}
+
 // A station load switches the main window's radio button off while the set
 // is rebuilt and on again after, as the operator had it; the radio
 // selection the devices start with is the button's.
