@@ -100,7 +100,11 @@ void TD::GetDevices(bool com, bool ftd2, bool ant, bool /*qzv*/, bool fm2, bool 
         if (tAntUSBStick* stick = antSticks().Get(i)) stick->SetMessageGeneration(Generation());
     try {
         Step("2");
-        if (com) addRs232Devices();
+        // The station's COM choice first: the serial devices are made by it.
+        if (com) {
+            LoadShowComFromIni();
+            addRs232Devices();
+        }
         Step("3");
         if (ftd2) addFtdiDevices();
         Step("4");

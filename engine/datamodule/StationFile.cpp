@@ -69,7 +69,7 @@ std::string TD::TmpQzcFileName() const {
     return env_.dataDir + "QZC.TMP";
 }
 
-bool TD::SaveQzcToIni(bool tmp) {
+bool TD::SaveQzcToIni(bool tmp, bool replace) {
     if (env_.readOnly) return false;
     const std::string path = QzcPath(tmp);
     auto ini = OpenStation(path, env_.readOnly);
@@ -83,10 +83,10 @@ bool TD::SaveQzcToIni(bool tmp) {
         reportSaveFailure(path, "not readable");
         return false;
     }
-    if (tmp) {
-        // The temporary file holds exactly the running configuration. It is
-        // emptied in memory, not deleted: a write that fails keeps the
-        // previous one whole.
+    if (tmp || replace) {
+        // The temporary file (and a replaced one) holds exactly the running
+        // configuration. It is emptied in memory, not deleted: a write that
+        // fails keeps the previous one whole.
         while (!ini->Sections().empty()) ini->EraseSection(ini->Sections().front().Name);
     }
     ini->WriteBool(kDefault, "ShowCom1", Settings.ShowCom[0]);
@@ -129,6 +129,17 @@ void TD::reportSaveFailure(const std::string& path, const std::string& why) {
     if (env_.messageBoxes == nullptr) return;
     env_.messageBoxes->ShowMsgDlg(translator_->Translate("~Datei nicht gespeichert!", "_") + "\n" + path +
                                   "\n" + why);
+}
+
+void TD::LoadShowComFromIni() {
+    for (const bool tmp : {false, true}) {
+        if (tmp && !TmpSaved) break;
+        // Only read: a missing file is not made here.
+        auto ini = OpenStation(QzcPath(tmp), true);
+        if (!ini) continue;
+        Settings.ShowCom[0] = ini->ReadBool(kDefault, "ShowCom1", Settings.ShowCom[0]);
+        Settings.ShowCom[1] = ini->ReadBool(kDefault, "ShowCom2", Settings.ShowCom[1]);
+    }
 }
 
 void TD::LoadQzcFromIni(bool tmp) {

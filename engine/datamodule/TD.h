@@ -344,9 +344,15 @@ class TD final : public tDeviceContext {
     std::string QzcPath(bool tmp) const { return tmp ? TmpQzcFileName() : Settings.QzcFileName; }
     // Writes [DEFAULT], every device section and the link sections; with
     // `tmp` the temporary station file, holding the running configuration
-    // alone. False when it could not be written: the previous file stays
-    // whole, and the failure is logged and shown to the operator.
-    bool SaveQzcToIni(bool tmp);
+    // alone. With `replace` the station file too holds only what this set
+    // writes (saved as another station's file), else what it holds of
+    // devices not present stays. False when it could not be written: the
+    // previous file stays whole, and the failure is logged and shown to the
+    // operator.
+    bool SaveQzcToIni(bool tmp, bool replace = false);
+    // The station's choice of COM1 and COM2 (the temporary file's over it
+    // when one was saved), before the serial devices are made from it.
+    void LoadShowComFromIni();
     // Reads [DEFAULT] and every device section. A device section that does
     // not read is logged and the next device is read.
     void LoadQzcFromIni(bool tmp);

@@ -3,6 +3,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -142,7 +143,30 @@ const QColor& idColour(IdColour c) {
 }  // namespace
 
 TFrmMainBig::TFrmMainBig(QWidget* parent)
-    : QWidget(parent, Qt::Window), ui_(std::make_unique<Ui::TFrmMainBig>()), size_(*this) {
+    : QWidget(parent, Qt::Window),
+      ui_(std::make_unique<Ui::TFrmMainBig>()),
+      size_(*this),
+      rebuild_(DeviceSetRebuild::Steps{
+          .notice = [this] { ShowConfigInfo(); },
+          .watchOff =
+              [this] {
+                  const bool wasOn = TimerSrchDevices.isActive();
+                  TimerSrchDevices.stop();
+                  return wasOn;
+              },
+          .watchOn = [this] { TimerSrchDevices.start(); },
+          .clear = [this] { ClearDevices(true); },
+          .build = [this] { GetDevices(); },
+          .start = [this] { startAfterRebuild(); },
+          .closeHolders = [this] { closeDeviceDialogs(); },
+          .post = [this](std::function<void()> work) { later(std::move(work)); },
+          .log =
+              [this](const std::string& what) {
+                  // The notice goes at its time even so.
+                  WaitForStartReady = false;
+                  FrmDiag().AddLog(what);
+              },
+      }) {
     ui_->setupUi(this);
     ui_->PnlViewDevice->hide();
     ui_->PnlTexte->hide();
@@ -215,10 +239,45 @@ void TFrmMainBig::closeEvent(QCloseEvent* e) {
         e->accept();
         return;
     }
-    // The operator closed it: only hidden, the rows and the device set stay.
+    closeByOperator();
+    e->ignore();
+}
+
+void TFrmMainBig::closeByOperator() {
+    size_.WriteToPgIni();
     if (DExists()) D().Settings.MainBigIsOpen = false;
     hide();
-    e->ignore();
+}
+
+void TFrmMainBig::later(std::function<void()> work) {
+    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+}
+
+void TFrmMainBig::closeDeviceDialogs() {
+    // Bounded: a dialog that will not go ends the loop.
+    for (int i = 0; i < 16; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr) return;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        if (QApplication::activeModalWidget() == modal) return;
+    }
+}
+
+void TFrmMainBig::RebuildAfterResume(const std::function<void()>& start) {
+    DeviceSetRebuild::Parts parts;
+    parts.notice = false;
+    parts.clear = false;  // the suspend has cleared it
+    parts.start = start;
+    rebuild_.rebuild(std::move(parts));
+}
+
+bool TFrmMainBig::DeferWhileBusy(std::function<void()> work) {
+    if (rebuild_.admit(DeviceSetRebuild::Work::Power) == DeviceSetRebuild::Admission::Now) return false;
+    rebuild_.request(DeviceSetRebuild::Work::Power, std::move(work));
+    return true;
 }
 
 bool TFrmMainBig::validDevice(int device) const {
@@ -334,7 +393,7 @@ int TFrmMainBig::rowOf(QObject* control) const {
 
 void TFrmMainBig::HandleMessage(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::KeyRelease) {
-        lastKey_ = nullptr;
+        lastKey_.reset();
         return;
     }
     if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease) {
@@ -344,10 +403,16 @@ void TFrmMainBig::HandleMessage(QObject* watched, QEvent* e) {
     }
     if (e->type() != QEvent::KeyPress || !watched->isWidgetType()) return;
     // A key event travels up the widget's parents and passes here at each;
-    // it counts once.
-    if (e == lastKey_) return;
-    lastKey_ = e;
+    // it counts once. Told apart by what it is: the next press (another key
+    // while one is held) may be delivered in the same memory.
     const auto* key = static_cast<QKeyEvent*>(e);
+    if (lastKey_ && lastKey_->key == key->key() && lastKey_->timestamp == key->timestamp() &&
+        lastKey_->receiver != watched && lastKey_->receiver != nullptr) {
+        bool isParent = false;
+        for (const QObject* o = lastKey_->receiver; o && !isParent; o = o->parent()) isParent = o == watched;
+        if (isParent) return;
+    }
+    lastKey_ = SeenKey{key->key(), key->timestamp(), watched};
     // The window's own keys (selection, edit, delete) only when they are
     // typed into this window: Return that chooses an item of an open menu
     // or a button of another window opens no settings dialog.
@@ -355,8 +420,13 @@ void TFrmMainBig::HandleMessage(QObject* watched, QEvent* e) {
                         static_cast<QWidget*>(watched)->window() == this;
     if (active && key->key() == Qt::Key_Up) MItVorigerClick();
     if (active && key->key() == Qt::Key_Down) MItNaechsterClick();
-    if (active && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) EditDeviceClick();
-    if (active && key->key() == Qt::Key_Delete && MItFunkLoeschen->isEnabled()) MItFunkLoeschenClick(false);
+    // The dialog and the delete run after this event has been delivered:
+    // the delete frees every row, the focused button with them, and the key
+    // still goes to that button once the filter returns.
+    if (active && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
+        later([this] { EditDeviceClick(); });
+    if (active && key->key() == Qt::Key_Delete && MItFunkLoeschen->isEnabled())
+        later([this] { MItFunkLoeschenClick(false); });
     if (!DExists() || D().ZorvFxHookOk) return;
     // Without the keyboard hook the program's own windows pass their keys on
     // as request keys; not the keys that edit a text, though (an arrow key
@@ -386,7 +456,10 @@ bool TFrmMainBig::eventFilter(QObject* watched, QEvent* e) {
                 if (stamp == lastDblClick_) break;
                 lastDblClick_ = stamp;
                 PnlViewSelect(r);
-                if (watched != rows_[static_cast<std::size_t>(r)]->ImgTimer) EditDeviceClick();
+                // Opened once the double-click has travelled up to the row
+                // (the dialog would take the release that clears the stamp).
+                if (watched != rows_[static_cast<std::size_t>(r)]->ImgTimer)
+                    later([this] { EditDeviceClick(); });
                 break;
             }
             if (r >= 0 && watched == rows_[static_cast<std::size_t>(r)]->ImgIntfType &&
@@ -415,7 +488,10 @@ bool TFrmMainBig::eventFilter(QObject* watched, QEvent* e) {
             break;
         }
         case QEvent::MouseMove: {
-            if (!(static_cast<QMouseEvent*>(e)->buttons() & Qt::LeftButton) || pressedRow_ < 0) break;
+            // The rows may have been rebuilt while the button was held.
+            if (!(static_cast<QMouseEvent*>(e)->buttons() & Qt::LeftButton) || pressedRow_ < 0 ||
+                static_cast<std::size_t>(pressedRow_) >= rows_.size())
+                break;
             const int dy = mouseY() - PnlMoveStartY;
             if (!dragging_ && std::abs(dy) > kDragThreshold) {
                 dragging_ = true;
@@ -444,18 +520,20 @@ bool TFrmMainBig::eventFilter(QObject* watched, QEvent* e) {
 void TFrmMainBig::dropRow(int rowIndex, int newTop) {
     if (rowIndex < 0 || static_cast<std::size_t>(rowIndex) >= rows_.size() || !DExists()) return;
     // Every row's place is its top in row heights (spacing included); the
-    // dropped row's top is where the mouse left it. Rounded down, so a row
-    // dropped above the first comes before it.
+    // dropped row takes the place nearest to where the mouse left its top
+    // (above the first: first). On the place of another row it goes before
+    // that row when dragged up and after it when dragged down.
     const auto* layout = static_cast<const QBoxLayout*>(ui_->ScrollBoxContents->layout());
     const int pitch =
         std::max(1, rows_[static_cast<std::size_t>(rowIndex)]->Panel->height() + layout->spacing());
-    const auto floorDiv = [pitch](int y) { return y >= 0 ? y / pitch : -((-y + pitch - 1) / pitch); };
+    const int top = newTop - layout->contentsMargins().top();
+    const int place = top >= 0 ? (top + pitch / 2) / pitch : -((-top + pitch / 2) / pitch);
+    const int side = place > rowIndex ? 1 : -1;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const tPnlViewDevice& r = *rows_[i];
         if (!validDevice(r.LstDeviceIndex)) continue;
-        const int top = static_cast<int>(i) == rowIndex ? newTop - layout->contentsMargins().top()
-                                                        : static_cast<int>(i) * pitch;
-        D().LstDevices.At(r.LstDeviceIndex).ViewPos = floorDiv(top);
+        const int at = static_cast<int>(i) == rowIndex ? 2 * place + side : 2 * static_cast<int>(i);
+        D().LstDevices.At(r.LstDeviceIndex).ViewPos = at;
     }
     const int dropped = rows_[static_cast<std::size_t>(rowIndex)]->LstDeviceIndex;
     SortViewDevices();
@@ -514,11 +592,15 @@ void TFrmMainBig::SetHardwareWatch(bool on) {
 void TFrmMainBig::TimerSrchDevicesTimer() {
     // Not while the set is built or cleared: both process messages while
     // they wait for workers and sticks, and this tick may come then.
-    if (!DExists() || timerSrchSema_ || busy_) return;
+    if (!DExists() || timerSrchSema_ || rebuild_.running() || rebuild_.holding()) return;
     FlagGuard sema(timerSrchSema_);
-    // The USB lamp blinks once a second while the watch runs.
+    // The USB lamp blinks once a second while the watch runs; it is dark
+    // while the watch is switched off.
+    const bool watching = !D().Flags.NoSrch && D().Settings.AutoRefresh;
     const std::uint64_t now = D().DeviceClock().nowMs();
-    if (now - altSrchTick_ >= 1000) {
+    if (!watching) {
+        ui_->LedUSB->setActive(false);
+    } else if (now - altSrchTick_ >= 1000) {
         ui_->LedUSB->setActive(!ui_->LedUSB->isActive());
         altSrchTick_ = now;
     }
@@ -533,31 +615,25 @@ void TFrmMainBig::TimerSrchDevicesTimer() {
 
 void TFrmMainBig::rebuildFromWatch() {
     FrmDiag().AddDebug("TimerSrchDevicesTimer");
-    const bool wasOn = TimerSrchDevices.isActive();
-    TimerSrchDevices.stop();
+    DeviceSetRebuild::Parts parts;
     // The radio links the operator has switched on are connected again.
-    if (radioButtonOn_) D().RfOpenSelected = radioButtonOn_();
-    ShowConfigInfo();
-    try {
-        ClearDevices(true);
-        GetDevices();
+    parts.beforeClear = [this] {
+        if (radioButtonOn_) D().RfOpenSelected = radioButtonOn_();
+    };
+    parts.beforeStart = [this] {
         std::vector<std::string> lines;
         watch_.rebuilt(&lines);
         for (const std::string& line : lines) FrmDiag().AddDebug(line);
-        startAfterRebuild();
-    } catch (const std::exception& e) {
-        WaitForStartReady = false;
-        // The watch goes on (the next change rebuilds again) rather than
-        // stopping for the rest of the run.
-        FrmDiag().AddLog(std::string("TimerSrchDevicesTimer Exception ") + e.what());
-        watch_.rebuilt();
-    }
-    if (wasOn) TimerSrchDevices.start();
+    };
+    // The watch goes on (the next change rebuilds again) rather than
+    // stopping for the rest of the run.
+    parts.failed = [this] { watch_.rebuilt(); };
+    rebuild_.rebuild(std::move(parts));
 }
 
 void TFrmMainBig::GetDevices() {
     if (!DExists()) return;
-    const FlagGuard busy(busy_);
+    const auto busy = rebuild_.busy();
     try {
         FrmDiag().Add("GetDevices 1");
         // The counts the set is built with; read before the build, so a
@@ -781,7 +857,10 @@ void TFrmMainBig::RefreshId(int device) {
 }
 
 void TFrmMainBig::ClearDevices(bool withViewList) {
-    const FlagGuard busy(busy_);
+    const auto busy = rebuild_.busy();
+    // A drag under way has no row any more.
+    pressedRow_ = -1;
+    dragging_ = false;
     FrmDiag().Add("ClearDevices 1");
     if (DExists()) D().ClearDevices();
     FrmDiag().Add("ClearDevices 2");
@@ -980,10 +1059,14 @@ void TFrmMainBig::HandleSteuteError(int state) {
 
 void TFrmMainBig::EditDeviceClick() {
     if (!DExists() || !D().Settings.IsSuperUser || EditSema || !showEditDevice_) return;
+    if (rebuild_.admit(DeviceSetRebuild::Work::EditDevice) != DeviceSetRebuild::Admission::Now) return;
     // Both flags come back whatever the dialog does, so neither the watch
     // nor the next dialog stays blocked after a failure.
     const FlagGuard editing(EditSema);
     const FlagGuard noWatch(DoSrchDevices, false);
+    // The dialog edits the device in place: a suspend or rebuild meanwhile
+    // closes it as Cancel and waits until it has gone.
+    const auto held = rebuild_.hold();
     tPnlViewDevice* r = row(SelectedViewDevice);
     if (!r || !validDevice(r->LstDeviceIndex)) return;
     const int device = r->LstDeviceIndex;
@@ -1039,6 +1122,8 @@ void TFrmMainBig::ImgIntfTypeClick(int viewDeviceIndex) {
     TD& d = D();
     const int device = r->LstDeviceIndex;
     tDevice& dev = d.LstDevices.At(device);
+    // The waits below run the main loop: no rebuild frees the device then.
+    const auto held = rebuild_.hold();
     if (!RowDeviceActive(dev, rowContext())) {
         PnlViewSelect(viewDeviceIndex);
         EditDeviceClick();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ui/devicelist/DeviceRowView.h"
+#include "ui/devicelist/DeviceSetRebuild.h"
 #include "ui/devicelist/DeviceTypePictures.h"
 #include "ui/devicelist/HardwareWatch.h"
 #include "ui/startup/DeviceListWindow.h"
@@ -154,6 +155,8 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void TimersActivate(bool on) override;
     void SetHardwareWatch(bool on) override;
     void SetDevicesChanged() override { watch_.setDevicesChanged(); }
+    void RebuildAfterResume(const std::function<void()>& start) override;
+    bool DeferWhileBusy(std::function<void()> work) override;
     void SetDiagnoseMenuVisible(bool visible) override;
     void RefreshMwStr(int device) override;
     void RefreshLblDest(int device) override;
@@ -176,6 +179,8 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     bool DoSrchDevices = true;
     HardwareWatchTimer TimerSrchDevices;
     const HardwareWatch& Watch() const { return watch_; }
+    // The one rebuild of the device set and its guard.
+    DeviceSetRebuild& Rebuild() { return rebuild_; }
     void ActualizeViewDevices();
     void SortViewDevices();
     void RefreshViewDevice(int viewDeviceIndex);
@@ -307,8 +312,14 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     // The autostart check marks from the entries present (window creation).
     void readAutostart();
     void refreshValidRows();
-    // The device set rebuilt after a delete or the COM dialog.
-    void rebuildSet();
+    // Runs `work` on the main loop once the event being delivered now has
+    // ended (work that may free the row the event is for).
+    void later(std::function<void()> work);
+    // The dialogs opened over the set closed as Cancel (topmost first).
+    void closeDeviceDialogs();
+    // The window closed by the operator (the title bar or the menu): only
+    // hidden, the rows and the device set stay.
+    void closeByOperator();
     bool radioButtonOn() const { return radioButtonOn_ ? radioButtonOn_() : DExistsRfOpenSelected(); }
     static bool DExistsRfOpenSelected();
     void setRadioButton(bool on);
@@ -322,16 +333,24 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
 
     HardwareWatch watch_;
     bool timerSrchSema_ = false;
-    bool busy_ = false;
     bool shownOnce_ = false;
     std::uint64_t altSrchTick_ = 0;  // the set is being built or cleared
     int pressedRow_ = -1;
     bool hooked_ = false;
-    const QEvent* lastKey_ = nullptr;
+    // The key press seen last: it passes here once for the widget it is
+    // typed into and again for each parent it travels up to.
+    struct SeenKey {
+        int key = 0;
+        quint64 timestamp = 0;
+        const QObject* receiver = nullptr;
+    };
+    std::optional<SeenKey> lastKey_;
     static constexpr quint64 kNoDblClick = ~quint64{0};
     quint64 lastDblClick_ = kNoDblClick;
     bool dragging_ = false;
     int dragStartTop_ = 0;
+    // Last: its steps use the members above.
+    DeviceSetRebuild rebuild_;
 };
 
 }  // namespace quorix

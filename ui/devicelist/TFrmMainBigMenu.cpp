@@ -45,7 +45,7 @@ void TFrmMainBig::createMenus() {
     QMenu* programm = bar->addMenu(QStringLiteral("~&Programm"));
     programm->setObjectName(QStringLiteral("MItProgramm"));
     connect(item(programm, "MItFensterSchliessen", QStringLiteral("~&Fenster schliessen")),
-            &QAction::triggered, this, [this] { close(); });
+            &QAction::triggered, this, [this] { closeByOperator(); });
     connect(item(programm, "MItBeenden", QStringLiteral("~&Beenden")), &QAction::triggered, this, [] {
         // The program ends as the main window ends it.
         for (QWidget* top : QApplication::topLevelWidgets())
@@ -126,8 +126,12 @@ void TFrmMainBig::createSettingsMenu(QMenu* einstellungen) {
     connect(item(einstellungen, "MItLaden", QStringLiteral("~&Laden")), &QAction::triggered, this,
             [this] { MItLadenClick(); });
     MItSpeichern = item(einstellungen, "MItSpeichern", QStringLiteral("~&Speichern"));
-    connect(MItSpeichern, &QAction::triggered, this, [] {
-        if (DExists()) D().SaveQzcToIni(false);
+    connect(MItSpeichern, &QAction::triggered, this, [this] {
+        // Never from a half-built set: the links not yet made would be
+        // written as none.
+        rebuild_.request(DeviceSetRebuild::Work::Save, [] {
+            if (DExists()) D().SaveQzcToIni(false);
+        });
     });
     MItSpeichernAls = item(einstellungen, "MItSpeichernAls", QStringLiteral("~Speichern &als"));
     connect(MItSpeichernAls, &QAction::triggered, this, [this] { MItSpeichernAlsClick(); });
@@ -234,10 +238,7 @@ void TFrmMainBig::updateCaption() {
 
 void TFrmMainBig::BtnRefreshClick() {
     if (!DExists()) return;
-    ShowConfigInfo();
-    ClearDevices(true);
-    GetDevices();
-    startAfterRebuild();
+    rebuild_.rebuild();
 }
 
 void TFrmMainBig::ShowConfigInfo() {
@@ -290,33 +291,41 @@ bool TFrmMainBig::RefusedWhileABoxIsOpen() {
 
 void TFrmMainBig::MItLadenClick() {
     if (!DExists()) return;
-    TD& d = D();
-    if (RefusedWhileABoxIsOpen()) return;
+    const auto refused = [this] {
+        return rebuild_.admit(DeviceSetRebuild::Work::Load) != DeviceSetRebuild::Admission::Now;
+    };
+    if (refused() || RefusedWhileABoxIsOpen()) return;
     QString file;
     {
         const FlagGuard noWatch(DoSrchDevices, false);
         file = chooseStationFile(false);
     }
-    if (file.isEmpty()) return;
+    // A rebuild may have begun while the file was chosen.
+    if (file.isEmpty() || refused() || !DExists()) return;
+    TD& d = D();
     // The radio links selected to be open stay so across the load: the
     // button goes off while the set is rebuilt and shows the selection again
     // once the devices start (the next watch rebuild reads the button).
     const bool rfOpenSelected = radioButtonOn();
     d.RfOpenSelected = rfOpenSelected;
     const FlagGuard noWatch(DoSrchDevices, false);
-    ShowConfigInfo();
-    setRadioButton(false);
-    d.StopAllDevices(true);
-    ClearDevices(true);
-    d.Settings.QzcFileName = file.toStdString();
-    d.TmpSaved = false;
-    GetDevices();
-    d.ActivateZorvHookTasten();
-    d.SaveToIni();
-    setRadioButton(rfOpenSelected);
-    d.RfOpenSelected = rfOpenSelected;
-    startAfterRebuild();
-    updateCaption();
+    DeviceSetRebuild::Parts parts;
+    parts.beforeClear = [this, &d] {
+        setRadioButton(false);
+        d.StopAllDevices(true);
+    };
+    parts.beforeBuild = [&d, name = file.toStdString()] {
+        d.Settings.QzcFileName = name;
+        d.TmpSaved = false;
+    };
+    parts.beforeStart = [this, &d, rfOpenSelected] {
+        d.ActivateZorvHookTasten();
+        d.SaveToIni();
+        setRadioButton(rfOpenSelected);
+        d.RfOpenSelected = rfOpenSelected;
+    };
+    parts.afterStart = [this] { updateCaption(); };
+    rebuild_.rebuild(std::move(parts));
 }
 
 void TFrmMainBig::AddRadioDevice(tInterfaceType_ kind) {
@@ -367,12 +376,21 @@ void TFrmMainBig::MItPasswortClick() {
 
 void TFrmMainBig::MItSpeichernAlsClick() {
     if (!DExists()) return;
+    if (rebuild_.admit(DeviceSetRebuild::Work::Save) == DeviceSetRebuild::Admission::Refused) return;
     const QString file = chooseStationFile(true);
     if (file.isEmpty()) return;
-    D().Settings.QzcFileName = file.toStdString();
-    D().SaveQzcToIni(false);
-    D().SaveToIni();
-    updateCaption();
+    rebuild_.request(DeviceSetRebuild::Work::Save, [this, name = file.toStdString()] {
+        if (!DExists()) return;
+        TD& d = D();
+        // Another station's file is replaced, not merged into: its sections
+        // of cables and radio devices this set has not would come back with
+        // the next such cable.
+        const bool other = name != d.Settings.QzcFileName;
+        d.Settings.QzcFileName = name;
+        d.SaveQzcToIni(false, other);
+        d.SaveToIni();
+        updateCaption();
+    });
 }
 
 std::string TFrmMainBig::translate(const std::string& source) const {
@@ -400,17 +418,11 @@ bool TFrmMainBig::openUrl(const QUrl& url) {
     return QDesktopServices::openUrl(url);
 }
 
-void TFrmMainBig::rebuildSet() {
-    if (!DExists()) return;
-    ShowConfigInfo();
-    ClearDevices(true);
-    GetDevices();
-    startAfterRebuild();
-    ActualizeViewDevices();
-}
-
 void TFrmMainBig::MItFunkLoeschenClick(bool all) {
     if (!DExists() || !D().Settings.IsSuperUser) return;
+    // A delete names its device by the number it has now: not while the set
+    // is rebuilt (another delete's included).
+    if (rebuild_.admit(DeviceSetRebuild::Work::Delete) != DeviceSetRebuild::Admission::Now) return;
     TD& d = D();
     QAction* menuItem = all ? MItAlleFunkLoeschen : MItFunkLoeschen;
     const tPnlViewDevice* r = row(SelectedViewDevice);
@@ -420,23 +432,32 @@ void TFrmMainBig::MItFunkLoeschenClick(bool all) {
         return;
     menuItem->setEnabled(false);
     const FlagGuard noWatch(DoSrchDevices, false);
-    // Language block: FrmMainBig
-    const int answer = messageBoxes_ ? messageBoxes_->MsgBox(0, "FrmMainBig", "~Löschen?", "",
-                                                             msgbox::kYesNo | msgbox::kIconQuestion)
-                                     : msgbox::kIdNo;
-    if (answer != msgbox::kIdYes) {
+    int answer = msgbox::kIdNo;
+    {
+        // The question holds the device: a suspend meanwhile closes it (No).
+        const auto held = rebuild_.hold();
+        // Language block: FrmMainBig
+        if (messageBoxes_)
+            answer = messageBoxes_->MsgBox(0, "FrmMainBig", "~Löschen?", "",
+                                           msgbox::kYesNo | msgbox::kIconQuestion);
+    }
+    if (answer != msgbox::kIdYes || !DExists()) {
         menuItem->setEnabled(true);
         return;
     }
-    // Every worker stops before numbers change (RfDelete joins them too).
-    d.StopAllDevices(true);
-    if (all) {
-        for (int i = d.LstDevices.Count() - 1; i >= 0; --i)
-            if (TD::IsDeletableRadioKind(d.LstDevices.At(i).InterfaceType_)) d.RfDelete(i);
-    } else {
-        d.RfDelete(selected);
-    }
-    rebuildSet();
+    DeviceSetRebuild::Parts parts;
+    parts.beforeClear = [&d, all, selected] {
+        // Every worker stops before numbers change (RfDelete joins them too).
+        d.StopAllDevices(true);
+        if (all) {
+            for (int i = d.LstDevices.Count() - 1; i >= 0; --i)
+                if (TD::IsDeletableRadioKind(d.LstDevices.At(i).InterfaceType_)) d.RfDelete(i);
+        } else {
+            d.RfDelete(selected);
+        }
+    };
+    parts.afterStart = [this] { ActualizeViewDevices(); };
+    rebuild_.rebuild(std::move(parts));
     EnabMenuItems();
 }
 

@@ -25,6 +25,14 @@ void PowerBroadcast::WMPowerBroadcast(PowerEvent event) {
         queue_.push_back(event);
         return;
     }
+    // The device list is being rebuilt, or a dialog holds one of its
+    // devices: the event runs once that has ended (the dialog is closed as
+    // Cancel first), never with the set half built under it.
+    if (DeviceListWindow* list = host_.powerDeviceList();
+        list != nullptr && list->DeferWhileBusy([this, event] { WMPowerBroadcast(event); })) {
+        diag_.Add("0:" + name + " (after the device list's rebuild)");
+        return;
+    }
     PowerSema = true;
     queue_.push_back(event);
     while (!queue_.empty()) {
@@ -111,11 +119,14 @@ void PowerBroadcast::resumeSteps(PowerEvent event) {
         // which their workers do only while not suspended.
         d.SetThreadsSuspended(false);
         diag_.Add("S2");
-        list.GetDevices();
-        diag_.Add("S3");
-        if (values) values->SetRfOpenSelected(rfWasSelected_);
-        d.StartAllDevices(true, d.RfAutoStart());
-        host_.BtnRf(rfWasSelected_);
+        // Built and started as one step: the hardware watch waits for its
+        // end (a cable pulled meanwhile is seen at the next tick).
+        list.RebuildAfterResume([&] {
+            diag_.Add("S3");
+            if (values) values->SetRfOpenSelected(rfWasSelected_);
+            d.StartAllDevices(true, d.RfAutoStart());
+            host_.BtnRf(rfWasSelected_);
+        });
         diag_.Add("S4");
         list.SetDevicesChanged();
     } catch (...) {

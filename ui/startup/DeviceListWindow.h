@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "engine/device/LedState.h"
 
 namespace quorix {
@@ -24,6 +26,15 @@ class DeviceListWindow {
     virtual void SetHardwareWatch(bool /*on*/) {}
     // The hardware watch rebuilds the set once more at its next tick.
     virtual void SetDevicesChanged() {}
+    // After a resume: builds the set the suspend cleared, and starts it with
+    // `start`, the hardware watch held off until it has.
+    virtual void RebuildAfterResume(const std::function<void()>& start) {
+        GetDevices();
+        start();
+    }
+    // True while the set is being rebuilt or a dialog holds one of its
+    // devices: `work` then runs once that has ended.
+    virtual bool DeferWhileBusy(std::function<void()> /*work*/) { return false; }
 
     // A device row shows what a message reported.
     virtual void RefreshMwStr(int /*device*/) {}

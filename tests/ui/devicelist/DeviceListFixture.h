@@ -36,8 +36,14 @@ class DeviceListTest : public ::testing::Test {
     std::string dataDir() const { return dir.path() + "/data/"; }
     std::string programDir() const { return dir.path() + "/program/"; }
 
-    std::unique_ptr<TD> makeD(bool withAnt = false) {
+    // With `qtLoop` the data module's waits run the Qt main loop, so that
+    // clicks and timers are delivered in the middle of a rebuild.
+    std::unique_ptr<TD> makeD(bool withAnt = false, bool qtLoop = false) {
         tDataModuleEnv env;
+        if (qtLoop) {
+            env.loop = &loop;
+            env.poster = &poster;
+        }
         if (withAnt) {
             env.loop = &loop;
             env.poster = &poster;
@@ -57,7 +63,7 @@ class DeviceListTest : public ::testing::Test {
         env.exeBaseName = "QuorixProf";
         env.iniName = dataDir() + "QuorixProf.INI";
         env.ftBus = &bus;
-        env.openableCom12 = [] { return std::vector<int>{}; };
+        env.openableCom12 = [this] { return com12; };
         env.bluetoothPorts = [] { return std::vector<int>{}; };
         // The workers do nothing: the rows are what is tested.
         env.pass = [](tDevice&, int, tDeviceWorkEnv&) { return true; };
@@ -76,6 +82,8 @@ class DeviceListTest : public ::testing::Test {
         return out;
     }
 
+    // The serial ports COM1 and COM2 present (none unless a test says).
+    std::vector<int> com12;
     TempDir dir;
     SimFtBus bus{systemClock()};
     RecordingPoster poster;

@@ -72,6 +72,14 @@ TEST_F(DeviceListMenuTest, EverySettingsItemOpensItsDialog) {
         {"MItSignalton", [&](QDialog* f) { return is(dynamic_cast<TFrmEditSounds*>(f)); }},
     };
     const tProgramSettings before = d->Settings;
+    // Cancel writes nothing: the program INI and the station file stay
+    // byte for byte.
+    const std::string ini = dataDir() + "QuorixProf.INI";
+    const auto bytes = [](const std::string& file) {
+        return std::filesystem::exists(file) ? test::readBytes(file) : std::string("<none>");
+    };
+    const std::string iniBefore = bytes(ini);
+    const std::string stationBefore = bytes(d->Settings.QzcFileName);
     for (const Case& c : cases) {
         bool itsForm = false;
         bool watchHeld = false;
@@ -84,6 +92,8 @@ TEST_F(DeviceListMenuTest, EverySettingsItemOpensItsDialog) {
         EXPECT_TRUE(itsForm) << c.item;
         EXPECT_TRUE(watchHeld) << c.item;
         EXPECT_TRUE(w.DoSrchDevices) << c.item;
+        EXPECT_EQ(bytes(ini), iniBefore) << c.item;
+        EXPECT_EQ(bytes(d->Settings.QzcFileName), stationBefore) << c.item;
     }
     EXPECT_EQ(d->Messplatz(), 1);
     EXPECT_EQ(d->Settings.ShowCom, before.ShowCom);
@@ -176,11 +186,45 @@ TEST_F(DeviceListMenuTest, TheDeleteKeyAsksForTheSelectedRadioDevice) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     w.PnlViewSelect(0);  // the gauge
     QTest::keyClick(&w, Qt::Key_Delete);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(no.shown.empty());
     w.PnlViewSelect(1);
     QTest::keyClick(&w, Qt::Key_Delete);
+    // Asked from the main loop, once the key has been delivered.
+    EXPECT_TRUE(no.shown.empty());
+    QCoreApplication::processEvents();
     EXPECT_EQ(no.shown.size(), 1u);
     EXPECT_EQ(d->LstDevices.Count(), 2);
+    d->ClearDevices();
+}
+
+// Locked, neither the Delete key nor an addition changes the set, however
+// it is asked for.
+TEST_F(DeviceListMenuTest, LockedTheDeleteKeyAndAdditionsChangeNothing) {
+    bus.plug("FT000001", "Opto");
+    auto d = makeD();
+    TFrmMainBig w;
+    ScriptedMessageBoxes yes(msgbox::kIdYes);
+    w.setMessageBoxes(&yes);
+    w.FormCreate();
+    w.GetDevices();
+    action(w, "MItAddBThCom")->trigger();
+    ASSERT_EQ(d->LstDevices.Count(), 2);
+    d->Settings.IsSuperUser = false;
+    w.EnabMenuItems();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.PnlViewSelect(1);
+    EXPECT_FALSE(action(w, "MItFunkLoeschen")->isEnabled());
+    QTest::keyClick(&w, Qt::Key_Delete);
+    QCoreApplication::processEvents();
+    w.MItFunkLoeschenClick(false);
+    w.MItFunkLoeschenClick(true);
+    for (const tInterfaceType_ kind : {itANT_, itBlueDat, itFM2, itBThCom}) w.AddRadioDevice(kind);
+    EXPECT_TRUE(yes.shown.empty());
+    EXPECT_EQ(d->LstDevices.Count(), 2);
+    EXPECT_EQ(d->LstBThComDevices.size(), 1u);
     d->ClearDevices();
 }
 

@@ -199,9 +199,17 @@ TEST_P(FunkSymTable, RadioSymbolFollowsTheLink) {
     tDevice d(c.kind, tLinkRef{}, 0, 0, ctx);
     const FunkSym f = FunkSymOf(d, c.tag, c.state, c.open, c.connected, c.active, false);
     EXPECT_EQ(f.tag, c.expectedTag);
+    EXPECT_EQ(f.changed, c.tag != c.expectedTag);
     if (f.changed) {
         EXPECT_EQ(f.picture, c.picture);
+        EXPECT_EQ(f.timerOff, !c.open);
     }
+    // Shown already: the next event of the same state draws nothing and
+    // leaves the timer alone.
+    const FunkSym again = FunkSymOf(d, c.expectedTag, c.state, c.open, c.connected, c.active, false);
+    EXPECT_EQ(again.tag, c.expectedTag);
+    EXPECT_FALSE(again.changed);
+    EXPECT_FALSE(again.timerOff);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FunkSymTable,

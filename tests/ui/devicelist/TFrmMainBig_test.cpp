@@ -4,23 +4,28 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QMenu>
 #include <QTest>
 #include <filesystem>
 #include <stdexcept>
 
 #include "engine/datamodule/TD.h"
 #include "foundation/Clock.h"
+#include "foundation/PgIniFile.h"
 #include "foundation/RecordingPoster.h"
+#include "foundation/language/LanguageEngine.h"
 #include "platform/ant/AntNetworkKey.h"
 #include "sim/ant/AntStickSimulator.h"
 #include "sim/ftdi/SimFtBus.h"
 #include "tests/ui/devicelist/DeviceListFixture.h"
+#include "tests/ui/language/LanguageFixture.h"
 #include "tests/ui/settings/SettingsFixture.h"
+#include "tests/ui/support/ScreenChecks.h"
 #include "ui/app/DeviceListWiring.h"
 #include "ui/devicelist/TFrmMainBig.h"
+#include "ui/language/TMultiLang.h"
 #include "ui/runtime/QtMainLoop.h"
 #include "ui/settings/TFrmPW.h"
 #include "ui/widgets/LedLamp.h"
@@ -381,12 +386,16 @@ TEST_F(TFrmMainBigTest, TheSettingsDialogOpensOnlyUnlockedAndOnceAtATime) {
     w.GetDevices();
     w.show();
 
+    // The dialog opens from the main loop, once the click has been
+    // delivered.
     d->Settings.IsSuperUser = false;
     QTest::mouseDClick(w.LstViewDevices()[0]->LblName, Qt::LeftButton);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(opened.empty());
 
     d->Settings.IsSuperUser = true;
     QTest::mouseDClick(w.LstViewDevices()[0]->LblName, Qt::LeftButton);
+    QCoreApplication::processEvents();
     EXPECT_EQ(opened, std::vector<int>{0});
     EXPECT_TRUE(w.DoSrchDevices);
 
@@ -395,6 +404,7 @@ TEST_F(TFrmMainBigTest, TheSettingsDialogOpensOnlyUnlockedAndOnceAtATime) {
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     QTest::keyClick(w.LstViewDevices()[0]->LblName, Qt::Key_Return);
+    QCoreApplication::processEvents();
     EXPECT_EQ(opened, (std::vector<int>{0, 0}));
     QMenu menu(&w);
     bool chosen = false;
@@ -402,6 +412,7 @@ TEST_F(TFrmMainBigTest, TheSettingsDialogOpensOnlyUnlockedAndOnceAtATime) {
     menu.popup(w.mapToGlobal(QPoint(10, 10)));
     menu.setActiveAction(menu.actions().front());
     QTest::keyClick(&menu, Qt::Key_Return);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(chosen);
     EXPECT_EQ(opened.size(), 2u);
 
@@ -531,12 +542,203 @@ TEST_F(TFrmMainBigTest, LockWithANewWordUnlockWithItOrTheMasterWord) {
     EXPECT_FALSE(d->Settings.IsSuperUser);
 }
 
+// A row dragged up or down by whole rows lands where it was dropped, for
+// every pair of places.
+TEST_F(TFrmMainBigTest, ADraggedRowLandsWhereItWasDroppedUpAndDown) {
+    for (const char* serial : {"FT000001", "FT000002", "FT000003", "FT000004"}) bus.plug(serial, "Opto");
+    auto d = makeD();
+    TFrmMainBig w;
+    w.FormCreate();
+    w.GetDevices();
+    w.resize(1420, 600);
+    w.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.LstViewDevices().size(), 4u);
+    const auto order = [&] {
+        std::vector<int> shown;
+        for (const auto& r : w.LstViewDevices()) shown.push_back(r->LstDeviceIndex);
+        return shown;
+    };
+    for (int from = 0; from < 4; ++from) {
+        for (int to = 0; to < 4; ++to) {
+            for (int i = 0; i < 4; ++i) d->LstDevices.At(i).ViewPos = i;
+            w.SortViewDevices();
+            QCoreApplication::processEvents();
+            const int pitch = w.LstViewDevices()[1]->Panel->y() - w.LstViewDevices()[0]->Panel->y();
+            dragBy(w.LstViewDevices()[static_cast<std::size_t>(from)]->LblName, (to - from) * pitch);
+            std::vector<int> expected{0, 1, 2, 3};
+            expected.erase(expected.begin() + from);
+            expected.insert(expected.begin() + to, from);
+            EXPECT_EQ(order(), expected) << from << " -> " << to;
+            EXPECT_EQ(w.SelectedViewDevice, to) << from << " -> " << to;
+        }
+    }
+    d->ClearDevices();
+}
+
+// The rows rebuilt while the button is still held on a row: the drag has
+// no row any more, the mouse moves on harmlessly.
+TEST_F(TFrmMainBigTest, ARebuildWhileARowIsHeldEndsTheDrag) {
+    bus.plug("FT000001", "Opto");
+    auto second = bus.plug("FT000002", "Opto");
+    auto third = bus.plug("FT000003", "Opto");
+    auto d = makeD();
+    TFrmMainBig w;
+    w.FormCreate();
+    w.GetDevices();
+    w.resize(1420, 400);
+    w.show();
+    QCoreApplication::processEvents();
+    QWidget* held = w.LstViewDevices()[2]->LblName;
+    const QPointF local(5, 5);
+    QMouseEvent press(QEvent::MouseButtonPress, local, held->mapToGlobal(local), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(held, &press);
+    bus.unplug(second);
+    bus.unplug(third);
+    w.TimerSrchDevicesTimer();
+    ASSERT_EQ(w.LstViewDevices().size(), 1u);
+    QFrame* left = w.LstViewDevices()[0]->Panel;
+    const int top = left->y();
+    QWidget* target = w.LstViewDevices()[0]->LblName;
+    QMouseEvent move(QEvent::MouseMove, local + QPointF(0, 40), target->mapToGlobal(local + QPointF(0, 40)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    EXPECT_EQ(left->y(), top);
+    d->ClearDevices();
+}
+
+// Without the hook a request key pressed while another is held counts too.
+TEST_F(TFrmMainBigTest, ARequestKeyPressedWhileAnotherIsHeldCounts) {
+    bus.plug("FT000001", "Opto Duplex");
+    bus.plug("FT000002", "Opto");
+    auto d = makeD();
+    TFrmMainBig w;
+    w.FormCreate();
+    w.GetDevices();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    tDevice& f5 = d->LstDevices.At(0);
+    f5.Binding(dfAnforder) = {affKeyb, 5, {}};  // F5
+    tDevice& f6 = d->LstDevices.At(1);
+    f6.Binding(dfAnforder) = {affKeyb, 6, {}};  // F6
+    f5.IsOpen = true;
+    f6.IsOpen = true;
+    d->ActivateZorvHookTasten();
+    QTest::keyPress(&w, Qt::Key_F5);
+    QTest::keyPress(&w, Qt::Key_F6);
+    EXPECT_NE(f5.NextAction.load(), daNone);
+    EXPECT_NE(f6.NextAction.load(), daNone);
+    QTest::keyRelease(&w, Qt::Key_F6);
+    QTest::keyRelease(&w, Qt::Key_F5);
+    d->ClearDevices();
+}
+
+// The USB lamp blinks only while the watch runs: dark with the switch
+// NOSRCH and with "Automatisch aktualisieren" unchecked.
+TEST_F(TFrmMainBigTest, TheUsbLampIsDarkWhileTheWatchIsOff) {
+    auto d = makeD();
+    TFrmMainBig w;
+    w.FormCreate();
+    auto* lamp = w.findChild<LedLamp*>(QStringLiteral("LedUSB"));
+    ASSERT_NE(lamp, nullptr);
+    for (const bool noSrch : {true, false}) {
+        d->Flags.NoSrch = noSrch;
+        d->Settings.AutoRefresh = noSrch;
+        w.TimerSrchDevicesTimer();
+        EXPECT_FALSE(lamp->isActive()) << noSrch;
+    }
+    d->Flags.NoSrch = false;
+    d->Settings.AutoRefresh = true;
+    w.TimerSrchDevicesTimer();
+    EXPECT_TRUE(lamp->isActive());
+}
+
+// "Fenster schliessen" hides the window as its close box does: the program
+// goes on, and the window is not marked open for the next start.
+TEST_F(TFrmMainBigTest, TheCloseItemHidesTheWindow) {
+    auto d = makeD();
+    TFrmMainBig w;
+    w.FormCreate();
+    w.Show();
+    ASSERT_TRUE(d->Settings.MainBigIsOpen);
+    bool lastClosed = false;
+    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, &w, [&] { lastClosed = true; });
+    w.findChild<QAction*>(QStringLiteral("MItFensterSchliessen"))->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(d->Settings.MainBigIsOpen);
+    EXPECT_FALSE(lastClosed);
+}
+
+// "Speichern als" over another station's file replaces it: the sections of
+// that station this set does not write are gone.
+TEST_F(TFrmMainBigTest, SavingAsAnotherStationReplacesItsFile) {
+    bus.plug("FT000001", "Opto");
+    auto d = makeD();
+    const std::string other = dataDir() + "other.qzc";
+    test::writeBytes(other,
+                     "[DEFAULT]\r\nBThComDeviceCount=2\r\n[COM_2]\r\nDeviceName=Old gauge\r\n"
+                     "[BThCom_1]\r\nPort=7\r\n");
+    TFrmMainBig w;
+    w.setChooseFile([&](bool) { return QString::fromStdString(other); });
+    w.FormCreate();
+    w.GetDevices();
+    w.findChild<QAction*>(QStringLiteral("MItSpeichernAls"))->trigger();
+    QCoreApplication::processEvents();
+    tPgIniFile ini(other);
+    EXPECT_EQ(ini.ReadInteger("DEFAULT", "BThComDeviceCount", -1), 0);
+    EXPECT_EQ(ini.ReadString("COM_2", "DeviceName", "<none>"), "<none>");
+    EXPECT_EQ(ini.ReadInteger("BThCom_1", "Port", -1), -1);
+    EXPECT_EQ(d->Settings.QzcFileName, other);
+    d->ClearDevices();
+}
+
+// A station file loaded from the menu brings its choice of COM1 and COM2
+// with it, without a refresh after.
+TEST_F(TFrmMainBigTest, ALoadedStationShowsItsComPortsAtOnce) {
+    com12 = {1, 2};
+    auto d = makeD();
+    TFrmMainBig w;
+    const std::string file = dataDir() + "com2only.qzc";
+    w.setChooseFile([&](bool) { return QString::fromStdString(file); });
+    w.FormCreate();
+    d->Settings.ShowCom = {false, true};
+    w.GetDevices();
+    w.findChild<QAction*>(QStringLiteral("MItSpeichernAls"))->trigger();
+    QCoreApplication::processEvents();
+    const auto ports = [&] {
+        std::vector<int> shown;
+        for (int i = 0; i < d->LstDevices.Count(); ++i)
+            if (d->LstDevices.At(i).InterfaceType_ == itRS232)
+                shown.push_back(d->LstDevices.At(i).Link->PortNumber());
+        return shown;
+    };
+    ASSERT_EQ(ports(), std::vector<int>{2});
+    // Another station with both ports was running.
+    d->Settings.ShowCom = {true, true};
+    w.BtnRefreshClick();
+    ASSERT_EQ(ports(), (std::vector<int>{1, 2}));
+    w.findChild<QAction*>(QStringLiteral("MItLaden"))->trigger();
+    EXPECT_EQ(ports(), std::vector<int>{2});
+    EXPECT_EQ(w.LstViewDevices().size(), 1u);
+    d->ClearDevices();
+}
+
 TEST_F(TFrmMainBigTest, ScreenshotOfTheSimulatedStation) {
     bus.plug("FT000001", "KZ-I");
     bus.plug("FT000002", "Opto");
     bus.plug("FT000003", "25GXu");
+    // In the operator's language, as the program shows it.
+    test::LanguageFolders folders;
+    folders.copyShipped("Deutsch");
+    tLanguageEngine engine(folders.places());
+    TMultiLang multiLang(engine);
+    multiLang.DoInit();
     auto d = makeD();
     TFrmMainBig w;
+    w.setMultiLang(&multiLang);
     // The pictures the build made beside the program, when there are any.
     w.setProgramDir(QUORIX_PROGRAM_DIR);
     w.FormCreate();
@@ -550,6 +752,7 @@ TEST_F(TFrmMainBigTest, ScreenshotOfTheSimulatedStation) {
     QTest::qWait(50);
     const QString file = QDir::current().absoluteFilePath(QStringLiteral("devicelist.png"));
     ASSERT_TRUE(w.grab().save(file));
+    test::expectWhatAPersonChecks(w);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "engine/datamodule/TD.h"
 #include "foundation/PgIniFile.h"
 #include "tests/engine/datamodule/DataModuleFixture.h"
+#include "tests/ui/support/ScreenChecks.h"
 
 namespace quorix::test {
 
@@ -60,10 +61,12 @@ void whenShown(std::function<void(T&)> steps) {
     timer->start(10);
 }
 
-// Saves a picture of the window beside the test program.
+// Saves a picture of the window beside the test program, and checks what a
+// person would check in it.
 inline void saveScreenshot(QWidget& w, const QString& name) {
     w.show();
     QApplication::processEvents();
+    expectWhatAPersonChecks(w);
     const QString path = QStringLiteral(QUORIX_SCREENSHOT_DIR "/") + name;
     EXPECT_TRUE(w.grab().save(path)) << path.toStdString();
 }

@@ -1,0 +1,309 @@
+// The device list window while its device set is rebuilt: what the menu, the
+// keys, the hardware watch and a suspend do when they come in the middle of
+// a rebuild (its waits run the main loop), over the real data module and a
+// simulated FTDI bus; and work that frees rows runs only after the event
+// that asked for it has been delivered.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/datamodule/TD.h"
+#include "foundation/DiagLog.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/PgIniFile.h"
+#include "sim/ftdi/SimFtBus.h"
+#include "tests/ui/devicelist/DeviceListFixture.h"
+#include "tests/ui/settings/SettingsFixture.h"
+#include "ui/devicedialog/TFrmEditDevice.h"
+#include "ui/devicelist/TFrmMainBig.h"
+#include "ui/mainwindow/PowerBroadcast.h"
+#include "ui/startup/StartupEngine.h"
+
+namespace quorix {
+namespace {
+
+class DeviceListRebuildTest : public test::DeviceListTest {
+  protected:
+    // Two cables and a Bluetooth device kept in the station file, the data
+    // module's waits running the Qt main loop.
+    void makeStation() {
+        first = bus.plug("FT000001", "Opto");
+        bus.plug("FT000002", "25GXu");
+        d = makeD(false, true);
+        station = dataDir() + "line.qzc";
+        d->Settings.QzcFileName = station;
+        w.setMessageBoxes(&yes);
+        w.FormCreate();
+        w.GetDevices();
+        ASSERT_TRUE(d->CreateNewBThComDevice()) << d->LastCreateError;
+        w.ActualizeViewDevices();
+        ASSERT_TRUE(d->SaveQzcToIni(false));
+        ASSERT_EQ(d->LstDevices.Count(), 3);
+    }
+    void TearDown() override {
+        if (d) d->ClearDevices();
+    }
+
+    // Runs `inside` once from the main loop while the window's rebuild
+    // builds the set (the Bluetooth link not made yet): the first cable's
+    // description is read only at the second try, after a pause.
+    void whileBuilding(std::function<void()> inside) {
+        first->failNext(SimFtCall::ListDescription, FT_IO_ERROR);
+        armed([this] { return w.Rebuild().running() && d->LstBThComDevices.empty(); }, std::move(inside));
+    }
+    // Runs `inside` once from the main loop as soon as `when` holds.
+    void armed(std::function<bool()> when, std::function<void()> inside) {
+        auto* timer = new QTimer(&w);
+        timer->setInterval(0);
+        QObject::connect(timer, &QTimer::timeout, [this, timer, when, inside] {
+            if (!when()) return;
+            timer->stop();
+            timer->deleteLater();
+            ranInside = true;
+            inside();
+        });
+        timer->start();
+    }
+    void trigger(const char* item) { action(w, item)->trigger(); }
+    // The main loop until the queued work has run.
+    static void settle() {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+    int stationCount(const char* key) const {
+        tPgIniFile ini(station);
+        return ini.ReadInteger("DEFAULT", key, -1);
+    }
+
+    std::shared_ptr<SimFtDevice> first;
+    std::unique_ptr<TD> d;
+    std::string station;
+    ScriptedMessageBoxes yes{msgbox::kIdYes};
+    TFrmMainBig w;
+    bool ranInside = false;
+};
+
+// "Aktualisieren" while the set is rebuilt (by the menu or the hardware
+// watch) starts no second rebuild inside it: it runs once after, and the
+// set holds each device once.
+TEST_F(DeviceListRebuildTest, ARefreshDuringARebuildRunsOnceAfterIt) {
+    makeStation();
+    for (const bool byWatch : {false, true}) {
+        bool leftAlone = false;
+        whileBuilding([&] {
+            const int halfBuilt = d->LstDevices.Count();
+            trigger("MItAktualisieren");
+            trigger("MItAktualisieren");
+            leftAlone = d->LstDevices.Count() == halfBuilt;
+        });
+        if (byWatch) {
+            w.SetDevicesChanged();
+            w.TimerSrchDevicesTimer();
+        } else {
+            trigger("MItAktualisieren");
+        }
+        ASSERT_TRUE(ranInside) << byWatch;
+        ranInside = false;
+        EXPECT_TRUE(leftAlone) << "no rebuild inside the rebuild";
+        EXPECT_EQ(d->LstDevices.Count(), 3) << byWatch;
+        EXPECT_EQ(w.LstViewDevices().size(), 3u) << byWatch;
+        settle();
+        EXPECT_FALSE(w.Rebuild().running());
+        EXPECT_EQ(d->LstDevices.Count(), 3) << byWatch;
+        EXPECT_EQ(w.LstViewDevices().size(), 3u) << byWatch;
+        EXPECT_EQ(d->LstBThComDevices.size(), 1u) << byWatch;
+    }
+}
+
+// "Speichern" while the set is built writes the whole set once it stands:
+// the radio devices not made yet are not saved as none.
+TEST_F(DeviceListRebuildTest, ASaveDuringARebuildWritesTheWholeSet) {
+    makeStation();
+    ASSERT_EQ(stationCount("BThComDeviceCount"), 1);
+    whileBuilding([&] { trigger("MItSpeichern"); });
+    trigger("MItAktualisieren");
+    ASSERT_TRUE(ranInside);
+    settle();
+    EXPECT_EQ(stationCount("BThComDeviceCount"), 1);
+    EXPECT_EQ(d->LstBThComDevices.size(), 1u);
+}
+
+// Delete (key or menu) while a delete rebuilds the set is refused: no
+// second question, no device deleted by the number it had before.
+TEST_F(DeviceListRebuildTest, ADeleteDuringADeleteIsRefused) {
+    makeStation();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(d->CreateNewBThComDevice());
+    w.ActualizeViewDevices();
+    ASSERT_EQ(d->LstBThComDevices.size(), 2u);
+    for (const auto& r : w.LstViewDevices())
+        if (r->LstDeviceIndex == 3) w.PnlViewSelect(r->LstIndex);
+    // While the first delete stops the workers (the rows still there).
+    trigger("MItAktualisieren");
+    settle();
+    armed([this] { return w.Rebuild().running() && !w.LstViewDevices().empty(); },
+          [&] {
+              // The selection moves on and enables the item again.
+              QTest::keyClick(&w, Qt::Key_Up);
+              QTest::keyClick(&w, Qt::Key_Delete);
+              settle();
+              w.MItFunkLoeschenClick(false);
+          });
+    trigger("MItFunkLoeschen");
+    settle();
+    ASSERT_TRUE(ranInside);
+    EXPECT_EQ(yes.shown.size(), 1u) << "one question, for the first delete";
+    EXPECT_EQ(d->LstBThComDevices.size(), 1u);
+    EXPECT_EQ(d->LstDevices.Count(), 3);
+}
+
+// A cable pulled while the new set starts: the watch's tick then rebuilds
+// nothing (the set is not started yet); the tick after the start does.
+TEST_F(DeviceListRebuildTest, ACablePulledWhileTheSetStartsIsRebuiltAfterTheStart) {
+    makeStation();
+    w.SetHardwareWatch(true);
+    auto third = bus.plug("FT000003", "Opto");
+    bool watchOnInside = true;
+    int devicesAfterTick = -1;
+    armed([this] { return w.Rebuild().running() && !d->AllStopped.load() && d->LstDevices.Count() > 0; },
+          [&] {
+              watchOnInside = w.TimerSrchDevices.isActive();
+              bus.unplug(third);
+              w.TimerSrchDevicesTimer();
+              devicesAfterTick = d->LstDevices.Count();
+          });
+    // Opening the first cable fails once: the start waits and runs the loop.
+    first->failNext(SimFtCall::Open, FT_DEVICE_NOT_OPENED);
+    trigger("MItAktualisieren");
+    ASSERT_TRUE(ranInside);
+    EXPECT_FALSE(watchOnInside);
+    EXPECT_EQ(devicesAfterTick, 4) << "no rebuild inside the start";
+    EXPECT_TRUE(w.TimerSrchDevices.isActive());
+    w.TimerSrchDevicesTimer();
+    EXPECT_EQ(d->LstDevices.Count(), 3);
+    EXPECT_EQ(w.LstViewDevices().size(), 3u);
+}
+
+// The power host of a program whose engine is gone: only the device list
+// takes part in suspend and resume.
+class DeviceListPowerHost final : public PowerHost {
+  public:
+    explicit DeviceListPowerHost(DeviceListWindow& list) : list_(list) {}
+    StartupEngine* powerEngine() override { return nullptr; }
+    DeviceListWindow* powerDeviceList() override { return &list_; }
+    void BtnRf(bool) override {}
+    void BtnTimer(bool) override {}
+    void showPowerException(const std::string& what) override { ADD_FAILURE() << what; }
+
+  private:
+    DeviceListWindow& list_;
+};
+
+// A suspend while the device settings dialog is open closes the dialog as
+// Cancel (the device is as before) and tears the set down after; the
+// resume builds it again.
+TEST_F(DeviceListRebuildTest, ASuspendWhileTheSettingsDialogIsOpenClosesItFirst) {
+    makeStation();
+    w.setShowEditDevice([&](int device) {
+        EditDeviceEnv env;
+        env.owner = &w;
+        env.boxes = &yes;
+        ShowEditDevice(*d, device, env);
+    });
+    DeviceListPowerHost host(w);
+    PowerBroadcast power(host, FrmDiag());
+    w.show();
+    const std::string name = d->LstDevices.At(0).DeviceName;
+    bool closedBySuspend = false;
+    bool clearedInside = true;
+    test::whenShown<TFrmEditDevice>([&](TFrmEditDevice& f) {
+        d->LstDevices.At(0).DeviceName = "edited";
+        power.WMPowerBroadcast(PowerEvent::Suspend);
+        clearedInside = d->LstDevices.Count() == 0;
+        closedBySuspend = !f.isVisible();
+        if (f.isVisible()) f.reject();
+    });
+    for (const auto& r : w.LstViewDevices())
+        if (r->LstDeviceIndex == 0) w.PnlViewSelect(r->LstIndex);
+    w.EditDeviceClick();
+    EXPECT_TRUE(closedBySuspend);
+    EXPECT_FALSE(clearedInside);
+    EXPECT_EQ(d->LstDevices.At(0).DeviceName, name) << "closed as Cancel";
+    settle();
+    EXPECT_EQ(power.state(), PowerBroadcast::State::Suspended);
+    EXPECT_TRUE(w.LstViewDevices().empty());
+    power.WMPowerBroadcast(PowerEvent::ResumeSuspend);
+    EXPECT_EQ(power.state(), PowerBroadcast::State::Idle);
+    EXPECT_EQ(d->LstDevices.Count(), 3);
+    EXPECT_EQ(w.LstViewDevices().size(), 3u);
+}
+
+// Delete typed while a row's button has the focus: the rows (the button
+// with them) are freed only after the key has been delivered.
+TEST_F(DeviceListRebuildTest, DeleteOnARowsButtonFreesTheRowsAfterTheKey) {
+    makeStation();
+    tDevice& bt = d->LstDevices.At(2);
+    bt.Binding(dfSkip).Fkt = affTimerOrButton;
+    w.ActualizeViewDevices();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    const tPnlViewDevice* row = nullptr;
+    for (const auto& r : w.LstViewDevices())
+        if (r->LstDeviceIndex == 2) row = r.get();
+    ASSERT_NE(row, nullptr);
+    QPushButton* skip = row->Buttons.back();
+    ASSERT_TRUE(skip->isVisibleTo(&w));
+    skip->setEnabled(true);
+    w.PnlViewSelect(row->LstIndex);
+    skip->setFocus();
+    QTest::keyClick(skip, Qt::Key_Delete);
+    EXPECT_EQ(d->LstDevices.Count(), 3) << "nothing freed while the key is delivered";
+    settle();
+    EXPECT_EQ(yes.shown.size(), 1u);
+    EXPECT_EQ(d->LstDevices.Count(), 2);
+    EXPECT_EQ(w.LstViewDevices().size(), 2u);
+}
+
+// A double-click on a row opens its settings dialog once, also when the
+// operator's release reaches the dialog.
+TEST_F(DeviceListRebuildTest, ADoubleClickOpensTheSettingsDialogOnce) {
+    makeStation();
+    int opened = 0;
+    w.setShowEditDevice([&](int device) {
+        ++opened;
+        EditDeviceEnv env;
+        env.owner = &w;
+        env.boxes = &yes;
+        ShowEditDevice(*d, device, env);
+    });
+    // Every settings dialog that shows gets the release, then Cancel.
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        auto* f = dynamic_cast<TFrmEditDevice*>(QApplication::activeModalWidget());
+        if (!f) return;
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(5, 5), f->mapToGlobal(QPointF(5, 5)),
+                       Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(f, &up);
+        f->reject();
+    });
+    closer.start();
+    w.show();
+    QTest::mouseDClick(w.LstViewDevices()[0]->LblName, Qt::LeftButton);
+    settle();
+    QTest::qWait(100);
+    EXPECT_EQ(opened, 1);
+}
+
+}  // namespace
+}  // namespace quorix

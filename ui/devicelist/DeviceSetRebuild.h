@@ -1,0 +1,130 @@
+#pragma once
+
+// The one place that tears the device set down and builds it again, and the
+// guard that keeps everything else off it meanwhile.
+//
+// A rebuild keeps the main loop running for seconds (workers are joined,
+// cables read with retries, sticks opened), so clicks, hardware-watch ticks
+// and power events are delivered in the middle of it. Whatever would free
+// or read the half-built set then (another rebuild, a save, a load, a
+// delete, a suspend) asks here first and is refused or queued until the
+// rebuild has started the new set. The same holds while a dialog holds a
+// device of the set (the device settings dialog, the delete question): a
+// rebuild or a suspend asked for then closes that dialog as Cancel first and
+// runs once it has gone.
+//
+// Without Qt: the window gives the steps, and how work is run later on its
+// main loop.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quorix {
+
+class DeviceSetRebuild {
+  public:
+    // What may be asked for while a rebuild runs or a device is held.
+    enum class Work { Rebuild, Save, Load, Delete, EditDevice, Power };
+    enum class Admission { Now, Queued, Refused };
+
+    // The window's parts of a rebuild, in the order they run.
+    struct Steps {
+        // The waiting notice.
+        std::function<void()> notice;
+        // The hardware watch off (true: it was on) and on again.
+        std::function<bool()> watchOff;
+        std::function<void()> watchOn;
+        // Workers stopped, devices and rows freed.
+        std::function<void()> clear;
+        // The set built from the hardware and the station file, rows made.
+        std::function<void()> build;
+        // The devices started.
+        std::function<void()> start;
+        // Closes, as Cancel, every dialog that holds a device of the set.
+        std::function<void()> closeHolders;
+        // Runs work on the main loop after the event being handled now.
+        std::function<void(std::function<void()>)> post;
+        // A step failed (the rebuild still ends and the watch comes back).
+        std::function<void(const std::string&)> log;
+    };
+
+    // What one rebuild adds to the steps.
+    struct Parts {
+        bool notice = true;
+        // The resume builds a set the suspend has cleared already.
+        bool clear = true;
+        std::function<void()> beforeClear;
+        std::function<void()> beforeBuild;
+        std::function<void()> beforeStart;
+        // In place of the steps' start (the resume starts its own way).
+        std::function<void()> start;
+        std::function<void()> afterStart;
+        // A step threw: what the caller owes then.
+        std::function<void()> failed;
+    };
+
+    explicit DeviceSetRebuild(Steps steps);
+    DeviceSetRebuild(const DeviceSetRebuild&) = delete;
+    DeviceSetRebuild& operator=(const DeviceSetRebuild&) = delete;
+
+    // A rebuild (or a clear or build the program asks for) is running.
+    bool running() const { return running_ > 0; }
+    // A dialog holds a device of the set.
+    bool holding() const { return holds_ > 0; }
+
+    // What becomes of `work` asked for in the given state.
+    static Admission Policy(Work work, bool running, bool holding);
+    Admission admit(Work work) const { return Policy(work, running(), holding()); }
+
+    // Rebuilds now, or queues one rebuild (those asked for meanwhile count
+    // once) to run after the running one or once the held device is free.
+    Admission rebuild(Parts parts);
+    Admission rebuild();
+    // Runs `fn` now, after the rebuild or hold when queued, or not at all.
+    Admission request(Work work, std::function<void()> fn);
+
+    // While it lives a dialog holds a device: rebuilds and power events wait
+    // for its end (and close it first).
+    class Hold {
+      public:
+        explicit Hold(DeviceSetRebuild& owner) : owner_(&owner) { ++owner_->holds_; }
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+      private:
+        DeviceSetRebuild* owner_;
+    };
+    [[nodiscard]] Hold hold() { return Hold(*this); }
+
+    // While it lives the set is being cleared or built outside a rebuild
+    // (suspend, shut-down, start-up): the others wait as for a rebuild.
+    class Busy {
+      public:
+        explicit Busy(DeviceSetRebuild& owner) : owner_(&owner) { ++owner_->running_; }
+        ~Busy();
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+
+      private:
+        DeviceSetRebuild* owner_;
+    };
+    [[nodiscard]] Busy busy() { return Busy(*this); }
+
+  private:
+    struct Queued {
+        Work work;
+        std::function<void()> fn;
+    };
+    void queue(Work work, std::function<void()> fn);
+    void ended();
+
+    Steps steps_;
+    int running_ = 0;
+    int holds_ = 0;
+    bool rebuildQueued_ = false;
+    std::vector<Queued> queued_;
+};
+
+}  // namespace quorix
