@@ -232,8 +232,9 @@ void tPass::TakeOverAndStart() {
     bool takeOver = false;
     tDeviceAction next = daNone;
     if (current == daNone) {
-        // One exchange: a command written meanwhile is never lost.
-        next = dev_.TakeNextAction();
+        // Taken and running in one observable step; a command written
+        // meanwhile is never lost.
+        next = dev_.StartNextAction();
         takeOver = true;
     } else {
         // Only an abort may replace a running command.
@@ -241,8 +242,10 @@ void tPass::TakeOverAndStart() {
         if (dev_.NextAction.compare_exchange_strong(expected, daNone)) {
             next = daAbbruch;
             takeOver = true;
+            // The settings dialog's exchanges end without a request.
             abortsParams_ = current == daGetDeviceParams || current == daSetDeviceParams ||
-                            current == daGetChangedDeviceParams;
+                            current == daGetChangedDeviceParams || current == daSetTeileNr ||
+                            current == daSetSerNr || current == daGetId;
         }
     }
     bool takenOver = false;
@@ -401,8 +404,9 @@ void tPass::Dispatch() {
             break;
         case daAbbruch:
             if (abortsParams_) {
-                // The settings dialog gave up waiting: the exchange ends
-                // here, without a request that would bring a value.
+                // The settings dialog gave up waiting (a parameter exchange
+                // or an identity write): the exchange ends here, without a
+                // request that would bring a value.
                 Line(": DeviceParams aborted");
                 dev_.ANT_TryCount = 0;
                 dev_.AktAction = daNone;
@@ -541,8 +545,9 @@ void tPass::Timeouts() {
         case daGetDeviceParams:
         case daSetDeviceParams:
         case daGetChangedDeviceParams:
-            // A write that got no answer (or only a rejection) failed too: the
-            // settings dialog must not take its end for success.
+            // A write that got no answer (or an "ERR3" only) failed too: the
+            // settings dialog must not take its end for success. A rejected
+            // value ends the write at once (the parameter exchange).
             Post(WM_DEVICEPARAMS, 1);
             dev_.AktAction = daNone;
             Led(lsRED);
@@ -769,7 +774,8 @@ void tPass::LinkStatus() {
     } else if (dev_.InterfaceType_ == itFM2 && dev_.FM2Device != nullptr && dev_.SenderOn) {
         const std::uint64_t now = Now();
         const std::uint64_t last = dev_.FM2Device->LastValTick;
-        const std::uint64_t timeout = static_cast<std::uint64_t>(std::max(dev_.RequestTimeout.Load(), 0)) * 1000u;
+        const std::uint64_t timeout =
+            static_cast<std::uint64_t>(std::max(dev_.RequestTimeout.Load(), 0)) * 1000u;
         if (now > last + kFm2SilentMinMs && now > last + timeout) {
             dev_.SenderOn = false;
             Post(WM_FUNKSYM, 1);

@@ -156,10 +156,15 @@ class tDevice {
 
     // ---- Engine state shared with the worker ----------------------------
 
-    // Takes the command mailbox over: the command written last, with the
-    // mailbox cleared in the same step, so that a command written meanwhile
-    // is never lost.
-    tDeviceAction TakeNextAction() { return NextAction.exchange(daNone); }
+    // Takes the command of the mailbox over as the running one (worker
+    // thread, while AktAction is daNone): AktAction holds the command before
+    // the mailbox is cleared, so that "taken" and "running" are one
+    // observable step: a waiter for both being daNone (the settings dialog)
+    // never sees the command in neither before it has run. The mailbox is
+    // cleared only when it still holds that command: a command written
+    // meanwhile (an abort) stays for the next pass. Returns the command taken,
+    // daNone when there was none.
+    tDeviceAction StartNextAction();
     // AktAction and NextAction to daNone.
     void Clear();
     // The texts of the last error and state messages; the poster sets them

@@ -260,8 +260,10 @@ tDeviceLoadResult tDevice::LoadFromOpenIni(TNewIniFile& ini, bool tmp, tDeviceCo
             NoteConversionError(result, r.Section(), keyName, keyText);
             KeyIndexFromText("F2", keyIndex);
         }
-        // The index selects one of the request keys.
-        b.TasteKeyb = std::clamp(keyIndex, kFirstRequestKey, kLastRequestKey);
+        // The index selects one of the request keys; 0 is a keyboard-bound
+        // row left without a key (the dialog's duplicate rule emptied it)
+        // and stays none: read back as F1 it would bind a key nobody chose.
+        b.TasteKeyb = keyIndex == 0 ? 0 : std::clamp(keyIndex, kFirstRequestKey, kLastRequestKey);
         b.SerNrSwitch = utf8ToAnsi(r.S(Key(name, "SerNrKZI"), ""));
 
         if (f == dfAnforder) {

@@ -3,16 +3,27 @@
 #include "engine/device/Device.h"
 
 namespace quorix {
+namespace {
 
-void AbortDeviceParamsAction(tDevice& device) {
+template <typename Ours>
+void Withdraw(tDevice& device, Ours ours) {
     tDeviceAction pending = device.NextAction.load();
-    while (pending == daGetDeviceParams || pending == daSetDeviceParams ||
-           pending == daGetChangedDeviceParams) {
+    while (ours(pending)) {
         if (device.NextAction.compare_exchange_strong(pending, daNone)) break;
     }
-    const tDeviceAction running = device.AktAction.load();
-    if (running == daGetDeviceParams || running == daSetDeviceParams || running == daGetChangedDeviceParams)
-        device.NextAction = daAbbruch;
+    if (ours(device.AktAction.load())) device.NextAction = daAbbruch;
+}
+
+}  // namespace
+
+void AbortDeviceParamsAction(tDevice& device) {
+    Withdraw(device, [](tDeviceAction a) {
+        return a == daGetDeviceParams || a == daSetDeviceParams || a == daGetChangedDeviceParams;
+    });
+}
+
+void AbortIdentityAction(tDevice& device) {
+    Withdraw(device, [](tDeviceAction a) { return a == daSetTeileNr || a == daSetSerNr || a == daGetId; });
 }
 
 }  // namespace quorix

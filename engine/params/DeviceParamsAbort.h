@@ -1,6 +1,7 @@
 #pragma once
 
-// Ending a parameter exchange that takes too long, from the main thread.
+// Ending a parameter exchange or an identity write that takes too long (or
+// whose dialog closes), from the main thread.
 
 namespace quorix {
 
@@ -11,5 +12,8 @@ class tDevice;
 // ends there. The main thread never clears the worker's current action
 // itself: the worker may be in the middle of the exchange.
 void AbortDeviceParamsAction(tDevice& device);
+// The same for the identity write of the settings dialog (part number,
+// serial number, the identity read back).
+void AbortIdentityAction(tDevice& device);
 
 }  // namespace quorix

@@ -2,13 +2,13 @@
 
 #include <charconv>
 
-#include "engine/params/AntDeviceParams.h"
+#include "engine/cycle/WorkCycle.h"
 #include "engine/device/Device.h"
 #include "engine/device/DeviceCapabilities.h"
 #include "engine/outputs/DeviceOutput.h"
+#include "engine/params/AntDeviceParams.h"
 #include "engine/valuetext/DeviceValueText.h"
 #include "engine/valuetext/MwStrFormat.h"
-#include "engine/cycle/WorkCycle.h"
 #include "engine/workers/WorkerReports.h"
 #include "foundation/Clock.h"
 #include "foundation/WindowMessages.h"
@@ -283,10 +283,19 @@ void tDeviceParamsExchange::Answer(tDevice& device, int devIdx, tDeviceWorkEnv& 
     const tDeviceAction a = device.AktAction.load();
     if (isError) {
         if (a == daSetDeviceParams) {
-            // The gauge rejected the value: the write stays on this item and
-            // ends by its timeout, which reports the failure.
-            if (!HasText(device.AktAntwort, "ERR3")) c.W.Images.AdDataError = 1;
-            store_.WriteEnded(c.W.Images);
+            // The gauge rejected the value: the write ends here, so that the
+            // dialog reads back what the gauge kept and says the input was
+            // not plausible. Waiting for the time-out instead would report a
+            // gauge that answered as one that does not. An "ERR3" is no
+            // rejection of the value: the write stays on the item and ends
+            // by its time-out.
+            if (!HasText(device.AktAntwort, "ERR3")) {
+                c.W.Images.AdDataError = 1;
+                c.Line(": DoSetDeviceParams refused: " + device.AktAntwort);
+                WriteDone(c);
+            } else {
+                store_.WriteEnded(c.W.Images);
+            }
         } else if (IsRead(a)) {
             ReadError(c);
         }

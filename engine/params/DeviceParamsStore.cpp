@@ -26,6 +26,11 @@ void tDeviceParamsStore::RefreshK7305Old() {
     images_.DeviceParamsK7305Old = images_.DeviceParamsK7305;
 }
 
+void tDeviceParamsStore::SetDeviceParamsOld(const rDeviceParams& old) {
+    std::lock_guard lock(mutex_);
+    images_.DeviceParamsOld = old;
+}
+
 int tDeviceParamsStore::ReadFrom() const {
     std::lock_guard lock(mutex_);
     return readFrom_;

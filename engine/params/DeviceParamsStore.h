@@ -34,6 +34,11 @@ class tDeviceParamsStore {
     void SetDeviceParamsK7305(const rDeviceParamsK7305& params);
     // The dialog takes the read amplifier values as the comparison copy.
     void RefreshK7305Old();
+    // The dialog's page laid the state read out as it shows it (auto-off
+    // minutes in three digits, the lock text padded, warning limits through
+    // its list): that image is the one copy a write compares against, so a
+    // send writes exactly what the operator changed.
+    void SetDeviceParamsOld(const rDeviceParams& old);
     // The device number whose state DeviceParamsOld holds; -1: none read
     // yet, or not since the device set was rebuilt.
     int ReadFrom() const;

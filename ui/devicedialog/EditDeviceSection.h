@@ -29,11 +29,6 @@ struct EditDeviceContext {
     std::function<void()> ConnectionChanged;
 
     // ---- Added with the dialog shell --------------------------------------
-    // Sends a command to the device's worker through NextAction and waits
-    // until the worker has taken it and is idle again, pumping the main loop
-    // meanwhile; at most `boundMs`, and no longer once Cancel is set. False
-    // when the worker did not become idle in time.
-    std::function<bool(tDeviceAction action, int boundMs)> Command;
     // A text built in code, in the dialog's language block.
     std::function<std::string(const std::string& source)> Translate;
     // Where the parts' messages go.

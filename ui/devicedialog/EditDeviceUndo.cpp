@@ -15,22 +15,11 @@ class MemoryIni final : public TNewIniFile {
     ~MemoryIni() override { DiscardChanges(); }
 };
 
-bool sameSection(const TNewIniFile& a, const TNewIniFile& b, const std::string& name) {
-    std::vector<std::string> keysA;
-    std::vector<std::string> keysB;
-    a.ReadSection(name, keysA);
-    b.ReadSection(name, keysB);
-    if (keysA != keysB) return false;
-    for (const std::string& k : keysA)
-        if (a.ReadString(name, k, "") != b.ReadString(name, k, "")) return false;
-    return true;
-}
-
 }  // namespace
 
 EditDeviceUndo::EditDeviceUndo(TD& d, int deviceIndex)
-    : d_(d), deviceIndex_(deviceIndex), devices_(std::make_unique<MemoryIni>()), values_(valuesOf(d)) {
-    for (int i = 0; i < d.LstDevices.Count(); ++i) d.LstDevices.At(i).SaveToOpenIni(*devices_);
+    : d_(d), deviceIndex_(deviceIndex), device_(std::make_unique<MemoryIni>()), values_(valuesOf(d)) {
+    d.LstDevices.At(deviceIndex).SaveToOpenIni(*device_);
     tmpWritten_ = d.LstDevices.At(deviceIndex).SaveToTmpIni(d);
     if (!tmpWritten_)
         FrmDiag().AddLog("EditDevice: " + std::string(kDeviceTmpFile) +
@@ -54,27 +43,21 @@ EditDeviceUndo::Values EditDeviceUndo::valuesOf(const TD& d) {
 }
 
 void EditDeviceUndo::Restore() {
-    MemoryIni now;
-    for (int i = 0; i < d_.LstDevices.Count(); ++i) {
-        tDevice& dev = d_.LstDevices.At(i);
-        if (i == deviceIndex_) {
-            bool restored = false;
-            if (tmpWritten_) {
-                const tDeviceLoadResult r = dev.LoadFromTmpIni(d_);
-                restored = r.status == tDeviceLoadResult::Loaded;
-                if (!restored)
-                    FrmDiag().AddLog("EditDevice: " + std::string(kDeviceTmpFile) + " not read back (" +
-                                     r.Error + "); the copy in memory is restored");
-            }
-            if (!restored) (void)dev.LoadFromOpenIni(*devices_, true, d_);
-            continue;
-        }
-        // Another device is read back only when the dialog changed it: a
-        // device untouched keeps its running state as it is.
-        dev.SaveToOpenIni(now);
-        const std::string section = dev.IniBlockName();
-        if (!sameSection(*devices_, now, section)) (void)dev.LoadFromOpenIni(*devices_, true, d_);
+    // Only the edited device is read back. The other gauges and switches go
+    // on measuring while the dialog is open: their spreadsheet cursor,
+    // workbook, switch cycle and reported type are the engine's, and their
+    // workers use those fields. What the dialog itself changed on them (the
+    // keyboard send order) its target part puts back.
+    tDevice& dev = d_.LstDevices.At(deviceIndex_);
+    bool restored = false;
+    if (tmpWritten_) {
+        const tDeviceLoadResult r = dev.LoadFromTmpIni(d_);
+        restored = r.status == tDeviceLoadResult::Loaded;
+        if (!restored)
+            FrmDiag().AddLog("EditDevice: " + std::string(kDeviceTmpFile) + " not read back (" + r.Error +
+                             "); the copy in memory is restored");
     }
+    if (!restored) (void)dev.LoadFromOpenIni(*device_, true, d_);
     d_.Settings.XlsZielVorlageDir = values_.XlsZielVorlageDir;
     d_.Settings.XlsZielFileDir = values_.XlsZielFileDir;
     d_.Settings.TxtZielFileDir = values_.TxtZielFileDir;

@@ -1,9 +1,9 @@
 #pragma once
 
 // The undo copy of the device settings dialog. The dialog edits the device
-// in place, and some changes reach other devices (the keyboard send order)
-// and the data module (remembered folders, service values) too: Cancel and
-// the close box give all of it back.
+// in place, and some changes reach the data module (remembered folders,
+// service values) too: Cancel and the close box give them back. The other
+// devices are not copied: they keep measuring while the dialog is open.
 
 #include <cstdint>
 #include <memory>
@@ -17,7 +17,7 @@ class TNewIniFile;
 class EditDeviceUndo {
   public:
     // Takes the copies: the device into DEVICE.TMP of the data folder (a
-    // failed write is logged) and every device into memory.
+    // failed write is logged) and into memory.
     EditDeviceUndo(TD& d, int deviceIndex);
     ~EditDeviceUndo();
     EditDeviceUndo(const EditDeviceUndo&) = delete;
@@ -25,8 +25,8 @@ class EditDeviceUndo {
 
     bool TmpWritten() const { return tmpWritten_; }
     // The device as DEVICE.TMP holds it (the copy in memory when the file
-    // was not written or cannot be read), every other device whose settings
-    // changed as it was, and the data module's values the dialog writes.
+    // was not written or cannot be read) and the data module's values the
+    // dialog writes.
     void Restore();
 
   private:
@@ -46,7 +46,7 @@ class EditDeviceUndo {
     TD& d_;
     int deviceIndex_;
     bool tmpWritten_ = false;
-    std::unique_ptr<TNewIniFile> devices_;
+    std::unique_ptr<TNewIniFile> device_;
     Values values_;
 };
 

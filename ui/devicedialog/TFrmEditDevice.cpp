@@ -24,7 +24,6 @@
 #include "ui/devicedialog/params/ParamPages.h"
 #include "ui/devicelist/DeviceTypePictures.h"
 #include "ui/language/TMultiLang.h"
-#include "ui/runtime/QtMainLoop.h"
 #include "ui/widgets/ControlClones.h"
 #include "ui/widgets/TInfoWind.h"
 #include "ui_TFrmEditDevice.h"
@@ -114,7 +113,6 @@ TFrmEditDevice::TFrmEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env)
     };
     ctx_.TargetChanged = [this] { fanOut([this](EditDeviceSection& p) { p.TargetChanged(ctx_); }); };
     ctx_.BindingsChanged = [this] { fanOut([this](EditDeviceSection& p) { p.BindingsChanged(ctx_); }); };
-    ctx_.Command = [this](tDeviceAction action, int boundMs) { return SendCommand(action, boundMs); };
     ctx_.GetData = [this] { GetData(); };
 
     // The eight parameter tabs appear only when the device type has
@@ -178,7 +176,9 @@ TFrmEditDevice::TFrmEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env)
     pe.GetData = [this] { GetData(); };
     if (env.boxes) pe.ShowMsgDlg = [&boxes](const std::string& text) { boxes.ShowMsgDlg(text); };
     if (InfoWindows* info = env.info) {
-        pe.ShowWait = [this, info](const std::string& text) { info->ShowInfoForm(this, 0, "", "", text, "", 0); };
+        pe.ShowWait = [this, info](const std::string& text) {
+            info->ShowInfoForm(this, 0, "", "", text, "", 0);
+        };
         pe.RemoveInfo = [info] { info->RemoveInfo(); };
         pe.RemoveAllInfo = [info] { info->RemoveAllInfo(); };
     }
@@ -307,25 +307,6 @@ void TFrmEditDevice::GetData() {
     device_.SetPars(d_);
 }
 
-bool TFrmEditDevice::SendCommand(tDeviceAction action, int boundMs) {
-    MainLoop* loop = d_.LinkEnv().Loop;
-    if (loop == nullptr) {
-        if (!ownLoop_) ownLoop_ = std::make_unique<QtMainLoop>();
-        loop = ownLoop_.get();
-    }
-    device_.NextAction.store(action);
-    const bool idle = loop->pumpUntil(
-        [this] {
-            return ctx_.Cancel || (device_.NextAction.load() == daNone && device_.AktAction.load() == daNone);
-        },
-        std::chrono::milliseconds(std::max(0, boundMs)));
-    const bool done = idle && !ctx_.Cancel;
-    if (!done)
-        FrmDiag().AddLog("EditDevice: device " + std::to_string(ctx_.DeviceIndex) +
-                         " did not become idle within " + std::to_string(boundMs) + " ms");
-    return done;
-}
-
 void TFrmEditDevice::RefreshId(int device) {
     fanOut([this, device](EditDeviceSection& p) { p.RefreshId(ctx_, device); });
 }
@@ -373,8 +354,11 @@ void TFrmEditDevice::BtnOkClick() {
     if (closed_ || ctx_.Cancel) return;
     if (sent == srNotOk) return;
     // The parameter pages ask whether changed parameters are sent first.
-    for (EditDeviceSection* p : std::vector<EditDeviceSection*>(parts_))
+    for (EditDeviceSection* p : std::vector<EditDeviceSection*>(parts_)) {
         if (!p->CanClose(ctx_)) return;
+        // Cancel or the close box during a send the question started.
+        if (closed_ || ctx_.Cancel) return;
+    }
     accept();
 }
 

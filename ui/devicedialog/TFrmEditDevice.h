@@ -54,8 +54,6 @@ struct EditDeviceEnv {
     MessageBoxes* boxes = nullptr;
     InfoWindows* info = nullptr;           // none: no "please wait" window
     std::function<std::string()> iniName;  // the program INI (window place); none: not kept
-    // The bound of a command's wait for the worker.
-    int commandWaitMs = 3000;
     // The device list window's type names and pictures; none: the dialog
     // reads them from the program folder itself.
     const DeviceTypePictures* pictures = nullptr;
@@ -103,9 +101,6 @@ class TFrmEditDevice final : public QDialog {
     // writes every part back (OK, and the parameter pages' first result).
     void InitData();
     void GetData();
-    // NextAction := action, then wait (bounded, pumping) for the worker to
-    // take it and become idle; ends early on Cancel.
-    bool SendCommand(tDeviceAction action, int boundMs);
 
     // Forwarded by the main window while the dialog is open.
     void RefreshId(int device);
@@ -161,7 +156,6 @@ class TFrmEditDevice final : public QDialog {
     QPointer<QLabel> rowPicture_;
     std::vector<EditDeviceSection*> parts_;
     WindowSizeMemory size_;
-    std::unique_ptr<MainLoop> ownLoop_;
     bool shown_ = false;
     bool closed_ = false;
 };

@@ -72,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DeviceCreateByKind,
                                            CreateCase{itANT_, "RF", false}, CreateCase{itFM2, "FM2", false},
                                            CreateCase{itBlueDat, "blueDAT", false},
                                            CreateCase{itSteute, "Steute", false},
-                                           CreateCase{itBThCom, "", true}), quorix::test::CaseName());
+                                           CreateCase{itBThCom, "", true}),
+                         quorix::test::CaseName());
 
 TEST(DeviceCreate, TypedLinkOfTheKindIsKept) {
     FakeDeviceContext ctx;
@@ -127,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DeviceSetDefaultsByKind,
                                            DefaultsCase{itFM2, "FM2", "FM2-RF2", "FM2-Sender"},
                                            DefaultsCase{itBlueDat, "blueDAT", "Wexel-RF2", "Wexelplug"},
                                            DefaultsCase{itSteute, "Steute", "ST70123", "..."},
-                                           DefaultsCase{itBThCom, "UNDEF", "RFCOM2", "RFCom NONE"}), quorix::test::CaseName());
+                                           DefaultsCase{itBThCom, "UNDEF", "RFCOM2", "RFCom NONE"}),
+                         quorix::test::CaseName());
 
 TEST(DeviceSetDefaults, TargetsCyclesBindingsAndKeyboard) {
     FakeDeviceContext ctx("/data/");
@@ -187,7 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NameCase{itRS232, "COM_5", "COM5"}, NameCase{itFTD2USB, "YJ-W3 FTX91", "USB3"},
                       NameCase{itANT_, "RF_2", "Tarvo-RF3"}, NameCase{itFM2, "QZ_2", "FM2-RF3"},
                       NameCase{itBlueDat, "BD_2", "Wexel-RF3"}, NameCase{itSteute, "ST_4711", "Steute3"},
-                      NameCase{itBThCom, "RFCOM_2", "RFCOM3"}, NameCase{itZorvUSB, "UNDEF-DEVICE", "..."}), quorix::test::CaseName());
+                      NameCase{itBThCom, "RFCOM_2", "RFCOM3"}, NameCase{itZorvUSB, "UNDEF-DEVICE", "..."}),
+    quorix::test::CaseName());
 
 TEST(DeviceNames, FtdiSectionFollowsTheSerialNumberAndCannotBeInjected) {
     FakeDeviceContext ctx;
@@ -244,8 +247,12 @@ TEST(DeviceEngineState, NextActionIsTakenOverOnce) {
     FakeLink link;
     const auto d = MakeDevice(itRS232, link, ctx);
     d->NextAction = daAnforder1;
-    EXPECT_EQ(d->TakeNextAction(), daAnforder1);
-    EXPECT_EQ(d->TakeNextAction(), daNone);
+    EXPECT_EQ(d->StartNextAction(), daAnforder1);
+    EXPECT_EQ(d->AktAction.load(), daAnforder1) << "taken means running";
+    EXPECT_EQ(d->NextAction.load(), daNone);
+    d->AktAction = daNone;
+    EXPECT_EQ(d->StartNextAction(), daNone);
+    EXPECT_EQ(d->AktAction.load(), daNone);
     d->AktAction = daGetId;
     d->NextAction = daAbbruch;
     d->Clear();

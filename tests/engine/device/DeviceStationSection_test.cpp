@@ -276,7 +276,8 @@ TEST_P(StationSectionRoundTrip, SaveLoadSaveIsByteExact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, StationSectionRoundTrip,
-                         ::testing::Values(itRS232, itFTD2USB, itANT_, itFM2, itBlueDat, itSteute, itBThCom), quorix::test::CaseName());
+                         ::testing::Values(itRS232, itFTD2USB, itANT_, itFM2, itBlueDat, itSteute, itBThCom),
+                         quorix::test::CaseName());
 
 TEST_F(StationSectionTest, ThreeCyclesWriteFourAndReadAllWithDefaults) {
     auto d = Make(itRS232);
@@ -383,8 +384,27 @@ INSTANTIATE_TEST_SUITE_P(Texts, StationSectionKeyIndex,
                                            KeyIndexCase{"~Page Up", 1}, KeyIndexCase{"7", 7},
                                            KeyIndexCase{"+14", 14},
                                            // Out of the key table: the nearest key.
-                                           KeyIndexCase{"99", 16}, KeyIndexCase{"0", 1},
-                                           KeyIndexCase{"-3", 1}), quorix::test::CaseName());
+                                           KeyIndexCase{"99", 16}, KeyIndexCase{"-3", 1},
+                                           // 0: a keyboard row left without a key stays without.
+                                           KeyIndexCase{"0", 0}),
+                         quorix::test::CaseName());
+
+// A keyboard-bound row the dialog left without a key is stored as 0 and
+// read back as 0, not as F1.
+TEST_F(StationSectionTest, ARowWithoutAKeyStaysWithoutOne) {
+    auto d = Make(itRS232);
+    d->SetDescription(Catalogue(), DescrIndex(itRS232, "Opto"));
+    d->Binding(dfNullen) = {affKeyb, 0, {}};
+    d->Binding(dfPreset) = {affKeyb, 4, {}};
+    const std::string file = SaveToFile(*d, "keys.qzc");
+    ASSERT_FALSE(file.empty());
+    auto back = Make(itRS232);
+    back->SetDescription(Catalogue(), DescrIndex(itRS232, "Opto"));
+    ASSERT_EQ(LoadFromFile(*back, "keys.qzc").status, tDeviceLoadResult::Loaded);
+    EXPECT_EQ(back->Binding(dfNullen).Fkt.Load(), affKeyb);
+    EXPECT_EQ(back->Binding(dfNullen).TasteKeyb, 0);
+    EXPECT_EQ(back->Binding(dfPreset).TasteKeyb, 4);
+}
 
 struct BadTextCase {
     std::string key;
@@ -419,7 +439,8 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, StationSectionBadNumber,
     ::testing::Values(BadTextCase{"AnforderTasteKeyb", "1,5"}, BadTextCase{"NullenTasteKeyb", "+"},
                       BadTextCase{"SkipTasteKeyb", "12-3"}, BadTextCase{"PresetTasteKeyb", "99999999999"},
-                      BadTextCase{"MwKeybdEnd1", "51x  0  0"}, BadTextCase{"MwKeybdEnd0", "509     0"}), quorix::test::CaseName());
+                      BadTextCase{"MwKeybdEnd1", "51x  0  0"}, BadTextCase{"MwKeybdEnd0", "509     0"}),
+    quorix::test::CaseName());
 
 struct EndKeyCase {
     std::string text;
@@ -441,7 +462,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, StationSectionEndKeys,
                                            EndKeyCase{"0  0    0", {0, 0, 0}},
                                            // Any other length: the group's default.
                                            EndKeyCase{"509 0 0", {513, 0, 0}}, EndKeyCase{"", {513, 0, 0}},
-                                           EndKeyCase{"509  0  0 ", {513, 0, 0}}), quorix::test::CaseName());
+                                           EndKeyCase{"509  0  0 ", {513, 0, 0}}),
+                         quorix::test::CaseName());
 
 TEST_F(StationSectionTest, TemporaryFileWithoutTheSectionLeavesTheDeviceUntouched) {
     WriteSection("tmp.qzc", "COM_9", "DeviceName=other\r\n");
@@ -545,7 +567,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DescriptionCase{itRS232, "opto", "UNDEF", "opto"},  // compared case-sensitively
                       DescriptionCase{itRS232, "", "UNDEF", "UNDEF"}, DescriptionCase{itANT_, "", "RF", "RF"},
                       DescriptionCase{itFM2, "Anything", "FM2", "Anything"},
-                      DescriptionCase{itSteute, "", "Steute", "ST"}), quorix::test::CaseName());
+                      DescriptionCase{itSteute, "", "Steute", "ST"}),
+    quorix::test::CaseName());
 
 TEST_F(StationSectionTest, RequestBindingNeedsAGaugeThatCanBeAsked) {
     auto d = Make(itRS232);
@@ -589,7 +612,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, StationSectionIdentity,
                          ::testing::Values(IdentityCase{itRS232, "Opto", false, true},
                                            IdentityCase{itRS232, "Opto", true, false},
                                            IdentityCase{itFTD2USB, "YJ-W3", false, false},
-                                           IdentityCase{itFTD2USB, "Opto", false, true}), quorix::test::CaseName());
+                                           IdentityCase{itFTD2USB, "Opto", false, true}),
+                         quorix::test::CaseName());
 
 TEST_F(StationSectionTest, TemplateThatIsGoneFallsBackToTheDataFolder) {
     auto d = Make(itRS232);

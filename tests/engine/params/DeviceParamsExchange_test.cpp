@@ -305,13 +305,19 @@ TEST_F(DeviceParamsExchangeTest, EachWriteAnswerIsMatchedAgainstTheCommandItAnsw
     EXPECT_EQ(WParams(WM_DEVICEPARAMS), std::vector<std::int32_t>{1});
 }
 
+// A silent gauge and an "ERR3" end the write by its time-out (WParam 1); a
+// rejected value ends it at once, marked, with no result of its own: the
+// dialog then reads back and says the input was not plausible.
 TEST_F(DeviceParamsExchangeTest, AFailedWriteReportsFailure) {
     struct Case {
         const char* name;
         const char* rejection;  // empty: the gauge stays silent
         int adDataError;
+        std::vector<std::int32_t> results;
     };
-    for (const Case& c : {Case{"no answer", "", 0}, Case{"rejected", "ERR1", 1}, Case{"ERR3", "ERR3", 0}}) {
+    const std::vector<std::int32_t> timedOut{1};
+    for (const Case& c : {Case{"no answer", "", 0, timedOut}, Case{"rejected", "ERR1", 1, {}},
+                          Case{"ERR3", "ERR3", 0, timedOut}}) {
         SCOPED_TRACE(c.name);
         Gauge(ParamGauge::ExtendedFamily(3, false, true, false), "Tremosal 861HKR");
         ReadAll();
@@ -322,8 +328,11 @@ TEST_F(DeviceParamsExchangeTest, AFailedWriteReportsFailure) {
             gauge->setSilent(true);
         else
             gauge->rejectWrites(c.rejection);
+        const std::uint64_t start = context.clock.nowMs();
         ASSERT_TRUE(Run(daSetDeviceParams));
-        EXPECT_EQ(WParams(WM_DEVICEPARAMS), std::vector<std::int32_t>{1});
+        EXPECT_EQ(WParams(WM_DEVICEPARAMS), c.results);
+        EXPECT_EQ(context.clock.nowMs() - start < 500, c.results.empty())
+            << "a rejection ends the write at once";
         EXPECT_EQ(store.Images().AdDataError, c.adDataError);
         EXPECT_EQ(gauge->value("OFF?"), "10");
         poster.clear();

@@ -187,7 +187,7 @@ TEST_F(DialogHeaderTest, ADescriptionWithoutRequestModeTurnsTheRequestOff) {
         EXPECT_TRUE(b.PnlAnforderTimer->isVisible());
 
         Choose(*ui.CBxDeviceDescription, ItemOf(*ui.CBxDeviceDescription, "931WJM"));
-        EXPECT_EQ(dev.DeviceDescription, "931WJM");
+        EXPECT_EQ(dev.DeviceDescription, "Opto") << "the device takes the description only with OK";
         EXPECT_EQ(ui.CBxDeviceType->currentText(), QStringLiteral("Lumet 9"))
             << "the description's only type";
         EXPECT_EQ(dev.DeviceType.Get(), "Lumet 9");
@@ -203,6 +203,36 @@ TEST_F(DialogHeaderTest, ADescriptionWithoutRequestModeTurnsTheRequestOff) {
     EXPECT_TRUE(ok);
     EXPECT_EQ(dev.Binding(dfAnforder).Fkt.Load(), affNone);
     EXPECT_EQ(StationValue(dev, "AnforderType"), "0");
+}
+
+// Another description chosen for an RS-232 gauge whose worker runs: the
+// device keeps its description, index and value format while the dialog is
+// open (the worker reads them) and takes the new ones with OK; Cancel leaves
+// them.
+TEST_F(DialogHeaderTest, TheDeviceTakesAChosenDescriptionOnlyWithOk) {
+    TD& td = MakeStation();
+    const int gauge = rs232Gauge();
+    tDevice& dev = td.LstDevices.At(gauge);
+    td.StartThread(gauge);
+    const tDeviceDescr* before = dev.DeviceDescr;
+    const int indexBefore = dev.LstDeviceDescrIndex;
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "OK" : "Cancel");
+        const bool ok = Edit(gauge, [&](TFrmEditDevice& f) {
+            Ui::DeviceHeader& ui = f.Header().ui();
+            Choose(*ui.CBxDeviceDescription, ItemOf(*ui.CBxDeviceDescription, "931WJM"));
+            EXPECT_EQ(dev.DeviceDescr, before) << "the worker's description changed under it";
+            EXPECT_EQ(dev.LstDeviceDescrIndex, indexBefore);
+            EXPECT_EQ(dev.DeviceDescription, "Opto");
+            QTest::mouseClick(confirm ? f.ui().BtnOk : f.ui().BtnCancel, Qt::LeftButton);
+        });
+        EXPECT_EQ(ok, confirm);
+        EXPECT_EQ(dev.DeviceDescription, confirm ? "931WJM" : "Opto");
+        ASSERT_NE(dev.DeviceDescr, nullptr);
+        EXPECT_EQ(dev.DeviceDescr->Data.KabelKennung, confirm ? "931WJM" : "Opto");
+    }
+    td.StopThread(gauge);
+    EXPECT_EQ(StationValue(dev, "DeviceDescription"), "931WJM");
 }
 
 // A switch shows "Schalter" instead of a type box and has no target tab; a
@@ -370,6 +400,31 @@ TEST_F(DialogFm2Test, OkKeepsTheDialogOpenWhileTheTransmitterRefusesTheTimeout) 
     EXPECT_EQ(windows, (std::vector<int>{3, 3}));
     EXPECT_EQ(dev.RequestTimeout, 60);
     EXPECT_EQ(StationValue(dev, "RequestTimeout"), "60");
+}
+
+// A second OK (or Enter) while the first OK's time-out exchange runs is no
+// confirmation: the transmitter's refusal still keeps the dialog open.
+TEST_F(DialogFm2Test, ASecondOkDuringTheTimeoutExchangeConfirmsNothing) {
+    tDevice& dev = Fm2Gauge();
+    InfoWindows info(qtLoop, systemClock(), d->Translator());
+    EditDeviceDialogs mainWindow([&]() -> InfoWindows& { return info; });
+    bool openAfterRefusal = false;
+    const bool ok = Edit(dev.LstDeviceIndex, [&](TFrmEditDevice& f) {
+        DeviceHeader& h = f.Header();
+        h.FunkConnect = [&](int, const std::string&, const std::string&) {
+            QTest::mouseClick(f.ui().BtnOk, Qt::LeftButton);
+            QTest::keyClick(&f, Qt::Key_Return);
+            mainWindow.SetSendRequestResult(false);
+            return true;
+        };
+        h.ui().MEdAnforderTimeout->setText(QString::fromStdString(d->TicksToTimeString(60'000)));
+        QTest::mouseClick(f.ui().BtnOk, Qt::LeftButton);
+        openAfterRefusal = f.isVisible() && f.result() != QDialog::Accepted;
+        QTest::mouseClick(f.ui().BtnCancel, Qt::LeftButton);
+    });
+    EXPECT_TRUE(openAfterRefusal) << "the second OK closed the dialog as confirmed";
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(dev.RequestTimeout, 30);
 }
 
 // Cancel stays clickable while OK waits for the transmitter: the wait ends

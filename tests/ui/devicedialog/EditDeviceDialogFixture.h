@@ -36,6 +36,7 @@ class EditDeviceDialogTest : public DataModuleRadioTest {
         tDataModuleEnv e = radioEnv();
         e.ftBus = &bus;
         e.loop = &qtLoop;
+        e.spreadsheet = spreadsheet;
         com12 = {1};
         // The templates a new device names exist: reading a device back
         // keeps its template then.
@@ -100,6 +101,9 @@ class EditDeviceDialogTest : public DataModuleRadioTest {
 
     SimFtBus bus{clock};
     QtMainLoop qtLoop;
+    // The spreadsheet values go to; none unless a test sets one before
+    // MakeStation.
+    SpreadsheetHost* spreadsheet = nullptr;
     ScriptedMessageBoxes boxes;
 };
 

@@ -9,6 +9,7 @@
 
 #include "engine/device/Device.h"
 #include "tests/engine/datamodule/radio/DataModuleRadioFixture.h"
+#include "tests/foundation/WaitUntil.h"
 
 namespace quorix::test {
 namespace {
@@ -149,8 +150,11 @@ TEST_P(IdentityWriteSteps, EachStepIsBoundedAndAFailureSaysHowFarItGot) {
     EXPECT_EQ(stored.ser.load(), c.ser);
     // The counting serial number moves on only after a whole write.
     EXPECT_EQ(writer.DoAutoIncrAntSerNr, c.outcome == IdWriteOutcome::Written);
-    // A command that timed out is dropped, never left for the worker.
-    EXPECT_EQ(dev.NextAction.load(), daNone);
+    // A command that timed out is withdrawn; one the worker was running it
+    // ends through its own abort (the main thread never clears the running
+    // command under the worker's feet).
+    EXPECT_TRUE(WaitUntil([&] { return dev.NextAction.load() == daNone && dev.AktAction.load() == daNone; }))
+        << "next " << dev.NextAction.load() << " running " << dev.AktAction.load();
     if (c.outcome == IdWriteOutcome::Written) {
         EXPECT_EQ(dev.IdTeileNr.load(), 4711u);
         EXPECT_EQ(dev.IdSerienNr.load(), 815u);

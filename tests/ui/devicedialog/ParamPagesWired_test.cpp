@@ -65,37 +65,97 @@ TEST_F(ParamPagesWired, HKR57ReadChangeSendAndReadBack) {
     EXPECT_EQ(store.Images().DeviceParamsOld.PresetTol[0].Tol1, "+00.030");
 }
 
-// One change on each family's page goes to the gauge and comes back.
+// One change on each family's page goes to the gauge and comes back, and
+// the send writes exactly the command of that change: nothing the page only
+// laid out differently (auto-off minutes "10" shown as "010", a short lock
+// text, warning limits reported as 0 % with or without a mode).
 struct RoundTrip {
     const char* name;
     std::vector<ParamGauge::Item> items;
     const char* type;
     int descrId;
     int firmware;
-    const char* edit;     // the edit the operator changes
-    const char* typed;    // what is typed
-    const char* read;     // the gauge's read command of that value
-    const char* written;  // what its value holds afterwards
+    std::vector<std::pair<const char*, const char*>> reported;  // read command, the gauge's value
+    const char* edit;                                           // the edit the operator changes
+    const char* typed;                                          // what is typed
+    const char* read;                                           // the gauge's read command of that value
+    const char* written;                                        // what its value holds afterwards
+    std::vector<std::string> writes;                            // every write command the gauge received
 };
 
 TEST_F(ParamPagesWired, EachFamilysPageSendsAChangeAndReadsItBack) {
     const RoundTrip cases[] = {
-        {"61HKR", ParamGauge::ExtendedFamily(3, false, true, false), "Tremosal 61HKR", 15, 10,
-         "NEdTol1_61HKR", "0.03", "TOL1?", "+000.030"},
-        {"730HKR", ParamGauge::Hkr730(), "Bolvane 730HKR", 10, 10, "NEdPreset_730HKR", "3.25", "PRE?",
-         "3.250"},
-        {"5300W comparator", ParamGauge::ExtendedFamily(1, true, false, true), "Dornatrix 5300W", 15, 6,
-         "NEdTol1_DN5300W", "0.03", "TOL?", "+000.030"},
-        {"861HKR", ParamGauge::ExtendedFamily(3, false, true, false), "Tremosal 861HKR", 15, 10,
-         "NEdTol0_DN5300W", "-0.01", "TOL1?", "-000.010"},
-        {"3485 touch", ParamGauge::ExtendedFamily(3, true, true, true), "Brakenol 3485R (Touch)", 15, 10,
-         "NEdPreset_DN5300W", "2.5", "PRE1?", "002.500"},
-        {"amplifier", ParamGauge::Amplifier(), "Vastigon K7305", 15, 10, "NEdTolL1_K7305", "0.02", "TOL?",
-         "TOL 1 -0.0100 +0.0200"},
+        {"61HKR",
+         ParamGauge::ExtendedFamily(3, false, true, false),
+         "Tremosal 61HKR",
+         15,
+         10,
+         {{"KEY?", "1"}, {"TOLW1?", "0"}, {"OFF?", "000"}},
+         "NEdTol1_61HKR",
+         "0.03",
+         "TOL1?",
+         "+000.030",
+         {"TOL1 -000.020 +000.030 mm"}},
+        {"730HKR",
+         ParamGauge::Hkr730(),
+         "Bolvane 730HKR",
+         10,
+         10,
+         {},
+         "NEdPreset_730HKR",
+         "3.25",
+         "PRE?",
+         "3.250",
+         {"PRE +03.250"}},
+        {"5300W comparator",
+         ParamGauge::ExtendedFamily(1, true, false, true),
+         "Dornatrix 5300W",
+         15,
+         6,
+         {{"TOLW?", "0"}},
+         "NEdTol1_DN5300W",
+         "0.03",
+         "TOL?",
+         "+000.030",
+         {"TOL1 -000.020 +000.030 mm"}},
+        {"861HKR",
+         ParamGauge::ExtendedFamily(3, false, true, false),
+         "Tremosal 861HKR",
+         15,
+         10,
+         {{"TOLW1?", "0"}, {"TOLW2?", "00 I"}, {"TOLW3?", "0"}},
+         "NEdTol0_DN5300W",
+         "-0.01",
+         "TOL1?",
+         "-000.010",
+         {"TOL1 -000.010 +000.020 mm"}},
+        {"3485 touch",
+         ParamGauge::ExtendedFamily(3, true, true, true),
+         "Brakenol 3485R (Touch)",
+         15,
+         10,
+         {{"TOLW1?", "0"}, {"TOLW2?", "00 O"}},
+         "NEdPreset_DN5300W",
+         "2.5",
+         "PRE1?",
+         "002.500",
+         {"PRE1 +002.500 mm"}},
+        {"amplifier",
+         ParamGauge::Amplifier(),
+         "Vastigon K7305",
+         15,
+         10,
+         {},
+         "NEdTolL1_K7305",
+         "0.02",
+         "TOL?",
+         "TOL 1 -0.0100 +0.0200",
+         {"TOL1 -0.0100 +0.0200 mm"}},
     };
     for (const RoundTrip& c : cases) {
         SCOPED_TRACE(c.name);
         Gauge(c.items, c.type, c.descrId, c.firmware);
+        for (const auto& [read, value] : c.reported) gauge->setValue(read, value);
         poster.clear();
         delivered = 0;
         messages.clear();
@@ -105,8 +165,13 @@ TEST_F(ParamPagesWired, EachFamilysPageSendsAChangeAndReadsItBack) {
         EXPECT_FALSE(send.isEnabled());
         Type(*edit, c.typed);
         ASSERT_TRUE(send.isEnabled());
+        Sent();
         QTest::mouseClick(&send, Qt::LeftButton);
         EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
+        std::vector<std::string> writes;
+        for (const std::string& cmd : Sent())
+            if (cmd.find('?') == std::string::npos) writes.push_back(cmd);
+        EXPECT_EQ(writes, c.writes);
         EXPECT_NE(gauge->value(c.read).find(c.written), std::string::npos) << gauge->value(c.read);
         bool ok = false;
         EXPECT_DOUBLE_EQ(edit->Value(), QString(c.typed).toDouble(&ok)) << "the read-back filled the page";
@@ -136,6 +201,26 @@ TEST_F(ParamPagesWired, RivulanRowsAreMadeInReadOrderAndSent) {
     ASSERT_TRUE(WaitResults(delivered + 1));
     EXPECT_EQ(rivulan.LstTols().size(), 5u);
     EXPECT_EQ(page->findChildren<QFrame*>(QRegularExpression("^PnlTol\\d+$")).size(), 5);
+}
+
+// An emptied preset edit, or one that holds no number, is no 0: nothing
+// made up reaches the gauge, and the read-back shows what it still has.
+TEST_F(ParamPagesWired, AnEmptiedPresetIsNotSentAsZero) {
+    for (const char* typed : {"", "abc"}) {
+        SCOPED_TRACE(typed);
+        Gauge(ParamGauge::SimpleFamily(), "Varlo 57HKR");
+        poster.clear();
+        delivered = 0;
+        messages.clear();
+        ASSERT_TRUE(Open());
+        auto* origin = Find<TNumEdit>("NEdOrigin_57HKR");
+        Type(*origin, typed);
+        EXPECT_NE(pages->Context().Params.PresetTol[0].Preset, "+00.000");
+        Sent();
+        if (send.isEnabled()) QTest::mouseClick(&send, Qt::LeftButton);
+        for (const std::string& cmd : Sent()) EXPECT_EQ(cmd.rfind("PRE ", 0), std::string::npos) << cmd;
+        EXPECT_EQ(gauge->value("PRE?"), "+12.500");
+    }
 }
 
 TEST_F(ParamPagesWired, WrongTolerancesAreMarkedAndKeepSendingOff) {
@@ -185,9 +270,38 @@ TEST_F(ParamPagesWired, HKR61ShortLockTextIsPaddedAndOtherAutoOffIsWrittenAsZero
     auto* off = Find<QCheckBox>("CBxOff_61HKR");  // Tag 32: the fourth character
     off->click();
     const std::string locks = pages->Context().Params.SperrBytes;
-    ASSERT_EQ(locks.size(), 5u);
-    EXPECT_EQ(locks[3], '4');
+    EXPECT_EQ(locks, "1004") << "padded up to the bit set, not for the cleared ones beyond";
     EXPECT_EQ(pages->Context().Params.OffMinutes, "000");
+    ASSERT_TRUE(send.isEnabled());
+    // Unchecked again: the text is the one read, and nothing is to be sent
+    // (the auto-off list has no entry for 60 minutes: "000" is a change).
+    off->click();
+    EXPECT_EQ(pages->Context().Params.SperrBytes, "1");
+}
+
+// A 61HKR that reports a short lock text: clicking a box and clicking it
+// back leaves nothing to send, and a send of another field does not rewrite
+// the lock text.
+TEST_F(ParamPagesWired, HKR61ShortLockTextIsNotRewrittenUnasked) {
+    Gauge(ParamGauge::ExtendedFamily(3, false, true, false), "Tremosal 61HKR");
+    gauge->setValue("KEY?", "1");
+    gauge->setValue("OFF?", "000");
+    ASSERT_TRUE(Open());
+    auto* off = Find<QCheckBox>("CBxOff_61HKR");
+    off->click();
+    ASSERT_TRUE(send.isEnabled());
+    off->click();
+    EXPECT_FALSE(send.isEnabled()) << "no change, yet \"~Senden\" is on";
+    Type(*Find<TNumEdit>("NEdTol1_61HKR"), "0.03");
+    ASSERT_TRUE(send.isEnabled());
+    Sent();
+    QTest::mouseClick(&send, Qt::LeftButton);
+    EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
+    std::vector<std::string> writes;
+    for (const std::string& cmd : Sent())
+        if (cmd.find('?') == std::string::npos) writes.push_back(cmd);
+    EXPECT_EQ(writes, std::vector<std::string>{"TOL1 -000.020 +000.030 mm"});
+    EXPECT_EQ(gauge->value("KEY?"), "1");
 }
 
 TEST_F(ParamPagesWired, DialComparatorRefreshKeepsItsListsAndAnUnchangedPageIsNotChanged) {
@@ -231,6 +345,32 @@ TEST_F(ParamPagesWired, AmplifierChecksEveryCharacteristicBeforeSending) {
     EXPECT_TRUE(send.isEnabled());
 }
 
+// A value the gauge rejects ends the write at once: the page is read back
+// (it shows what the gauge kept) and the operator is told the input is not
+// plausible, not that the gauge does not answer.
+TEST_F(ParamPagesWired, AValueTheGaugeRejectsIsReadBackAndCalledNotPlausible) {
+    Gauge(ParamGauge::SimpleFamily(), "Varlo 57HKR");
+    description->Data.AntwortWaitTicksDefault = 500;
+    ASSERT_TRUE(Open());
+    auto* tol1 = Find<TNumEdit>("NEdTol1_57HKR");
+    Type(*tol1, "0.03");
+    ASSERT_TRUE(send.isEnabled());
+    gauge->rejectWrites("ERR");
+    Sent();
+    const std::uint64_t start = context.clock.nowMs();
+    QTest::mouseClick(&send, Qt::LeftButton);
+    EXPECT_LT(context.clock.nowMs() - start, 500u) << "the write waited for its time-out";
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Eingabewerte sind nicht plausibel");
+    const auto sent = Sent();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), "TOL -00.020 +00.030");
+    EXPECT_EQ(sent.back().back(), '?') << "read back: " << sent.back();
+    EXPECT_DOUBLE_EQ(tol1->Value(), 0.02) << "the page shows what the gauge kept";
+    EXPECT_FALSE(send.isEnabled());
+    EXPECT_FALSE(pages->Sending());
+}
+
 // Failures during a send: each shows the time-out message once and ends the
 // send; nothing is read back.
 struct FailCase {
@@ -242,7 +382,6 @@ struct FailCase {
 
 TEST_F(ParamPagesWired, AFailedSendShowsTheTimeoutOnceAndReadsNothingBack) {
     const FailCase cases[] = {
-        {"gauge answers ERR", true, false, 500},
         {"gauge falls silent: the exchange reports it (WParam 1)", false, true, 500},
         {"gauge falls silent beyond the send's wait: aborted", false, true, 30000},
     };
@@ -282,22 +421,51 @@ TEST_F(ParamPagesWired, AFailedSendShowsTheTimeoutOnceAndReadsNothingBack) {
     }
 }
 
-TEST_F(ParamPagesWired, ClosingTheDialogDuringASendEndsItAndTheExchange) {
-    Gauge(ParamGauge::SimpleFamily(), "Varlo 57HKR");
-    description->Data.AntwortWaitTicksDefault = 30000;
-    ASSERT_TRUE(Open());
-    Type(*Find<TNumEdit>("NEdTol1_57HKR"), "0.03");
-    gauge->setSilent(true);
-    // The operator closes the dialog while the send waits.
-    loop.post([this] { pages->Closing(ctx, false); });
-    const std::uint64_t start = context.clock.nowMs();
-    QTest::mouseClick(&send, Qt::LeftButton);
-    EXPECT_LT(context.clock.nowMs() - start, 1000u);
-    EXPECT_FALSE(pages->Sending());
-    EXPECT_TRUE(messages.empty());
-    loop.pumpFor(std::chrono::milliseconds(100));
-    EXPECT_EQ(device->AktAction.load(), daNone);
-    EXPECT_EQ(device->NextAction.load(), daNone);
+// Cancel, the close box and Escape set the dialog's Cancel flag while the
+// send still waits inside the dialog's event loop (Closing comes only after
+// that loop): the send ends at once, the exchange with it, and no time-out
+// message follows the dialog; in the write and in the read-back.
+TEST_F(ParamPagesWired, CancellingTheDialogDuringASendEndsItAndTheExchange) {
+    struct Case {
+        const char* name;
+        bool silentFromStart;  // the write waits; else the read-back waits
+    };
+    for (const Case& c : {Case{"during the write", true}, Case{"during the read-back", false}}) {
+        SCOPED_TRACE(c.name);
+        Gauge(ParamGauge::SimpleFamily(), "Varlo 57HKR");
+        description->Data.AntwortWaitTicksDefault = 30000;
+        poster.clear();
+        delivered = 0;
+        messages.clear();
+        ASSERT_TRUE(Open());
+        Type(*Find<TNumEdit>("NEdTol1_57HKR"), "0.03");
+        if (c.silentFromStart) gauge->setSilent(true);
+        // The operator cancels once the worker has taken the command.
+        std::function<void()> cancelWhenBusy = [&] {
+            const bool busy = device->AktAction.load() != daNone &&
+                              (c.silentFromStart || device->AktAction.load() == daGetChangedDeviceParams);
+            if (busy) {
+                if (!c.silentFromStart) gauge->setSilent(true);
+                ctx.Cancel = true;
+            } else {
+                loop.post(cancelWhenBusy);
+            }
+        };
+        loop.post(cancelWhenBusy);
+        const std::uint64_t start = context.clock.nowMs();
+        QTest::mouseClick(&send, Qt::LeftButton);
+        EXPECT_LT(context.clock.nowMs() - start, 3000u);
+        EXPECT_FALSE(pages->Sending());
+        EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
+        loop.pumpFor(std::chrono::milliseconds(100));
+        EXPECT_EQ(device->AktAction.load(), daNone);
+        EXPECT_EQ(device->NextAction.load(), daNone);
+        // Long after, no time-out message appears either.
+        loop.pumpFor(std::chrono::milliseconds(31000));
+        EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
+        gauge->setSilent(false);
+        ctx.Cancel = false;
+    }
 }
 
 TEST_F(ParamPagesWired, ResetButtonsHelpButtonsAndTabSwitches) {

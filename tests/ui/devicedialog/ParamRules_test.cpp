@@ -53,9 +53,14 @@ TEST(ParamLockBits, AShortGaugeTextIsPaddedBeforeABitIsSet) {
     SetLockBit(s, 41, true);
     EXPECT_EQ(s, std::string({'1', '0', '0', '4', '2'}));
     EXPECT_FALSE(IsLockBitSet("1", 32)) << "a character the text has not holds no lock";
+    // Clearing a bit the text has no character for changes nothing: an
+    // unchanged page reads back what the gauge reported.
     std::string empty;
     SetLockBit(empty, 41, false);
-    EXPECT_EQ(empty, "00000");
+    EXPECT_EQ(empty, "");
+    std::string shortText = "1";
+    SetLockBit(shortText, 32, false);
+    EXPECT_EQ(shortText, "1");
 }
 
 TEST(ParamLockBits, AResetKeepsCharactersBeyondThePagesBoxes) {

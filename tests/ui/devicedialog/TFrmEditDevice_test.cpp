@@ -16,7 +16,12 @@
 #include <stdexcept>
 #include <thread>
 
+#include "engine/device/DeviceAnswerOps.h"
 #include "engine/device/RequestKeys.h"
+#include "engine/dispatch/ValueDispatch.h"
+#include "platform/spreadsheet/Workbook.h"
+#include "platform/spreadsheet/Worksheet.h"
+#include "sim/spreadsheet/FakeSpreadsheet.h"
 #include "tests/foundation/WaitUntil.h"
 #include "tests/ui/devicedialog/EditDeviceDialogFixture.h"
 #include "tests/ui/language/LanguageFixture.h"
@@ -209,51 +214,75 @@ TEST_F(EditDeviceDialogTest, AnythingButOkIsAFullUndo) {
     }
 }
 
-// A worker that takes the command late ends the wait when it is idle; one
-// that never takes it ends it at the bound, and Cancel ends it at once.
-TEST_F(EditDeviceDialogTest, CommandsWaitBoundedForTheWorker) {
+// The other gauges go on measuring while a dialog is open, and Cancel gives
+// back the edited device alone: gauge B, writing into a workbook made from a
+// template, keeps the workbook it started and its cursor, so its next value
+// goes to the next cell; the switch keeps its cycle position.
+TEST_F(EditDeviceDialogTest, CancelLeavesWhatTheEngineDidToTheOtherDevices) {
     bus.plug("FT000001", "Opto");
+    bus.plug("FT000002", "Opto");
+    bus.plug("FT000009", "KZ-I");
+    FakeSpreadsheet sheets;
+    spreadsheet = &sheets;
     TD& td = MakeStation();
-    const int gauge = deviceOf(itFTD2USB);
-    tDevice& dev = td.LstDevices.At(gauge);
+    std::vector<int> gauges;
+    int sw = -1;
+    for (int i = 0; i < td.LstDevices.Count(); ++i) {
+        const tDevice& dev = td.LstDevices.At(i);
+        if (dev.InterfaceType_ != itFTD2USB) continue;
+        if (dev.IsGauge())
+            gauges.push_back(i);
+        else
+            sw = i;
+    }
+    ASSERT_EQ(gauges.size(), 2u);
+    ASSERT_GE(sw, 0);
+    const int a = gauges[0];
+    const int b = gauges[1];
+    tDevice& gaugeB = td.LstDevices.At(b);
+    tDevice& theSwitch = td.LstDevices.At(sw);
+    const std::string templateFile = dataDir() + "Default.xlt";
+    sheets.addFile(templateFile, {FakeSheetContent{"Tabelle1", {}}});
+    td.XlsGlobSlct = false;
+    gaugeB.MwZielAppl = zaExcel;
+    gaugeB.MwXlsZielVorlageSlct = true;
+    gaugeB.MwXlsZielVorlage = templateFile;
+    theSwitch.SchalterCycleCount = 3;
+    theSwitch.SchalterCycleIdx = 0;
 
-    std::atomic<bool> stop{false};
-    // The fake worker: takes the command 300 ms after it was written.
-    std::thread worker([&] {
-        while (!stop) {
-            if (dev.NextAction.load() != daNone) {
-                std::this_thread::sleep_for(300ms);
-                dev.AktAction.store(dev.TakeNextAction());
-                dev.AktAction.store(daNone);
-            }
-            std::this_thread::sleep_for(1ms);
-        }
-    });
-    Edit(gauge, [&](TFrmEditDevice& f) {
-        const auto t0 = std::chrono::steady_clock::now();
-        EXPECT_TRUE(f.Context().Command(daTest, 3000));
-        EXPECT_GE(std::chrono::steady_clock::now() - t0, 250ms);
-        EXPECT_EQ(dev.NextAction.load(), daNone);
-        f.reject();
-    });
-    stop = true;
-    worker.join();
+    // What the main window does with a value of B and a press of the switch.
+    const auto deliver = [&](const std::string& value) {
+        AddAntwort(gaugeB, value, true);
+        td.ScanNewMwStr(b);
+        td.ClearLastMw(b);
+        EXPECT_EQ(td.SendNewMw(b), kMwDelivered) << gaugeB.GetErrorTxt();
+    };
+    const auto press = [&] {
+        AddAntwort(theSwitch, "ON ", true);
+        td.ScanNewMwStr(sw);
+        theSwitch.LstAntworten.Clear();
+    };
 
-    // Nobody takes the command now.
-    Edit(gauge, [&](TFrmEditDevice& f) {
-        auto t0 = std::chrono::steady_clock::now();
-        EXPECT_FALSE(f.SendCommand(daTest, 300));
-        auto took = std::chrono::steady_clock::now() - t0;
-        EXPECT_GE(took, 290ms);
-        EXPECT_LT(took, 3s);
-        // Cancel pressed during a long wait ends it.
-        QTimer::singleShot(50, &f, [&f] { QTest::mouseClick(f.ui().BtnCancel, Qt::LeftButton); });
-        t0 = std::chrono::steady_clock::now();
-        EXPECT_FALSE(f.SendCommand(daTest, 20000));
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, 10s);
+    const bool ok = Edit(a, [&](TFrmEditDevice& f) {
+        deliver("1.5");
+        deliver("2.5");
+        press();
+        QTest::mouseClick(f.ui().BtnCancel, Qt::LeftButton);
     });
-    EXPECT_FALSE(EditDeviceOpen());
-    dev.Clear();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(theSwitch.SchalterCycleIdx, 1) << "the switch's cycle went back";
+    deliver("3.5");
+
+    auto app = sheets.connect().app;
+    ASSERT_EQ(app->workbookCount(), 1) << "B's workbook was forgotten";
+    auto sheet = app->workbook(1)->findSheet("Tabelle1");
+    ASSERT_TRUE(sheet);
+    std::vector<CellValue> filled;
+    for (int row = 1; row <= 12; ++row)
+        for (int column = 1; column <= 6; ++column)
+            if (const CellValue v = sheet->value({row, column}); !(v == CellValue{})) filled.push_back(v);
+    EXPECT_EQ(filled, (std::vector<CellValue>{CellValue{1.5}, CellValue{2.5}, CellValue{3.5}}))
+        << "B's next value overwrote a filled cell";
 }
 
 // A part of another room as the dialog sees it: records what it is told,

@@ -142,6 +142,7 @@ void DeviceHeader::InitData(EditDeviceContext& ctx) {
     const bool blueDat = dev.BlueDatDevice != nullptr;
     const bool bth = dev.BThComDevice != nullptr;
     const bool isSwitch = dev.DeviceDescr != nullptr && dev.DeviceDescr->Data.DeviceClass == dcSchalter;
+    chosenDescr_ = -1;
 
     // The connection: the port the device hangs on, as its row names it.
     ui_->LblDevice->setText(
@@ -211,6 +212,14 @@ void DeviceHeader::GetData(EditDeviceContext& ctx) {
     if (device_ == nullptr) return;
     TakeOverHeader();
     device_->DeviceName = values_.DeviceName;
+    // The description the operator chose: the device takes it only here,
+    // not while its worker reads it.
+    if (chosenDescr_ >= 0 && chosenDescr_ != device_->LstDeviceDescrIndex) {
+        if (const tDeviceDescr* descr = d_.Catalogue().At(device_->InterfaceType_, chosenDescr_)) {
+            device_->SetDescription(d_.Catalogue(), chosenDescr_);
+            device_->DeviceDescription = descr->Data.KabelKennung;
+        }
+    }
     if (device_->AntDevice_ != nullptr) {
         // A changed number is checked against the gauges paired at this
         // station; a refused one leaves the stored number.
@@ -257,7 +266,8 @@ void DeviceHeader::fillTypes() {
         for (const auto& [name, id] : pictures_.BThComDeviceTypes()) names.push_back(name);
         items = DeviceTypesBThCom(names, f);
     } else {
-        const int deviceId = f.Ant ? 1 : (dev.DeviceDescr != nullptr ? dev.DeviceDescr->Data.DeviceId : 0);
+        const tDeviceDescr* descr = ChosenDescription();
+        const int deviceId = f.Ant ? 1 : (descr != nullptr ? descr->Data.DeviceId : 0);
         items = DeviceTypesOfDescription(pictures_.LstDeviceTypes(),
                                          pictures_.LstDeviceTypePics(dev.InterfaceType_, deviceId), f);
     }
@@ -306,13 +316,18 @@ void DeviceHeader::bthComTypeAndDescr() {
     const auto list = d_.Catalogue().List(itBThCom);
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (list[i].Data.DeviceId != dev.TypeID || dev.TypeID == 0) continue;
-        dev.SetDescription(d_.Catalogue(), static_cast<int>(i));
-        dev.DeviceDescription = list[i].Data.KabelKennung;
+        chosenDescr_ = static_cast<int>(i);
         if (ctx_ != nullptr && ctx_->DeviceClassChanged) ctx_->DeviceClassChanged(list[i].Data.DeviceClass);
         if (list[i].Data.DeviceClass == dcMessgeraet && ctx_ != nullptr && ctx_->RequestModeChanged)
             ctx_->RequestModeChanged(list[i].Data.AnforderMode != afNone);
         return;
     }
+}
+
+const tDeviceDescr* DeviceHeader::ChosenDescription() const {
+    if (device_ == nullptr) return nullptr;
+    if (chosenDescr_ >= 0) return d_.Catalogue().At(device_->InterfaceType_, chosenDescr_);
+    return device_->DeviceDescr;
 }
 
 void DeviceHeader::onDescrChange() {
@@ -321,8 +336,10 @@ void DeviceHeader::onDescrChange() {
     const tDeviceDescr* descr = d_.Catalogue().At(device_->InterfaceType_, idx);
     if (descr == nullptr) return;
     const std::string previous = device_->DeviceType.Get();
-    device_->SetDescription(d_.Catalogue(), idx);
-    device_->DeviceDescription = descr->Data.KabelKennung;
+    // The dialog keeps the choice; the device takes it in GetData. Its
+    // worker reads the description and speaks its protocol on a port opened
+    // with the description's line settings.
+    chosenDescr_ = idx;
     const tDeviceClass cls = descr->Data.DeviceClass;
     if (ctx_ != nullptr && ctx_->DeviceClassChanged) ctx_->DeviceClassChanged(cls);
     if (cls == dcSchalter) return;
@@ -413,8 +430,12 @@ void DeviceHeader::tellConnection() {
 
 tSendRequestResult DeviceHeader::SendRequestTimeout() {
     if (!flows_) return srOk;
+    // A second OK (or Enter) while the exchange of the first runs is no
+    // confirmation: the first one decides when the exchange has ended.
+    if (sendingTimeout_) return srNotOk;
     TakeOverHeader();
     if (!flows_->StartSendRequestTimeout()) return flows_->Result();
+    sendingTimeout_ = true;
     // OK waits here for the exchange; the window stays responsive and every
     // wait of the exchange is bounded.
     while (flows_->Step()) {
@@ -422,6 +443,7 @@ tSendRequestResult DeviceHeader::SendRequestTimeout() {
         QTimer::singleShot(kFlowStepMs, &wait, &QEventLoop::quit);
         wait.exec();
     }
+    sendingTimeout_ = false;
     HeaderChanged();
     return flows_->Result();
 }

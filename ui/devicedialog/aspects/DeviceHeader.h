@@ -29,6 +29,7 @@ class DeviceTypePictures;
 class TD;
 class TInfoWind;
 class tDevice;
+class tDeviceDescr;
 
 class DeviceHeader final : public QWidget, public EditDeviceSection, private PairingHost {
     Q_OBJECT
@@ -89,6 +90,8 @@ class DeviceHeader final : public QWidget, public EditDeviceSection, private Pai
     std::string translate(const std::string& source) const;
     void fillDescriptions();
     void fillTypes();
+    // The description the dialog shows: the one chosen, else the device's.
+    const tDeviceDescr* ChosenDescription() const;
     void setDeviceType(const std::string& type);
     void onTypeChange();
     void onDescrChange();
@@ -114,6 +117,11 @@ class DeviceHeader final : public QWidget, public EditDeviceSection, private Pai
     QPointer<TInfoWind> info_;
     int rowTag_ = -1;
     int connectionState_ = -1;
+    // The description the operator chose (catalogue index of the device's
+    // interface); -1: the device's own. The device takes it in GetData.
+    int chosenDescr_ = -1;
+    // The request time-out exchange of an OK is running.
+    bool sendingTimeout_ = false;
     int antOpen_ = -1;
     bool filling_ = false;
 };

@@ -145,7 +145,10 @@ void IdentityPanel::RefreshId(EditDeviceContext& /*ctx*/, int device) {
     ui_->EdtEingabeSerNr->setVisible(manualAllowed && ser.ManualEdit);
     if (writer_ && writer_->DoAutoIncrAntSerNr) {
         writer_->DoAutoIncrAntSerNr = false;
-        if (ui_->CBxSerNrAutoIncrement->isChecked()) {
+        // Only a write the gauge confirmed, with the identity it reports
+        // back, counts the serial number on: an unconfirmed one is written
+        // again with the same number.
+        if (ui_->CBxSerNrAutoIncrement->isChecked() && writer_->ReadBackMatches()) {
             const std::uint32_t next =
                 NextSerialNumber(device_->NewIdSerienNr, device_->IdSerienNr.load(), true);
             device_->NewIdSerienNr = next;

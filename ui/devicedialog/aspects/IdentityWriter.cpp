@@ -1,6 +1,7 @@
 #include "ui/devicedialog/aspects/IdentityWriter.h"
 
 #include "engine/device/Device.h"
+#include "engine/params/DeviceParamsAbort.h"
 
 namespace quorix {
 
@@ -18,7 +19,9 @@ void IdentityWriter::Command(tDeviceAction action) {
     seq_.WaitUntil([this] { return Idle(); }, kIdCommandWaitMs,
                    [this, action] {
                        DoAutoIncrAntSerNr = false;
-                       device_.Clear();
+                       // The worker may be in the exchange: it ends it in
+                       // its own pass.
+                       AbortIdentityAction(device_);
                        if (outcome_ != IdWriteOutcome::Written) return false;  // the read-back failed too
                        failedAt_ = action;
                        const bool half = action == daSetSerNr && teileWritten_;
@@ -34,7 +37,7 @@ void IdentityWriter::Abort() {
     if (!seq_.Running()) return;
     seq_.Stop();
     DoAutoIncrAntSerNr = false;
-    device_.Clear();
+    AbortIdentityAction(device_);
 }
 
 bool IdentityWriter::ReadBackMatches() const {

@@ -55,9 +55,11 @@ class IdentityWriter {
     // panel counts the serial number on when it arrives.
     bool DoAutoIncrAntSerNr = false;
 
+    // The identity the gauge reports holds the numbers written.
+    bool ReadBackMatches() const;
+
   private:
     bool Idle() const;
-    bool ReadBackMatches() const;
     // Gives the command and waits for the worker; on a time-out drops it and
     // records the outcome.
     void Command(tDeviceAction action);

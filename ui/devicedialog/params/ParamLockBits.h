@@ -22,9 +22,15 @@ struct LockBitPos {
 std::optional<LockBitPos> LockBitOf(int tag);
 
 // Sets or clears the bit of `tag`. A gauge may report a shorter text than a
-// page's boxes address: the text is padded with "0" (no lock) up to that
-// character first, so a bit is never written past the text's end.
+// page's boxes address: to set a bit there the text is padded with "0" (no
+// lock) up to that character first, so a bit is never written past the
+// text's end; clearing such a bit leaves the text as it is.
 void SetLockBit(std::string& sperrBytes, int tag, bool locked);
+
+// Whether two lock texts hold the same locks: a character one of them does
+// not have counts as "0" (no lock), so a text padded by a cleared bit equals
+// the shorter one the gauge reported.
+bool SameLockText(std::string_view a, std::string_view b);
 
 // Whether the bit of `tag` is set; a character the text does not have
 // holds no lock.

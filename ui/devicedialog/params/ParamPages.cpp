@@ -175,6 +175,7 @@ bool ParamPages::Connected() const {
 }
 
 void ParamPages::InitData(EditDeviceContext& ctx) {
+    dialog_ = &ctx;
     ctx_.Device = ctx.Device;
     ctx_.DeviceIndex = ctx.DeviceIndex;
     SetSendEnabled(false);
@@ -218,7 +219,8 @@ void ParamPages::InitDeviceParams() {
     if (ctx_.Device == nullptr || sending_) return;
     // One read at a time: a type or connection change while the gauge is
     // still answering the last request asks nothing more.
-    if (ctx_.Device->NextAction.load() == daGetDeviceParams || ctx_.Device->AktAction.load() == daGetDeviceParams)
+    if (ctx_.Device->NextAction.load() == daGetDeviceParams ||
+        ctx_.Device->AktAction.load() == daGetDeviceParams)
         return;
     RemoveAllInfo();
     ShowWait();
@@ -257,10 +259,15 @@ void ParamPages::RefreshDeviceParams(EditDeviceContext& /*ctx*/, int device, int
         const ParamPageRules& rules = RulesOf(*tab);
         const bool fills = device == ctx_.DeviceIndex && (result != 2 || rules.RefillsOnRadioWrite);
         if (fills && env_.Store != nullptr) TakeImages();
+        const rDeviceParams taken = ctx_.ParamsOld;
         if ((result == 2 && !rules.RefillsOnRadioWrite) || Page(*tab) == nullptr)
             ctx_.State.RefreshDone();
         else
             Page(*tab)->Refresh(device, result);
+        // A page that lays the read state out as it shows it hands that copy
+        // back: the write compares against the same old copy the page does.
+        if (fills && env_.Store != nullptr && !(ctx_.ParamsOld == taken))
+            env_.Store->SetDeviceParamsOld(ctx_.ParamsOld);
         // The amplifier's formatted values are the comparison copy the write
         // walks against.
         if (fills && *tab == ParamTab::K7305 && env_.Store != nullptr) {
@@ -280,9 +287,18 @@ bool ParamPages::GetAndCtrlDeviceParams(bool formatNew) {
     return ok;
 }
 
+bool ParamPages::Cancelled() const {
+    // Cancel, the close box and Escape set the dialog's flag at once, while
+    // the send still waits inside the dialog's event loop; Closing comes
+    // only after that loop has ended.
+    return cancel_ || (dialog_ != nullptr && dialog_->Cancel);
+}
+
 bool ParamPages::WaitIdle(std::uint64_t ms) {
     tDevice& d = *ctx_.Device;
-    auto idle = [&] { return cancel_ || (d.NextAction.load() == daNone && d.AktAction.load() == daNone); };
+    auto idle = [&] {
+        return Cancelled() || (d.NextAction.load() == daNone && d.AktAction.load() == daNone);
+    };
     if (env_.Loop == nullptr) return idle();
     if (!env_.Loop->pumpUntil(idle, std::chrono::milliseconds(ms))) return false;
     // The worker posts its result before it goes idle: the result is handled
@@ -312,23 +328,29 @@ void ParamPages::BtnSendAdvancedClick() {
         AbortDeviceParamsAction(d);
         sending_ = false;
     };
+    // The dialog was cancelled or closed while the send waited: the exchange
+    // ends in the worker and no message follows the dialog.
+    auto cancelled = [&] {
+        RemoveAllInfo();
+        AbortDeviceParamsAction(d);
+        sending_ = false;
+    };
     d.NextAction = daSetDeviceParams;
     ShowWait();
-    if (!WaitIdle(wait)) return timedOut();
-    if (cancel_) {
-        sending_ = false;
-        return;
-    }
-    if (ant && env_.Loop != nullptr) env_.Loop->pumpFor(std::chrono::milliseconds(1000));
-    if (ctx_.State.AdDataSendError || cancel_) {
+    if (!WaitIdle(wait)) return Cancelled() ? cancelled() : timedOut();
+    if (Cancelled()) return cancelled();
+    if (ant && env_.Loop != nullptr)
+        env_.Loop->pumpUntil([this] { return Cancelled(); }, std::chrono::milliseconds(1000));
+    if (Cancelled()) return cancelled();
+    if (ctx_.State.AdDataSendError) {
         sending_ = false;
         return;
     }
     ctx_.State.FillDeviceParams = true;
     d.NextAction = daGetChangedDeviceParams;
-    if (!WaitIdle(wait)) return timedOut();
+    if (!WaitIdle(wait)) return Cancelled() ? cancelled() : timedOut();
+    if (Cancelled()) return cancelled();
     sending_ = false;
-    if (cancel_) return;
     if (env_.Store->Images().AdDataError > 0) {
         // Language block: FrmEditDevice
         ShowMsg(Tr("~Eingabewerte sind nicht plausibel", "FrmEditDevice"));

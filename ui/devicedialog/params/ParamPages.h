@@ -125,12 +125,16 @@ class ParamPages final : public QObject, public EditDeviceSection {
     void TakeImages();
     // Pumps until the device's worker is idle or `ms` have passed.
     bool WaitIdle(std::uint64_t ms);
+    // The dialog was cancelled or closed during a send.
+    bool Cancelled() const;
 
     ParamPagesEnv env_;
     ParamPageContext ctx_;
     std::array<QPointer<ParamPage>, kParamTabCount> pages_{};
     bool sending_ = false;
     bool cancel_ = false;
+    // The dialog's context (its Cancel flag); none until InitData.
+    const EditDeviceContext* dialog_ = nullptr;
 };
 
 }  // namespace quorix

@@ -18,7 +18,12 @@ std::string_view Trimmed(std::string_view s) {
 std::string ParamValueFromEdit(const tDevice& device, std::string_view editText, const rFormat& format,
                                bool trim) {
     const std::string_view text = trim ? Trimmed(editText) : editText;
-    return ParamText(ChangeKommaToPunkt(FormatValueString(device, false, text, format).Text));
+    const tFormattedValue f = FormatValueString(device, false, text, format);
+    // An emptied edit or one that holds no number keeps its text: formatted
+    // it would read as a real 0, and the write's guard against a made-up
+    // value (it writes no text that is no number) would never see it.
+    if (!f.Ok) return ParamText(Trimmed(text));
+    return ParamText(ChangeKommaToPunkt(f.Text));
 }
 
 std::string ParamValueDisplay(const tDevice& device, std::string_view imageText, const rFormat& format) {

@@ -12,6 +12,7 @@
 namespace quorix {
 
 // The image text of what an edit holds; `trim` drops blanks around it first.
+// Text that is no number (an emptied edit) is kept as typed, never made a 0.
 std::string ParamValueFromEdit(const tDevice& device, std::string_view editText, const rFormat& format,
                                bool trim);
 

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/cycle/WorkCycle.h"
 #include "engine/devicelinks/BThComDevice.h"
 #include "engine/devicelinks/DeviceLinkOps.h"
+#include "engine/devicelinks/RS232Device.h"
 #include "engine/params/DeviceParams.h"
 #include "engine/params/DeviceParamsExchange.h"
 #include "engine/params/DeviceParamsStore.h"
 #include "engine/workers/DeviceWorkers.h"
-#include "engine/devicelinks/RS232Device.h"
-#include "engine/cycle/WorkCycle.h"
 #include "foundation/WindowMessages.h"
 #include "platform/serial/ComPortMap.h"
 #include "platform/serial/TermiosSerialPort.h"
@@ -168,19 +168,21 @@ TEST_F(SerialParamsTest, ARoughnessTesterIsReadWrittenAndReadBackOverBluetooth) 
 }
 
 // A roughness tester that rejects a write or stays silent on its Bluetooth
-// port: the gauge keeps its values, the action ends once the tester's own
+// port: the gauge keeps its values. A silent read ends once the tester's own
 // answer wait (3 s, longer than the description's 500 ms) has passed and
-// reports failure.
-TEST_F(SerialParamsTest, AFailedExchangeOverBluetoothReportsFailureAfterTheTestersWait) {
+// reports failure; a rejected write ends at its rejection, marked as
+// implausible input, with no result of its own (the dialog reads back).
+TEST_F(SerialParamsTest, AFailedExchangeOverBluetoothEndsAndKeepsTheGaugesValues) {
     struct Case {
         const char* name;
         tDeviceAction action;
         bool silent;
         Cmds sent;
+        std::vector<std::int32_t> results;
     };
     const Case cases[] = {
-        {"write rejected", daSetDeviceParams, false, {"TOL R1 0.0 3.5 M"}},
-        {"no answer to a read", daGetDeviceParams, true, {"UN?"}},
+        {"write rejected", daSetDeviceParams, false, {"TOL R1 0.0 3.5 M"}, {}},
+        {"no answer to a read", daGetDeviceParams, true, {"UN?"}, {1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,10 +198,18 @@ TEST_F(SerialParamsTest, AFailedExchangeOverBluetoothReportsFailureAfterTheTeste
         p.PresetTol[0].Tol1 = "3.5";
         store.SetDeviceParams(p);
         const auto start = std::chrono::steady_clock::now();
-        ASSERT_TRUE(Run(c.action, [this] { return !poster.messagesOf(WM_DEVICEPARAMS).empty(); }));
-        EXPECT_GE(std::chrono::steady_clock::now() - start, 3s);
+        ASSERT_TRUE(Run(c.action, [&] {
+            return c.results.empty() ? store.Images().AdDataError > 0
+                                     : !poster.messagesOf(WM_DEVICEPARAMS).empty();
+        }));
+        if (c.results.empty()) {
+            EXPECT_LT(std::chrono::steady_clock::now() - start, 3s) << "the rejection ended the write";
+            EXPECT_EQ(store.Images().AdDataError, 1);
+        } else {
+            EXPECT_GE(std::chrono::steady_clock::now() - start, 3s);
+        }
         EXPECT_EQ(Sent(), c.sent);
-        EXPECT_EQ(Results(), std::vector<std::int32_t>{1});
+        EXPECT_EQ(Results(), c.results);
         EXPECT_EQ(pty->gauge().value("TOL?"), before);
         EXPECT_TRUE(SameParamNumber(store.Images().DeviceParamsOld.PresetTol[0].Tol1,
                                     read.DeviceParamsOld.PresetTol[0].Tol1))
