@@ -67,7 +67,8 @@ std::uint16_t TasteToScanCode(int taste) {
 std::string TasteText(int idx, const tTranslator* translator) {
     const tTasteDef* def = TastenDef(idx);
     if (def == nullptr) return "?";
-    if (translator != nullptr) return translator->Translate(def->s, "TasteText");
+    // The key captions are the data module's texts (block "_").
+    if (translator != nullptr) return translator->Translate(def->s, "_");
     return tIdentityTranslator().Translate(def->s, {});
 }
 

@@ -37,6 +37,11 @@ tLanguagePlaces tLanguagePlaces::FromProcess() {
 
 tLanguageEngine::tLanguageEngine(tLanguagePlaces places) : places_(std::move(places)) {}
 
+tLanguageEngine::~tLanguageEngine() {
+    // The end of the run: the records' last copy.
+    SaveChangeFile();
+}
+
 void tLanguageEngine::Init() {
     if (places_.changeFileName) {
         changeFileName_ = places_.changeFileName();
@@ -45,6 +50,8 @@ void tLanguageEngine::Init() {
     }
     change_.Clear();
     changeDirty_ = false;
+    read_.clear();
+    lng_.reset();
     ReadIniLanguage();
     LngFileIsOpen = false;
 }
@@ -86,15 +93,25 @@ void tLanguageEngine::WriteIniLanguage() {
 
 bool tLanguageEngine::open(const std::string& lngName) {
     LngFileIsOpen = false;
-    lng_.Clear();
+    lng_.reset();
+    if (auto known = read_.find(lngName); known != read_.end()) {
+        lng_ = known->second;
+        LngFileIsOpen = true;
+        return true;
+    }
+    // A missing or unreadable file is looked for again next time: it may be
+    // put in place while the program runs.
     const std::string path =
         places_.findLngFile ? places_.findLngFile(lngName + std::string(kExtension)) : "";
     if (path.empty()) return false;  // no such language: the source texts show, as designed
+    auto file = std::make_shared<tLanguageFile>();
     std::string error;
-    if (!lng_.Load(path, error)) {
+    if (!file->Load(path, error)) {
         logOnce("Language file " + path + " not read: " + error);
         return false;
     }
+    lng_ = file;
+    read_.emplace(lngName, std::move(file));
     LngFileIsOpen = true;
     return true;
 }
@@ -105,7 +122,10 @@ bool tLanguageEngine::OpenLngFile(int /*publicId*/) {
 
 void tLanguageEngine::CloseLngFile() {
     LngFileIsOpen = false;
-    lng_.Clear();
+    lng_.reset();
+}
+
+void tLanguageEngine::SaveChangeFile() {
     if (!changeDirty_ || !LngChange || !WriteChangeFile || changeFileName_.empty()) return;
     std::string error;
     if (change_.Save(changeFileName_, error))
@@ -140,7 +160,7 @@ std::string tLanguageEngine::Translate(std::string_view blockName, std::string_v
         while (1 + leadingBlanks < text.size() && text[1 + leadingBlanks] == ' ') ++leadingBlanks;
     }
 
-    const std::optional<std::string> value = lng_.Find(block, key);
+    const std::optional<std::string> value = lng_->Find(block, key);
     if (!value || *value == "?") return text;  // the gap shows as the source text
 
     std::string translation = std::string(leadingBlanks, ' ') + *value;
@@ -152,10 +172,9 @@ std::string tLanguageEngine::Translate(std::string_view blockName, std::string_v
     if (LngChange) {
         const std::string handedOut = translation + suffix;
         const std::string recordKey(tLanguageFile::Trim(handedOut));
-        if (!recordKey.empty()) {
-            change_.Set(block, recordKey, hash != std::string::npos ? head + "#" + suffix : text);
+        if (!recordKey.empty() &&
+            change_.Set(block, recordKey, hash != std::string::npos ? head + "#" + suffix : text))
             changeDirty_ = true;
-        }
     }
     return translation + suffix;
 }

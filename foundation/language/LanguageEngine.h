@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,9 +33,19 @@ struct tLanguagePlaces {
 // Failures never end anything: a language file that cannot be read leaves
 // every text untranslated, a change file that cannot be written only loses
 // its copy on disk; both are logged. Main thread only.
+//
+// A language file is read and parsed once per language and kept (windows
+// translate single texts often, the device list at every row refresh); Init
+// forgets what was read. The change file is written when its records really
+// changed, at a language change (SaveChangeFile) and when the engine ends.
 class tLanguageEngine {
   public:
     explicit tLanguageEngine(tLanguagePlaces places);
+    ~tLanguageEngine();
+    tLanguageEngine(const tLanguageEngine&) = delete;
+    tLanguageEngine& operator=(const tLanguageEngine&) = delete;
+    tLanguageEngine(tLanguageEngine&&) = default;
+    tLanguageEngine& operator=(tLanguageEngine&&) = delete;
 
     // Fixes the change file's name (the data folder is known now) and
     // deletes what an earlier run left there, reads the language from the
@@ -50,8 +62,11 @@ class tLanguageEngine {
     // open) when it is missing or unreadable.
     bool OpenLngFile(int publicId);
     std::string Translate(std::string_view blockName, std::string_view entry, bool hotKey);
-    // Ends the series; writes the change file when it got new records.
+    // Ends the series.
     void CloseLngFile();
+    // Copies the records to the change file when they changed since the
+    // last copy (at a language change and at the end of the run).
+    void SaveChangeFile();
 
     // One text with its own open and close (inside a series: that series').
     std::string TranslateEntry(int publicId, std::string_view blockName, std::string_view entry, bool hotKey);
@@ -88,9 +103,11 @@ class tLanguageEngine {
 
     tLanguagePlaces places_;
     std::string changeFileName_;
-    tLanguageFile lng_;
-    // The records of the run are kept here and copied to the change file at
-    // every close. They are not read back from it: keys holding "=" or
+    // The files read in this run, by language name; `lng_` is the open one.
+    std::map<std::string, std::shared_ptr<const tLanguageFile>> read_;
+    std::shared_ptr<const tLanguageFile> lng_;
+    // The records of the run are kept here and copied to the change file
+    // (SaveChangeFile). They are not read back from it: keys holding "=" or
     // leading blanks would not survive the file's line form.
     tLanguageFile change_;
     bool changeDirty_ = false;

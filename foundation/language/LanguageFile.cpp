@@ -135,14 +135,18 @@ std::optional<std::string> tLanguageFile::Find(std::string_view section, std::st
     return sections_[s->second.section].Entries[k->second].Value;
 }
 
-void tLanguageFile::Set(std::string_view section, std::string_view key, std::string_view value) {
+bool tLanguageFile::Set(std::string_view section, std::string_view key, std::string_view value) {
     Index* index = nullptr;
     Section& s = sectionFor(section, index);
     const auto [it, added] = index->keys.emplace(FoldCase(key), s.Entries.size());
-    if (added)
+    if (added) {
         s.Entries.push_back({std::string(key), std::string(value)});
-    else
-        s.Entries[it->second].Value = std::string(value);
+        return true;
+    }
+    std::string& held = s.Entries[it->second].Value;
+    if (held == value) return false;
+    held = std::string(value);
+    return true;
 }
 
 void tLanguageFile::Clear() {

@@ -24,8 +24,9 @@ class tLanguageFile {
 
     // The value of a key, as read (trimmed); nothing when there is none.
     std::optional<std::string> Find(std::string_view section, std::string_view key) const;
-    // Sets a key (its first occurrence), appending section or key as needed.
-    void Set(std::string_view section, std::string_view key, std::string_view value);
+    // Sets a key (its first occurrence), appending section or key as needed;
+    // false when the key held that value already.
+    bool Set(std::string_view section, std::string_view key, std::string_view value);
     void Clear();
     bool Empty() const { return sections_.empty(); }
 

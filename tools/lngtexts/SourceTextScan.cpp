@@ -136,6 +136,33 @@ std::string unescape(std::string_view body) {
     return out;
 }
 
+// Whether the <string> at `pos` is the text of a plain-text or rich-text
+// box (the property it stands in).
+bool isMemoText(std::string_view content, std::size_t pos) {
+    const std::size_t property = content.rfind("<property ", pos);
+    if (property == std::string_view::npos) return false;
+    const std::size_t end = content.find('>', property);
+    if (end == std::string_view::npos || end > pos) return false;
+    // Only blanks between the property's tag and its string.
+    for (std::size_t i = end + 1; i < pos; ++i)
+        if (!std::isspace(static_cast<unsigned char>(content[i]))) return false;
+    const std::string name = attribute(content.substr(property, end - property), "name");
+    return name == "plainText";
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t nl = text.find('\n', start);
+        std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        if (nl == std::string::npos) return lines;
+        start = nl + 1;
+    }
+}
+
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
@@ -162,13 +189,18 @@ void ScanUiText(std::string_view content, const std::string& origin, ScanResult&
         if (open == std::string_view::npos || close == std::string_view::npos) break;
         const bool selfClosed = content[open - 1] == '/';
         if (!selfClosed) {
-            std::string text = decodeXml(content.substr(open + 1, close - open - 1));
-            if (isSourceText(text)) {
+            const std::string text = decodeXml(content.substr(open + 1, close - open - 1));
+            // A text box's text is translated line by line, as the run time
+            // asks for it; any other text whole.
+            std::vector<std::string> texts{text};
+            if (isMemoText(content, pos)) texts = splitLines(text);
+            for (std::string& t : texts) {
+                if (!isSourceText(t)) continue;
                 const std::string where = origin + ":" + std::to_string(lineAt(content, pos));
                 if (form.empty())
-                    out.problems.push_back(where + ": source text \"" + text + "\" in a form without a name");
+                    out.problems.push_back(where + ": source text \"" + t + "\" in a form without a name");
                 else
-                    add(out, form, std::move(text), where);
+                    add(out, form, std::move(t), where);
             }
         }
         pos = selfClosed ? open : close;

@@ -17,20 +17,27 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QToolButton>
+#include <functional>
+#include <string>
 
+#include "engine/settings/Translator.h"
 #include "foundation/language/LanguageEngine.h"
+#include "ui/language/LanguageTranslator.h"
+#include "ui/widgets/OwnTexts.h"
 
 namespace quorix {
 namespace {
 
+// One text of the form in the form's block, with or without its accelerator.
+using TextFunction = std::function<std::string(const std::string& text, bool hotKey)>;
+
 class FormTranslator {
   public:
-    FormTranslator(tLanguageEngine& engine, const QString& block)
-        : engine_(engine), block_(block.toStdString()) {}
+    explicit FormTranslator(TextFunction translate) : translate_(std::move(translate)) {}
 
     QString tr(const QString& text, bool hotKey) const {
         if (text.isEmpty()) return text;
-        return QString::fromStdString(engine_.Translate(block_, text.toStdString(), hotKey));
+        return QString::fromStdString(translate_(text.toStdString(), hotKey));
     }
 
     template <class W>
@@ -126,23 +133,56 @@ class FormTranslator {
             // their own; popup menus belong to the form.
             if (auto* w = qobject_cast<QWidget*>(child); w && w->isWindow() && !qobject_cast<QMenu*>(w))
                 continue;
+            // What such a widget shows is no form text (a log, the operator's).
+            if (child->property(kOwnTextsProperty).toBool()) continue;
             object(child);
             walk(child);
         }
     }
 
+    void translate(QWidget& form) const {
+        if (!form.windowTitle().isEmpty()) form.setWindowTitle(tr(form.windowTitle(), false));
+        hint(&form);
+        walk(&form);
+    }
+
   private:
-    tLanguageEngine& engine_;
-    std::string block_;
+    TextFunction translate_;
 };
 
 }  // namespace
 
 void TranslateFormWidgets(tLanguageEngine& engine, QWidget& form) {
-    const FormTranslator t(engine, form.objectName());
-    if (!form.windowTitle().isEmpty()) form.setWindowTitle(t.tr(form.windowTitle(), false));
-    t.hint(&form);
-    t.walk(&form);
+    const std::string block = form.objectName().toStdString();
+    FormTranslator([&engine, &block](const std::string& text, bool hotKey) {
+        return engine.Translate(block, text, hotKey);
+    }).translate(form);
+}
+
+void TranslateForm(tLanguageEngine& engine, QWidget& form) {
+    // Inside a series the series' file serves; closing here would end it.
+    const bool inSeries = engine.LngFileIsOpen;
+    if (!inSeries && !engine.OpenLngFile(form.property("tag").toInt())) return;
+    TranslateFormWidgets(engine, form);
+    if (!inSeries) engine.CloseLngFile();
+}
+
+void TranslateFormWidgets(const tTranslator& translator, QWidget& form) {
+    // The program's translator: the engine's own series, accelerators kept
+    // where the rules keep them.
+    if (const auto* language = dynamic_cast<const tLanguageTranslator*>(&translator)) {
+        TranslateForm(language->Engine(), form);
+        return;
+    }
+    // Any other translator (tools, tests) gives texts without accelerator
+    // rule; the rule is applied here as the engine applies it.
+    const std::string block = form.objectName().toStdString();
+    FormTranslator([&translator, &block](const std::string& text, bool hotKey) {
+        std::string t = translator.Translate(text, block);
+        if (!hotKey && !text.empty() && text.front() == '~')
+            if (const std::size_t amp = t.find('&'); amp != std::string::npos) t.erase(amp, 1);
+        return t;
+    }).translate(form);
 }
 
 }  // namespace quorix

@@ -5,6 +5,7 @@ class QWidget;
 namespace quorix {
 
 class tLanguageEngine;
+class tTranslator;
 
 // Translates a form's own texts and those of every widget, menu and action
 // it holds (not those of windows of their own, such as child dialogs), by
@@ -24,6 +25,16 @@ class tLanguageEngine;
 //   list widget: every item*; combo box: tool tip, every item*, the
 //     selection kept; table widget: every cell and header*
 //   tab widget: each tab's text and tool tip
+// A widget marked with kOwnTextsProperty (ui/widgets/OwnTexts.h) is left
+// alone with everything it holds.
 void TranslateFormWidgets(tLanguageEngine& engine, QWidget& form);
+
+// The same walk as one series of its own: the language file opened, the
+// form translated, the file closed (nothing changes when it is missing).
+void TranslateForm(tLanguageEngine& engine, QWidget& form);
+
+// The same walk through a translator (the one the data module is given),
+// for windows that are handed only that.
+void TranslateFormWidgets(const tTranslator& translator, QWidget& form);
 
 }  // namespace quorix

@@ -15,6 +15,9 @@ class tLanguageTranslator final : public tTranslator {
     std::string Translate(std::string_view source, std::string_view context) const override;
     std::string LanguageName() const override;
 
+    // The engine behind it, for translating whole forms by the form rules.
+    tLanguageEngine& Engine() const { return engine_; }
+
   private:
     tLanguageEngine& engine_;
 };

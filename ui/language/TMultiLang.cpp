@@ -41,6 +41,7 @@ void TMultiLang::DoInit() {
     CBx->clear();
     for (const std::string& name : engine_.LanguageNames()) CBx->addItem(QString::fromStdString(name));
     engine_.Init();
+    qt_.Install(engine_.LngName);
     TranslateForm(*this);
 }
 
@@ -53,9 +54,7 @@ void TMultiLang::WriteIniLanguage() {
 }
 
 void TMultiLang::TranslateForm(QWidget& form) {
-    if (!engine_.OpenLngFile(form.property("tag").toInt())) return;
-    TranslateFormWidgets(engine_, form);
-    engine_.CloseLngFile();
+    ::quorix::TranslateForm(engine_, form);
 }
 
 std::string TMultiLang::TranslateEntry(int publicId, std::string_view blockName, std::string_view entry,
@@ -87,6 +86,7 @@ std::string TMultiLang::EncodeEntry(int publicId, std::string_view blockName, st
 void TMultiLang::TranslateAll(const std::string& newLngName) {
     engine_.LngName = newLngName;
     engine_.WriteIniLanguage();
+    qt_.Install(engine_.LngName);
     TranslateForm(*this);
     for (QWidget* w : QApplication::topLevelWidgets()) {
         // The program's forms: not this dialog, not popups and tool tips
@@ -105,6 +105,8 @@ void TMultiLang::TranslateAll(const std::string& newLngName) {
             item.Call();
         }
     }
+    // What the windows show now is recorded; the copy on disk follows.
+    engine_.SaveChangeFile();
 }
 
 void TMultiLang::AddForm(QWidget& form) {

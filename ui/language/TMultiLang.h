@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/language/QtTranslations.h"
+
 class QComboBox;
 class QPushButton;
 
@@ -42,7 +44,8 @@ class TMultiLang final : public QDialog {
     const std::string& LngName() const;
 
     // The language list from the program folder, the language from the
-    // program INI, the dialog translated. Once the data folder is known.
+    // program INI, Qt's own texts in it, the dialog translated. Once the
+    // data folder is known.
     void DoInit();
     void ReadIniLanguage();
     void WriteIniLanguage();
@@ -57,8 +60,9 @@ class TMultiLang final : public QDialog {
     std::string DeutschEntry(int publicId, std::string_view blockName, std::string_view entry, bool hotKey);
     std::string EncodeEntry(int publicId, std::string_view blockName, std::string_view entry);
 
-    // The new language, saved, then this dialog, every open form of the
-    // program and each item of TranslateCallList translated into it.
+    // The new language, saved, Qt's own texts in it, then this dialog,
+    // every open form of the program and each item of TranslateCallList
+    // translated into it; the change file is written.
     void TranslateAll(const std::string& newLngName);
     void AddForm(QWidget& form);
     void AddCall(std::function<void()> call);
@@ -82,6 +86,7 @@ class TMultiLang final : public QDialog {
   private:
     tLanguageEngine& engine_;
     std::unique_ptr<Ui::TMultiLang> ui_;
+    QtTranslations qt_;
 };
 
 }  // namespace quorix

@@ -1,34 +1,17 @@
 #include "ui/mainwindow/SmallWindowSupport.h"
 
-#include <QAbstractButton>
-#include <QLabel>
 #include <QGuiApplication>
-#include <QPlainTextEdit>
 #include <QScreen>
-#include <QStringList>
 #include <QWidget>
 
-#include "engine/settings/Translator.h"
+#include "ui/language/FormTranslation.h"
 
 namespace quorix {
 
-QString TranslatedText(const tTranslator& translator, const QString& source, const QString& form) {
-    if (!source.startsWith(QLatin1Char('~'))) return source;
-    return QString::fromStdString(translator.Translate(source.toStdString(), form.toStdString()));
-}
-
 void TranslateSmallWindow(QWidget& form, const tTranslator& translator) {
-    const QString context = form.objectName();
-    form.setWindowTitle(TranslatedText(translator, form.windowTitle(), context));
-    for (QLabel* label : form.findChildren<QLabel*>())
-        label->setText(TranslatedText(translator, label->text(), context));
-    for (QAbstractButton* button : form.findChildren<QAbstractButton*>())
-        button->setText(TranslatedText(translator, button->text(), context));
-    for (QPlainTextEdit* box : form.findChildren<QPlainTextEdit*>()) {
-        QStringList lines = box->toPlainText().split(QLatin1Char('\n'));
-        for (QString& line : lines) line = TranslatedText(translator, line, context);
-        box->setPlainText(lines.join(QLatin1Char('\n')));
-    }
+    // The one walk of the forms, so a small window follows the same rules
+    // (accelerators, tool tips, text boxes line by line) as every other.
+    TranslateFormWidgets(translator, form);
 }
 
 void CentreOnScreen(QWidget& window) {

@@ -989,7 +989,8 @@ void TFrmQuorixMain::HandleBlueDatMessage(const WindowMessage& m) {
         case 4:
             if (w.FunkConnectMode() > 0) w.CtrlClose(dev);
             if (w.EditDeviceOpen()) {
-                if (m.wParam == 4) w.InfoShow("Bitte warten.");
+                // Language block: FrmMainBig
+                if (m.wParam == 4) w.InfoShow(translator_->Translate("~Bitte warten.", "FrmMainBig"));
                 if (dialogEdits(dev)) {
                     w.ShowDeviceName();
                     w.ShowConnectSerNr();

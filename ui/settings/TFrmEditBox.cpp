@@ -9,6 +9,7 @@
 #include "engine/valuetext/ValueDispatchNames.h"
 #include "foundation/DiagLog.h"
 #include "foundation/MessageBoxes.h"
+#include "ui/widgets/ControlEnabling.h"
 #include "ui/widgets/QtMessageBoxes.h"
 #include "ui_TFrmEditBox.h"
 
@@ -93,11 +94,9 @@ void TFrmEditBox::GetData(tProgramSettings& s) const {
 
 void TFrmEditBox::SelectVirtualCom(int box, int port) {
     QComboBox& list = *com_.at(static_cast<std::size_t>(box));
-    const int index = list.findData(port);
-    list.setCurrentIndex(index >= 0 ? index : 0);
+    const bool listed = SlctCbxObject(list, port);
     // A stored port the list lacks shows "-" on a red list.
-    list.setStyleSheet(index >= 0 || port == 0 ? QString()
-                                               : QStringLiteral("QComboBox { background: red; }"));
+    list.setStyleSheet(listed || port == 0 ? QString() : QStringLiteral("QComboBox { background: red; }"));
 }
 
 void TFrmEditBox::SetSwitchSerNr(int box, const std::string& identity) {

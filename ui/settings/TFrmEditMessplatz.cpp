@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "engine/datamodule/TD.h"
+#include "ui/widgets/ControlEnabling.h"
 #include "ui/widgets/QtMessageBoxes.h"
 #include "ui_TFrmEditMessplatz.h"
 
@@ -14,7 +15,8 @@ TFrmEditMessplatz::TFrmEditMessplatz(QWidget* owner)
     ui_->SpEMessplatz->setRange(kMinMessplatz, kMaxMessplatz);
     ui_->LblTxtNewConnect->hide();
     ui_->BtnChange->hide();
-    connect(ui_->BtnChange, &QPushButton::clicked, this, [this] { ui_->SpEMessplatz->setEnabled(true); });
+    connect(ui_->BtnChange, &QPushButton::clicked, this,
+            [this] { EnableEditCtrl(*ui_->SpEMessplatz, true, false); });
     connect(ui_->BtnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui_->Button1, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -25,7 +27,8 @@ void TFrmEditMessplatz::InitData(const tProgramSettings& settings, bool antLinkP
     MessplatzChanged = false;
     ui_->SpEMessplatz->setValue(settings.Messplatz);
     ui_->BtnChange->setVisible(antLinkPaired);
-    ui_->SpEMessplatz->setEnabled(!antLinkPaired);
+    // Locked while a paired gauge depends on the number: disabled and grey.
+    EnableEditCtrl(*ui_->SpEMessplatz, !antLinkPaired, false);
 }
 
 void TFrmEditMessplatz::GetData(tProgramSettings& settings, const std::vector<tMessplatzGauge>& gauges,

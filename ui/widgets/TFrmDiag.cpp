@@ -3,6 +3,8 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "ui/widgets/OwnTexts.h"
+
 namespace quorix {
 
 TFrmDiag::TFrmDiag(QWidget* parent)
@@ -10,6 +12,9 @@ TFrmDiag::TFrmDiag(QWidget* parent)
     setObjectName(QStringLiteral("FrmDiag"));
     setWindowTitle(QStringLiteral("Diagnose"));
     Memo->setObjectName(QStringLiteral("Memo"));
+    // The log is the run's own record, not a form text: a language change
+    // leaves it as it is, however long it has grown.
+    Memo->setProperty(kOwnTextsProperty, true);
     Memo->setReadOnly(true);
     Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -5,14 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/dispatch/ValueDispatch.h"
 #include "engine/settings/CommandLineFlags.h"
 #include "engine/settings/ProgramSettings.h"
-#include "engine/dispatch/ValueDispatch.h"
+#include "engine/settings/Translator.h"
 #include "foundation/DiagLog.h"
 #include "foundation/RecordingPoster.h"
 #include "foundation/WindowMessages.h"
+#include "foundation/language/LanguageEngine.h"
 #include "tests/engine/outputs/OutputTestSupport.h"
 #include "tests/support/CaseName.h"
+#include "tests/ui/language/LanguageFixture.h"
 
 namespace quorix::test {
 namespace {
@@ -73,6 +76,42 @@ TEST(RequestKeyTable, MapsIndexesVirtualKeysAndCaptions) {
     EXPECT_TRUE(InTasteDef(34));
     EXPECT_FALSE(InTasteDef(65));
     EXPECT_FALSE(InTasteDef(0));
+}
+
+// The data module's translator as the program wires it: each text through
+// the language engine (tLanguageTranslator of the windows' side does no more).
+class EngineTranslator final : public tTranslator {
+  public:
+    explicit EngineTranslator(tLanguageEngine& engine) : engine_(engine) {}
+    std::string Translate(std::string_view source, std::string_view context) const override {
+        return engine_.TranslateEntry(0, context, source, false);
+    }
+    std::string LanguageName() const override { return engine_.LngName; }
+
+  private:
+    tLanguageEngine& engine_;
+};
+
+TEST(RequestKeyTable, CaptionsComeFromTheShippedLanguageFiles) {
+    test::LanguageFolders folders;
+    folders.copyShipped("English");
+    folders.copyShipped("Deutsch");
+    tLanguageEngine engine(folders.places());
+    engine.Init();
+    const EngineTranslator translator(engine);
+    struct Case {
+        const char* language;
+        int key;
+        const char* caption;
+    };
+    const Case cases[] = {{"English", 13, "Page Up"}, {"English", 14, "Page Down"},
+                          {"English", kKeyF5, "F5"},  {"Deutsch", 13, "Bild auf"},
+                          {"Deutsch", 14, "Bild ab"}, {"Deutsch", 16, "->"},
+                          {"English", 0, "?"}};
+    for (const Case& c : cases) {
+        engine.LngName = c.language;
+        EXPECT_EQ(TasteText(c.key, &translator), c.caption) << c.language << " " << c.key;
+    }
 }
 
 TEST_F(Triggers, TwoExcelGaugesOnOneKeyAreRequestedAndRememberedTogether) {

@@ -133,14 +133,64 @@ TEST_F(LanguageEngineTest, TheChangeFileRecordsTheRunAsUtf8) {
     EXPECT_FALSE(std::filesystem::exists(changeFile)) << "a new run starts without records";
     EXPECT_EQ(engine.TranslateEntry(0, "Form", "~Kanal #5", false), "Channel 5");
     EXPECT_EQ(engine.TranslateEntry(0, "Form", "~Gerät", false), "Device");
+    EXPECT_FALSE(std::filesystem::exists(changeFile)) << "single texts do not write the file";
+    engine.SaveChangeFile();
     EXPECT_EQ(readBytes(changeFile),
               std::string(kBom) + "[Form]\r\nChannel 5=~Kanal #5\r\nDevice=~Gerät\r\n\r\n");
+}
+
+TEST_F(LanguageEngineTest, TheChangeFileIsWrittenOnlyWhenItsRecordsChangedAndAtTheEnd) {
+    {
+        tLanguageEngine engine = makeEngine("English");
+        engine.TranslateEntry(0, "Form", "~Gerät", false);
+        engine.SaveChangeFile();
+        ASSERT_TRUE(std::filesystem::exists(changeFile));
+        std::filesystem::remove(changeFile);
+
+        // The same text again records nothing new: no write.
+        engine.TranslateEntry(0, "Form", "~Gerät", false);
+        ASSERT_TRUE(engine.OpenLngFile(0));
+        engine.Translate("Form", "~Gerät", true);
+        engine.CloseLngFile();
+        engine.SaveChangeFile();
+        EXPECT_FALSE(std::filesystem::exists(changeFile)) << "written although nothing changed";
+
+        engine.TranslateEntry(0, "Form", "~Kanal", false);
+        EXPECT_FALSE(std::filesystem::exists(changeFile));
+    }
+    // The engine's end (the program's close) writes what changed since.
+    EXPECT_EQ(readBytes(changeFile), std::string(kBom) + "[Form]\r\nDevice=~Gerät\r\nChannel=~Kanal\r\n\r\n");
+}
+
+TEST_F(LanguageEngineTest, ALanguageFileIsReadOncePerLanguageUntilInit) {
+    tLanguageEngine engine = makeEngine("English");
+    EXPECT_EQ(engine.TranslateEntry(0, "Form", "~Gerät", false), "Device");
+    engine.LngName = "Français";
+    EXPECT_EQ(engine.TranslateEntry(0, "Form", "~Gerät", false), "Appareil");
+
+    // Changed on disk: the texts already read serve on, for either language.
+    writeLng("English", "[Form]\r\n~Gerät=Changed\r\n");
+    writeLng("Français", "[Form]\r\n~Gerät=Modifié\r\n");
+    EXPECT_EQ(engine.TranslateEntry(0, "Form", "~Gerät", false), "Appareil");
+    engine.LngName = "English";
+    EXPECT_EQ(engine.TranslateEntry(0, "Form", "~Gerät", false), "Device");
+
+    // A file that was missing is looked for again.
+    engine.LngName = "Klingonisch";
+    EXPECT_EQ(engine.TranslateEntry(0, "Form", "~Gerät", false), "~Gerät");
+    writeLng("Klingonisch", "[Form]\r\n~Gerät=jan\r\n");
+    EXPECT_EQ(engine.TranslateEntry(0, "Form", "~Gerät", false), "jan");
+
+    engine.Init();
+    engine.LngName = "English";
+    EXPECT_EQ(engine.TranslateEntry(0, "Form", "~Gerät", false), "Changed") << "Init reads the files anew";
 }
 
 TEST_F(LanguageEngineTest, WithoutWritingTheRecordsStillServeALanguageChange) {
     tLanguageEngine engine = makeEngine("English");
     engine.WriteChangeFile = false;
     EXPECT_EQ(engine.TranslateEntry(0, "Form", "~Gerät", false), "Device");
+    engine.SaveChangeFile();
     EXPECT_FALSE(std::filesystem::exists(changeFile));
     engine.LngName = "Français";
     EXPECT_EQ(engine.TranslateEntry(0, "Form", "Device", false), "Appareil");
@@ -187,6 +237,7 @@ TEST_F(LanguageEngineTest, AChangeFileThatCannotBeWrittenCostsOnlyItsCopy) {
     EXPECT_EQ(engine.TranslateEntry(0, "Form", "~Gerät", false), "Device");
     engine.LngName = "Français";
     EXPECT_EQ(engine.TranslateEntry(0, "Form", "Device", false), "Appareil");
+    engine.SaveChangeFile();
     EXPECT_FALSE(std::filesystem::exists(changeFile));
 }
 

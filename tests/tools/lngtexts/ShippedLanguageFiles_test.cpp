@@ -26,12 +26,16 @@ TEST_F(ShippedLanguageFiles, EveryProgramTextHasItsBlock) {
 
 TEST_P(ShippedLanguageFiles, HoldEverySourceText) {
     // The scan must see the program's texts, or the check below proves nothing.
-    bool dialog = false, dataModule = false;
+    bool dialog = false, dataModule = false, memoLine = false;
     for (const SourceText& t : scan().texts) {
         dialog |= t.block == "MultiLang" && t.key == "~Sprache";
         dataModule |= t.block == "_" && t.key == "~Excel";
+        memoLine |= t.block == "FrmInfoMsg" && t.key == "~Funktionsbeschreibung / Anwendung";
     }
     ASSERT_TRUE(dialog && dataModule) << "the scan misses known texts";
+    // The keys checked here are the ones the run time looks up: a text box
+    // is asked for line by line, so its lines are keys of their own.
+    ASSERT_TRUE(memoLine) << "the info sheet's text box is collected whole, not line by line";
 
     std::string error;
     const std::vector<SourceText> missing = MissingTexts(scan().texts, file(), error);

@@ -28,6 +28,25 @@ TEST(SourceTextScan, DesignerFormsGiveTheirTextsUnderTheFormsName) {
     EXPECT_TRUE(r.problems.empty());
 }
 
+TEST(SourceTextScan, ATextBoxGivesEachOfItsSourceLinesAsTheRunTimeAsksForThem) {
+    ScanResult r;
+    ScanUiText(R"(<ui version="4.0"><widget class="QDialog" name="FrmSheet">
+  <widget class="QPlainTextEdit" name="Memo">
+   <property name="plainText"><string>~Kopf
+&lt; 10 mm
+
+~- Zeile   </string></property>
+  </widget>
+  <widget class="QLabel" name="Lbl"><property name="text"><string>~Zwei
+Zeilen</string></property></widget>
+ </widget></ui>)",
+               "ui/x/TSheet.ui", r);
+    // Lines without "~" are no source texts; a label's text stays whole.
+    EXPECT_EQ(described(r), (std::vector<std::string>{"FrmSheet|~Kopf|ui/x/TSheet.ui:3",
+                                                      "FrmSheet|~- Zeile|ui/x/TSheet.ui:3",
+                                                      "FrmSheet|~Zwei\nZeilen|ui/x/TSheet.ui:8"}));
+}
+
 TEST(SourceTextScan, CodeTextsTakeTheBlockNamedAboveThem) {
     ScanResult r;
     ScanCodeText(R"(// Language block: FrmMain

@@ -19,7 +19,9 @@
 #include "sim/ftdi/SimFtBus.h"
 #include "tests/engine/datamodule/radio/DataModuleRadioFixture.h"
 #include "tests/ui/devicedialog/DevicePictureFiles.h"
+#include "tests/ui/language/LanguageFixture.h"
 #include "ui/devicelist/DeviceTypePictures.h"
+#include "ui/language/LanguageTranslator.h"
 #include "ui_DeviceHeader.h"
 
 namespace quorix::test {
@@ -257,6 +259,7 @@ class Fm2HeaderTest : public DataModuleTest {
         e.openableCom12 = [] { return std::vector<int>{}; };
         e.bluetoothPorts = [] { return std::vector<int>{}; };
         e.pass = [](tDevice&, int, tDeviceWorkEnv&) { return true; };
+        e.translator = translator;
         d = std::make_unique<TD>(e);
         d->GetDevices(true, true, false, false, true, false, false);
         EXPECT_TRUE(
@@ -288,7 +291,29 @@ class Fm2HeaderTest : public DataModuleTest {
     EditDeviceContext ctx;
     std::unique_ptr<DeviceHeader> header;
     std::vector<std::string> messages;
+    const tTranslator* translator = nullptr;  // the data module's; none: the source texts
 };
+
+TEST_F(Fm2HeaderTest, TheRadioConnectHintTellsTheOperatorWhatToDoInTheOperatorsLanguage) {
+    LanguageFolders folders;
+    folders.copyShipped("English");
+    tLanguageEngine engine(folders.places());
+    engine.Init();
+    engine.LngName = "English";
+    const tLanguageTranslator english(engine);
+    translator = &english;
+    Gauge();
+    std::vector<std::string> shown;
+    header->FunkConnect = [&](int, const std::string& mainText, const std::string& additText) {
+        shown.push_back(mainText + "|" + additText);
+        header->SetSendRequestResult(true);
+        return true;
+    };
+    header->ui().MEdAnforderTimeout->setText(QString::fromStdString(d->TicksToTimeString(90000)));
+    EXPECT_EQ(header->SendRequestTimeout(), srOk);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Press the transmitter key long|"}));
+    TearDown();
+}
 
 TEST_F(Fm2HeaderTest, TheConnectionPictureUnpairsTheTransmitter) {
     tDevice& dev = Gauge();

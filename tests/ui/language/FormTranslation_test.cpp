@@ -22,7 +22,9 @@
 
 #include "foundation/CodePage.h"
 #include "tests/ui/language/LanguageFixture.h"
+#include "ui/language/LanguageTranslator.h"
 #include "ui/language/TMultiLang.h"
+#include "ui/widgets/TFrmDiag.h"
 
 namespace quorix {
 namespace {
@@ -222,6 +224,31 @@ TEST_F(FormTranslationTest, FormGoesIntoEnglishThenFrenchThenBackToGerman) {
     multiLang.Engine().LngName = "Deutsch";
     multiLang.TranslateForm(form.form);
     expectLanguage(&Shown::german, "German");
+}
+
+TEST_F(FormTranslationTest, AWindowHandedOnlyTheTranslatorFollowsTheSameRules) {
+    // The small windows get the data module's translator, not the engine;
+    // their accelerators and text boxes must come out as every form's.
+    multiLang.Engine().LngName = "English";
+    const tLanguageTranslator translator(engine);
+    TranslateFormWidgets(translator, form.form);
+    expectLanguage(&Shown::english, "English");
+}
+
+TEST_F(FormTranslationTest, TheDiagnosticLogIsNoFormText) {
+    folders.writeLng("English", std::string(kEnglish) + "[FrmDiag]\r\n~Gerät=Device\r\n");
+    TFrmDiag diag;
+    diag.appendLine("~Gerät");  // a log line that looks like a source text
+    diag.appendLine("12:00:01 Port geöffnet");
+    diag.setToolTip("~Gerät");
+    multiLang.TranslateAll("English");
+    EXPECT_EQ(diag.Memo->toPlainText().toStdString(), "~Gerät\n12:00:01 Port geöffnet");
+    EXPECT_EQ(diag.toolTip(), "Device") << "the window itself is still a form";
+}
+
+TEST_F(FormTranslationTest, ALanguageChangeWritesTheChangeFile) {
+    multiLang.TranslateAll("English");
+    EXPECT_NE(test::readBytes(folders.changeFileName()).find("&Save=~&Speichern"), std::string::npos);
 }
 
 TEST_F(FormTranslationTest, WithoutItsLanguageFileAFormKeepsItsSourceTexts) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -11,6 +14,7 @@
 #include "foundation/PgIniFile.h"
 #include "tests/ui/language/LanguageFixture.h"
 #include "ui/language/LanguageTranslator.h"
+#include "ui/language/QtTranslations.h"
 
 namespace quorix {
 namespace {
@@ -132,6 +136,38 @@ TEST_F(MultiLangDialog, OtherComboBoxesGetTheLanguageList) {
     other.setCurrentIndex(0);
     dialog.SlctCbx(other);
     EXPECT_EQ(other.currentIndex(), 0);
+}
+
+QString cancelButtonText() {
+    QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::Cancel);
+    return box.button(QMessageBox::Cancel)->text() + "|" + box.button(QMessageBox::Yes)->text();
+}
+
+TEST_F(MultiLangDialog, QtsOwnTextsFollowTheLanguage) {
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_de.qm"))
+        GTEST_SKIP()
+            << "Qt's German translation qtbase_de.qm (package qt6-translations-l10n) is not installed";
+    writeLanguageSetting("Deutsch");
+    tLanguageEngine engine(folders.places());
+    {
+        TMultiLang dialog(engine);
+        dialog.DoInit();
+        EXPECT_EQ(cancelButtonText(), "Abbrechen|&Ja") << "the program's default language is German";
+        dialog.TranslateAll("English");
+        EXPECT_EQ(cancelButtonText(), "Cancel|&Yes");
+        dialog.TranslateAll("Deutsch");
+        EXPECT_EQ(cancelButtonText(), "Abbrechen|&Ja");
+    }
+    EXPECT_EQ(cancelButtonText(), "Cancel|&Yes") << "the translation goes with the dialog";
+}
+
+TEST(QtTranslationsNames, LanguageFilesNameTheirLanguageInItself) {
+    const std::pair<std::string, QString> cases[] = {
+        {"Deutsch", "de"},   {"ENGLISH", "en"}, {"Français", "fr"}, {"FRANÇAIS", "fr"}, {" Italiano ", "it"},
+        {"Klingonisch", ""}, {"", ""}};
+    for (const auto& [name, code] : cases) EXPECT_EQ(QtTranslations::LocaleCode(name), code) << name;
+    QtTranslations none;
+    EXPECT_FALSE(none.Install("Klingonisch"));
 }
 
 }  // namespace

@@ -19,11 +19,13 @@
 #include "foundation/FakeClock.h"
 #include "foundation/WindowMessages.h"
 #include "tests/foundation/TempDir.h"
+#include "tests/ui/language/LanguageFixture.h"
 #include "tests/ui/mainwindow/FakeMainEngine.h"
-#include "ui/widgets/LedLamp.h"
-#include "ui/runtime/QtMainLoop.h"
-#include "ui/widgets/TFrmDiag.h"
+#include "ui/language/LanguageTranslator.h"
 #include "ui/mainwindow/TFrmQuorixMain.h"
+#include "ui/runtime/QtMainLoop.h"
+#include "ui/widgets/LedLamp.h"
+#include "ui/widgets/TFrmDiag.h"
 
 namespace quorix {
 namespace {
@@ -473,6 +475,25 @@ TEST_P(PairingSteps, FollowTheWindowsThatAreShown) {
 }
 
 constexpr int kNoDialog = -2;
+
+TEST_F(MainValueWindowTest, TheBlueDatWaitIsShownInTheOperatorsLanguage) {
+    test::LanguageFolders folders;
+    folders.copyShipped("English");
+    tLanguageEngine language(folders.places());
+    language.Init();
+    language.LngName = "English";
+    const tLanguageTranslator english(language);
+    createAndStart();
+    window.setTranslator(english);
+    dialogs.mode = 1;
+    dialogs.open = true;
+    dialogs.edited = 0;
+    post(WM_BLUEDATMESSAGE, 4, 1);
+    settle();
+    EXPECT_EQ(only("info"), CallLog{"info show Please wait."});
+    static const tIdentityTranslator sourceTexts;  // the window outlives this test's language
+    window.setTranslator(sourceTexts);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     MainWindow, PairingSteps,

@@ -21,6 +21,8 @@
 
 #include "engine/settings/Translator.h"
 #include "foundation/FakeClock.h"
+#include "tests/ui/language/LanguageFixture.h"
+#include "ui/language/LanguageTranslator.h"
 #include "ui/mainwindow/SmallWindowSupport.h"
 #include "ui/mainwindow/TFrmFunkConnect.h"
 #include "ui/mainwindow/TFrmInfo.h"
@@ -34,25 +36,23 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// An English language with the texts the tests look at; the others keep
-// their source text, as the language engine does for a missing entry.
-class EnglishTexts final : public tTranslator {
+// The small windows in one of the shipped languages, through the language
+// engine and the translator the program hands the windows.
+class Language {
   public:
-    std::string Translate(std::string_view source, std::string_view context) const override {
-        contexts.insert(std::string(context));
-        const auto it = texts.find(std::string(source));
-        if (it != texts.end()) return it->second;
-        if (!source.empty() && source.front() == '~') source.remove_prefix(1);
-        return std::string(source);
+    explicit Language(const std::string& name) : engine_(folders_.places()), translator_(engine_) {
+        folders_.copyShipped("Deutsch");
+        folders_.copyShipped("English");
+        engine_.Init();
+        engine_.LngName = name;
     }
-    std::string LanguageName() const override { return "English"; }
+    const tTranslator& translator() const { return translator_; }
+    operator const tTranslator&() const { return translator_; }
 
-    std::map<std::string, std::string> texts{{"~Funk-Gerät verbinden", "Connect radio device"},
-                                             {"~&Schliessen", "&Close"},
-                                             {"~Hinweis", "Note"},
-                                             {"~Version", "Version"},
-                                             {"~Max. zulässige Toleranzspanne", "Max. permitted tolerance range"}};
-    mutable std::set<std::string> contexts;
+  private:
+    test::LanguageFolders folders_;
+    tLanguageEngine engine_;
+    tLanguageTranslator translator_;
 };
 
 // Runs `step` once the event loop runs (inside a modal show).
@@ -68,7 +68,7 @@ QString screenshotPath(const QString& name) {
 // ---- radio-connect hint -----------------------------------------------------------
 
 TEST(FunkConnectTest, OnlyTheAwaitedDevicesEventClosesTheHint) {
-    EnglishTexts english;
+    const Language english("English");
     int modeWhileShown = -1;
     bool openAfterOther = false;
     soon([&] {
@@ -88,7 +88,7 @@ TEST(FunkConnectTest, OnlyTheAwaitedDevicesEventClosesTheHint) {
 }
 
 TEST(FunkConnectTest, AnEmptyMainTextKeepsTheTranslatedDesignTextAndTheButtonCancels) {
-    EnglishTexts english;
+    const Language english("English");
     QString mainText, additText, button, caption;
     soon([&] {
         TFrmFunkConnect* hint = ShownFunkConnect();
@@ -104,7 +104,6 @@ TEST(FunkConnectTest, AnEmptyMainTextKeepsTheTranslatedDesignTextAndTheButtonCan
     EXPECT_EQ(additText, QString()) << "no additional text: empty";
     EXPECT_EQ(button, QStringLiteral("&Close"));
     EXPECT_EQ(caption, QStringLiteral("Note"));
-    EXPECT_EQ(english.contexts, (std::set<std::string>{"FrmFunkConnect"}));
     EXPECT_EQ(FunkConnectMode(), 0);
 }
 
@@ -126,7 +125,7 @@ void expectTextFits(TFrmInfoMsg& sheet) {
 }
 
 TEST(InfoMsgTest, SheetOneIsJustLargeEnoughForItsLineAndTheOkButton) {
-    tIdentityTranslator german;
+    const Language german("Deutsch");
     TFrmInfoMsg sheet(nullptr);
     TranslateSmallWindow(sheet, german);
     sheet.InitData(1);
@@ -146,9 +145,9 @@ TEST(InfoMsgTest, SheetOneIsJustLargeEnoughForItsLineAndTheOkButton) {
 }
 
 TEST(InfoMsgTest, EverySheetShowsItsTextsInFullInBothLanguages) {
-    EnglishTexts english;
-    tIdentityTranslator german;
-    for (const tTranslator* language : {static_cast<const tTranslator*>(&german), static_cast<const tTranslator*>(&english)}) {
+    const Language english("English");
+    const Language german("Deutsch");
+    for (const tTranslator* language : {&german.translator(), &english.translator()}) {
         for (int idx : {0, 1, 2}) {
             SCOPED_TRACE(language->LanguageName() + " " + std::to_string(idx));
             TFrmInfoMsg sheet(nullptr);
@@ -157,12 +156,16 @@ TEST(InfoMsgTest, EverySheetShowsItsTextsInFullInBothLanguages) {
             ASSERT_NE(sheet.Sheet(), nullptr);
             EXPECT_EQ(sheet.Sheet()->y(), 0);
             expectTextFits(sheet);
+            // The text boxes are asked for line by line, as the files hold them.
+            for (QPlainTextEdit* box : sheet.Sheet()->findChildren<QPlainTextEdit*>())
+                for (const QString& line : box->toPlainText().split(QLatin1Char('\n')))
+                    EXPECT_FALSE(line.startsWith(QLatin1Char('~'))) << line.toStdString();
         }
     }
 }
 
 TEST(InfoMsgTest, TheToleranceRangesFollowOneAnotherAndHeadingsCarryNoTabs) {
-    tIdentityTranslator german;
+    const Language german("Deutsch");
     TFrmInfoMsg sheet(nullptr);
     TranslateSmallWindow(sheet, german);
     EXPECT_EQ(sheet.ui().Memo0Left->toPlainText(),
@@ -179,7 +182,7 @@ TEST(InfoMsgTest, AnUnknownSheetPreparesNothingAndOkCloses) {
     EXPECT_EQ(sheet.Sheet(), nullptr);
     EXPECT_EQ(sheet.size(), before);
 
-    tIdentityTranslator german;
+    const Language german("Deutsch");
     bool shown = false;
     soon([&] {
         auto* open = qobject_cast<TFrmInfoMsg*>(QApplication::activeModalWidget());
@@ -194,7 +197,7 @@ TEST(InfoMsgTest, AnUnknownSheetPreparesNothingAndOkCloses) {
 
 TEST(FrmInfoTest, TheSplashBarFillsOverTwoSecondsAndAClickClosesIt) {
     FakeClock clock;
-    EnglishTexts english;
+    const Language english("English");
     QWidget owner;
     ShowFrmInfo(&owner, true, english, "1.0.0.0 / 01.10.2025", clock);
     tFrmInfo* splash = ShownSplash();
@@ -228,7 +231,7 @@ TEST(FrmInfoTest, TheSplashBarFillsOverTwoSecondsAndAClickClosesIt) {
 
 TEST(FrmInfoTest, CloseFrmInfoClosesASplashThatWasNotClickedAway) {
     FakeClock clock;
-    tIdentityTranslator german;
+    const Language german("Deutsch");
     QWidget owner;
     ShowFrmInfo(&owner, true, german, "", clock);
     ASSERT_TRUE(SplashShown());
@@ -241,7 +244,7 @@ TEST(FrmInfoTest, CloseFrmInfoClosesASplashThatWasNotClickedAway) {
 
 TEST(FrmInfoTest, TheAboutWindowIsModalWithoutBarAndClosesOnItsButton) {
     FakeClock clock;
-    EnglishTexts english;
+    const Language english("English");
     QWidget owner;
     bool modal = false, barHidden = false, closeShown = false;
     int height = 0, barTop = -1;
@@ -272,7 +275,7 @@ TEST(FrmInfoTest, TheAboutWindowIsModalWithoutBarAndClosesOnItsButton) {
 
 TEST(SmallWindowScreenshots, SplashAboutAndTheThreeSheets) {
     FakeClock clock;
-    tIdentityTranslator german;
+    const Language german("Deutsch");
     ShowFrmInfo(nullptr, true, german, "1.0.0.0 / 01.10.2025", clock);
     tFrmInfo* splash = ShownSplash();
     ASSERT_NE(splash, nullptr);

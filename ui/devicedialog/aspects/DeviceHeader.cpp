@@ -489,7 +489,9 @@ void DeviceHeader::ShowMessage(const std::string& text) {
 bool DeviceHeader::ShowFunkConnect(int mode, const std::string& mainText, const std::string& additText) {
     HeaderChanged();
     showConnection();
-    return FunkConnect ? FunkConnect(mode, mainText, additText) : false;
+    // The pairing flows hand over source texts (the dialog's captions); the
+    // hint shows them in the operator's language.
+    return FunkConnect ? FunkConnect(mode, translate(mainText), translate(additText)) : false;
 }
 
 void DeviceHeader::InfoShow(const std::string& text) {
