@@ -27,7 +27,10 @@ inline bool scrolls(const QWidget& control, const QWidget& window) {
     return false;
 }
 
-inline void ExpectFitsWorkArea(QWidget& window, const char* name) {
+// `at`: the size to check at instead of the smallest, for a window whose
+// rows scroll sideways (the device list: its header's controls stand over
+// the row columns, which scroll below a width the rows do not fit in).
+inline void ExpectFitsWorkArea(QWidget& window, const char* name, QSize at = {}) {
     SCOPED_TRACE(name);
     const bool wasShown = window.isVisible();
     window.show();
@@ -37,7 +40,7 @@ inline void ExpectFitsWorkArea(QWidget& window, const char* name) {
         smallest = window.sizeHint();
     EXPECT_LE(smallest.width(), kWorkAreaWidth) << "smallest width";
     EXPECT_LE(smallest.height(), kWorkAreaHeight - kFrameAllowance) << "smallest height";
-    window.resize(smallest);
+    window.resize(at.isValid() ? at : smallest);
     QApplication::processEvents();
     const QRect inside = window.rect();
     for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {

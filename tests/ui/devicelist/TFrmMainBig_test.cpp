@@ -17,6 +17,7 @@
 #include "platform/ant/AntNetworkKey.h"
 #include "sim/ant/AntStickSimulator.h"
 #include "sim/ftdi/SimFtBus.h"
+#include "tests/ui/WindowFit.h"
 #include "tests/ui/devicelist/DeviceListFixture.h"
 #include "tests/ui/settings/SettingsFixture.h"
 #include "ui/app/DeviceListWiring.h"
@@ -550,6 +551,9 @@ TEST_F(TFrmMainBigTest, ScreenshotOfTheSimulatedStation) {
     QTest::qWait(50);
     const QString file = QDir::current().absoluteFilePath(QStringLiteral("devicelist.png"));
     ASSERT_TRUE(w.grab().save(file));
+    // Filling the work area, its header's buttons are on the screen.
+    test::ExpectFitsWorkArea(w, "FrmMainBig",
+                             QSize(test::kWorkAreaWidth, test::kWorkAreaHeight - test::kFrameAllowance));
 }
 
 }  // namespace
