@@ -115,4 +115,14 @@ std::optional<std::string> PathResolver::resolveInside(std::string_view base, st
     return resolveNames(withTrailingSlash(std::string(base)), splitNames(path), 0);
 }
 
+std::string CaseResolvedPath(std::string_view path) {
+    if (path.empty() || path.front() != '/') return std::string(path);
+    // Backslashes are part of a Linux name here, not separators.
+    if (path.find('\\') != std::string_view::npos) return std::string(path);
+    auto resolved = PathResolver::resolve("/", path);
+    if (!resolved) return std::string(path);
+    if (path.back() == '/') *resolved = withTrailingSlash(std::move(*resolved));
+    return *resolved;
+}
+
 }  // namespace quorix

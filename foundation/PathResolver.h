@@ -34,6 +34,12 @@ class PathResolver {
     static bool sameNameIgnoringCase(std::string_view a, std::string_view b);
 };
 
+// An absolute path with each name spelled as the file system has it where
+// that name exists (a data folder's "DAT" for a composed "dat/"), so that
+// what is shown, stored and opened is the one real file. Relative paths, and
+// paths that cannot be resolved, come back as given; a trailing "/" stays.
+std::string CaseResolvedPath(std::string_view path);
+
 // Appends "/" unless the text already ends with one.
 std::string withTrailingSlash(std::string path);
 

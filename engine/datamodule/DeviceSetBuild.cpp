@@ -13,6 +13,7 @@
 #include "foundation/DiagLog.h"
 #include "foundation/LinuxSystemInfo.h"
 #include "foundation/WindowMessages.h"
+#include "links/serial/ComPortMapFile.h"
 #include "links/steute/SteuteReceiver.h"
 #include "platform/serial/ComPortMap.h"
 #include "foundation/Trim.h"
@@ -84,6 +85,8 @@ void TD::GetDevices(bool com, bool ftd2, bool ant, bool /*qzv*/, bool fm2, bool 
     const RadioPause radioPause(*this);
     AllStopped.store(true);
     Step("1");
+    // A COM number given a device since the last build counts from now on.
+    ReloadComPortMap(env_.dataDir);
     // No worker runs now: the flags set by the program entry and the
     // settings of the dialogs reach the links' environment here.
     refreshDeviceEnv();

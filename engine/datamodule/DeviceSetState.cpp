@@ -30,6 +30,11 @@ std::vector<int> TD::BluetoothPorts() const {
     return ports;
 }
 
+std::vector<tSerialDevicePresent> TD::SerialDevicesPresentNow() const {
+    if (env_.serialDevicesPresent) return env_.serialDevicesPresent();
+    return SerialDevicesPresent();
+}
+
 void TD::CtrlState(int deviceIdx) {
     if (deviceIdx < 0 || deviceIdx >= LstDevices.Count()) return;
     tDevice& d = LstDevices.At(deviceIdx);

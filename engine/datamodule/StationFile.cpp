@@ -12,6 +12,7 @@
 #include "engine/datamodule/TD.h"
 #include "foundation/DiagLog.h"
 #include "foundation/NewIniFile.h"
+#include "foundation/PathResolver.h"
 #include "foundation/PgIniFile.h"
 
 namespace quorix {
@@ -154,7 +155,8 @@ void TD::LoadQzcFromIni(bool tmp) {
     XlsGlobSlct = ini->ReadBool(kDefault, "XlsGlobSlct", true);
     XlsGlobVorlageSlct = ini->ReadBool(kDefault, "XlsGlobVorlageSlct", true);
     XlsGlobVorlage = ini->ReadString(kDefault, "XlsGlobVorlage", "");
-    XlsGlobFile = ini->ReadString(kDefault, "XlsGlobFile", env_.dataDir + "dat/" + env_.productName + ".xls");
+    XlsGlobFile = CaseResolvedPath(
+        ini->ReadString(kDefault, "XlsGlobFile", env_.dataDir + "dat/" + env_.productName + ".xls"));
     ReadStationBoxes(*ini, Settings);
 
     SetMaxColRow(0);
@@ -180,9 +182,10 @@ void TD::LoadQzcFromIni(bool tmp) {
         if (!program) return;
         XlsGlobSlct = program->ReadBool(kDefault, "XlsGlobSlct", true);
         XlsGlobVorlageSlct = program->ReadBool(kDefault, "XlsGlobVorlageSlct", true);
-        XlsGlobVorlage = program->ReadString(kDefault, "XlsGlobVorlage", env_.dataDir + "Default.xlt");
-        XlsGlobFile =
-            program->ReadString(kDefault, "XlsGlobFile", env_.dataDir + "dat/" + env_.productName + ".xls");
+        XlsGlobVorlage =
+            CaseResolvedPath(program->ReadString(kDefault, "XlsGlobVorlage", env_.dataDir + "Default.xlt"));
+        XlsGlobFile = CaseResolvedPath(
+            program->ReadString(kDefault, "XlsGlobFile", env_.dataDir + "dat/" + env_.productName + ".xls"));
     }
 }
 

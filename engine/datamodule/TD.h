@@ -62,6 +62,7 @@
 #include "links/ftdi/FtDeviceList.h"
 #include "links/steute/SteuteDevice.h"
 #include "foundation/MessageBoxes.h"
+#include "platform/serial/SerialDevicesPresent.h"
 
 namespace quorix {
 
@@ -102,6 +103,10 @@ struct tDataModuleEnv {
     // ports. Default: the COM map (PORTS.INI) and a trial open of each port.
     std::function<std::vector<int>()> openableCom12;
     std::function<std::vector<int>()> bluetoothPorts;
+    // The serial devices present, which the COM settings and a Bluetooth
+    // serial device's port are chosen from. Default: the machine's (/sys,
+    // /dev).
+    std::function<std::vector<tSerialDevicePresent>()> serialDevicesPresent;
     // The ANT sticks: the slots and what a new stick is made with. Without a
     // setup no stick is made (the ANT part of a rebuild is skipped).
     tAntUSBSticks* antSticks = nullptr;  // default: the program's slots
@@ -239,6 +244,9 @@ class TD final : public tDeviceContext {
     std::string LastCreateError;
     // The COM numbers of the Bluetooth serial ports (for the device dialog).
     std::vector<int> BluetoothPorts() const;
+    // The serial devices of the machine now (for the COM settings and the
+    // port of a Bluetooth serial device).
+    std::vector<tSerialDevicePresent> SerialDevicesPresentNow() const;
     // The serial ports of the machine: fills ComPorts (when `again` or never
     // filled) and looks for the steute receiver among the USB bridges.
     void GetComPorts(bool again);

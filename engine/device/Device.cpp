@@ -6,6 +6,7 @@
 
 #include "foundation/DiagLog.h"
 #include "foundation/NewIniFile.h"
+#include "foundation/PathResolver.h"
 
 namespace quorix {
 
@@ -229,10 +230,12 @@ void tDevice::SetDefaults(tDeviceContext& context) {
     // 6. Targets.
     const std::string data = context.DataFolder();
     MwZielAppl = zaExcel;
-    MwTxtZielFile = data + "dat/Device" + std::to_string(LstDeviceIndex + 1) + ".txt";
+    // Spelled as the data folder has them ("DAT/" for "dat/"): the text
+    // shown, the file chooser's folder and the file written are one.
+    MwTxtZielFile = CaseResolvedPath(data + "dat/Device" + std::to_string(LstDeviceIndex + 1) + ".txt");
     MwXlsZielVorlageSlct = true;
-    MwXlsZielVorlage = data + "Default.xlt";
-    MwXlsZielFile = data + "dat/Quorix.xls";
+    MwXlsZielVorlage = CaseResolvedPath(data + "Default.xlt");
+    MwXlsZielFile = CaseResolvedPath(data + "dat/Quorix.xls");
     MwXlsZielColRowSlct = true;
     MwXlsZielZusatzColRowSlct = false;
     MwXlsZielCycleCnt = 1;

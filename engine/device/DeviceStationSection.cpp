@@ -285,7 +285,11 @@ tDeviceLoadResult tDevice::LoadFromOpenIni(TNewIniFile& ini, bool tmp, tDeviceCo
     // Value target.
     MwZielAppl = FromOrdinal<tMwZielAppl>(r.I("MwZielAppl", zaExcel)).value_or(zaNone);
     const std::string data = context.DataFolder();
-    MwTxtZielFile = r.S("MwTxtZielFile", data + "dat/Device" + std::to_string(LstDeviceIndex + 1) + ".txt");
+    // Every file name read or composed here is spelled once as the file
+    // system has it, so what the dialog shows and its chooser opens is the
+    // file values are written to.
+    MwTxtZielFile = CaseResolvedPath(
+        r.S("MwTxtZielFile", data + "dat/Device" + std::to_string(LstDeviceIndex + 1) + ".txt"));
     MwBoxZielTypeIdx = std::clamp(r.I("MwBoxZielTypeIdx", 0), 0, kBoxCount - 1);
     // Older files kept one channel for all boxes.
     const int legacyChannel = r.I("MwBoxChannel", 0);
@@ -293,9 +297,10 @@ tDeviceLoadResult tDevice::LoadFromOpenIni(TNewIniFile& ini, bool tmp, tDeviceCo
     for (int i = 0; i < kBoxCount; ++i)
         MwBoxChannel[static_cast<std::size_t>(i)] = r.I(Key("MwBoxChannel", i), legacyChannel);
     MwXlsZielVorlageSlct = r.B("MwXlsZielVorlageSlct", true);
-    MwXlsZielFile = r.S("MwXlsZielFile", data + "dat/Quorix.xls");
-    MwXlsZielVorlage = r.S("MwXlsZielVorlage", data + "Default.xlt");
-    if (!FileExistsResolved(data, MwXlsZielVorlage)) MwXlsZielVorlage = data + "dat/Default.xlt";
+    MwXlsZielFile = CaseResolvedPath(r.S("MwXlsZielFile", data + "dat/Quorix.xls"));
+    MwXlsZielVorlage = CaseResolvedPath(r.S("MwXlsZielVorlage", data + "Default.xlt"));
+    if (!FileExistsResolved(data, MwXlsZielVorlage))
+        MwXlsZielVorlage = CaseResolvedPath(data + "dat/Default.xlt");
     MwXlsZielColRowSlct = r.B("MwXlsZielColRowSlct", true);
     MwXlsZielZusatzColRowSlct = r.B("MwXlsZielZusatzColRowSlct", false);
     // The count is the number of cycles in use and never exceeds the table.

@@ -1,5 +1,6 @@
 #include "links/serial/ComPortMapFile.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <vector>
@@ -48,6 +49,12 @@ bool LoadComPortMap() {
     return LoadComPortMap(ComPortMap::global(), GetUserDir());
 }
 
+void ReloadComPortMap(const std::string& dataDir) {
+    if (dataDir.empty()) return;
+    if (!LoadComPortMap(ComPortMap::global(), dataDir))
+        FrmDiag().AddLog("PORTS.INI could not be read; no COM number stands for a device");
+}
+
 bool WriteComPortEntry(const std::string& dataDir, int com, std::string_view path) {
     if (com < 1 || com > ComPortMap::kMaxComNumber) return false;
     if (!path.empty() && path.front() != '/') return false;
@@ -64,6 +71,19 @@ bool WriteComPortEntry(const std::string& dataDir, int com, std::string_view pat
         FrmDiag().AddLog(std::string("COM port map: PORTS.INI cannot be written: ") + e.what());
         return false;
     }
+}
+
+std::optional<int> ComNumberForDevice(const std::string& dataDir, const std::string& path, int lowest) {
+    ComPortMap& map = ComPortMap::global();
+    if (const auto com = map.comOf(path)) return com;
+    const auto taken = map.entries();
+    for (int com = std::max(lowest, 1); com <= ComPortMap::kMaxComNumber; ++com) {
+        if (taken.count(com) != 0) continue;
+        if (!WriteComPortEntry(dataDir, com, path)) return std::nullopt;
+        ReloadComPortMap(dataDir);
+        return com;
+    }
+    return std::nullopt;
 }
 
 }  // namespace quorix

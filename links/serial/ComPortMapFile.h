@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,13 +14,24 @@ namespace quorix {
 // The PORTS.INI of a folder (found ignoring case, "PORTS.INI" when absent).
 std::string PortsIniPath(const std::string& dataDir);
 
-// Rebuilds the map from the defaults and the [COM] section of the folder's
-// PORTS.INI. Entries that are not understood are logged and skipped; a
-// missing file leaves the defaults. False when the file exists but cannot be
-// read (the defaults are in force then).
+// Rebuilds the map from the [COM] section of the folder's PORTS.INI.
+// Entries that are not understood are logged and skipped; a missing file
+// maps no number. False when the file exists but cannot be read (no number
+// is mapped then).
 bool LoadComPortMap(ComPortMap& map, const std::string& dataDir);
 // The process-wide map from the PORTS.INI of the data folder.
 bool LoadComPortMap();
+// The process-wide map read again from the PORTS.INI of dataDir, so that a
+// change made in the COM settings or by hand counts from the next rebuild of
+// the device set on; a file that cannot be read is logged. Nothing happens
+// without a data folder.
+void ReloadComPortMap(const std::string& dataDir);
+
+// The COM number the device at path stands for in the process-wide map;
+// a device without one is given the lowest free number from `lowest` on,
+// entered in the PORTS.INI of dataDir (and the map read again). None when
+// no number is free or the file cannot be written.
+std::optional<int> ComNumberForDevice(const std::string& dataDir, const std::string& path, int lowest = 3);
 
 // Enters path as COM number com in the folder's PORTS.INI (an empty path
 // removes the entry). False for a number outside 1..256, a path that is not

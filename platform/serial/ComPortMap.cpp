@@ -19,8 +19,12 @@ bool validPath(std::string_view path) {
     return !path.empty() && path.front() == '/' && path.find('\0') == std::string_view::npos;
 }
 
+// No number stands for a device unless PORTS.INI says so: a PC makes
+// /dev/ttyS0 and /dev/ttyS1 whether or not a gauge is wired to them (often
+// whether or not a UART is there), and a default entry would show a gauge row
+// nobody asked for.
 std::map<int, std::string> defaults() {
-    return {{1, "/dev/ttyS0"}, {2, "/dev/ttyS1"}};
+    return {};
 }
 
 }  // namespace

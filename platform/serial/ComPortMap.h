@@ -11,9 +11,9 @@
 namespace quorix {
 
 // COM port numbers, which configuration files and the user speak of, mapped
-// onto Linux device paths. COM1 and COM2 name the first two on-board UARTs
-// unless the [COM] section of PORTS.INI says otherwise; USB adapters are best
-// entered by their stable /dev/serial/by-id/ name. Thread-safe: workers
+// onto Linux device paths. A number stands for a device only when the [COM]
+// section of PORTS.INI (written by the COM settings dialog) names one; USB
+// adapters are best entered by their stable /dev/serial/by-id/ name. Thread-safe: workers
 // resolve numbers while the main thread may reload the map.
 class ComPortMap {
   public:
@@ -22,7 +22,7 @@ class ComPortMap {
     // One [COM] entry as read from the file: key "COMn", value a device path.
     using Entry = std::pair<std::string, std::string>;
 
-    // The defaults: COM1 = /dev/ttyS0, COM2 = /dev/ttyS1.
+    // Empty: no number is mapped.
     ComPortMap();
 
     // The process-wide map the serial component uses unless it is given one.
@@ -39,11 +39,11 @@ class ComPortMap {
     // 1..kMaxComNumber or a path that is not absolute.
     bool set(int com, std::string path);
     void erase(int com);
-    // Back to the two defaults.
+    // Back to the defaults (empty).
     void reset();
     std::map<int, std::string> entries() const;
 
-    // Applies [COM] entries over the defaults. Keys are "COM1" to "COM256"
+    // Applies [COM] entries over the map. Keys are "COM1" to "COM256"
     // (letters in any case); an empty value unmaps that number. Entries that
     // are not understood change nothing; the result names each of them with
     // the reason, for the caller's log.

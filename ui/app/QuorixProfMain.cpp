@@ -244,7 +244,8 @@ int main(int argc, char** argv) {
         // The first start asks where the data goes; the language is not read
         // yet then, so the question shows its German texts.
         mainWindow.formCreate(switches, paths, [&](bool currentlyPublic) -> std::optional<bool> {
-            return ShowSlctDataDir({nullptr, &multiLang, nullptr}, currentlyPublic);
+            return ShowSlctDataDir({nullptr, &multiLang, nullptr}, currentlyPublic, Folders().PersonalDir,
+                                   Folders().PublicDir);
         });
     } catch (const std::exception& e) {
         // The program does not go on with a half-made main window.
@@ -255,8 +256,7 @@ int main(int argc, char** argv) {
     }
     // The data folder is known now: COM numbers map to the ports its
     // PORTS.INI names before any device is looked for.
-    if (!LoadComPortMap())
-        FrmDiag().AddLog("PORTS.INI could not be read; the default COM ports are in force");
+    if (!LoadComPortMap()) FrmDiag().AddLog("PORTS.INI could not be read; no COM number stands for a device");
     // Told to end while the data folder was asked for: no window any more.
     if (!ended) mainWindow.show();
 

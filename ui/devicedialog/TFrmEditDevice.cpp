@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <algorithm>
@@ -32,6 +34,9 @@ namespace quorix {
 namespace {
 
 TFrmEditDevice* openDialog = nullptr;
+// The height of a title bar, kept free before the window manager has told
+// the frame's size.
+constexpr int kTitleBarAllowance = 32;
 
 std::map<int, EditDevicePartMaker>& partMakers() {
     static std::map<int, EditDevicePartMaker> makers;
@@ -52,6 +57,7 @@ void stripSourceMarks(QWidget& form) {
     for (auto* l : form.findChildren<QListWidget*>())
         for (int i = 0; i < l->count(); ++i) l->item(i)->setText(strip(l->item(i)->text()));
     for (auto* w : form.findChildren<QWidget*>()) w->setToolTip(strip(w->toolTip()));
+    for (auto* e : form.findChildren<QLineEdit*>()) e->setPlaceholderText(strip(e->placeholderText()));
 }
 
 }  // namespace
@@ -119,6 +125,17 @@ TFrmEditDevice::TFrmEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env)
     // parameters the program can edit.
     for (int n = 0; n < kEditDeviceParamTabs; ++n)
         ui_->PageCtrl->setTabVisible(ui_->PageCtrl->indexOf(&Container(EditDevicePlace::Param(n))), false);
+    // The tabs scroll when the screen is lower than the tallest page: the
+    // header and the OK and Cancel row always stay in view.
+    auto* pages = new QScrollArea(this);
+    pages->setObjectName(QStringLiteral("ScrPageCtrl"));
+    pages->setFrameShape(QFrame::NoFrame);
+    pages->setWidgetResizable(true);
+    pages->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The layout hands back the item that held the tabs; it is no longer
+    // its own.
+    delete ui_->LayForm->replaceWidget(ui_->PageCtrl, pages);
+    pages->setWidget(ui_->PageCtrl);
     QPalette pal = ui_->PnlDeviceDescription->palette();
     pal.setColor(QPalette::Window, QColor(0xFF, 0x64, 0x64));
     ui_->PnlDeviceDescription->setPalette(pal);
@@ -275,6 +292,7 @@ void TFrmEditDevice::FormShow() {
     ui_->PageCtrl->setCurrentWidget(ui_->TShtEinstellungen);
     size_.ReadFromPgIni();
     InitData();
+    FitOnScreen();
     ui_->BtnTest->setVisible(d_.Flags.Test);
     // The dialog opens with the first control of the settings tab focused,
     // unless a part of the header or the identity panel took the focus.
@@ -289,6 +307,29 @@ void TFrmEditDevice::FormShow() {
                 break;
             }
         }
+}
+
+// A stored size from a larger screen, or a place above the screen's top,
+// would put the title bar or the OK and Cancel row out of reach: the dialog
+// is made no larger than its screen's work area and moved into it.
+void TFrmEditDevice::FitOnScreen() {
+    const QScreen* on = screen();
+    if (on == nullptr) return;
+    const QRect area = on->availableGeometry();
+    // What the window manager's frame adds (nothing known before the first
+    // show: a title bar's worth is kept free then).
+    QSize frame = frameGeometry().size() - size();
+    if (frame.isEmpty()) frame = QSize(0, 0);
+    if (frame.height() <= 0) frame.setHeight(kTitleBarAllowance);
+    const QSize room = area.size() - frame;
+    const QSize fitting = size().boundedTo(room).expandedTo(minimumSizeHint());
+    if (fitting != size()) resize(fitting);
+    const QSize outer = fitting + frame;
+    const int left =
+        std::clamp(x(), area.left(), std::max(area.left(), area.left() + area.width() - outer.width()));
+    const int top =
+        std::clamp(y(), area.top(), std::max(area.top(), area.top() + area.height() - outer.height()));
+    if (left != x() || top != y()) move(left, top);
 }
 
 void TFrmEditDevice::InitData() {

@@ -134,6 +134,7 @@ class TFrmEditDevice final : public QDialog {
 
   private:
     void FormShow();
+    void FitOnScreen();
     void FormClose();
     void fanOut(const std::function<void(EditDeviceSection&)>& call);
     std::string translate(const std::string& source) const;

@@ -18,6 +18,7 @@
 #include "foundation/AutostartLinks.h"
 #include "foundation/DiagLog.h"
 #include "foundation/MessageBoxes.h"
+#include "platform/serial/ComPortMap.h"
 #include "ui/devicelist/FlagGuard.h"
 #include "ui/devicelist/TFrmMainBig.h"
 #include "ui/language/TMultiLang.h"
@@ -351,6 +352,10 @@ void TFrmMainBig::AddRadioDevice(tInterfaceType_ kind) {
     }
     if (!made) {
         FrmDiag().AddLog("New radio device not made: " + d.LastCreateError);
+        // The operator is told why nothing was added (the receiver is
+        // missing, every channel is taken), in the language of the program.
+        if (MessageBoxes* boxes = messageBoxes_; boxes && !d.LastCreateError.empty())
+            boxes->ShowMsgDlg(d.LastCreateError);
         return;
     }
     const int added = d.LstDevices.Count() - 1;
@@ -546,11 +551,13 @@ void TFrmMainBig::MItMessplatzClick() {
 void TFrmMainBig::MItComClick() {
     if (!DExists() || !dialogs_.ShowEditCom) return;
     const auto before = D().Settings.ShowCom;
+    // A COM number given another device counts as a change too.
+    const auto mappedBefore = ComPortMap::global().entries();
     {
         const FlagGuard noWatch(DoSrchDevices, false);
         dialogs_.ShowEditCom();
     }
-    if (D().Settings.ShowCom != before) BtnRefreshClick();
+    if (D().Settings.ShowCom != before || ComPortMap::global().entries() != mappedBefore) BtnRefreshClick();
 }
 
 void TFrmMainBig::MItBoxClick() {

@@ -82,6 +82,8 @@ class FormTranslator {
             hint(l);
         } else if (auto* e = qobject_cast<QLineEdit*>(o)) {
             hint(e);
+            // The grey text an empty edit shows in place of a label.
+            if (!e->placeholderText().isEmpty()) e->setPlaceholderText(tr(e->placeholderText(), false));
         } else if (auto* m = qobject_cast<QPlainTextEdit*>(o)) {
             hint(m);
             lines(m->toPlainText(), [m](const QString& t) { m->setPlainText(t); });

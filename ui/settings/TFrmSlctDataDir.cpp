@@ -31,14 +31,23 @@ void TFrmSlctDataDir::InitData(bool usePublicDir) {
     (usePublicDir ? ui_->RBtPublic : ui_->RBtUser)->setChecked(true);
 }
 
+void TFrmSlctDataDir::ShowFolders(const std::string& personalDir, const std::string& publicDir) {
+    ui_->LblUserDir->setText(QString::fromStdString(personalDir));
+    ui_->LblUserDir->setVisible(!personalDir.empty());
+    ui_->LblPublicDir->setText(QString::fromStdString(publicDir));
+    ui_->LblPublicDir->setVisible(!publicDir.empty());
+}
+
 bool TFrmSlctDataDir::GetData() const {
     return ui_->RBtPublic->isChecked();
 }
 
-std::optional<bool> ShowSlctDataDir(const tSettingsDialogEnv& env, bool usePublicDir) {
+std::optional<bool> ShowSlctDataDir(const tSettingsDialogEnv& env, bool usePublicDir,
+                                    const std::string& personalDir, const std::string& publicDir) {
     TFrmSlctDataDir form(env.owner);
     TranslateSettingsForm(form, env.lang);
     form.InitData(usePublicDir);
+    form.ShowFolders(personalDir, publicDir);
     // Only "Ok" accepts; a termination of the program rejects the question.
     if (form.exec() != QDialog::Accepted) return std::nullopt;
     return form.GetData();

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "ui/settings/SettingsDialogEnv.h"
 
@@ -21,6 +22,9 @@ class TFrmSlctDataDir final : public QDialog {
     ~TFrmSlctDataDir() override;
 
     void InitData(bool usePublicDir);
+    // The folders the two choices stand for, each shown under its button
+    // (a label without a folder stays hidden).
+    void ShowFolders(const std::string& personalDir, const std::string& publicDir);
     bool GetData() const;  // UsePublicDir
 
     Ui::TFrmSlctDataDir& ui() { return *ui_; }
@@ -37,6 +41,7 @@ class TFrmSlctDataDir final : public QDialog {
 // public folder. Nothing when the program was told to end while it asked
 // (the next start asks again). The start-up's data-folder step calls it
 // (AskUsePublicDir).
-std::optional<bool> ShowSlctDataDir(const tSettingsDialogEnv& env, bool usePublicDir);
+std::optional<bool> ShowSlctDataDir(const tSettingsDialogEnv& env, bool usePublicDir,
+                                    const std::string& personalDir = {}, const std::string& publicDir = {});
 
 }  // namespace quorix

@@ -767,5 +767,33 @@ TEST_F(StationSectionTest, RandomSectionsKeepTheDeviceConsistent) {
     }
 }
 
+// A data folder made on a file system that ignores case has "DAT/" where
+// the program composes "dat/": the file names a device composes or reads
+// are spelled as the folder has them, so what the dialog shows, where its
+// chooser opens and where values are written are one folder.
+TEST(TargetPaths, FollowTheSpellingOfTheDataFolder) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("DAT/Linie2"));
+    writeBytes(dir.file("default.XLT"), "x");
+    const std::string data = dir.path() + "/";
+    FakeDeviceContext ctx(data);
+    FakeLink link;
+    tDevice d(itRS232, tLinkRef{&link, {}}, 0, 1, ctx);
+    d.SetDefaults(ctx);
+    EXPECT_EQ(d.MwTxtZielFile, data + "DAT/Device2.txt");
+    EXPECT_EQ(d.MwXlsZielFile, data + "DAT/Quorix.xls");
+    EXPECT_EQ(d.MwXlsZielVorlage, data + "default.XLT");
+
+    // Stored in another spelling (by hand, or before the folder was made).
+    TNewIniFile ini(dir.file("s.qzc"));
+    d.SaveToOpenIni(ini);
+    ini.WriteString(d.IniBlockName(), "MwTxtZielFile", data + "dat/LINIE2/Werte.txt");
+    ini.WriteString(d.IniBlockName(), "MwXlsZielFile", data + "Dat/Neu/Buch.xls");
+    tDevice back(itRS232, tLinkRef{&link, {}}, 0, 1, ctx);
+    ASSERT_EQ(back.LoadFromOpenIni(ini, false, ctx).status, tDeviceLoadResult::Loaded);
+    EXPECT_EQ(back.MwTxtZielFile, data + "DAT/Linie2/Werte.txt");
+    EXPECT_EQ(back.MwXlsZielFile, data + "DAT/Neu/Buch.xls") << "a folder not made yet keeps its spelling";
+}
+
 }  // namespace
 }  // namespace quorix::test

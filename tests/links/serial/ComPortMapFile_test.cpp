@@ -12,12 +12,12 @@ namespace {
 
 using test::TempDir;
 
-TEST(ComPortMapFile, AMissingFileLeavesTheDefaults) {
+TEST(ComPortMapFile, AMissingFileMapsNothing) {
     TempDir dir;
     ComPortMap map;
     map.set(9, "/dev/ttyUSB9");
     EXPECT_TRUE(LoadComPortMap(map, dir.path()));
-    EXPECT_EQ(map.entries(), (std::map<int, std::string>{{1, "/dev/ttyS0"}, {2, "/dev/ttyS1"}}));
+    EXPECT_TRUE(map.entries().empty());
     // Reading never creates the file.
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
@@ -67,14 +67,36 @@ TEST(ComPortMapFile, EntriesWrittenAreReadBackAndCanBeRemoved) {
     EXPECT_EQ(map.pathOf(256), "/dev/ttyACM0");
 }
 
-TEST(ComPortMapFile, AnUnreadableFileLeavesTheDefaults) {
+TEST(ComPortMapFile, AnUnreadableFileMapsNothing) {
     TempDir dir;
     std::filesystem::create_directory(dir.file("PORTS.INI"));  // not a file
     ComPortMap map;
     map.set(7, "/dev/ttyUSB7");
     EXPECT_FALSE(LoadComPortMap(map, dir.path()));
-    EXPECT_EQ(map.pathOf(7), std::nullopt);
-    EXPECT_EQ(map.pathOf(1), "/dev/ttyS0");
+    EXPECT_TRUE(map.entries().empty());
+}
+
+// A device chosen for a Bluetooth serial gauge keeps the number it has, or
+// gets the lowest free one from COM3 on, written where a rebuild reads it.
+TEST(ComPortMapFile, ADeviceGetsItsNumberOrTheLowestFreeOne) {
+    TempDir dir;
+    const auto saved = ComPortMap::global().entries();
+    ASSERT_TRUE(WriteComPortEntry(dir.path(), 3, "/dev/ttyUSB0"));
+    ASSERT_TRUE(WriteComPortEntry(dir.path(), 5, "/dev/rfcomm1"));
+    ReloadComPortMap(dir.path());
+
+    EXPECT_EQ(ComNumberForDevice(dir.path(), "/dev/rfcomm1"), 5);
+    EXPECT_EQ(ComNumberForDevice(dir.path(), "/dev/rfcomm0"), 4);
+    EXPECT_EQ(ComNumberForDevice(dir.path(), "/dev/rfcomm0"), 4);  // once only
+    EXPECT_EQ(ComNumberForDevice(dir.path(), "/dev/rfcomm2"), 6);
+    ComPortMap reread;
+    ASSERT_TRUE(LoadComPortMap(reread, dir.path()));
+    EXPECT_EQ(reread.entries(),
+              (std::map<int, std::string>{
+                  {3, "/dev/ttyUSB0"}, {4, "/dev/rfcomm0"}, {5, "/dev/rfcomm1"}, {6, "/dev/rfcomm2"}}));
+
+    ComPortMap::global().reset();
+    for (const auto& [com, path] : saved) ComPortMap::global().set(com, path);
 }
 
 }  // namespace

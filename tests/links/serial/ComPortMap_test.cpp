@@ -10,13 +10,14 @@
 namespace quorix {
 namespace {
 
-TEST(ComPortMap, DefaultsAreTheFirstTwoUarts) {
+// A PC's /dev/ttyS0 exists whether or not a gauge is wired to it: without
+// an entry no number stands for a device.
+TEST(ComPortMap, NoNumberIsMappedWithoutAnEntry) {
     ComPortMap map;
-    EXPECT_EQ(map.pathOf(1), "/dev/ttyS0");
-    EXPECT_EQ(map.pathOf(2), "/dev/ttyS1");
-    EXPECT_EQ(map.pathOf(3), std::nullopt);
-    EXPECT_EQ(map.comOf("/dev/ttyS1"), 2);
-    EXPECT_EQ(map.comOf("/dev/ttyUSB0"), std::nullopt);
+    EXPECT_EQ(map.pathOf(1), std::nullopt);
+    EXPECT_EQ(map.pathOf(2), std::nullopt);
+    EXPECT_EQ(map.comOf("/dev/ttyS0"), std::nullopt);
+    EXPECT_TRUE(map.entries().empty());
 }
 
 TEST(ComPortMap, EntriesFromTheComSection) {
@@ -31,7 +32,7 @@ TEST(ComPortMap, EntriesFromTheComSection) {
         {"COM3", "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0", 3,
          "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0", false},
         {"com4", "  /dev/ttyUSB1  ", 4, "/dev/ttyUSB1", false},
-        {"COM1", "/dev/ttyACM0", 1, "/dev/ttyACM0", false},  // overrides the default
+        {"COM1", "/dev/ttyACM0", 1, "/dev/ttyACM0", false},  // overrides the entry before
         {"COM2", "", 2, std::nullopt, false},                // an empty value unmaps
         {"COM256", "/dev/rfcomm0", 256, "/dev/rfcomm0", false},
         {"COM257", "/dev/ttyUSB2", 257, std::nullopt, true},
@@ -46,6 +47,8 @@ TEST(ComPortMap, EntriesFromTheComSection) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key + "=" + c.value);
         ComPortMap map;
+        map.set(1, "/dev/ttyS0");
+        map.set(2, "/dev/ttyS1");
         const auto rejected = map.applyEntries({{c.key, c.value}});
         EXPECT_EQ(rejected.size(), c.rejected ? 1u : 0u);
         EXPECT_EQ(map.pathOf(c.com), c.path);
@@ -58,12 +61,12 @@ TEST(ComPortMap, EntriesFromTheComSection) {
     }
 }
 
-TEST(ComPortMap, ResetBringsBackTheDefaults) {
+TEST(ComPortMap, ResetEmptiesTheMap) {
     ComPortMap map;
-    map.applyEntries({{"COM1", ""}, {"COM9", "/dev/ttyUSB0"}});
-    EXPECT_EQ(map.pathOf(1), std::nullopt);
+    map.applyEntries({{"COM1", "/dev/ttyS0"}, {"COM9", "/dev/ttyUSB0"}});
+    EXPECT_EQ(map.pathOf(9), "/dev/ttyUSB0");
     map.reset();
-    EXPECT_EQ(map.entries(), (std::map<int, std::string>{{1, "/dev/ttyS0"}, {2, "/dev/ttyS1"}}));
+    EXPECT_TRUE(map.entries().empty());
 }
 
 TEST(ComPortMap, ADevicePathFindsItsNumberThroughALink) {

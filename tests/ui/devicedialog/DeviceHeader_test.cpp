@@ -5,16 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QTest>
 #include <filesystem>
 
 #include "engine/device/Device.h"
+#include "engine/devicelinks/BThComDevice.h"
 #include "engine/devicelinks/DeviceLinkOps.h"
+#include "foundation/HeadlessMainLoop.h"
 #include "foundation/RecordingPoster.h"
 #include "links/ant/AntDevice.h"
 #include "links/fm2/FM2Device.h"
+#include "links/serial/ComPortMapFile.h"
 #include "sim/fm2/SimFm2Transceiver.h"
 #include "sim/ftdi/SimFtBus.h"
 #include "tests/engine/datamodule/radio/DataModuleRadioFixture.h"
@@ -354,6 +358,74 @@ TEST_F(Fm2HeaderTest, OkKeepsANewTimeoutOnlyWhenTheTransmitterConfirmedIt) {
         EXPECT_EQ(header->SendRequestTimeout(), confirmed ? srOk : srNotOk);
         EXPECT_EQ(dev.RequestTimeout, confirmed ? 90 : 30);
     }
+}
+
+// A Bluetooth serial device ("Funk-Modem (COM)") chooses its port from the
+// serial devices present: one with a COM number keeps it, one without gets
+// the lowest free number from COM3 on in PORTS.INI when the dialog ends
+// with OK; the empty entry leaves the link without a port.
+class BThComHeaderTest : public DataModuleTest {
+  protected:
+    void TearDown() override {
+        header.reset();
+        if (d) d->ClearDevices();
+        d.reset();
+        ComPortMap::global().reset();
+        for (const auto& [com, path] : savedMap) ComPortMap::global().set(com, path);
+    }
+    void Open(tDevice& dev) {
+        ctx.Device = &dev;
+        ctx.DeviceIndex = dev.LstDeviceIndex;
+        ctx.RequestTypeNone = [] { return false; };
+        header = std::make_unique<DeviceHeader>(*d, pictures);
+        header->InitData(ctx);
+        ctx.Init = false;
+    }
+
+    std::map<int, std::string> savedMap = ComPortMap::global().entries();
+    RecordingPoster poster;
+    HeadlessMainLoop loop{clock};
+    std::unique_ptr<TD> d;
+    DeviceTypePictures pictures;
+    EditDeviceContext ctx;
+    std::unique_ptr<DeviceHeader> header;
+};
+
+TEST_F(BThComHeaderTest, ThePortIsChosenFromTheSerialDevicesPresent) {
+    ASSERT_TRUE(WriteComPortEntry(dataDir(), 3, "/dev/rfcomm0"));
+    tDataModuleEnv e = env();
+    e.poster = &poster;
+    e.loop = &loop;
+    e.openableCom12 = [] { return std::vector<int>{}; };
+    e.pass = [](tDevice&, int, tDeviceWorkEnv&) { return true; };
+    e.serialDevicesPresent = [] {
+        return std::vector<tSerialDevicePresent>{{"/dev/rfcomm0", "rfcomm0"}, {"/dev/rfcomm1", "rfcomm1"}};
+    };
+    d = std::make_unique<TD>(e);
+    d->GetDevices(true, false, false, false, false, false, true);
+    ASSERT_TRUE(d->CreateNewBThComDevice());
+    tDevice& dev = d->LstDevices.At(d->LstDevices.Count() - 1);
+    dev.BThComDevice->StoredPort = 3;
+    Open(dev);
+    QComboBox& ports = *header->ui().CBxBThComPort;
+    ASSERT_TRUE(header->ui().PnlBThComPort->isVisibleTo(header.get()));
+    ASSERT_EQ(ports.count(), 3);
+    EXPECT_EQ(ports.currentText(), QStringLiteral("COM3  /dev/rfcomm0"));
+    EXPECT_EQ(ports.itemText(2), QStringLiteral("/dev/rfcomm1"));
+
+    ports.setCurrentIndex(2);
+    header->GetData(ctx);
+    EXPECT_EQ(dev.BThComDevice->StoredPort, 4);
+    ComPortMap written;
+    ASSERT_TRUE(LoadComPortMap(written, dataDir()));
+    EXPECT_EQ(written.pathOf(4), "/dev/rfcomm1");
+
+    Open(dev);
+    QComboBox& again = *header->ui().CBxBThComPort;
+    EXPECT_EQ(again.currentText(), QStringLiteral("COM4  /dev/rfcomm1"));
+    again.setCurrentIndex(0);
+    header->GetData(ctx);
+    EXPECT_EQ(dev.BThComDevice->StoredPort, 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 #include <atomic>
@@ -23,6 +24,7 @@
 #include "platform/spreadsheet/Worksheet.h"
 #include "sim/spreadsheet/FakeSpreadsheet.h"
 #include "tests/foundation/WaitUntil.h"
+#include "tests/ui/WindowFit.h"
 #include "tests/ui/devicedialog/EditDeviceDialogFixture.h"
 #include "tests/ui/language/LanguageFixture.h"
 #include "ui/devicedialog/EditDeviceDialogs.h"
@@ -498,7 +500,7 @@ TEST_F(EditDeviceDialogTest, RemembersItsSize) {
     env.boxes = &boxes;
     env.iniName = [this] { return iniName(); };
     whenShown<TFrmEditDevice>([](TFrmEditDevice& f) {
-        f.resize(900, 870);
+        f.resize(760, 560);
         QApplication::processEvents();
         f.reject();
     });
@@ -509,7 +511,36 @@ TEST_F(EditDeviceDialogTest, RemembersItsSize) {
         f.reject();
     });
     ShowEditDevice(td, gauge, env);
-    EXPECT_EQ(again, QSize(900, 870));
+    EXPECT_EQ(again, QSize(760, 560));
+}
+
+// A size and place stored on a larger screen (taller than this one, the top
+// above the screen's edge) are brought onto the screen the dialog opens on;
+// at the smallest size its layout allows, on the smallest work area the
+// program is made for, the header and the OK and Cancel row stay in view
+// (the tabs scroll).
+TEST_F(EditDeviceDialogTest, OpensOnTheScreenAndFitsTheSmallestWorkArea) {
+    bus.plug("FT000001", "Opto");
+    TD& td = MakeStation();
+    const int gauge = deviceOf(itFTD2USB);
+    EditDeviceEnv env;
+    env.boxes = &boxes;
+    env.iniName = [this] { return iniName(); };
+    whenShown<TFrmEditDevice>([](TFrmEditDevice& f) {
+        f.setGeometry(40, -300, 811, 2000);
+        QApplication::processEvents();
+        f.reject();
+    });
+    ShowEditDevice(td, gauge, env);
+    whenShown<TFrmEditDevice>([&](TFrmEditDevice& f) {
+        const QRect area = f.screen()->availableGeometry();
+        EXPECT_TRUE(area.contains(f.geometry()))
+            << f.x() << "," << f.y() << " " << f.width() << "x" << f.height() << " on " << area.width() << "x"
+            << area.height();
+        ExpectFitsWorkArea(f, "FrmEditDevice");
+        f.reject();
+    });
+    ShowEditDevice(td, gauge, env);
 }
 
 // Screenshots of the shell with the bindings tab, German source texts.

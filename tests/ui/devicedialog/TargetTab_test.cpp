@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -125,6 +127,26 @@ TEST_F(TargetTabTest, ShowsTheTargetOfTheDevice) {
     EXPECT_FALSE(shown("GBxBox"));
     EXPECT_EQ(w<QLineEdit>("EdtTxtZielFile").text(), QStringLiteral("/srv/values.txt"));
     EXPECT_EQ(w<QLineEdit>("EdtTxtZielFile").toolTip(), QStringLiteral("/srv/values.txt"));
+}
+
+// The data folder's "DAT/" differs in case from the "dat/" the program
+// composes: the gauge's text file is shown in the folder that is there, and
+// the chooser opens in it, also for a name typed in another spelling.
+TEST_F(TargetTabTest, TheTextFileAndItsChooserAreInTheDataFoldersRealFolder) {
+    std::filesystem::create_directories(dataDir() + "DAT");
+    build(1);
+    const std::string file = dataDir() + "DAT/Device1.txt";
+    EXPECT_EQ(device(0).MwTxtZielFile, file);
+    open(0);
+    chooseTarget(zaText);
+    EXPECT_EQ(w<QLineEdit>("EdtTxtZielFile").text(), QString::fromStdString(file));
+    QTest::mouseClick(&w<QPushButton>("BtnTxtZielFile"), Qt::LeftButton);
+    w<QLineEdit>("EdtTxtZielFile").setText(QString::fromStdString(dataDir() + "dat/Other.txt"));
+    QTest::mouseClick(&w<QPushButton>("BtnTxtZielFile"), Qt::LeftButton);
+    ASSERT_EQ(files.shown.size(), 2u);
+    EXPECT_EQ(files.shown[0].initialDir, dataDir() + "DAT/");
+    EXPECT_EQ(files.shown[1].initialDir, dataDir() + "DAT/");
+    EXPECT_EQ(files.shown[1].fileName, dataDir() + "DAT/Other.txt");
 }
 
 TEST_F(TargetTabTest, ATextFileChosenInTheDialogIsStoredAndItsFolderRemembered) {

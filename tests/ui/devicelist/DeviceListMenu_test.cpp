@@ -170,6 +170,31 @@ TEST_F(DeviceListMenuTest, DeletingTheSelectedRadioDeviceRenamesTheLaterOne) {
     d->ClearDevices();
 }
 
+// A radio device whose receiver is missing is not added, and the operator
+// is told why in a message, not only in the diagnostic log.
+TEST_F(DeviceListMenuTest, ARadioDeviceWithoutItsReceiverSaysWhyItIsNotAdded) {
+    auto d = makeD();
+    TFrmMainBig w;
+    ScriptedMessageBoxes boxes;
+    w.setMessageBoxes(&boxes);
+    w.FormCreate();
+    w.GetDevices();
+    const int before = d->LstDevices.Count();
+    const std::pair<const char*, const char*> cases[] = {
+        {"MItAddAnt", "Kein Tarvoplug gefunden!"},
+        {"MItAddFM2", "Kein FM2 gefunden!"},
+        {"MItAddBlueDat", "Kein blueDAT-Empfänger gefunden!"},
+    };
+    for (const auto& [item, text] : cases) {
+        SCOPED_TRACE(item);
+        boxes.shown.clear();
+        action(w, item)->trigger();
+        EXPECT_EQ(d->LstDevices.Count(), before);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].substr(0, std::string(text).size()), text);
+    }
+}
+
 // Delete in the active window asks for the selected radio device, as the
 // menu item does; on a gauge's row it asks nothing.
 TEST_F(DeviceListMenuTest, TheDeleteKeyAsksForTheSelectedRadioDevice) {

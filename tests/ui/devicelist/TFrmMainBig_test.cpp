@@ -19,6 +19,7 @@
 #include "platform/ant/AntNetworkKey.h"
 #include "sim/ant/AntStickSimulator.h"
 #include "sim/ftdi/SimFtBus.h"
+#include "tests/ui/WindowFit.h"
 #include "tests/ui/devicelist/DeviceListFixture.h"
 #include "tests/ui/language/LanguageFixture.h"
 #include "tests/ui/settings/SettingsFixture.h"
@@ -753,6 +754,9 @@ TEST_F(TFrmMainBigTest, ScreenshotOfTheSimulatedStation) {
     const QString file = QDir::current().absoluteFilePath(QStringLiteral("devicelist.png"));
     ASSERT_TRUE(w.grab().save(file));
     test::expectWhatAPersonChecks(w);
+    // Filling the work area, its header's buttons are on the screen.
+    test::ExpectFitsWorkArea(w, "FrmMainBig",
+                             QSize(test::kWorkAreaWidth, test::kWorkAreaHeight - test::kFrameAllowance));
 }
 
 }  // namespace

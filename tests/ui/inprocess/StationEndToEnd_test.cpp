@@ -5,21 +5,22 @@
 #include <string>
 #include <vector>
 
+#include "engine/cycle/WorkCycle.h"
 #include "engine/device/Device.h"
 #include "engine/dispatch/RequestTriggers.h"
-#include "engine/cycle/WorkCycle.h"
 #include "engine/valuetext/ValueScan.h"
 #include "foundation/Clock.h"
 #include "foundation/CodePage.h"
 #include "foundation/DiagLog.h"
 #include "foundation/WindowMessages.h"
+#include "links/serial/ComPortMapFile.h"
 #include "platform/serial/ComPortMap.h"
 #include "sim/gaugesim/GaugeSimulator.h"
 #include "tests/foundation/TempDir.h"
 #include "ui/app/DataModuleEngine.h"
+#include "ui/mainwindow/TFrmQuorixMain.h"
 #include "ui/runtime/QtMainLoop.h"
 #include "ui/widgets/TFrmDiag.h"
-#include "ui/mainwindow/TFrmQuorixMain.h"
 
 namespace quorix {
 namespace {
@@ -42,7 +43,7 @@ class StationEndToEndTest : public ::testing::Test {
         sim.setValue(gauge, "12.5");
         savedMap = ComPortMap::global().entries();
         ComPortMap::global().reset();
-        ComPortMap::global().set(1, sim.slavePath(gauge));
+        EXPECT_TRUE(WriteComPortEntry(dataDir(), 1, sim.slavePath(gauge)));
     }
     ~StationEndToEndTest() override {
         ComPortMap::global().reset();
@@ -144,7 +145,7 @@ TEST_F(StationEndToEndTest, ARequestKeyBringsTheGaugesValueToTheWindowAndTheText
 TEST_F(StationEndToEndTest, AnAngleReachesTheWindowWithItsDegreeSign) {
     gauge = sim.addGauge(*GaugeProfile::byName("K73xxvasti"));
     sim.setValue(gauge, "A 12:34:56 dms");
-    ComPortMap::global().set(1, sim.slavePath(gauge));
+    ASSERT_TRUE(WriteComPortEntry(dataDir(), 1, sim.slavePath(gauge)));
     SetUpStation("K73xxvasti", std::string(kDeviceTypeK7305));
 
     DiagLog log(systemClock(), [this] { return dataDir(); });

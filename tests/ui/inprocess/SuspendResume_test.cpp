@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "engine/device/Device.h"
+#include "engine/dispatch/HookBinding.h"
 #include "foundation/Clock.h"
 #include "foundation/DiagLog.h"
-#include "links/common/ThreadsSuspended.h"
-#include "platform/serial/ComPortMap.h"
-#include "engine/dispatch/HookBinding.h"
 #include "foundation/RecordingPoster.h"
+#include "links/common/ThreadsSuspended.h"
+#include "links/serial/ComPortMapFile.h"
 #include "platform/ant/AntNetworkKey.h"
+#include "platform/serial/ComPortMap.h"
 #include "sim/ant/AntStickSimulator.h"
 #include "sim/ftdi/SimFtBus.h"
 #include "sim/gaugesim/GaugeSimulator.h"
@@ -109,7 +110,7 @@ class SuspendResumeTest : public ::testing::Test, public PowerHost {
         sim.setValue(gauge, "12.5");
         savedMap = ComPortMap::global().entries();
         ComPortMap::global().reset();
-        ComPortMap::global().set(1, sim.slavePath(gauge));
+        EXPECT_TRUE(WriteComPortEntry(dataDir(), 1, sim.slavePath(gauge)));
         diag.Diagnose = true;
         SetUpStation();
         makeEngine();

@@ -54,6 +54,7 @@ struct TestForm {
         lblName->setText("Messuhr 42");
         edit->setText("~Gerät");
         edit->setToolTip("~Gerät");
+        edit->setPlaceholderText("~Kanal");
         numEdit->setText("~Kanal");
         numEdit->setToolTip("~Kanal #1");
         memo->setPlainText("~Gerät\nfrei\n~Kanal #2");
@@ -150,6 +151,9 @@ const std::vector<Shown>& shownTexts() {
         // an edit's text is the operator's
         {"edit", [](const TestForm& f) { return f.edit->text(); }, "~Gerät", "~Gerät", "~Gerät"},
         {"edit hint", [](const TestForm& f) { return f.edit->toolTip(); }, "Device", "Appareil", "Gerät"},
+        // the grey text of an empty edit says what belongs in it
+        {"edit placeholder", [](const TestForm& f) { return f.edit->placeholderText(); }, "Channel", "Canal",
+         "Kanal"},
         {"numeric edit", [](const TestForm& f) { return f.numEdit->text(); }, "~Kanal", "~Kanal", "~Kanal"},
         {"numeric edit hint", [](const TestForm& f) { return f.numEdit->toolTip(); }, "Channel 1", "Canal 1",
          "Kanal 1"},

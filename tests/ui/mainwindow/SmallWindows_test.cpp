@@ -23,6 +23,7 @@
 #include "foundation/FakeClock.h"
 #include "tests/ui/language/LanguageFixture.h"
 #include "ui/language/LanguageTranslator.h"
+#include "tests/ui/WindowFit.h"
 #include "ui/mainwindow/SmallWindowSupport.h"
 #include "ui/mainwindow/TFrmFunkConnect.h"
 #include "ui/mainwindow/TFrmInfo.h"
@@ -283,12 +284,14 @@ TEST(SmallWindowScreenshots, SplashAboutAndTheThreeSheets) {
     splash->timerTick();
     QTest::qWait(50);
     EXPECT_TRUE(splash->grab().save(screenshotPath(QStringLiteral("splash"))));
+    test::ExpectFitsWorkArea(*splash, "splash");
     CloseFrmInfo();
 
     soon([&] {
         auto* about = qobject_cast<tFrmInfo*>(QApplication::activeModalWidget());
         ASSERT_NE(about, nullptr);
         EXPECT_TRUE(about->grab().save(screenshotPath(QStringLiteral("about"))));
+        test::ExpectFitsWorkArea(*about, "about");
         about->close();
     }, 100);
     ShowFrmInfo(nullptr, false, german, "1.0.0.0 / 01.10.2025", clock);
@@ -298,6 +301,7 @@ TEST(SmallWindowScreenshots, SplashAboutAndTheThreeSheets) {
             auto* sheet = qobject_cast<TFrmInfoMsg*>(QApplication::activeModalWidget());
             ASSERT_NE(sheet, nullptr);
             EXPECT_TRUE(sheet->grab().save(screenshotPath(QStringLiteral("infosheet%1").arg(idx))));
+            test::ExpectFitsWorkArea(*sheet, "infosheet");
             sheet->accept();
         }, 100);
         ShowInfoMsg(nullptr, german, idx);
@@ -308,6 +312,7 @@ TEST(SmallWindowScreenshots, SplashAboutAndTheThreeSheets) {
         TFrmFunkConnect* hint = ShownFunkConnect();
         ASSERT_NE(hint, nullptr);
         EXPECT_TRUE(hint->grab().save(screenshotPath(QStringLiteral("funkconnect"))));
+        test::ExpectFitsWorkArea(*hint, "funkconnect");
         hint->reject();
     }, 100);
     ShowFunkConnect(nullptr, german, 0, 3, "", "Sendetaste lang drücken, bis die LED blinkt.", QuorixLogo(48));

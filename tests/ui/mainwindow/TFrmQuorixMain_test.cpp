@@ -11,13 +11,14 @@
 #include <thread>
 #include <vector>
 
+#include "engine/settings/Translator.h"
 #include "foundation/Clock.h"
 #include "foundation/DiagLog.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/PgIniFile.h"
 #include "foundation/WindowMessages.h"
 #include "tests/foundation/TempDir.h"
-#include "engine/settings/Translator.h"
+#include "tests/ui/WindowFit.h"
 #include "ui/mainwindow/TFrmFunkConnect.h"
 #include "ui/mainwindow/TFrmInfo.h"
 #include "ui/runtime/QtMainLoop.h"
@@ -90,6 +91,11 @@ TEST_F(MainWindowTest, StartStepsShapeTheWindow) {
     EXPECT_FALSE(window.TimerStart.isActive());
     EXPECT_TRUE(window.TimerCtrl.isActive());
     EXPECT_FALSE(window.PnlInit->isVisible());
+}
+
+TEST_F(MainWindowTest, FitsTheSmallestWorkArea) {
+    createAndStart();
+    test::ExpectFitsWorkArea(window, "FrmQuorixMain");
 }
 
 TEST_F(MainWindowTest, SwitchIShowsInitAndClosesByItself) {

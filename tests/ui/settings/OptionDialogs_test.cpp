@@ -12,7 +12,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
 
+#include "links/serial/ComPortMapFile.h"
+#include "platform/serial/SerialDevicesPresent.h"
+#include "tests/ui/WindowFit.h"
 #include "tests/ui/settings/SettingsFixture.h"
 #include "ui/settings/OptionRules.h"
 #include "ui/settings/TFrmEditCom.h"
@@ -165,6 +170,69 @@ TEST_F(OptionDialogs, ComPortsShownAreStoredAndTheDialogTranslatesUnderItsShared
     EXPECT_EQ(iniValue("DEFAULT", "ShowCom2"), "0");
 }
 
+// The COM dialog shows which device each of COM 1 and COM 2 stands for and
+// offers the serial devices of the machine (here a machine laid out in a
+// folder: a USB adapter with a stable name, an on-board UART, a UART slot
+// without a chip). OK writes PORTS.INI and puts the map in force; a typed
+// path that is not absolute cannot be confirmed.
+TEST_F(OptionDialogs, ComNumbersAreGivenTheSerialDevicesPresent) {
+    namespace fs = std::filesystem;
+    const fs::path machine = dataDir() + "machine";
+    for (const char* tty : {"ttyUSB0", "ttyS0", "ttyS1"})
+        fs::create_directories(machine / "sys/class/tty" / tty);
+    std::ofstream(machine / "sys/class/tty/ttyS0/type") << "4\n";
+    std::ofstream(machine / "sys/class/tty/ttyS1/type") << "0\n";
+    fs::create_directories(machine / "dev/serial/by-id");
+    for (const char* tty : {"ttyUSB0", "ttyS0", "ttyS1"}) std::ofstream(machine / "dev" / tty) << "";
+    fs::create_symlink("../../ttyUSB0", machine / "dev/serial/by-id/usb-gauge-if00-port0");
+    const std::string byId = (machine / "dev/serial/by-id/usb-gauge-if00-port0").string();
+    tDataModuleEnv e = test::DataModuleTest::env();
+    e.serialDevicesPresent = [machine] {
+        return SerialDevicesPresent((machine / "sys").string(), (machine / "dev").string());
+    };
+    d.reset();
+    d = std::make_unique<TD>(e);
+    const auto savedMap = ComPortMap::global().entries();
+    ASSERT_TRUE(WriteComPortEntry(dataDir(), 1, "/dev/ttyUSB9"));  // not plugged in now
+    ReloadComPortMap(dataDir());
+
+    test::whenShown<TFrmEditCom>([&](TFrmEditCom& form) {
+        QComboBox& com1 = *form.ui().CBxCOM1Device;
+        QComboBox& com2 = *form.ui().CBxCOM2Device;
+        EXPECT_EQ(com1.currentText(), QStringLiteral("/dev/ttyUSB9"));
+        EXPECT_EQ(com2.currentText(), QStringLiteral("(kein Gerät)"));
+        const QStringList offered = {QStringLiteral("(kein Gerät)"), QString::fromStdString(byId),
+                                     QString::fromStdString((machine / "dev/ttyS0").string())};
+        QStringList items;
+        for (int i = 0; i < com2.count(); ++i) items << com2.itemText(i);
+        EXPECT_EQ(items, offered);
+        com2.setCurrentIndex(1);
+        com1.setEditText(QStringLiteral("ttyUSB9"));
+        EXPECT_FALSE(form.ui().BtnOk->isEnabled()) << "a relative path is not taken";
+        com1.setCurrentIndex(0);
+        EXPECT_TRUE(form.ui().BtnOk->isEnabled());
+        QTest::mouseClick(form.ui().BtnOk, Qt::LeftButton);
+    });
+    ShowEditCom(env(), *d);
+    ComPortMap written;
+    ASSERT_TRUE(LoadComPortMap(written, dataDir()));
+    EXPECT_EQ(written.entries(), (std::map<int, std::string>{{2, byId}}));
+    EXPECT_EQ(ComPortMap::global().entries(), written.entries()) << "in force for the rebuild";
+
+    // Cancel writes nothing.
+    test::whenShown<TFrmEditCom>([](TFrmEditCom& form) {
+        EXPECT_EQ(form.ui().CBxCOM2Device->currentIndex(), 1);
+        form.ui().CBxCOM2Device->setCurrentIndex(0);
+        QTest::mouseClick(form.ui().BtnCancel, Qt::LeftButton);
+    });
+    ShowEditCom(env(), *d);
+    ASSERT_TRUE(LoadComPortMap(written, dataDir()));
+    EXPECT_EQ(written.entries(), (std::map<int, std::string>{{2, byId}}));
+
+    ComPortMap::global().reset();
+    for (const auto& [com, path] : savedMap) ComPortMap::global().set(com, path);
+}
+
 TEST_F(OptionDialogs, TheKeyPauseTakesDigitsOnlyAndTheProgramsRange) {
     test::whenShown<TFrmEditKeyCode>([](TFrmEditKeyCode& form) {
         EXPECT_EQ(form.ui().EdtKeyCodeWait->text(), "0");
@@ -283,28 +351,34 @@ TEST_F(OptionDialogs, Screenshots) {
     TranslateSettingsForm(rf, nullptr);
     rf.InitData(d->Settings);
     test::saveScreenshot(rf, "FrmEditRF.png");
+    test::ExpectFitsWorkArea(rf, "FrmEditRF");
     TFrmEditCom com(nullptr);
     TranslateSettingsForm(com, nullptr);
     com.InitData(d->Settings);
     test::saveScreenshot(com, "FrmEditCom.png");
+    test::ExpectFitsWorkArea(com, "FrmEditCom");
     TFrmEditKeyCode key(nullptr);
     TranslateSettingsForm(key, nullptr);
     key.InitData(d->Settings);
     test::saveScreenshot(key, "FrmEditKeyCode.png");
+    test::ExpectFitsWorkArea(key, "FrmEditKeyCode");
     TFrmEditExcel excel(nullptr, picker, d->Settings);
     TranslateSettingsForm(excel, nullptr);
     excel.InitData(tExcelGlobal::Of(*d), d->Settings);
     test::saveScreenshot(excel, "FrmEditExcel.png");
+    test::ExpectFitsWorkArea(excel, "FrmEditExcel");
     TFrmEditZusatzdaten items(nullptr);
     TranslateSettingsForm(items, nullptr);
     tProgramSettings s = d->Settings;
     s.ZusatzSortIdx = {1, 2, 3, 4, 0, 5};
     items.InitData(s);
     test::saveScreenshot(items, "FrmEditZusatzdaten.png");
+    test::ExpectFitsWorkArea(items, "FrmEditZusatzdaten");
     TFrmEditSounds sounds(nullptr, picker);
     TranslateSettingsForm(sounds, nullptr);
     sounds.InitData(d->Settings);
     test::saveScreenshot(sounds, "FrmEditSounds.png");
+    test::ExpectFitsWorkArea(sounds, "FrmEditSounds");
 }
 
 }  // namespace

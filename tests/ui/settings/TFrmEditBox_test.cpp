@@ -10,6 +10,7 @@
 #include "engine/devicelinks/ComPortList.h"
 #include "foundation/HeadlessMainLoop.h"
 #include "tests/engine/box/BoxStation.h"
+#include "tests/ui/WindowFit.h"
 #include "tests/ui/settings/SettingsFixture.h"
 #include "ui_TFrmEditBox.h"
 
@@ -270,6 +271,7 @@ TEST_F(BoxDialog, Screenshot) {
     TranslateSettingsForm(form, nullptr);
     form.InitData(host.settings, host.ports);
     test::saveScreenshot(form, "FrmEditBox.png");
+    test::ExpectFitsWorkArea(form, "FrmEditBox");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "links/ant/AntUSBSticks.h"
+#include "tests/ui/WindowFit.h"
 #include "tests/ui/settings/SettingsFixture.h"
 #include "ui_TFrmEditMessplatz.h"
 
@@ -118,6 +119,7 @@ TEST_F(StationNumberDialog, Screenshot) {
     TranslateSettingsForm(form, nullptr);
     form.InitData(d->Settings, true);
     test::saveScreenshot(form, "FrmEditMessplatz.png");
+    test::ExpectFitsWorkArea(form, "FrmEditMessplatz");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <map>
 
+#include "tests/ui/WindowFit.h"
 #include "tests/ui/settings/SettingsFixture.h"
 #include "ui_TFrmHinweis.h"
 
@@ -79,6 +80,7 @@ TEST_F(HintWindow, Screenshot) {
     hint.AddMsgDevice(3);
     hint.DoShow();
     test::saveScreenshot(hint, "FrmHinweis.png");
+    test::ExpectFitsWorkArea(hint, "FrmHinweis");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "tests/foundation/WaitUntil.h"
+#include "tests/ui/WindowFit.h"
 #include "tests/ui/settings/SettingsFixture.h"
 #include "ui_TFrmPW.h"
 
@@ -162,9 +163,11 @@ TEST_F(CodeWordDialog, Screenshots) {
     TFrmPW lockForm(nullptr, tPasswordRules(true, {}));
     lockForm.InitData(nullptr);
     test::saveScreenshot(lockForm, "FrmPW-lock.png");
+    test::ExpectFitsWorkArea(lockForm, "FrmPW-lock");
     TFrmPW liftForm(nullptr, tPasswordRules(false, {}));
     liftForm.InitData(nullptr);
     test::saveScreenshot(liftForm, "FrmPW-lift.png");
+    test::ExpectFitsWorkArea(liftForm, "FrmPW-lift");
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <filesystem>
 
 #include "tests/foundation/TempDir.h"
+#include "tests/ui/WindowFit.h"
 #include "tests/ui/settings/SettingsFixture.h"
 #include "ui/startup/DataFolderSetup.h"
 #include "ui_TFrmSlctDataDir.h"
@@ -98,11 +100,27 @@ TEST(DataFolderDialog, EndingTheProgramWhileAskingAnswersNothing) {
     EXPECT_EQ(ShowSlctDataDir({}, false), std::nullopt);
 }
 
+// The operator sees which folder each choice means.
+TEST(DataFolderDialog, ShowsTheFolderOfEachChoice) {
+    bool shown = false;
+    test::whenShown<TFrmSlctDataDir>([&](TFrmSlctDataDir& form) {
+        shown = true;
+        EXPECT_TRUE(form.ui().LblUserDir->isVisible());
+        EXPECT_EQ(form.ui().LblUserDir->text(), QStringLiteral("/home/op/Documents/QuorixProf/"));
+        EXPECT_EQ(form.ui().LblPublicDir->text(), QStringLiteral("/srv/quorix/QuorixProf/"));
+        QTest::mouseClick(form.ui().BtnOk, Qt::LeftButton);
+    });
+    EXPECT_EQ(ShowSlctDataDir({}, true, "/home/op/Documents/QuorixProf/", "/srv/quorix/QuorixProf/"), true);
+    EXPECT_TRUE(shown);
+}
+
 TEST(DataFolderDialog, Screenshot) {
     TFrmSlctDataDir form(nullptr);
     TranslateSettingsForm(form, nullptr);
     form.InitData(false);
+    form.ShowFolders("/home/op/Documents/QuorixProf/", "/home/Public/QuorixProf/");
     test::saveScreenshot(form, "FrmSlctDataDir.png");
+    test::ExpectFitsWorkArea(form, "FrmSlctDataDir");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "engine/settings/Translator.h"
 #include "foundation/FakeClock.h"
+#include "tests/ui/WindowFit.h"
 #include "ui/runtime/QtMainLoop.h"
 #include "ui/widgets/QtMessageBoxes.h"
 #include "ui/widgets/TInfoWind.h"
@@ -118,6 +119,7 @@ TEST(Screenshots, InfoWindowAndMessageBox) {
     info.ShowInfo(0, "", "", "~Bitte warten.", "Konfiguration wird aktualisiert!", 0);
     loop.pumpFor(std::chrono::milliseconds(100));
     EXPECT_TRUE(info.InfoWind()->grab().save(folder + QStringLiteral("/InfoWind.png")));
+    test::ExpectFitsWorkArea(*info.InfoWind(), "InfoWind");
     info.RemoveAllInfo();
 
     QtMessageBoxes boxes(&translator, &mainWindow);

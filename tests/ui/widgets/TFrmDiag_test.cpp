@@ -10,6 +10,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/DiagLog.h"
+#include "tests/ui/WindowFit.h"
 #include "ui/runtime/QtMainLoop.h"
 
 namespace quorix {
@@ -46,6 +47,10 @@ TEST_F(DiagWindowTest, IsTheReadOnlyDiagnoseWindow) {
     EXPECT_EQ(window.windowTitle(), "Diagnose");
     EXPECT_TRUE(window.Memo->isReadOnly());
     EXPECT_EQ(window.Memo->maximumBlockCount(), 0);
+}
+
+TEST_F(DiagWindowTest, FitsTheSmallestWorkArea) {
+    test::ExpectFitsWorkArea(window, "FrmDiag");
 }
 
 TEST_F(DiagWindowTest, LinesFromThreadsArriveWholeAndInTheirOrder) {

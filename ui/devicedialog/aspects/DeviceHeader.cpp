@@ -1,5 +1,6 @@
 #include "ui/devicedialog/aspects/DeviceHeader.h"
 
+#include <QComboBox>
 #include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
@@ -7,9 +8,11 @@
 
 #include "engine/datamodule/TD.h"
 #include "engine/device/Device.h"
+#include "engine/devicelinks/BThComDevice.h"
 #include "links/ant/AntDevice.h"
 #include "links/bluedat/BlueDatDevice.h"
 #include "links/fm2/FM2Device.h"
+#include "links/serial/ComPortMapFile.h"
 #include "ui/devicedialog/aspects/DeviceTypeLists.h"
 #include "ui/devicedialog/aspects/IdentityRules.h"
 #include "ui/devicelist/DeviceTypePictures.h"
@@ -192,7 +195,7 @@ void DeviceHeader::InitData(EditDeviceContext& ctx) {
     ui_->NEdDeviceNo->setValue(dev.ANT_DeviceNo_);
     ui_->CBxECO->setChecked(dev.ANT_ECO);
     ui_->PnlBThComPort->setVisible(bth);
-    ui_->LblBThComPort->setText(Q(dev.PortName()));
+    if (bth) fillBThComPorts(*dev.BThComDevice);
     ui_->PnlAnforderTimeout->setVisible(fm2 || blueDat);
     ShowRequestTimeout();
     ShowConnectSerNr();
@@ -208,6 +211,42 @@ void DeviceHeader::InitData(EditDeviceContext& ctx) {
     showConnection();
 }
 
+// The serial devices present, each with the COM number it stands for (the
+// entry's second role; 0: none yet); the empty first entry leaves the link
+// without a port. A stored number whose device is not there now stays
+// selectable.
+void DeviceHeader::fillBThComPorts(const tBThCom_Device& link) {
+    constexpr int kComRole = Qt::UserRole + 1;
+    QComboBox& box = *ui_->CBxBThComPort;
+    box.clear();
+    box.addItem(QString());
+    const ComPortMap& map = ComPortMap::global();
+    int selected = 0;
+    const auto add = [&](const std::string& path, int com) {
+        box.addItem(Q(com > 0 ? "COM" + std::to_string(com) + "  " + path : path));
+        box.setItemData(box.count() - 1, Q(path), Qt::UserRole);
+        box.setItemData(box.count() - 1, com, kComRole);
+        if (com > 0 && com == link.StoredPort) selected = box.count() - 1;
+    };
+    for (const tSerialDevicePresent& dev : d_.SerialDevicesPresentNow())
+        add(dev.Path, map.comOf(dev.Path).value_or(0));
+    if (selected == 0 && link.StoredPort > 0) add(map.pathOf(link.StoredPort).value_or(""), link.StoredPort);
+    box.setCurrentIndex(selected);
+}
+
+// OK: the link's port is the chosen device's COM number; a device without
+// one gets a free number in PORTS.INI first.
+void DeviceHeader::takeBThComPort(tBThCom_Device& link) {
+    constexpr int kComRole = Qt::UserRole + 1;
+    const QComboBox& box = *ui_->CBxBThComPort;
+    int com = box.currentData(kComRole).toInt();
+    const std::string path = box.currentData(Qt::UserRole).toString().toStdString();
+    if (com == 0 && !path.empty()) com = ComNumberForDevice(d_.DataFolder(), path).value_or(0);
+    link.StoredPort = com;
+    // The port opens from the next open of the device on (0: none).
+    if (link.Comm) link.Comm->SetPort(static_cast<std::uint16_t>(com));
+}
+
 void DeviceHeader::GetData(EditDeviceContext& ctx) {
     if (device_ == nullptr) return;
     TakeOverHeader();
@@ -220,6 +259,7 @@ void DeviceHeader::GetData(EditDeviceContext& ctx) {
             device_->DeviceDescription = descr->Data.KabelKennung;
         }
     }
+    if (device_->BThComDevice != nullptr) takeBThComPort(*device_->BThComDevice);
     if (device_->AntDevice_ != nullptr) {
         // A changed number is checked against the gauges paired at this
         // station; a refused one leaves the stored number.

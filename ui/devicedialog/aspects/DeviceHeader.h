@@ -28,6 +28,7 @@ namespace quorix {
 class DeviceTypePictures;
 class TD;
 class TInfoWind;
+class tBThCom_Device;
 class tDevice;
 class tDeviceDescr;
 
@@ -75,6 +76,9 @@ class DeviceHeader final : public QWidget, public EditDeviceSection, private Pai
     void StepFlow();
 
   private:
+    void fillBThComPorts(const tBThCom_Device& link);
+    void takeBThComPort(tBThCom_Device& link);
+
     // PairingHost
     void ShowMessage(const std::string& text) override;
     bool ShowFunkConnect(int mode, const std::string& mainText, const std::string& additText) override;

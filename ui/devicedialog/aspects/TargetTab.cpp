@@ -19,6 +19,7 @@
 #include "engine/outputs/KeyboardOutput.h"
 #include "foundation/CodePage.h"
 #include "foundation/MessageBoxes.h"
+#include "foundation/PathResolver.h"
 #include "ui/devicedialog/aspects/ExcelCycles.h"
 #include "ui/devicedialog/aspects/ExcelPositions.h"
 #include "ui/devicedialog/aspects/KeybdOrder.h"
@@ -357,7 +358,7 @@ void TargetTab::EdtXlsNumExit(QLineEdit& edit) {
 
 void TargetTab::BtnXlsZielVorlageClick() {
     DlgOpenXlsVorlage.filterIndex = D().Settings.ExcelExtIdx;
-    DlgOpenXlsVorlage.fileName = ui_->EdtXlsZielVorlage->text().toStdString();
+    DlgOpenXlsVorlage.fileName = CaseResolvedPath(ui_->EdtXlsZielVorlage->text().toStdString());
     if (!files_.Execute(DlgOpenXlsVorlage, this) || DlgOpenXlsVorlage.fileName.empty()) return;
     ui_->EdtXlsZielVorlage->setText(QString::fromStdString(DlgOpenXlsVorlage.fileName));
     D().Settings.ExcelExtIdx = DlgOpenXlsVorlage.filterIndex;
@@ -365,14 +366,16 @@ void TargetTab::BtnXlsZielVorlageClick() {
 
 void TargetTab::BtnXlsZielFileClick() {
     DlgSaveXlsFile.filterIndex = D().Settings.ExcelExtIdx;
-    DlgSaveXlsFile.fileName = ui_->EdtXlsZielFile->text().toStdString();
+    DlgSaveXlsFile.fileName = CaseResolvedPath(ui_->EdtXlsZielFile->text().toStdString());
     if (!files_.Execute(DlgSaveXlsFile, this) || DlgSaveXlsFile.fileName.empty()) return;
     ui_->EdtXlsZielFile->setText(QString::fromStdString(DlgSaveXlsFile.fileName));
     D().Settings.ExcelExtIdx = DlgSaveXlsFile.filterIndex;
 }
 
 void TargetTab::BtnTxtZielFileClick() {
-    const std::string name = ui_->EdtTxtZielFile->text().toStdString();
+    // A typed name may differ in case from the folder on disk: the chooser
+    // opens in the folder that is really there.
+    const std::string name = CaseResolvedPath(ui_->EdtTxtZielFile->text().toStdString());
     const std::string folder = FolderOf(name);
     if (!folder.empty()) DlgSaveTxtFile.initialDir = folder;
     DlgSaveTxtFile.fileName = name;

@@ -17,6 +17,7 @@
 #include "foundation/FakeClock.h"
 #include "foundation/HeadlessMainLoop.h"
 #include "foundation/RecordingPoster.h"
+#include "links/serial/ComPortMapFile.h"
 #include "platform/serial/ComPortMap.h"
 #include "sim/gaugesim/GaugeSimulator.h"
 #include "sim/spreadsheet/FakeSpreadsheet.h"
@@ -245,8 +246,8 @@ TEST_F(LockStepEndToEnd, TheRealTimerWorkersAndDeliveryRequestTogetherAtTheSlowe
     const std::size_t slow = sim.addGauge(*GaugeProfile::byName("Opto Duplex"));
     sim.setAnswerDelayMs(fast, 10);
     sim.setAnswerDelayMs(slow, 250);
-    ComPortMap::global().set(1, sim.slavePath(fast));
-    ComPortMap::global().set(2, sim.slavePath(slow));
+    ASSERT_TRUE(WriteComPortEntry(dataDir(), 1, sim.slavePath(fast)));
+    ASSERT_TRUE(WriteComPortEntry(dataDir(), 2, sim.slavePath(slow)));
 
     const std::string templateFile = dataDir() + "Default.xlt";
     std::ofstream(templateFile) << "x";

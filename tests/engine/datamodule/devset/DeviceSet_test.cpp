@@ -1,18 +1,23 @@
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <optional>
 #include <thread>
 #include <filesystem>
 
-#include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/datamodule/TD.h"
+#include "engine/devicelinks/DeviceLinkOps.h"
 #include "foundation/DiagLog.h"
 #include "foundation/HeadlessMainLoop.h"
 #include "foundation/RecordingPoster.h"
 #include "foundation/WindowMessages.h"
+#include "links/serial/ComPortMapFile.h"
+#include "platform/serial/ComPortMap.h"
 #include "sim/ftdi/SimFtBus.h"
 #include "tests/engine/datamodule/DataModuleFixture.h"
 #include "tests/foundation/WaitUntil.h"
@@ -121,6 +126,47 @@ TEST_F(DeviceSetTest, SerialPortsAndFtdiCablesBecomeDevicesTransceiversDoNot) {
     EXPECT_TRUE(d->LstFTD2Devices_.empty());
     EXPECT_FALSE(d->TimerCtrlTimer().Enabled());
     EXPECT_TRUE(d->TmpSaved);
+}
+
+// PORTS.INI is read again at every rebuild: a COM number given a device
+// since the last one is searched at the next, one taken out is gone, with
+// no restart. Without an entry no number stands for a device.
+TEST_F(DeviceSetTest, EveryRebuildReadsPortsIniAgain) {
+    int master = -1;
+    int slave = -1;
+    std::array<char, 256> name{};
+    ASSERT_EQ(::openpty(&master, &slave, name.data(), nullptr, nullptr), 0);
+    ::close(slave);
+    const auto savedMap = ComPortMap::global().entries();
+    tDataModuleEnv e = env();
+    e.poster = &poster;
+    e.loop = &loop;
+    e.messageBoxes = &boxes;
+    e.pass = [](tDevice&, int, tDeviceWorkEnv&) { return true; };
+    TD d(e);
+    const auto rs232Ports = [&d] {
+        std::vector<std::string> ports;
+        for (int i = 0; i < d.LstDevices.Count(); ++i)
+            if (d.LstDevices.At(i).InterfaceType_ == itRS232) ports.push_back(d.LstDevices.At(i).PortName());
+        return ports;
+    };
+    d.GetDevices(true, false, false, false, false, false, false);
+    EXPECT_TRUE(rs232Ports().empty());
+
+    ASSERT_TRUE(WriteComPortEntry(dataDir(), 2, name.data()));
+    d.ClearDevices();
+    d.GetDevices(true, false, false, false, false, false, false);
+    EXPECT_EQ(rs232Ports(), std::vector<std::string>{"COM2"});
+
+    ASSERT_TRUE(WriteComPortEntry(dataDir(), 2, ""));
+    d.ClearDevices();
+    d.GetDevices(true, false, false, false, false, false, false);
+    EXPECT_TRUE(rs232Ports().empty());
+    d.ClearDevices();
+
+    ::close(master);
+    ComPortMap::global().reset();
+    for (const auto& [com, path] : savedMap) ComPortMap::global().set(com, path);
 }
 
 TEST_F(DeviceSetTest, FtdiCablesRefusedToThisUserAreSaidOnceWithTheUdevRule) {
