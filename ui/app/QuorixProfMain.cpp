@@ -22,7 +22,6 @@
 #ifdef QUORIX_HAVE_UNO
 #include "platform/spreadsheet/uno/UnoSpreadsheetHost.h"
 #endif
-#include "ui/startup/CommandLineSwitches.h"
 #include "ui/app/DataModuleEngine.h"
 #include "ui/app/DeviceListWiring.h"
 #include "ui/app/KeyboardOutputSink.h"
@@ -32,16 +31,18 @@
 #include "ui/devicelist/TFrmMainBig.h"
 #include "ui/language/LanguageTranslator.h"
 #include "ui/language/TMultiLang.h"
+#include "ui/mainwindow/TFrmQuorixMain.h"
 #include "ui/runtime/LogindPowerSource.h"
 #include "ui/runtime/QtMainLoop.h"
 #include "ui/runtime/SingleInstance.h"
-#include "ui/widgets/QtMessageBoxes.h"
-#include "ui/widgets/TInfoWind.h"
-#include "ui/widgets/TFrmDiag.h"
-#include "ui/mainwindow/TFrmQuorixMain.h"
+#include "ui/runtime/TerminationSignals.h"
+#include "ui/settings/FinishedDevices.h"
 #include "ui/settings/TFrmHinweis.h"
 #include "ui/settings/TFrmSlctDataDir.h"
-#include "ui/runtime/TerminationSignals.h"
+#include "ui/startup/CommandLineSwitches.h"
+#include "ui/widgets/QtMessageBoxes.h"
+#include "ui/widgets/TFrmDiag.h"
+#include "ui/widgets/TInfoWind.h"
 
 using namespace quorix;
 using namespace std::chrono_literals;
@@ -167,7 +168,7 @@ int main(int argc, char** argv) {
     // as long as the main window and names a device by the data module's list.
     TFrmHinweis frmHinweis(&mainWindow, &multiLang, [](int index) -> std::optional<std::string> {
         if (!DExists() || index >= D().LstDevices.Count()) return std::nullopt;
-        return D().LstDevices.At(index).DeviceName;
+        return FinishedDeviceName(D().LstDevices.At(index));
     });
     mainWindow.setMeasureEndNotice(frmHinweis);
 
