@@ -141,7 +141,12 @@ TEST_F(KeyHookX11Test, ActivatedKeysAreTakenFromTheFocusedApplication) {
 
     // Taken again, then given back by the uninstall.
     library_->HookTasteActivate(5);
-    EXPECT_EQ(reportsAfter("F5"), 1u);
+    EXPECT_EQ(reportsAfter("F5"), 1u) << [&] {
+        std::string all;
+        for (const auto& m : poster_.messages())
+            all += std::to_string(m.msg) + ":" + std::to_string(m.wParam) + " ";
+        return all;
+    }();
     target.readKeys(10, 300);
     library_->UninstallHook();
     press("F5");
