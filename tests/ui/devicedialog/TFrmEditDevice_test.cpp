@@ -111,7 +111,9 @@ TEST_F(EditDeviceDialogTest, TheCycleTabsShowAtEveryOpening) {
             for (int t = 0; t < 2; ++t) {
                 const QRect r = tabs->tabRect(t);
                 EXPECT_FALSE(r.isEmpty()) << "tab " << t;
-                EXPECT_TRUE(tabs->rect().contains(r.center())) << "tab " << t;
+                EXPECT_TRUE(tabs->rect().contains(r.center()))
+                    << "tab " << t << " at " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height()
+                    << " in " << tabs->width() << "x" << tabs->height();
                 QTest::mouseClick(tabs, Qt::LeftButton, {}, r.center());
                 EXPECT_EQ(tabs->currentIndex(), t);
                 EXPECT_EQ(table->text(), t == 0 ? QStringLiteral("Eins") : QStringLiteral("Zwei"));

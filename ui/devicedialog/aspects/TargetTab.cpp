@@ -317,6 +317,10 @@ void TargetTab::setCycleTabs(int count) {
     while (tabs.count() < count) tabs.addTab(QString::number(tabs.count() + 1));
     // One cycle needs no tabs; the cycle fields then stand alone in a frame.
     tabs.setVisible(count >= 2);
+    // Tabs added while the dialog is not shown yet leave the layout with the
+    // empty bar's height (an empty strip): the bar asks for its height.
+    tabs.setMinimumHeight(count >= 2 ? tabs.sizeHint().height() : 0);
+    tabs.updateGeometry();
     ui_->PnlXlsCycle->setFrameShape(count >= 2 ? QFrame::NoFrame : QFrame::Box);
 }
 
