@@ -5,8 +5,8 @@
 
 #include "foundation/RecordingPoster.h"
 #include "foundation/WindowMessages.h"
-#include "platform/keyhook/KeyHookLibrary.h"
 #include "platform/keyhook/KeyHookApi.h"
+#include "platform/keyhook/KeyHookLibrary.h"
 #include "tests/platform/x11support/XvfbTest.h"
 
 // Last: Xlib's macros (None, Bool, Success) clash with names of gtest.
