@@ -70,6 +70,12 @@ void tDataModuleExcelHost::ShowMessage(const std::string& text) {
     FrmDiag().AddLog(text);
 }
 
+std::string TD::BoxPortPath(int com) const {
+    const std::filesystem::path folder =
+        env_.boxPortFolder.empty() ? defaultVirtualPortFolder() : env_.boxPortFolder;
+    return (folder / ("COM" + std::to_string(com))).string();
+}
+
 void TD::setUpValueOutput() {
     SpreadsheetHost* spreadsheet = env_.spreadsheet;
     if (!spreadsheet) {

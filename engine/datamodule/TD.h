@@ -336,6 +336,9 @@ class TD final : public tDeviceContext {
     // off there. Main thread.
     void CreateBoxes();
     void DestroyBoxes(bool doShowInfo);
+    // Where the virtual port of a box on COM `com` is published, the path
+    // another program opens ("/run/user/1000/quorix/ports/COM3").
+    std::string BoxPortPath(int com) const;
     // Another program has the port of a created box open.
     bool OneBoxOpened() const { return boxes_->OneBoxOpened(); }
     // Requests the gauges of a box channel.

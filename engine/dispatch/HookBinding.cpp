@@ -1,6 +1,7 @@
 #include "engine/dispatch/HookBinding.h"
 
 #include <mutex>
+#include <string>
 
 #include "engine/device/Device.h"
 #include "engine/device/DeviceSet.h"
@@ -24,8 +25,17 @@ class tKeyHookLibraryApi final : public tHookLibraryApi {
     explicit tKeyHookLibraryApi(std::unique_ptr<KeyHookLibrary> library) : library_(std::move(library)) {}
     void* GetHookRecPointer() override { return library_->GetHookRecPointer(); }
     bool InstallHook(MessagePoster& poster) override {
-        return library_->InstallHook(
-            [&poster](std::uint32_t msg, std::int32_t wParam, std::int32_t lParam) { poster.post(msg, wParam, lParam); });
+        return library_->InstallHook([&poster](std::uint32_t msg, std::int32_t wParam, std::int32_t lParam) {
+            // A request key another program holds reaches the focused
+            // application as well; the hook still reports it. Said in the log
+            // (once per key: the hook tells it once).
+            if (msg == kQuorixHookKeyRefusedMessage) {
+                FrmDiag().AddLog("Keyboard hook: key " + std::to_string(wParam) +
+                                 " is held by another program; it also reaches the focused application");
+                return;
+            }
+            poster.post(msg, wParam, lParam);
+        });
     }
     bool UninstallHook() override { return library_->UninstallHook(); }
     void HookTastenDeactivate() override { library_->HookTastenDeactivate(); }

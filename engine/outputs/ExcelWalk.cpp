@@ -48,16 +48,37 @@ void ResetExcelCycle(tDevice& device) {
     device.MwKeybdSaved = false;
 }
 
-void ClampXlsWalk(tDevice& device) {
-    device.MwXlsZielActCycle = std::clamp(device.MwXlsZielActCycle, 0, XlsCyclesInUse(device) - 1);
-    const rMwXlsZielCycle& c = CurrentXlsCycle(device);
+namespace {
+
+XlsWalkPlace clampedPlace(const tDevice& device) {
+    XlsWalkPlace p;
+    p.cycle = std::clamp(device.MwXlsZielActCycle, 0, XlsCyclesInUse(device) - 1);
+    const rMwXlsZielCycle& c = device.MwXlsZielCycle[static_cast<std::size_t>(p.cycle)];
     // Upper bound first, so that a cycle whose end lies before its start
     // still gives its start rather than undefined order.
-    int moving = std::min(device.MwXlsZielActRowCol, c.EndRowCol);
-    device.MwXlsZielActRowCol = std::max(moving, c.StartRowCol);
+    const int moving = std::min(device.MwXlsZielActRowCol, c.EndRowCol);
+    p.rowCol = std::max(moving, c.StartRowCol);
     const int lastFixed = c.Success == zsNextRowCol ? c.EndColRow : c.ColRow;
-    int fixed = std::min(device.MwXlsZielActColRow, lastFixed);
-    device.MwXlsZielActColRow = std::max(fixed, c.ColRow);
+    const int fixed = std::min(device.MwXlsZielActColRow, lastFixed);
+    p.colRow = std::max(fixed, c.ColRow);
+    return p;
+}
+
+}  // namespace
+
+void ClampXlsWalk(tDevice& device) {
+    const XlsWalkPlace p = clampedPlace(device);
+    device.MwXlsZielActCycle = p.cycle;
+    device.MwXlsZielActRowCol = p.rowCol;
+    device.MwXlsZielActColRow = p.colRow;
+}
+
+XlsWalkPlace NextXlsValuePlace(const tDevice& device) {
+    if (device.ExcelBookIdS.empty()) {
+        const rMwXlsZielCycle& first = device.MwXlsZielCycle[0];
+        return {0, first.ColRow, first.StartRowCol};
+    }
+    return clampedPlace(device);
 }
 
 bool NextXlsCell(tDevice& device) {

@@ -38,6 +38,17 @@ void ResetExcelCycle(tDevice& device);
 // (or row), else at `ColRow`.
 void ClampXlsWalk(tDevice& device);
 
+// Where the next value goes, as far as the device knows before the
+// workbook is reached: a gauge without a book id starts its walk again
+// (cycle 1, its first cell); otherwise the current cell, kept inside its
+// cycle as ClampXlsWalk keeps it. Changes nothing.
+struct XlsWalkPlace {
+    int cycle = 0;
+    int colRow = 0;
+    int rowCol = 0;
+};
+XlsWalkPlace NextXlsValuePlace(const tDevice& device);
+
 // Advances to the next cell; false when the cycle has no next cell (the
 // walk then stays on its last cell). A run that ends with zsNextCycle in
 // the last cycle in use has no next cell either.

@@ -76,8 +76,15 @@ void tLanguageEngine::ReadIniLanguage() {
 }
 
 void tLanguageEngine::WriteIniLanguage() {
-    const std::string iniName = UserPath ? (places_.userIniName ? places_.userIniName() : "")
-                                         : (places_.olderIniName ? places_.olderIniName() : "");
+    // At the first start the data folder's INI does not exist yet when the
+    // language is read; once the data folder is there the choice belongs in
+    // its INI, never in the program folder (shared by all users, and mostly
+    // not writable), so the next start reads it back from there.
+    const std::string userIni = places_.userIniName ? places_.userIniName() : std::string();
+    std::error_code ec;
+    if (!UserPath && !userIni.empty() && fs::is_directory(fs::path(userIni).parent_path(), ec))
+        UserPath = true;
+    const std::string iniName = UserPath ? userIni : (places_.olderIniName ? places_.olderIniName() : "");
     if (iniName.empty()) return;
     try {
         tPgIniFile ini(iniName);

@@ -55,7 +55,8 @@ class tLanguageEngine {
     // [DEFAULT] LANGUAGE of the data folder's program INI when that exists
     // (then UserPath), else of the older one; "Deutsch" when empty or missing.
     void ReadIniLanguage();
-    // Writes LngName back to the INI it was read from.
+    // Writes LngName back to the INI it was read from; to the data folder's
+    // INI (then UserPath) as soon as the data folder exists.
     void WriteIniLanguage();
 
     // A series of Translate calls: opens the language file; false (nothing

@@ -26,6 +26,7 @@ bool KeyHook::install(std::unique_ptr<KeyEventSource> source, Post post) {
         return false;
     }
     source_ = std::move(source);
+    takeActiveKeys();
     return true;
 }
 
@@ -43,9 +44,29 @@ bool KeyHook::installed() const {
     return source_ != nullptr;
 }
 
+void KeyHook::deactivateAll() {
+    active_ = 0;
+    std::lock_guard lock(mutex_);
+    takeActiveKeys();
+}
+
 void KeyHook::activate(int index) {
     if (index < 1 || index > static_cast<int>(kRequestKeys.size())) return;
     active_.fetch_or(static_cast<std::uint16_t>(1u << (index - 1)));
+    std::lock_guard lock(mutex_);
+    takeActiveKeys();
+}
+
+void KeyHook::takeActiveKeys() {
+    if (!source_) return;
+    std::vector<std::uint16_t> vks;
+    const std::uint16_t mask = active_.load();
+    for (std::size_t i = 0; i < kRequestKeys.size(); ++i)
+        if ((mask & (1u << i)) != 0) vks.push_back(kRequestKeys[i]);
+    // Told once per key and install: the program's log says it once.
+    source_->takeKeys(std::move(vks), [this](std::uint16_t vk) {
+        if (post_) post_(kQuorixHookKeyRefusedMessage, vk, 0);
+    });
 }
 
 void KeyHook::expectOwnKey(std::uint32_t code) {

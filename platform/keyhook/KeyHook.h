@@ -52,8 +52,14 @@ class KeyHook {
     void uninstall();
     bool installed() const;
 
-    void deactivateAll() { active_ = 0; }
+    // Every key off: the hook is suspended, and the keys it took from the
+    // focused application are given back.
+    void deactivateAll();
     // Request key 1 to 16; other indexes are ignored. Twice is harmless.
+    // An activated key is taken from the focused application while the hook
+    // runs (see KeyEventSource::takeKeys); a key another program holds is
+    // still reported, and said once through `post` as
+    // kQuorixHookKeyRefusedMessage with its virtual key.
     void activate(int index);
     std::uint16_t activeMask() const { return active_; }
 
@@ -70,6 +76,9 @@ class KeyHook {
     void onKey(std::uint16_t vk, bool pressed, bool injected, std::uint32_t code);
 
   private:
+    // Hands the activated keys to the source; mutex_ held.
+    void takeActiveKeys();
+
     struct Echo {
         std::uint32_t code;
         std::chrono::steady_clock::time_point expires;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/keyhook/KeyEventSource.h"
 
@@ -20,16 +23,25 @@ class XInputKeySource final : public KeyEventSource {
 
     bool start(Handler handler) override;
     void stop() override;
+    // Passive grabs of exactly these keys on the root window (with and
+    // without Caps Lock and Num Lock), made by the reader thread; stop()
+    // releases them.
+    void takeKeys(std::vector<std::uint16_t> vks, Refused refused) override;
 
   private:
     struct Connection;
     void run();
+    void applyTakenKeys();  // reader thread
 
     std::string displayName_;
     std::unique_ptr<Connection> connection_;
     Handler handler_;
-    int wake_ = -1;  // eventfd that ends the reader
+    int wake_ = -1;    // eventfd that ends the reader
+    int retake_ = -1;  // eventfd: the keys to take changed
     std::thread reader_;
+    std::mutex takeMutex_;
+    std::vector<std::uint16_t> wanted_;  // takeMutex_
+    Refused refused_;                    // takeMutex_
 };
 
 }  // namespace quorix

@@ -40,6 +40,7 @@
 #include "ui/runtime/QtMainLoop.h"
 #include "ui/runtime/SingleInstance.h"
 #include "ui/runtime/TerminationSignals.h"
+#include "ui/settings/FinishedDevices.h"
 #include "ui/settings/TFrmHinweis.h"
 #include "ui/settings/TFrmSlctDataDir.h"
 #include "ui/startup/CommandLineSwitches.h"
@@ -220,7 +221,7 @@ int main(int argc, char** argv) {
     // as long as the main window and names a device by the data module's list.
     TFrmHinweis frmHinweis(&mainWindow, &multiLang, [](int index) -> std::optional<std::string> {
         if (!DExists() || index >= D().LstDevices.Count()) return std::nullopt;
-        return D().LstDevices.At(index).DeviceName;
+        return FinishedDeviceName(D().LstDevices.At(index));
     });
     mainWindow.setMeasureEndNotice(frmHinweis);
 

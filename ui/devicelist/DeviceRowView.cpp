@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/outputs/ExcelColumns.h"
+#include "engine/outputs/ExcelWalk.h"
 #include "links/ant/AntDevice.h"
 #include "links/bluedat/BlueDatDevice.h"
 #include "links/fm2/FM2Device.h"
@@ -86,7 +87,8 @@ RowView MissingDeviceView() {
     return v;
 }
 
-RowView ViewOfDevice(const tDevice& d, const RowContext& ctx, const std::string& onePictureType) {
+RowView ViewOfDevice(const tDevice& d, const RowContext& ctx, const std::string& onePictureType,
+                     int shownTag) {
     RowView v;
     v.valid = true;
     v.device = d.PortName();
@@ -123,6 +125,10 @@ RowView ViewOfDevice(const tDevice& d, const RowContext& ctx, const std::string&
             v.intf += digits(d.BlueDatDeviceNo, 3);
         if (RowDeviceActive(d, ctx)) {
             v.intfEnabled = true;
+            // The symbol the row shows now; a gauge that answers is shown
+            // connected at once rather than at its next radio event.
+            v.intfTag = shownTag >= kRfTagUp && shownTag <= kRfTagOn ? shownTag : kRfTagUp;
+            if (RowDeviceConnected(d)) v.intfTag = kRfTagOn;
             if (d.InterfaceType_ == itSteute) {
                 v.intfTag = kRfTagOn;
                 v.hasError = true;
@@ -205,7 +211,6 @@ AnforderView AnforderOf(const tDevice& d, const RowContext& ctx) {
             a.time = timeText(ctx, d.AnforderTicksTimer);
         }
     }
-    if (fkt == affNone) return a;
 
     // The other functions bound to a key or a switch, in the row's order.
     std::string others;
@@ -230,7 +235,7 @@ AnforderView AnforderOf(const tDevice& d, const RowContext& ctx) {
     return a;
 }
 
-std::string DestOf(const tDevice& d, const RowContext& ctx, const std::vector<std::string>& boxTypes) {
+std::string DestOf(const tDevice& d, const RowContext& ctx) {
     const tMwZielAppl target = d.MwZielAppl;
     std::string text = entry(ctx.StrMwZielAppl, target);
     if (target == zaExcel) {
@@ -239,25 +244,30 @@ std::string DestOf(const tDevice& d, const RowContext& ctx, const std::vector<st
             book = ctx.XlsGlobVorlageSlct ? ctx.XlsGlobVorlage : ctx.XlsGlobFile;
         else
             book = d.MwXlsZielVorlageSlct ? d.MwXlsZielVorlage : d.MwXlsZielFile;
-        const int cycle = d.MwXlsZielActCycle;
-        const std::string table = cycle >= 0 && cycle < kMaxXlsCycles
-                                      ? d.MwXlsZielCycle[static_cast<std::size_t>(cycle)].Table
-                                      : "";
+        // The cell the next value goes to, not the one the walk was left
+        // on: before the first value that is the cycle's first cell.
+        const XlsWalkPlace next = NextXlsValuePlace(d);
+        const std::string& table = d.MwXlsZielCycle[static_cast<std::size_t>(next.cycle)].Table;
         const bool colRow = d.MwXlsZielColRowSlct;
-        const std::string cell = colRow ? IntToColRowStr(true, d.MwXlsZielActColRow, ctx.ColInNum) + "," +
-                                              IntToRowColStr(true, d.MwXlsZielActRowCol, ctx.ColInNum)
-                                        : IntToRowColStr(false, d.MwXlsZielActRowCol, ctx.ColInNum) + "," +
-                                              IntToColRowStr(false, d.MwXlsZielActColRow, ctx.ColInNum);
+        const std::string cell = colRow ? IntToColRowStr(true, next.colRow, ctx.ColInNum) + "," +
+                                              IntToRowColStr(true, next.rowCol, ctx.ColInNum)
+                                        : IntToRowColStr(false, next.rowCol, ctx.ColInNum) + "," +
+                                              IntToColRowStr(false, next.colRow, ctx.ColInNum);
         text += ": " + fileNameOf(book) + "/" + table + "/" + cell;
     } else if (target == zaText) {
         text += ": " + fileNameOf(d.MwTxtZielFile);
     } else if (target == zaBox) {
         const int b = d.MwBoxZielTypeIdx;
-        text += ": " + std::to_string(b + 1);
-        if (b >= 0 && static_cast<std::size_t>(b) < boxTypes.size())
-            text += " / " + boxTypes[static_cast<std::size_t>(b)];
-        if (b >= 0 && b < kBoxCount && d.MwBoxChannel[static_cast<std::size_t>(b)] > 0)
-            text += " / " + std::to_string(d.MwBoxChannel[static_cast<std::size_t>(b)]);
+        if (b < 0 || b >= kBoxCount) return text + ": " + std::to_string(b + 1) + ": -";
+        const auto k = static_cast<std::size_t>(b);
+        const RowBox& box = ctx.Boxes[k];
+        if (!box.active)
+            text += ": " + std::to_string(b + 1) + ": -";
+        else if (box.created)
+            text += ": COM " + std::to_string(box.com) + " / " + box.typeName;
+        else
+            text += ": " + box.typeName + " / " + ctx.StrErrNotAssigned;
+        if (d.MwBoxChannel[k] > 0) text += " / " + std::to_string(d.MwBoxChannel[k]);
     }
     return text;
 }

@@ -4,11 +4,13 @@
 // that the rules are checked without a window. The window copies a RowView
 // into its controls; nothing here touches Qt.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/catalogue/BoxCount.h"
 #include "engine/device/Device.h"
 #include "engine/device/LedState.h"
 
@@ -43,6 +45,14 @@ struct IdDisplay {
     std::string serNr;
     IdColour serNrColour = IdColour::Grey;
     friend bool operator==(const IdDisplay&, const IdDisplay&) = default;
+};
+
+// A virtual interface box as the row of a gauge writing to it names it.
+struct RowBox {
+    bool active = false;
+    bool created = false;  // its virtual port exists
+    int com = 0;           // the COM number of its port
+    std::string typeName;  // "Vex60 Zorv-Box", "LN-KO-VAL-Box"
 };
 
 // The texts and facts a row needs beyond the device: the data module's
@@ -80,6 +90,7 @@ struct RowContext {
     std::function<std::string(const std::string& serNr)> GetNameToSerNr;
     std::function<std::string(std::uint32_t ms)> TicksToTimeString;
     std::uint64_t NowMs = 0;
+    std::array<RowBox, kBoxCount> Boxes{};
 };
 
 // The request, function and timer texts of a gauge.
@@ -125,12 +136,16 @@ bool RowDeviceActive(const tDevice& d, const RowContext& ctx);
 bool RowDeviceConnected(const tDevice& d);
 
 // The whole row (RefreshViewDevice); `onePictureType` is the type name of the
-// description's only picture, empty when it has none or several.
-RowView ViewOfDevice(const tDevice& d, const RowContext& ctx, const std::string& onePictureType = {});
+// description's only picture, empty when it has none or several. `shownTag`
+// is the radio symbol the row shows now (a new row: none); an active radio
+// gauge keeps it, and one that answers shows the connected symbol.
+RowView ViewOfDevice(const tDevice& d, const RowContext& ctx, const std::string& onePictureType = {},
+                     int shownTag = -1);
 // The row of a device number outside the device list.
 RowView MissingDeviceView();
 AnforderView AnforderOf(const tDevice& d, const RowContext& ctx);
-std::string DestOf(const tDevice& d, const RowContext& ctx, const std::vector<std::string>& boxTypes = {});
+// The target text: where the next value goes.
+std::string DestOf(const tDevice& d, const RowContext& ctx);
 
 // An error message's effect on what the row shows (RefreshErrorMsg).
 ErrorDisplay ApplyErrorMsg(const ErrorDisplay& shown, int errorNr, const std::string& errorTxt);

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QToolButton>
@@ -171,6 +172,7 @@ TFrmMainBig::TFrmMainBig(QWidget* parent)
     ui_->PnlViewDevice->hide();
     ui_->PnlTexte->hide();
     ui_->BtnMaxMin->setText(QStringLiteral("Max\nMin"));
+    placeHeaderOverRows();
     createMenus();
     TimerSrchDevices.setInterval(200);
     connect(&TimerSrchDevices, &HardwareWatchTimer::timeout, this, [this] { TimerSrchDevicesTimer(); });
@@ -179,6 +181,35 @@ TFrmMainBig::TFrmMainBig(QWidget* parent)
     connect(ui_->ImgHelp, &QToolButton::clicked, this, [] {
         if (DExists()) D().ShowHelp(kHelpContext);
     });
+}
+
+void TFrmMainBig::placeHeaderOverRows() {
+    // The rows start at the left edge as the column titles do, so the list
+    // needs no horizontal scroll bar once the window is as wide as a row.
+    QLayout* rows = ui_->ScrollBoxContents->layout();
+    const QMargins m = rows->contentsMargins();
+    rows->setContentsMargins(0, m.top(), 0, m.bottom());
+    // The column titles scroll sideways with the rows: they sit in a view
+    // of their own, without scroll bars, that follows the rows' position.
+    auto* header = new QScrollArea(this);
+    header->setObjectName(QStringLiteral("HeaderScroll"));
+    header->setFrameShape(QFrame::NoFrame);
+    header->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    header->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    header->setWidgetResizable(true);
+    header->setFixedHeight(ui_->PnlHeaders->minimumHeight());
+    header->setFocusPolicy(Qt::NoFocus);
+    auto* main = static_cast<QBoxLayout*>(layout());
+    const int at = main->indexOf(ui_->PnlHeaders);
+    main->removeWidget(ui_->PnlHeaders);
+    header->setWidget(ui_->PnlHeaders);
+    main->insertWidget(at, header);
+    // As wide as the rows' area needs: a row, the frame and the vertical
+    // scroll bar beside the rows.
+    ui_->PnlHeaders->setMinimumWidth(ui_->PnlViewDevice->width() + 2 * ui_->ScrollBox->frameWidth() +
+                                     ui_->ScrollBox->verticalScrollBar()->sizeHint().width());
+    connect(ui_->ScrollBox->horizontalScrollBar(), &QScrollBar::valueChanged, header->horizontalScrollBar(),
+            &QScrollBar::setValue);
 }
 
 TFrmMainBig::~TFrmMainBig() {
@@ -325,6 +356,15 @@ RowContext TFrmMainBig::rowContext() const {
     c.GetNameToSerNr = [&d](const std::string& serNr) { return d.Dispatch().GetNameToSerNr(serNr); };
     c.TicksToTimeString = [&d](std::uint32_t ms) { return d.TicksToTimeString(ms); };
     c.NowMs = d.DeviceClock().nowMs();
+    // The box type names as the box settings list them.
+    static const std::array<const char*, 2> boxTypeNames{"Vex60 Zorv-Box", "LN-KO-VAL-Box"};
+    for (std::size_t b = 0; b < c.Boxes.size(); ++b) {
+        const int type = static_cast<int>(d.Settings.VirtualComBoxType[b]);
+        c.Boxes[b] = {d.Settings.VirtualComActive[b], d.VirtualComCreated[b], d.Settings.VirtualCom[b],
+                      type >= 0 && type < static_cast<int>(boxTypeNames.size())
+                          ? boxTypeNames[static_cast<std::size_t>(type)]
+                          : ""};
+    }
     return c;
 }
 
@@ -714,7 +754,8 @@ void TFrmMainBig::RefreshViewDevice(int viewDeviceIndex) {
     }
     tDevice& dev = D().LstDevices.At(r.LstDeviceIndex);
     const int deviceId = dev.DeviceDescr ? dev.DeviceDescr->Data.DeviceId : 0;
-    const RowView v = ViewOfDevice(dev, rowContext(), pictures_.OnePictureType(dev.InterfaceType_, deviceId));
+    const RowView v =
+        ViewOfDevice(dev, rowContext(), pictures_.OnePictureType(dev.InterfaceType_, deviceId), r.IntfTag);
     // A description with exactly one picture shows it; the device's stored
     // type stays what the engine knows (a display refresh writes no device
     // data the station file and the type settings are read from).

@@ -270,6 +270,7 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     bool eventFilter(QObject* watched, QEvent* e) override;
 
   private:
+    void placeHeaderOverRows();
     tPnlViewDevice& cloneRow();
     tPnlViewDevice* row(int viewDeviceIndex);
     int rowOf(QObject* control) const;

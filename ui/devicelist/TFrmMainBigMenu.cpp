@@ -48,9 +48,14 @@ void TFrmMainBig::createMenus() {
     connect(item(programm, "MItFensterSchliessen", QStringLiteral("~&Fenster schliessen")),
             &QAction::triggered, this, [this] { closeByOperator(); });
     connect(item(programm, "MItBeenden", QStringLiteral("~&Beenden")), &QAction::triggered, this, [] {
-        // The program ends as the main window ends it.
+        // The program ends as the main window ends it. Its close frees this
+        // window with its menu and other top-level windows: it runs once the
+        // menu's signal is done, and nothing here walks the windows after it.
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->objectName() == QLatin1String("FrmQuorixMain")) top->close();
+            if (top->objectName() == QLatin1String("FrmQuorixMain")) {
+                QMetaObject::invokeMethod(top, &QWidget::close, Qt::QueuedConnection);
+                return;
+            }
     });
 
     QMenu* geraete = bar->addMenu(QStringLiteral("~&Messgeräte"));

@@ -13,23 +13,25 @@
 #include <filesystem>
 
 #include "engine/device/Device.h"
+#include "engine/outputs/ExcelOutput.h"
+#include "engine/outputs/TextFileOutput.h"
+#include "engine/settings/Translator.h"
 #include "foundation/DiagLog.h"
 #include "foundation/MainLoop.h"
 #include "foundation/PathResolver.h"
 #include "foundation/WindowMessages.h"
 #include "foundation/language/LanguageEngine.h"
 #include "ui/language/TMultiLang.h"
-#include "engine/settings/Translator.h"
 #include "ui/mainwindow/TFrmFunkConnect.h"
 #include "ui/mainwindow/TFrmInfo.h"
-#include "ui/widgets/LedLamp.h"
-#include "ui/widgets/QtMessageBoxes.h"
-#include "ui/widgets/TInfoWind.h"
-#include "ui/startup/MainWindowEngine.h"
 #include "ui/runtime/QtSoundSink.h"
 #include "ui/runtime/QtTrayPlace.h"
-#include "ui/widgets/TFrmDiag.h"
 #include "ui/runtime/WindowMessageEvent.h"
+#include "ui/startup/MainWindowEngine.h"
+#include "ui/widgets/LedLamp.h"
+#include "ui/widgets/QtMessageBoxes.h"
+#include "ui/widgets/TFrmDiag.h"
+#include "ui/widgets/TInfoWind.h"
 
 namespace quorix {
 namespace {
@@ -812,6 +814,16 @@ void TFrmQuorixMain::Msg_NewMw(const WindowMessage& m) {
 
 void TFrmQuorixMain::afterDelivery(int dev, tDevice& device, int result) {
     MainWindowEngine* d = engine();
+    if (result < 0 || result == kSendNotDelivered) {
+        holdFailedDelivery(dev);
+        return;
+    }
+    if (result == kSendDelivered || result == kSendCycleFinished) clearFailedDelivery();
+    // The spreadsheet and the text file report every value they took; the
+    // keyboard and the box do not, so their row would keep what an earlier
+    // target left there (a finished measuring cycle) though values arrive.
+    if (result == kSendDelivered && (device.MwZielAppl == zaKeybd || device.MwZielAppl == zaBox))
+        deviceList().RefreshErrorMsg(dev, 0);
     if (result == kSendDelivered) {
         diag_.AddDebug(std::to_string(dev) + ": MW GESENDET");
         const SignalSounds sounds = d->Sounds();
@@ -835,6 +847,30 @@ void TFrmQuorixMain::afterDelivery(int dev, tDevice& device, int result) {
             playSignal(sounds.cycleEndWav);
         }
     }
+}
+
+void TFrmQuorixMain::holdFailedDelivery(int dev) {
+    failedDelivery_ = dev;
+    LedMw->setColor(QColor(255, 0, 0));
+    LedMw->setActive(true);
+    MainWindowEngine* d = engine();
+    if (!d || dev < 0 || dev >= d->Devices().Count()) return;
+    const tDevice& device = d->Devices().At(dev);
+    const std::string error = device.GetErrorTxt();
+    QString text = QString::fromStdString(device.DeviceName);
+    if (!error.empty())
+        text += (text.isEmpty() ? QString() : QStringLiteral(": ")) + QString::fromStdString(error);
+    LblDev->setText(text);
+    LblDev->setToolTip(text);
+    LblDev->show();
+}
+
+void TFrmQuorixMain::clearFailedDelivery() {
+    if (!failedDelivery_) return;
+    failedDelivery_.reset();
+    LedMw->setColor(QColor(0, 255, 0));
+    // The name of the delivered value's device is on display already.
+    LblDev->setToolTip(QString());
 }
 
 void TFrmQuorixMain::playSignal(const std::string& wavFile) {
@@ -861,7 +897,8 @@ void TFrmQuorixMain::showMainValue(const tDevice& device) {
     // stands, so an angle keeps its degree sign.
     PnlMw->setText(QString::fromStdString(device.ActMesswertStr) + QLatin1Char(' '));
     LblDev->setText(name);
-    if (device.ActMesswertStr != "no data") LedMw->setColor(QColor(0, 255, 0));
+    // A value not yet delivered does not end a failure on display.
+    if (device.ActMesswertStr != "no data" && !failedDelivery_) LedMw->setColor(QColor(0, 255, 0));
     LedMw->setActive(true);
     PnlMw->repaint();
 }
@@ -871,6 +908,9 @@ void TFrmQuorixMain::Msg_ErrorMsg(const WindowMessage& m) {
         LedMw->setColor(QColor(255, 0, 0));
         LedMw->setActive(true);
     }
+    // A target that reports a value as not taken (also one that answers
+    // after the value was handed on) holds the failure in this window.
+    if (m.lParam >= 0 && (m.wParam == kErrExcel || m.wParam == kErrTextFile)) holdFailedDelivery(m.lParam);
     if (m.lParam < 0) {
         MainWindowEngine* d = engine();
         const std::string text = d ? d->GeneralErrorTxt() : std::string();
@@ -891,6 +931,9 @@ void TFrmQuorixMain::Msg_LedState(const WindowMessage& m) {
     const auto led = static_cast<tLedState>(state);
     deviceList().RefreshLed(m.lParam, led);
     LedMw->show();
+    // The lamp's return to lime (and a new request's yellow) leaves a failed
+    // delivery on display; the row has its own lamp.
+    if (failedDelivery_) return;
     LedMw->setColor(ledColor(led));
     LedMw->setActive(true);
 }
@@ -929,6 +972,11 @@ void TFrmQuorixMain::Msg_SchrittZurueck(const WindowMessage& m) {
     ImgZurueck->setIcon(
         symbolIcon(possible ? QColor(250, 200, 120) : QColor(200, 200, 200), QStringLiteral("<")));
     deviceList().SetSchrittZurueckEnabled(possible);
+    // A step back moved the walks of the gauges it took back: their rows
+    // name the cell the next value goes to again.
+    if (!possible)
+        if (MainWindowEngine* d = engine())
+            for (int i = 0; i < d->Devices().Count(); ++i) deviceList().RefreshLblDest(i);
 }
 
 void TFrmQuorixMain::RefreshDeviceType(const WindowMessage& m) {

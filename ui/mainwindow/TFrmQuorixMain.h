@@ -220,6 +220,11 @@ class TFrmQuorixMain final : public QWidget,
 
     void showMainValue(const tDevice& device);
     void afterDelivery(int device, tDevice& d, int result);
+    // A value its target did not take stays visible in this window (the
+    // device's error text and a red lamp) until a value is delivered again:
+    // the operator looks here while working in the target application.
+    void holdFailedDelivery(int device);
+    void clearFailedDelivery();
     void playSignal(const std::string& wavFile);
     void radioClick();
     void timerClick();
@@ -241,6 +246,7 @@ class TFrmQuorixMain final : public QWidget,
 
     RequestKeyGate keyGate_;
     std::optional<std::uint64_t> endSoundTick_;  // when the end-of-cycle sound last played
+    std::optional<int> failedDelivery_;          // the device whose last value was not delivered
     // A blue-DAT transmitter switched on while the radio-connect window
     // waits for its configuration.
     std::optional<std::uint64_t> blueDatConnectStartTick_;

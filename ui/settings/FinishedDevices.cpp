@@ -2,7 +2,14 @@
 
 #include <algorithm>
 
+#include "engine/device/Device.h"
+#include "engine/valuetext/ValueDispatchNames.h"
+
 namespace quorix {
+
+std::string FinishedDeviceName(const tDevice& device) {
+    return IsBlank(device.DeviceName) ? device.PortName() : device.DeviceName;
+}
 
 void tFinishedDevices::Add(int index, const std::string& name) {
     if (index < 0 || index > kMaxIndex) return;

@@ -10,6 +10,12 @@
 
 namespace quorix {
 
+class tDevice;
+
+// The name the hint lists a device by: its name, or for a gauge nobody
+// named its port ("COM 2"), so that no finished gauge goes unlisted.
+std::string FinishedDeviceName(const tDevice& device);
+
 class tFinishedDevices {
   public:
     static constexpr int kMaxIndex = 100;  // device numbers 0 to 100 are marked

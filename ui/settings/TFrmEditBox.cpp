@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 
 #include "engine/datamodule/TD.h"
@@ -10,6 +12,7 @@
 #include "foundation/DiagLog.h"
 #include "foundation/MessageBoxes.h"
 #include "ui/widgets/ControlEnabling.h"
+#include "platform/vserial/VirtualPortFolder.h"
 #include "ui/widgets/QtMessageBoxes.h"
 #include "ui_TFrmEditBox.h"
 
@@ -22,6 +25,10 @@ W* child(QWidget& form, const char* name, int box) {
 }
 
 }  // namespace
+
+std::string tBoxDialogHost::PortPath(int com) const {
+    return (defaultVirtualPortFolder() / ("COM" + std::to_string(com))).string();
+}
 
 TFrmEditBox::TFrmEditBox(QWidget* owner, std::vector<tBoxDialogHost::Switch> switches, MessageBoxes& boxes)
     : QDialog(owner),
@@ -38,6 +45,13 @@ TFrmEditBox::TFrmEditBox(QWidget* owner, std::vector<tBoxDialogHost::Switch> swi
         switch_[k] = child<QComboBox>(*this, "CBxAnforderSwitch", i);
         // Only the one box type there is.
         while (type_[k]->count() > 1) type_[k]->removeItem(type_[k]->count() - 1);
+        // Other programs open the box by this path, not by "COM 3": shown
+        // beside the box, selectable for copying.
+        path_[k] = new QLabel(this);
+        path_[k]->setObjectName(QStringLiteral("LblPortPath") + QString::number(i));
+        path_[k]->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        if (auto* row = findChild<QHBoxLayout*>(QStringLiteral("LayV") + QString::number(i)))
+            row->addWidget(path_[k]);
         switch_[k]->addItem(QStringLiteral("-"));
         for (const auto& s : switches_) switch_[k]->addItem(QString::fromStdString(s.text));
         connect(active_[k], &QCheckBox::toggled, this, [this, i] {
@@ -58,8 +72,10 @@ TFrmEditBox::TFrmEditBox(QWidget* owner, std::vector<tBoxDialogHost::Switch> swi
 
 TFrmEditBox::~TFrmEditBox() = default;
 
-void TFrmEditBox::InitData(const tProgramSettings& s, tComPortList& comPorts) {
+void TFrmEditBox::InitData(const tProgramSettings& s, tComPortList& comPorts,
+                           std::function<std::string(int com)> portPath) {
     FrmDiag().Add("FrmEditBox 01");
+    portPath_ = std::move(portPath);
     for (int i = 0; i < kVirtualBoxCount; ++i) {
         const auto k = static_cast<std::size_t>(i);
         const int port = s.VirtualCom[k];
@@ -82,6 +98,7 @@ void TFrmEditBox::InitData(const tProgramSettings& s, tComPortList& comPorts) {
         const int type = static_cast<int>(s.VirtualComBoxType[k]);
         type_[k]->setCurrentIndex(type < type_[k]->count() ? type : -1);
         SetSwitchSerNr(i, s.VirtualComSwitch[k]);
+        ShowPortPath(i);
     }
     filling_ = false;
     adjustSize();
@@ -132,6 +149,19 @@ void TFrmEditBox::CBxVirtualComChange(int box) {
     const int kept = rules_->PortChange(box, port, ask());
     list.setStyleSheet(QString());
     if (kept != port) SelectVirtualCom(box, kept);
+    ShowPortPath(box);
+}
+
+void TFrmEditBox::ShowPortPath(int box) {
+    const auto k = static_cast<std::size_t>(box);
+    const int port = com_[k]->currentData().toInt();
+    QString path;
+    if (port > 0)
+        path = QString::fromStdString(
+            portPath_ ? portPath_(port)
+                      : (defaultVirtualPortFolder() / ("COM" + std::to_string(port))).string());
+    path_[k]->setText(path);
+    path_[k]->setToolTip(path);
 }
 
 bool ShowEditBox(const tSettingsDialogEnv& env, tBoxDialogHost& host) {
@@ -139,7 +169,7 @@ bool ShowEditBox(const tSettingsDialogEnv& env, tBoxDialogHost& host) {
     TFrmEditBox form(env.owner, host.Switches(),
                      env.boxes ? *env.boxes : static_cast<MessageBoxes&>(qtBoxes));
     TranslateSettingsForm(form, env.lang);
-    form.InitData(host.Settings(), host.ComPorts());
+    form.InitData(host.Settings(), host.ComPorts(), [&host](int com) { return host.PortPath(com); });
     if (form.exec() != QDialog::Accepted) return false;
     const auto before = BoxRowsOf(host.Settings());
     form.GetData(host.Settings());
@@ -178,6 +208,7 @@ class DataModuleBoxDialogHost final : public tBoxDialogHost {
     bool SaveToIni() override { return d_.SaveToIni(); }
     void DestroyBoxes(bool doShowInfo) override { d_.DestroyBoxes(doShowInfo); }
     void CreateBoxes() override { d_.CreateBoxes(); }
+    std::string PortPath(int com) const override { return d_.BoxPortPath(com); }
 
   private:
     TD& d_;

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 
 namespace Ui {
 class TFrmEditBox;
@@ -36,6 +38,8 @@ class tBoxDialogHost {
     virtual bool SaveToIni() = 0;
     virtual void DestroyBoxes(bool doShowInfo) = 0;
     virtual void CreateBoxes() = 0;
+    // The path other programs open for a box on COM `com`.
+    virtual std::string PortPath(int com) const;
 };
 
 // The up to eight emulated interface boxes: port, active, type and the foot
@@ -46,8 +50,10 @@ class TFrmEditBox final : public QDialog {
     TFrmEditBox(QWidget* owner, std::vector<tBoxDialogHost::Switch> switches, MessageBoxes& boxes);
     ~TFrmEditBox() override;
 
-    // Marks the ports of the active boxes in `comPorts` and fills the rows.
-    void InitData(const tProgramSettings& settings, tComPortList& comPorts);
+    // Marks the ports of the active boxes in `comPorts` and fills the rows;
+    // `portPath` names the path other programs open for a COM number.
+    void InitData(const tProgramSettings& settings, tComPortList& comPorts,
+                  std::function<std::string(int com)> portPath = {});
     void GetData(tProgramSettings& settings) const;
 
     const tBoxPortRules& Rules() const { return *rules_; }
@@ -55,6 +61,8 @@ class TFrmEditBox final : public QDialog {
     QCheckBox& CBxActive(int box) const { return *active_.at(static_cast<std::size_t>(box)); }
     QComboBox& CBxBoxType(int box) const { return *type_.at(static_cast<std::size_t>(box)); }
     QComboBox& CBxAnforderSwitch(int box) const { return *switch_.at(static_cast<std::size_t>(box)); }
+    // The path of the box's port, selectable so it can be copied.
+    QLabel& LblPortPath(int box) const { return *path_.at(static_cast<std::size_t>(box)); }
     Ui::TFrmEditBox& ui() { return *ui_; }
 
   private:
@@ -62,6 +70,7 @@ class TFrmEditBox final : public QDialog {
     void SetSwitchSerNr(int box, const std::string& identity);
     void CBxActiveClick(int box);
     void CBxVirtualComChange(int box);
+    void ShowPortPath(int box);
     tBoxAsk ask() const;
 
     std::unique_ptr<Ui::TFrmEditBox> ui_;
@@ -72,6 +81,8 @@ class TFrmEditBox final : public QDialog {
     std::array<QCheckBox*, kVirtualBoxCount> active_{};
     std::array<QComboBox*, kVirtualBoxCount> type_{};
     std::array<QComboBox*, kVirtualBoxCount> switch_{};
+    std::array<QLabel*, kVirtualBoxCount> path_{};
+    std::function<std::string(int com)> portPath_;
     bool filling_ = false;
 };
 

@@ -13,6 +13,8 @@ inline constexpr int kSendDelivered = 0;      // delivered, or nothing to delive
 inline constexpr int kSendCycleFinished = 1;  // the spreadsheet measuring cycle has ended
 inline constexpr int kSendBookIdFailed = -1;  // the spreadsheet's book id could not be written
 inline constexpr int kSendSwitchOff = 2;      // a switch answered "OFF"
+inline constexpr int kSendNotDelivered = 3;   // the target did not take the value (its row says why)
+// Negative results: the spreadsheet did not take the value.
 
 // The signal sounds the operator chose.
 struct SignalSounds {

@@ -279,6 +279,8 @@ TEST_F(IniLanguage, AnUnreadableIniGivesDeutschAndEndsNothing) {
 }
 
 TEST_F(IniLanguage, IsReadFromAndWrittenToTheSameIni) {
+    // No data folder (yet): the older INI of the program folder.
+    std::filesystem::remove_all(dir.file("data"));
     writeIni(dir.file("prog/QuorixProf.INI"), "English");
     tLanguageEngine engine(places());
     engine.ReadIniLanguage();
@@ -287,6 +289,7 @@ TEST_F(IniLanguage, IsReadFromAndWrittenToTheSameIni) {
     engine.LngName = "Français";
     engine.WriteIniLanguage();
     EXPECT_EQ(readIni(dir.file("prog/QuorixProf.INI")), "Français");
+    std::filesystem::create_directories(dir.file("data"));
 
     writeIni(dir.file("data/QuorixProf.INI"), "Deutsch");
     engine.ReadIniLanguage();

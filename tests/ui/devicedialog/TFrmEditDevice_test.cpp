@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <atomic>
@@ -90,6 +91,43 @@ TEST_F(EditDeviceDialogTest, OkStoresTheBindingInTheStationFile) {
         EXPECT_EQ(dev.Binding(dfAnforder).TasteKeyb, 6);
         EXPECT_EQ(StationValue(dev, "AnforderType"), "1");
         EXPECT_EQ(StationValue(dev, "AnforderTasteKeyb"), "6");
+    }
+}
+
+// A gauge with two spreadsheet cycles stored: every opening of the dialog
+// shows both cycle tabs on the target tab, and each is reachable.
+TEST_F(EditDeviceDialogTest, TheCycleTabsShowAtEveryOpening) {
+    TD& td = MakeStation();
+    const int gauge = rs232Gauge();
+    tDevice& dev = td.LstDevices.At(gauge);
+    dev.MwZielAppl = zaExcel;
+    dev.MwXlsZielCycleCnt = 2;
+    dev.MwXlsZielCycle[0] = {"Eins", 1, 1, 5, 0, zsNextCycle};
+    dev.MwXlsZielCycle[1] = {"Zwei", 2, 1, 5, 0, zsEnd};
+    for (int opening = 1; opening <= 3; ++opening) {
+        SCOPED_TRACE(opening);
+        Edit(gauge, [&](TFrmEditDevice& f) {
+            f.ui().PageCtrl->setCurrentWidget(f.ui().TShtZiel);
+            QApplication::processEvents();
+            auto* tabs = f.findChild<QTabBar*>(QStringLiteral("TabCtrlXlsCycle"));
+            ASSERT_NE(tabs, nullptr);
+            EXPECT_TRUE(tabs->isVisible());
+            ASSERT_EQ(tabs->count(), 2);
+            auto* table = f.findChild<QLineEdit*>(QStringLiteral("EdtXlsZieltable"));
+            ASSERT_NE(table, nullptr);
+            for (int t = 0; t < 2; ++t) {
+                const QRect r = tabs->tabRect(t);
+                EXPECT_FALSE(r.isEmpty()) << "tab " << t;
+                EXPECT_TRUE(tabs->rect().contains(r.center()))
+                    << "tab " << t << " at " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height()
+                    << " in " << tabs->width() << "x" << tabs->height();
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, r.center());
+                EXPECT_EQ(tabs->currentIndex(), t);
+                EXPECT_EQ(table->text(), t == 0 ? QStringLiteral("Eins") : QStringLiteral("Zwei"));
+            }
+            QTest::mouseClick(f.ui().BtnOk, Qt::LeftButton);
+        });
+        EXPECT_EQ(dev.MwXlsZielCycleCnt, 2);
     }
 }
 

@@ -510,6 +510,9 @@ TEST_F(TargetTabTest, GlobalSpreadsheetFilesAreShownButNotStored) {
     EXPECT_FALSE(w<QPushButton>("BtnXlsZielVorlage").isEnabled());
     EXPECT_FALSE(w<QRadioButton>("RBtXlsZielFile").isEnabled());
     EXPECT_TRUE(shown("PnlXlsGlobal"));
+    // The greyed choice says where the global one is made.
+    for (const char* name : {"RBtXlsZielFile", "RBtXlsZielVorlage", "BtnXlsZielFile", "PnlXlsGlobal"})
+        EXPECT_TRUE(w<QWidget>(name).toolTip().contains(QStringLiteral("Einstellungen > Excel"))) << name;
     tab->GetData(ctx);
     EXPECT_EQ(device(0).MwXlsZielVorlage, "/own/Mine.xlt");
     EXPECT_EQ(device(0).MwXlsZielFile, "/own/Mine.xls");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/catalogue/DeviceCatalogue.h"
+#include "links/fm2/FM2Device.h"
 #include "links/steute/SteuteDevice.h"
 #include "tests/engine/device/DeviceTestSupport.h"
 #include "ui/devicelist/DeviceRowView.h"
@@ -131,6 +132,98 @@ TEST_F(DeviceRowViewTest, AnAntGaugeShowsStationAndRadioNumber) {
     EXPECT_EQ(v.intf.substr(v.intf.size() - 6), " 07042");
     // No stick link: the symbol is the inactive one.
     EXPECT_EQ(v.intfPicture, IntfPicture::RfUpInactiv);
+}
+
+// An active radio gauge's row shows the symbol it showed before a refresh,
+// and a gauge that answers shows the connected symbol at once rather than at
+// its next radio event.
+TEST_F(DeviceRowViewTest, AnActiveRadioGaugeShowsItsCurrentSymbol) {
+    tFM2Device fm2(0, 0, {});
+    auto d = std::make_unique<tDevice>(itFM2, LinkRefOf(&fm2), 0, 0, ctx);
+    d->SetDescription(test::Catalogue(), DescrIndex(itFM2, "FM2"));
+    struct Case {
+        bool connected;
+        int shownTag;
+        int tag;
+        IntfPicture picture;
+    };
+    for (const Case& c :
+         {Case{false, -1, kRfTagUp, IntfPicture::RfUp},
+          Case{false, kRfTagBlink, kRfTagBlink, IntfPicture::RfBlink},
+          Case{false, kRfTagInactive, kRfTagUp, IntfPicture::RfUp},
+          Case{true, -1, kRfTagOn, IntfPicture::RfOn}, Case{true, kRfTagUp, kRfTagOn, IntfPicture::RfOn}}) {
+        fm2.IsConnected = c.connected;
+        const RowView v = ViewOfDevice(*d, Row(), {}, c.shownTag);
+        EXPECT_EQ(v.intfTag, c.tag) << c.connected << " " << c.shownTag;
+        EXPECT_EQ(v.intfPicture, c.picture) << c.connected << " " << c.shownTag;
+    }
+}
+
+// A box target names the box as the box settings have it: its COM port and
+// type once its port exists, "not assigned" while it does not, "-" for a box
+// that is off; then the gauge's channel on it.
+TEST_F(DeviceRowViewTest, ABoxTargetNamesTheBoxItsPortAndTheChannel) {
+    auto d = Make(itRS232, "Opto Duplex");
+    d->MwZielAppl = zaBox;
+    RowContext c = Row();
+    c.StrErrNotAssigned = "Nicht zugewiesen";
+    c.Boxes[0] = {true, true, 3, "Vex60 Zorv-Box"};
+    c.Boxes[1] = {true, false, 4, "LN-KO-VAL-Box"};
+    c.Boxes[2] = {false, false, 5, "Vex60 Zorv-Box"};
+    struct Case {
+        int box;
+        int channel;
+        const char* text;
+    };
+    for (const Case& k :
+         {Case{0, 5, "Box: COM 3 / Vex60 Zorv-Box / 5"}, Case{0, 0, "Box: COM 3 / Vex60 Zorv-Box"},
+          Case{1, 2, "Box: LN-KO-VAL-Box / Nicht zugewiesen / 2"}, Case{2, 0, "Box: 3: -"}}) {
+        d->MwBoxZielTypeIdx = k.box;
+        d->MwBoxChannel = {};
+        d->MwBoxChannel[static_cast<std::size_t>(k.box)] = k.channel;
+        EXPECT_EQ(DestOf(*d, c), k.text);
+    }
+}
+
+// A gauge requested by nothing still shows its other functions' keys and the
+// renamed preset button.
+TEST_F(DeviceRowViewTest, AGaugeWithoutRequestKeepsItsOtherFunctions) {
+    auto d = Make(itRS232, "Opto Duplex");
+    d->Binding(dfAnforder) = {affNone, 0, {}};
+    d->Binding(dfSkip) = {affKeyb, 9, {}};
+    d->Binding(dfPreset) = {affTimerOrButton, 0, {}};
+    RowContext c = Row();
+    c.LblTxtPRE = "PRE";
+    const AnforderView a = AnforderOf(*d, c);
+    EXPECT_FALSE(a.anforderVisible);
+    EXPECT_FALSE(a.timerVisible);
+    EXPECT_TRUE(a.nullenEtcVisible);
+    EXPECT_NE(a.nullenEtc.find("Überspringen: F9"), std::string::npos) << a.nullenEtc;
+    EXPECT_EQ(a.presetCaption, "PRE");
+}
+
+// The spreadsheet target names the cell the next value goes to: before the
+// first value (no book id yet) the first cell of the first cycle, whatever
+// the walk was left on; then the walk's cell, kept inside its cycle.
+TEST_F(DeviceRowViewTest, ASpreadsheetTargetNamesTheCellOfTheNextValue) {
+    auto d = Make(itRS232, "Opto Duplex");
+    d->MwZielAppl = zaExcel;
+    d->MwXlsZielVorlageSlct = false;
+    d->MwXlsZielFile = "/data/dat/Line4.xls";
+    d->MwXlsZielColRowSlct = true;
+    d->MwXlsZielCycleCnt = 2;
+    d->MwXlsZielCycle[0] = {"Tabelle1", 2, 2, 10, 0, zsNextCycle};
+    d->MwXlsZielCycle[1] = {"Tabelle2", 3, 1, 5, 0, zsEnd};
+    d->MwXlsZielActCycle = 1;
+    d->MwXlsZielActColRow = 0;
+    d->MwXlsZielActRowCol = 0;
+    EXPECT_EQ(DestOf(*d, Row()), "Excel: Line4.xls/Tabelle1/B,2");
+    d->ExcelBookIdS = "Book7";
+    d->MwXlsZielActRowCol = 4;
+    d->MwXlsZielActColRow = 3;
+    EXPECT_EQ(DestOf(*d, Row()), "Excel: Line4.xls/Tabelle2/C,4");
+    d->MwXlsZielActRowCol = 0;
+    EXPECT_EQ(DestOf(*d, Row()), "Excel: Line4.xls/Tabelle2/C,1");
 }
 
 TEST(RowMissing, ARowWhoseDeviceIsGoneShowsUsbQuestionMark) {

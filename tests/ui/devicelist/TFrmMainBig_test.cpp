@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <filesystem>
 #include <stdexcept>
@@ -69,6 +71,43 @@ TEST_F(TFrmMainBigTest, EveryDeviceGetsARowInViewPosOrder) {
     w.ActualizeViewDevices();
     for (const auto& r : w.LstViewDevices())
         EXPECT_EQ(r->LblDevice->text().toStdString(), d->LstDevices.At(r->LstDeviceIndex).PortName());
+}
+
+// A window as wide as a row beside the vertical scroll bar shows the rows
+// without a horizontal scroll bar; a narrower one scrolls them sideways, and
+// the column titles move with them.
+TEST_F(TFrmMainBigTest, TheRowsFitTheWindowAndTheHeaderScrollsWithThem) {
+    bus.plug("FT000001", "Opto");
+    bus.plug("FT000002", "Opto");
+    auto d = makeD();
+    TFrmMainBig w;
+    w.setProgramDir(programDir());
+    w.FormCreate();
+    w.GetDevices();
+    ASSERT_EQ(w.LstViewDevices().size(), 2u);
+    auto* rows = w.findChild<QScrollArea*>(QStringLiteral("ScrollBox"));
+    ASSERT_NE(rows, nullptr);
+    const tPnlViewDevice& first = *w.LstViewDevices()[0];
+    const int fits =
+        first.Panel->width() + 2 * rows->frameWidth() + rows->verticalScrollBar()->sizeHint().width();
+    w.resize(fits, 600);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QApplication::processEvents();
+    EXPECT_FALSE(rows->horizontalScrollBar()->isVisible())
+        << "window " << w.width() << ", row " << first.Panel->width();
+
+    w.resize(900, 600);
+    QApplication::processEvents();
+    ASSERT_TRUE(rows->horizontalScrollBar()->isVisible());
+    auto* title = w.findChild<QLabel*>(QStringLiteral("LblHdrName"));
+    ASSERT_NE(title, nullptr);
+    const auto x = [&](const QWidget* c) { return c->mapTo(&w, QPoint(0, 0)).x(); };
+    const int apart = x(title) - x(first.LblName);
+    rows->horizontalScrollBar()->setValue(200);
+    QApplication::processEvents();
+    EXPECT_EQ(x(title) - x(first.LblName), apart);
+    EXPECT_LT(x(first.LblName), 120);
 }
 
 TEST_F(TFrmMainBigTest, ErrorMessagesAndMissingDevices) {

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,12 @@
 #include "links/serial/ComPortMapFile.h"
 #include "platform/serial/ComPortMap.h"
 #include "sim/gaugesim/GaugeSimulator.h"
+#include "sim/spreadsheet/FakeSpreadsheet.h"
 #include "tests/foundation/TempDir.h"
 #include "ui/app/DataModuleEngine.h"
 #include "ui/mainwindow/TFrmQuorixMain.h"
 #include "ui/runtime/QtMainLoop.h"
+#include "ui/widgets/LedLamp.h"
 #include "ui/widgets/TFrmDiag.h"
 
 namespace quorix {
@@ -68,7 +71,8 @@ class StationEndToEndTest : public ::testing::Test {
     }
 
     // The operator's set-up, kept in the station file.
-    void SetUpStation(const std::string& cable = "Opto Duplex", const std::string& deviceType = {}) {
+    void SetUpStation(const std::string& cable = "Opto Duplex", const std::string& deviceType = {},
+                      const std::function<void(TD&, tDevice&)>& adjust = {}) {
         DataModuleEngine engine(Env(nullptr));
         TD& d = engine.Data();
         d.GetDevices(true, false, false, false, false, false, false);
@@ -81,6 +85,7 @@ class StationEndToEndTest : public ::testing::Test {
         g.MwZielAppl = zaText;
         g.MwTxtZielFile = "values.txt";
         g.Binding(dfAnforder) = {affKeyb, kRequestKey, {}};
+        if (adjust) adjust(d, g);
         ASSERT_TRUE(d.SaveQzcToIni(false));
     }
 
@@ -181,6 +186,75 @@ TEST_F(StationEndToEndTest, AnAngleReachesTheWindowWithItsDegreeSign) {
         << "requests taken: " << sim.requestCount(gauge) << " received: " << sim.received(gauge)
         << " error: " << g.GetErrorTxt();
     EXPECT_EQ(window.PnlMw->text(), angle) << window.PnlMw->text().toStdString();
+
+    window.lifecycle().endSession();
+}
+
+// A value the spreadsheet does not take (its workbook file does not exist)
+// stays a failure in the main window, which the operator watches while
+// working in the spreadsheet: the error text beside the value and a red lamp,
+// also after the lamp's return to lime a second later. The next value that
+// is delivered ends it.
+TEST_F(StationEndToEndTest, AValueTheSpreadsheetDidNotTakeStaysAFailureInTheMainWindow) {
+    FakeSpreadsheet office;
+    SetUpStation("Opto Duplex", {}, [&](TD& d, tDevice& g) {
+        g.MwZielAppl = zaExcel;
+        g.MwXlsZielVorlageSlct = false;
+        g.MwXlsZielFile = dataDir() + "missing.xls";
+        d.XlsGlobSlct = false;
+    });
+
+    DiagLog log(systemClock(), [this] { return dataDir(); });
+    TFrmDiag diag;
+    TFrmQuorixMain* windowPtr = nullptr;
+    DataModuleEngine* engine = nullptr;
+    TFrmQuorixMain window(
+        loop, log,
+        [&]() -> std::unique_ptr<StartupEngine> {
+            tDataModuleEnv env = Env(&windowPtr->poster());
+            env.spreadsheet = &office;
+            auto e = std::make_unique<DataModuleEngine>(env);
+            engine = e.get();
+            return e;
+        },
+        [] { return std::make_unique<DataModuleDeviceList>(); });
+    windowPtr = &window;
+    window.setDiagWindow(&diag);
+    window.formCreate(parseCommandLine(std::vector<std::string>{"NOHOOK"}),
+                      {dir.path() + "/", dir.file("old.INI"), dir.file("p/Q.INI"), dir.file("q/Q.INI")}, {});
+    window.show();
+    for (int i = 0; i < 5; ++i) window.lifecycle().startTimerTick();
+    ASSERT_NE(engine, nullptr);
+    ASSERT_EQ(engine->DeviceCount(), 1);
+    tDevice& g = engine->Data().LstDevices.At(0);
+    ASSERT_EQ(g.MwZielAppl, zaExcel);
+    ASSERT_TRUE(loop.pumpUntil([&] { return g.IsOpen.load(); }, 5000ms));
+    const std::uint64_t quietEnd = g.CreateStartTick + kNewDeviceQuietMs + 50;
+    loop.pumpUntil([&] { return systemClock().nowMs() > quietEnd; }, 5000ms);
+
+    const QColor red(255, 0, 0);
+    const QColor green(0, 255, 0);
+    const auto request = [&] {
+        window.poster().post(WM_WINKEY, TasteToScanCode(kRequestKey), 0, {}, engine->DeviceSetGeneration());
+    };
+    request();
+    ASSERT_TRUE(loop.pumpUntil([&] { return window.PnlMw->text().contains(QStringLiteral("12.5")); }, 8000ms))
+        << "requests taken: " << sim.requestCount(gauge) << " error: " << g.GetErrorTxt();
+    ASSERT_TRUE(loop.pumpUntil([&] { return !g.GetErrorTxt().empty(); }, 2000ms));
+    const QString error = QString::fromStdString(g.GetErrorTxt());
+    // Past the lamp's return to lime.
+    loop.pumpFor(1500ms);
+    EXPECT_EQ(window.LedMw->color(), red);
+    EXPECT_TRUE(window.LblDev->text().contains(error)) << window.LblDev->text().toStdString();
+
+    // The target becomes a text file: the next value is delivered.
+    g.MwZielAppl = zaText;
+    request();
+    ASSERT_TRUE(loop.pumpUntil([&] { return test::readBytes(textFile()).find("\r\n") != std::string::npos; },
+                               8000ms));
+    loop.pumpFor(200ms);
+    EXPECT_EQ(window.LedMw->color(), green);
+    EXPECT_EQ(window.LblDev->text(), QStringLiteral("Bore gauge"));
 
     window.lifecycle().endSession();
 }

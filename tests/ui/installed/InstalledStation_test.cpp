@@ -512,6 +512,49 @@ TEST_F(InstalledStationTest, AGaugeBoundToF6InItsDialogAnswersF6) {
     EXPECT_TRUE(program.waitExit(30s).has_value()) << "QuorixProf did not end";
 }
 
+// Programm → Beenden in the device list window ends the program as the main
+// window's close does: the save question (answered Yes and, in a second
+// run, No), then exit status 0. The close frees the other windows, the menu's
+// own window among them.
+TEST_F(InstalledStationTest, ProgramEndsThroughTheDeviceListMenuWithStatusZero) {
+    if (std::string(QUORIX_XDOTOOL).empty()) GTEST_SKIP() << "no xdotool to work the menu with";
+    std::unique_ptr<ChildProcess> gauges;
+    setUpStation(gauges);
+    if (HasFatalFailure()) return;
+    for (const char* answer : {"y", "n"}) {
+        SCOPED_TRACE(std::string("answer ") + answer);
+        ChildProcess program({prefix() + "bin/QuorixProf", "DIAGLOG"}, environment(), out("program"));
+        ASSERT_TRUE(program.started());
+        std::string list;
+        ASSERT_TRUE(pollUntil(
+            [&] {
+                list = xdotool({"search", "--onlyvisible", "--name", "DEFAULT\\.QZC"}, "search");
+                return !list.empty();
+            },
+            30s))
+            << outputOf(out("program"));
+        // The menu by its keys; a menu opened while the window was still
+        // busy may miss them: tried again until the question has the focus.
+        bool question = false;
+        for (int attempt = 0; attempt < 5 && !question && program.running(); ++attempt) {
+            xdotool({"windowfocus", "--sync", list}, "focus");
+            xdotool({"key", "--delay", "150", "alt+p", "b"}, "menu");
+            question = pollUntil(
+                [&] {
+                    const std::string focused = xdotool({"getwindowfocus"}, "focused");
+                    return !focused.empty() && focused != list;
+                },
+                5s);
+            if (!question) xdotool({"key", "Escape", "Escape"}, "escape");
+        }
+        ASSERT_TRUE(question) << outputOf(out("program"));
+        xdotool({"key", answer}, "answer");
+        const auto rc = program.waitExit(30s);
+        ASSERT_TRUE(rc.has_value()) << "QuorixProf did not end" << outputOf(out("program"));
+        EXPECT_EQ(*rc, 0) << outputOf(out("program"));
+    }
+}
+
 // The display tool of the demonstration run refuses what it cannot do
 // with its exit code: 2 for a bad call, 1 for a key or display it cannot use.
 TEST(DemoDisplayTool, BadCallsFailWithTheirCode) {

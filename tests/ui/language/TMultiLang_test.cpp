@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <filesystem>
 
 #include "engine/settings/TranslatedTexts.h"
 #include "foundation/PgIniFile.h"
@@ -88,6 +89,31 @@ TEST_F(MultiLangDialog, OkTranslatesEverythingIntoTheChosenLanguageAndKeepsIt) {
     EXPECT_EQ(texts.StrTxt, "Text file");
     EXPECT_EQ(texts.TastenCaption[13], "Page Up");
     EXPECT_EQ(translator.LanguageName(), "English");
+}
+
+// The first session: the data folder is new and has no INI yet when the
+// language is read. The language chosen then goes into the data folder's INI
+// and comes back at the next start; the program folder stays as it was.
+TEST_F(MultiLangDialog, ALanguageChosenInTheFirstSessionComesBackAtTheNextStart) {
+    ASSERT_FALSE(std::filesystem::exists(folders.iniName()));
+    {
+        tLanguageEngine engine(folders.places());
+        TMultiLang dialog(engine);
+        dialog.DoInit();
+        EXPECT_EQ(dialog.LngName(), "Deutsch");
+        dialog.show();
+        dialog.CBx->setCurrentIndex(dialog.CBx->findText("English"));
+        QTest::mouseClick(dialog.BtnOk, Qt::LeftButton);
+        EXPECT_EQ(dialog.LngName(), "English");
+    }
+    EXPECT_FALSE(std::filesystem::exists(folders.dir.file("prog/QuorixProf.INI")));
+    EXPECT_EQ(languageSetting(), "English");
+
+    tLanguageEngine engine(folders.places());
+    TMultiLang dialog(engine);
+    dialog.DoInit();
+    EXPECT_EQ(dialog.LngName(), "English");
+    EXPECT_EQ(dialog.windowTitle(), "Language");
 }
 
 TEST_F(MultiLangDialog, CancelChangesNothing) {

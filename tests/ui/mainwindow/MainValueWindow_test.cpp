@@ -406,7 +406,9 @@ TEST_F(MainValueWindowTest, StepBackFollowsTheSpreadsheetAndTakesTheValueBackOnc
     settle();
     EXPECT_EQ(window.ImgZurueckTag, 0);
     window.ImgZurueck->click();
-    EXPECT_EQ(calls, (CallLog{"step back on", "step back off"}));
+    // A step back done: every row names its next cell again.
+    EXPECT_EQ(calls,
+              (CallLog{"step back on", "step back off", "row target 0", "row target 1", "row target 2"}));
 }
 
 TEST_F(MainValueWindowTest, ResetAndHelpButtons) {

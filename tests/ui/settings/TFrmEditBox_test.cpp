@@ -242,12 +242,20 @@ class BoxDialogOnTheDataModule : public test::SettingsDialogTest {
 };
 
 TEST_F(BoxDialogOnTheDataModule, ABoxSetUpOnAFreeComNumberAnswersAClient) {
-    test::whenShown<TFrmEditBox>([](TFrmEditBox& form) {
+    // The dialog names the path the client opens, beside the box, selectable.
+    QString shownPath;
+    bool selectable = false;
+    test::whenShown<TFrmEditBox>([&](TFrmEditBox& form) {
         choose(form.CBxVirtualCom(0), 23);
         form.CBxActive(0).click();
+        shownPath = form.LblPortPath(0).text();
+        selectable = form.LblPortPath(0).textInteractionFlags().testFlag(Qt::TextSelectableByMouse) &&
+                     form.LblPortPath(0).toolTip() == shownPath;
         QTest::mouseClick(form.ui().BtnOk, Qt::LeftButton);
     });
     ASSERT_TRUE(ShowEditBox({}, *d));
+    EXPECT_EQ(shownPath.toStdString(), dir.path() + "/ports/COM23");
+    EXPECT_TRUE(selectable);
     EXPECT_EQ(iniValue("DEFAULT", "VirtualCom0"), "23");
     EXPECT_EQ(iniValue("DEFAULT", "VirtualComActive0"), "1");
     ASSERT_TRUE(d->VirtualComCreated[0]);

@@ -8,6 +8,8 @@
 #include <map>
 
 #include "tests/ui/WindowFit.h"
+#include "engine/datamodule/TD.h"
+#include "tests/engine/datamodule/DataModuleFixture.h"
 #include "tests/ui/settings/SettingsFixture.h"
 #include "ui_TFrmHinweis.h"
 
@@ -73,6 +75,29 @@ TEST_F(HintWindow, ADeviceFinishingWhileShownJoinsAtTheNextShow) {
     EXPECT_EQ(hint.ui().LblDevices->text(), "Schieber");
     hint.DoShow();
     EXPECT_EQ(hint.ui().LblDevices->text(), "Taster, Schieber");
+}
+
+// The hint as the program makes it, over the real data module: a gauge
+// nobody named is listed by its port.
+class HintWindowOverStation : public test::DataModuleTest {};
+
+TEST_F(HintWindowOverStation, AGaugeWithoutANameIsListedByItsPort) {
+    tDataModuleEnv e = env();
+    e.openableCom12 = [] { return std::vector<int>{1, 2}; };
+    e.bluetoothPorts = [] { return std::vector<int>{}; };
+    TD d(e);
+    d.GetDevices(true, false, false, false, false, false, false);
+    ASSERT_EQ(d.LstDevices.Count(), 2);
+    d.LstDevices.At(0).DeviceName = "";
+    d.LstDevices.At(1).DeviceName = "Taster";
+    TFrmHinweis hint(nullptr, nullptr, [&](int i) -> std::optional<std::string> {
+        if (i >= d.LstDevices.Count()) return std::nullopt;
+        return FinishedDeviceName(d.LstDevices.At(i));
+    });
+    hint.AddMsgDevice(0);
+    hint.AddMsgDevice(1);
+    hint.DoShow();
+    EXPECT_EQ(hint.ui().LblDevices->text(), "COM1, Taster");
 }
 
 TEST_F(HintWindow, Screenshot) {

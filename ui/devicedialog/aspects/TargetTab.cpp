@@ -41,6 +41,7 @@ constexpr const char* kTxtEndzeile = "~Endzeile";
 constexpr const char* kTxtEndSpalte = "~EndSpalte";
 constexpr const char* kTxtEndZeile = "~EndZeile";
 constexpr const char* kTxtZusatzdaten = "~Zusatzdaten";
+constexpr const char* kTxtXlsGlobalHint = "~Für alle Geräte gewählt unter Einstellungen > Excel";
 constexpr const char* kMsgKeyNotTypeable = "~Dieses Zeichen kann nicht als Tastaturcode gesendet werden";
 
 QString translated(const char* source) {
@@ -317,6 +318,10 @@ void TargetTab::setCycleTabs(int count) {
     while (tabs.count() < count) tabs.addTab(QString::number(tabs.count() + 1));
     // One cycle needs no tabs; the cycle fields then stand alone in a frame.
     tabs.setVisible(count >= 2);
+    // Tabs added while the dialog is not shown yet leave the layout with the
+    // empty bar's height (an empty strip): the bar asks for its height.
+    tabs.setMinimumHeight(count >= 2 ? tabs.sizeHint().height() : 0);
+    tabs.updateGeometry();
     ui_->PnlXlsCycle->setFrameShape(count >= 2 ? QFrame::NoFrame : QFrame::Box);
 }
 
@@ -523,6 +528,10 @@ void TargetTab::FillCbxBoxCom() {
         const BoxEntry entry{d.Settings.VirtualComActive[k], d.VirtualComCreated[k], d.Settings.VirtualCom[k],
                              d.Settings.VirtualComBoxType[k]};
         ui_->CBxBoxCom->addItem(QString::fromStdString(BoxEntryText(b, entry, d.Texts.StrErrNotAssigned)));
+        // The path other programs open for the box's port.
+        if (entry.Active && entry.Created)
+            ui_->CBxBoxCom->setItemData(b, QString::fromStdString(d.BoxPortPath(entry.VirtualCom)),
+                                        Qt::ToolTipRole);
     }
 }
 
@@ -627,6 +636,14 @@ void TargetTab::InitData(EditDeviceContext& ctx) {
          {static_cast<QWidget*>(ui_->RBtXlsZielVorlage), static_cast<QWidget*>(ui_->RBtXlsZielFile),
           static_cast<QWidget*>(ui_->BtnXlsZielVorlage), static_cast<QWidget*>(ui_->BtnXlsZielFile)})
         w->setEnabled(!global);
+    // The greyed choice says where it is made.
+    const QString globalHint = global ? translated(kTxtXlsGlobalHint) : QString();
+    for (QWidget* w :
+         {static_cast<QWidget*>(ui_->RBtXlsZielVorlage), static_cast<QWidget*>(ui_->RBtXlsZielFile),
+          static_cast<QWidget*>(ui_->BtnXlsZielVorlage), static_cast<QWidget*>(ui_->BtnXlsZielFile),
+          static_cast<QWidget*>(ui_->EdtXlsZielVorlage), static_cast<QWidget*>(ui_->EdtXlsZielFile),
+          static_cast<QWidget*>(ui_->PnlXlsGlobal)})
+        w->setToolTip(globalHint);
     ui_->PnlXlsGlobal->setVisible(global);
     if (global)
         blink_->start();

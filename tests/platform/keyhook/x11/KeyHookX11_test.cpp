@@ -5,6 +5,7 @@
 
 #include "foundation/RecordingPoster.h"
 #include "foundation/WindowMessages.h"
+#include "platform/keyhook/KeyHookApi.h"
 #include "platform/keyhook/KeyHookLibrary.h"
 #include "tests/platform/x11support/XvfbTest.h"
 
@@ -12,6 +13,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+#include "tests/platform/x11support/TypingTarget.h"
 
 namespace quorix {
 namespace {
@@ -106,6 +109,70 @@ TEST_F(KeyHookX11Test, OnlyTheAnnouncedInjectedPressIsTheProgramsOwn) {
     XSync(display, False);
     XCloseDisplay(display);
     EXPECT_EQ(reportsAfter("F5", false), 1u) << "the own press was reported, or xdotool's was not";
+}
+
+// An activated request key is taken from the focused application: F5 is
+// reported and never reaches the focused window, while other keys do. Given
+// back when the keys are deactivated (the hook suspended) and when the hook
+// is uninstalled.
+TEST_F(KeyHookX11Test, ActivatedKeysAreTakenFromTheFocusedApplication) {
+    x11test::TypingTarget target(server_->display());
+    ASSERT_TRUE(target.ok());
+    library_->HookTastenDeactivate();
+    library_->HookTasteActivate(5);
+    // The grab is made by the hook's thread: the first F5 after activation
+    // may still pass; from then on it is taken.
+    ASSERT_EQ(reportsAfter("F5"), 1u);
+    target.readKeys(10, 300);
+    poster_.clear();
+    press("F5");
+    press("a");
+    EXPECT_EQ(target.readKeys(2, 3000), (std::vector<KeySym>{XK_a})) << "F5 reached the focused window";
+    EXPECT_TRUE(poster_.waitFor([](const WindowMessage& m) { return m.wParam == 116; }, milliseconds(5000)));
+
+    // Suspended: the key is given back.
+    library_->HookTastenDeactivate();
+    bool given = false;
+    for (int i = 0; i < 20 && !given; ++i) {
+        press("F5");
+        given = !target.readKeys(1, 500).empty();
+    }
+    EXPECT_TRUE(given) << "F5 still taken after deactivation";
+
+    // Taken again, then given back by the uninstall.
+    library_->HookTasteActivate(5);
+    EXPECT_EQ(reportsAfter("F5"), 1u) << [&] {
+        std::string all;
+        for (const auto& m : poster_.messages())
+            all += std::to_string(m.msg) + ":" + std::to_string(m.wParam) + " ";
+        return all;
+    }();
+    target.readKeys(10, 300);
+    library_->UninstallHook();
+    press("F5");
+    EXPECT_EQ(target.readKeys(1, 3000), (std::vector<KeySym>{XK_F5}));
+}
+
+// A key another program holds cannot be taken: the hook says so once and
+// still reports the key from its raw events.
+TEST_F(KeyHookX11Test, AKeyAnotherProgramHoldsIsStillReportedAndToldOnce) {
+    Display* other = XOpenDisplay(server_->display().c_str());
+    ASSERT_NE(other, nullptr);
+    const KeyCode f5 = XKeysymToKeycode(other, XK_F5);
+    XGrabKey(other, f5, AnyModifier, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync);
+    XSync(other, False);
+    poster_.clear();
+    library_->HookTastenDeactivate();
+    library_->HookTasteActivate(5);
+    EXPECT_TRUE(poster_.waitForMsg(kQuorixHookKeyRefusedMessage, milliseconds(5000)));
+    EXPECT_EQ(reportsAfter("F5", false), 1u);
+    library_->HookTastenDeactivate();
+    library_->HookTasteActivate(5);
+    EXPECT_EQ(reportsAfter("F5", false), 2u);
+    const auto told = poster_.messagesOf(kQuorixHookKeyRefusedMessage);
+    ASSERT_EQ(told.size(), 1u) << "told more than once";
+    EXPECT_EQ(told.front().wParam, 116);
+    XCloseDisplay(other);
 }
 
 TEST_F(KeyHookX11Test, UninstallStopsReporting) {
