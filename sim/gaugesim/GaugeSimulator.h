@@ -59,7 +59,7 @@ class GaugeSimulator {
     // hours (a soak) at least its last kReceivedKept bytes, so the record
     // does not grow without end.
     std::string received(std::size_t i) const;
-    static constexpr std::size_t kReceivedKept = 64 * 1024;
+    static constexpr std::size_t kReceivedKept = 4096;
 
     // Moments on the line, for measuring what a program adds to a value's
     // road: the first byte of a request or command read by the gauge (input
