@@ -47,6 +47,10 @@ void GaugeSimulator::closeGauge(Gauge& g) {
     g.master = -1;
     g.keepOpen = -1;
     g.alive = false;
+    // A soak pulls hundreds of gauges: the gone ones keep no records.
+    std::string().swap(g.buffer);
+    std::string().swap(g.received);
+    std::string().swap(g.garbage);
 }
 
 void GaugeSimulator::wake() {

@@ -57,9 +57,9 @@ class GaugeSimulator {
     bool waitForRequests(std::size_t i, std::size_t n, int timeoutMs) const;
     // What the gauge has received: everything, or for a gauge that runs for
     // hours (a soak) at least its last kReceivedKept bytes, so the record
-    // does not grow without end.
+    // does not grow without end; nothing once the gauge has hung up.
     std::string received(std::size_t i) const;
-    static constexpr std::size_t kReceivedKept = 64 * 1024;
+    static constexpr std::size_t kReceivedKept = 4096;
 
     // Moments on the line, for measuring what a program adds to a value's
     // road: the first byte of a request or command read by the gauge (input
