@@ -122,7 +122,8 @@ bool PairingFlows::AntGetData() {
     tAntDevice* link = device_.AntDevice_;
     if (link == nullptr) return false;
     const int messplatz = d_.Messplatz();
-    for (int i = 0; i < d_.LstDevices.Count(); ++i) {
+    bool refused = false;
+    for (int i = 0; i < d_.LstDevices.Count() && !refused; ++i) {
         tDevice& other = d_.LstDevices.At(i);
         if (&other == &device_ || other.AntDevice_ == nullptr) continue;
         if (other.AntDevice_->WasPaired() && other.ANT_SavedMessplatz == messplatz &&
@@ -133,16 +134,18 @@ bool PairingFlows::AntGetData() {
             header_.DeviceNo = device_.ANT_DeviceNo_;
             host_.HeaderChanged();
             if (!header_.Closing) host_.FocusNumberEdit();
-            return false;
+            refused = true;
         }
     }
-    if (header_.DeviceNo != device_.ANT_DeviceNo_ || device_.ANT_SavedMessplatz != messplatz)
+    // A refused number keeps the stored one; the ECO mode, channel and type
+    // the operator changed are taken all the same.
+    if (!refused && (header_.DeviceNo != device_.ANT_DeviceNo_ || device_.ANT_SavedMessplatz != messplatz))
         link->SetWasPaired(false);
-    device_.ANT_DeviceNo_ = static_cast<std::uint16_t>(header_.DeviceNo);
+    if (!refused) device_.ANT_DeviceNo_ = static_cast<std::uint16_t>(header_.DeviceNo);
     device_.ANT_ECO = header_.Eco;
     if (!d_.Settings.ANT_GlobSlct) device_.ANT_FreqChannelIdx = header_.ChannelIdx;
     TakeDeviceType(device_, header_.DeviceType, AntTypes);
-    return true;
+    return !refused;
 }
 
 void PairingFlows::AntHandleConnection() {
