@@ -269,6 +269,9 @@ void PairingFlows::BuildBlueDat() {
     };
     if (!link.Id.empty()) {
         seq_.Do([this, &link] {
+            // From here on the transmitter is forgotten, also when the
+            // dialog closes before the unpairing has ended (EndPairing).
+            forgetBlueDat_ = true;
             PostFunkSym(0);
             link.ShutDown();
         });
@@ -283,7 +286,10 @@ void PairingFlows::BuildBlueDat() {
             receiverGone();
             return true;
         });
-        seq_.Do([&link] { link.ClearId(); });
+        seq_.Do([this, &link] {
+            link.ClearId();
+            forgetBlueDat_ = false;
+        });
         return;
     }
     seq_.WaitUntil(libIdle, kBlueDatLibWaitMs, receiverGone);
@@ -436,6 +442,14 @@ void PairingFlows::EndPairing() {
     if (tBlueDatDevice* bd = device_.BlueDatDevice) {
         bd->EndPairing();
         device_.BlueDat_Pairing = false;
+        // An unpairing the operator started and the dialog's end cut short:
+        // the transmitter is forgotten all the same.
+        if (forgetBlueDat_) {
+            forgetBlueDat_ = false;
+            if (!bd->Id.empty()) ForgetTransmitter(bd->Id);
+            DeviceClose(device_, true, d_.LinkEnv());
+            bd->ClearId();
+        }
     }
 }
 
