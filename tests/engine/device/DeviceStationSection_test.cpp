@@ -748,7 +748,8 @@ TEST_F(StationSectionTest, RandomSectionsKeepTheDeviceConsistent) {
             << seed;
         for (const tFunctionBinding& b : d->Bindings) {
             EXPECT_TRUE(IsMemberOrdinal<tAnforderFkt>(b.Fkt)) << seed;
-            EXPECT_TRUE(IsRequestKeyIndex(b.TasteKeyb)) << seed;
+            // 0: a keyboard row without a key.
+            EXPECT_TRUE(b.TasteKeyb == 0 || IsRequestKeyIndex(b.TasteKeyb)) << seed;
         }
         EXPECT_TRUE(IsMemberOrdinal<tMwZielAppl>(d->MwZielAppl)) << seed;
         EXPECT_GE(d->MwBoxZielTypeIdx, 0);

@@ -220,14 +220,16 @@ TEST_F(AmplifierExchangeTest, ARefusedItemIsShownAndTheWalkGoesOn) {
     EXPECT_EQ(WParams(WM_ERRORMSG), (std::vector<std::int32_t>{107, 107}));
     EXPECT_TRUE(poster.messagesOf(WM_DEVICEPARAMS).empty());
 
-    // Any other rejection stops the walk; its timeout reports the failure.
+    // Any other rejection ends the write at once, marked as implausible
+    // input (the dialog reads back and says so), without a result of its own.
     poster.clear();
     p.Merkmal[0][0].Nenn = "3";
     store.SetDeviceParamsK7305(p);
     gauge->rejectWrites("ERR5");
     ASSERT_TRUE(Run(daSetDeviceParams));
     EXPECT_EQ(Sent().size(), 1u);
-    EXPECT_EQ(WParams(WM_DEVICEPARAMS), std::vector<std::int32_t>{1});
+    EXPECT_TRUE(poster.messagesOf(WM_DEVICEPARAMS).empty());
+    EXPECT_EQ(store.Images().AdDataError, 1);
 }
 
 }  // namespace

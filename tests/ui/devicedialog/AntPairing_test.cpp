@@ -59,6 +59,26 @@ TEST_F(AntPairing, ANumberPairedAtThisStationIsRefusedAndTheOldNumberComesBack) 
     EXPECT_TRUE(person.windows.empty());
 }
 
+// OK with a number another gauge of this station has: the number is
+// refused, but the ECO mode, channel and type changed with it are taken.
+TEST_F(AntPairing, ARefusedNumberKeepsTheOtherChangesOfTheHeader) {
+    tDevice& dev = Dialog();
+    other->ANT_DeviceNo_ = 5;
+    other->ANT_SavedMessplatz = kMessplatz;
+    other->AntDevice_->SetWasPaired(true);
+    dev.ANT_ECO = false;
+    dev.ANT_FreqChannelIdx = 0;
+    header.DeviceNo = 5;
+    header.Eco = true;
+    header.ChannelIdx = 2;
+    header.Closing = true;
+    EXPECT_FALSE(flows->AntGetData());
+    EXPECT_EQ(person.messages, (std::vector<std::string>{"~Gerätenummer bereits vergeben"}));
+    EXPECT_EQ(dev.ANT_DeviceNo_, 3);
+    EXPECT_TRUE(dev.ANT_ECO);
+    EXPECT_EQ(dev.ANT_FreqChannelIdx, 2);
+}
+
 TEST_F(AntPairing, TheSameNumberAtAnotherStationIsFree) {
     tDevice& dev = Dialog();
     other->ANT_DeviceNo_ = 5;

@@ -126,7 +126,7 @@ TEST_F(DeviceHeaderTest, AnotherDescriptionOffersItsTypesAndFallsBackToTheFirst)
     EXPECT_EQ(typeChanges, 0) << "filling the boxes changes nothing";
 
     ui.CBxDeviceDescription->setCurrentIndex(2);
-    EXPECT_EQ(dev.LstDeviceDescrIndex, 2);
+    EXPECT_EQ(dev.LstDeviceDescrIndex, 1) << "the device takes the description with GetData";
     EXPECT_EQ(Items(ui.CBxDeviceType), (std::vector<std::string>{"Dorin", "Ostrel-7"}));
     EXPECT_EQ(dev.DeviceType.Get(), "Dorin");
     EXPECT_GE(typeChanges, 1);

@@ -349,6 +349,24 @@ TEST_F(BlueDatFlows, UnpairingForgetsTheTransmitter) {
     EXPECT_FALSE(syms.empty());
 }
 
+// The dialog closes while an unpairing runs: the transmitter is forgotten
+// all the same, its id does not stay on the link.
+TEST_F(BlueDatFlows, ClosingTheDialogDuringAnUnpairingForgetsTheTransmitter) {
+    tDevice& dev = BlueDatGauge("BD1001");
+    ASSERT_TRUE(DeviceOpen(dev, d->Messplatz(), false, d->LinkEnv()));
+    header.DeviceName = "BD1001";
+    ASSERT_TRUE(flows->Click());
+    // The first steps shut the transmitter down; the dialog closes in the
+    // pause after it (the clock does not move).
+    flows->Step();
+    clock.advance(kIntfActionDelayMs + 1);
+    for (int i = 0; i < 5; ++i) flows->Step();
+    ASSERT_EQ(dev.BlueDatDevice->Id, "BD1001") << "the unpairing has not ended yet";
+    flows->EndPairing();
+    EXPECT_EQ(dev.BlueDatDevice->Id, "");
+    EXPECT_FALSE(dev.IsOpen.load());
+}
+
 // The transmitter asks to be configured: a long key press, then, once the
 // window closed on its event, a short one. The FM2 event "id occupied" is
 // a message.

@@ -151,27 +151,43 @@ TEST_F(IdentityPanelTest, ServiceModeLoadsThePartNumberListAndRemembersTheChoice
     EXPECT_EQ(ini.ReadInteger("PartNumberIdxs", "Calvex 3", -1), 1);
 }
 
-TEST_F(IdentityPanelTest, TheSerialNumberCountsOnAfterAWrittenIdentityOnlyWhenAsked) {
+// The serial number counts on when the identity answer of a write arrives,
+// only when counting is asked for and only when the gauge reports the
+// numbers written: an unconfirmed write is repeated with the same number.
+TEST_F(IdentityPanelTest, TheSerialNumberCountsOnAfterAConfirmedWriteOnlyWhenAsked) {
     TD& td = Data(true);
     PartNumbers("Calvex 3", "0815\r\n");
     tDevice& dev = NewAntDevice(4);
     dev.DeviceType.Set("Calvex 3");
     IdentityPanel& p = Open(dev);
     Ui::IdentityPanel& ui = p.ui();
-    for (const bool counting : {true, false}) {
-        SCOPED_TRACE(counting);
-        ui.CBxSerNrAutoIncrement->setChecked(counting);
-        dev.NewIdSerienNr = 815;
+    struct Case {
+        const char* name;
+        bool counting;
+        std::uint32_t reported;  // the serial number the gauge reports back
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"counting, confirmed", true, 815, "00000816"},
+        {"not counting", false, 815, "00000815"},
+        {"counting, the gauge reports another number", true, 999, "00000815"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.CBxSerNrAutoIncrement->setChecked(c.counting);
         ui.NEdSerNr->setText(QStringLiteral("00000815"));
-        // The identity answer of a whole write arrives.
+        // A write of part number 815 and serial number 815 ran; the
+        // identity answer it asked for arrives.
+        ASSERT_TRUE(p.Writer()->Start(ciBoth, 815, 815));
         p.Writer()->DoAutoIncrAntSerNr = true;
         dev.IdReaded = true;
         dev.IdTeileNr = 815;
-        dev.IdSerienNr = 815;
+        dev.IdSerienNr = c.reported;
         p.RefreshId(ctx, dev.LstDeviceIndex);
-        EXPECT_EQ(ui.NEdSerNr->text(), counting ? QStringLiteral("00000816") : QStringLiteral("00000815"));
+        EXPECT_EQ(ui.NEdSerNr->text(), QString::fromLatin1(c.shown));
         EXPECT_FALSE(p.Writer()->DoAutoIncrAntSerNr);
         EXPECT_EQ(ui.LblTeileNr->text(), QStringLiteral("0000815"));
+        p.Writer()->Abort();
     }
     (void)td;
 }

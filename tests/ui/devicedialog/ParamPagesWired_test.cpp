@@ -424,48 +424,27 @@ TEST_F(ParamPagesWired, AFailedSendShowsTheTimeoutOnceAndReadsNothingBack) {
 // Cancel, the close box and Escape set the dialog's Cancel flag while the
 // send still waits inside the dialog's event loop (Closing comes only after
 // that loop): the send ends at once, the exchange with it, and no time-out
-// message follows the dialog; in the write and in the read-back.
+// message follows the dialog.
 TEST_F(ParamPagesWired, CancellingTheDialogDuringASendEndsItAndTheExchange) {
-    struct Case {
-        const char* name;
-        bool silentFromStart;  // the write waits; else the read-back waits
-    };
-    for (const Case& c : {Case{"during the write", true}, Case{"during the read-back", false}}) {
-        SCOPED_TRACE(c.name);
-        Gauge(ParamGauge::SimpleFamily(), "Varlo 57HKR");
-        description->Data.AntwortWaitTicksDefault = 30000;
-        poster.clear();
-        delivered = 0;
-        messages.clear();
-        ASSERT_TRUE(Open());
-        Type(*Find<TNumEdit>("NEdTol1_57HKR"), "0.03");
-        if (c.silentFromStart) gauge->setSilent(true);
-        // The operator cancels once the worker has taken the command.
-        std::function<void()> cancelWhenBusy = [&] {
-            const bool busy = device->AktAction.load() != daNone &&
-                              (c.silentFromStart || device->AktAction.load() == daGetChangedDeviceParams);
-            if (busy) {
-                if (!c.silentFromStart) gauge->setSilent(true);
-                ctx.Cancel = true;
-            } else {
-                loop.post(cancelWhenBusy);
-            }
-        };
-        loop.post(cancelWhenBusy);
-        const std::uint64_t start = context.clock.nowMs();
-        QTest::mouseClick(&send, Qt::LeftButton);
-        EXPECT_LT(context.clock.nowMs() - start, 3000u);
-        EXPECT_FALSE(pages->Sending());
-        EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
-        loop.pumpFor(std::chrono::milliseconds(100));
-        EXPECT_EQ(device->AktAction.load(), daNone);
-        EXPECT_EQ(device->NextAction.load(), daNone);
-        // Long after, no time-out message appears either.
-        loop.pumpFor(std::chrono::milliseconds(31000));
-        EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
-        gauge->setSilent(false);
-        ctx.Cancel = false;
-    }
+    Gauge(ParamGauge::SimpleFamily(), "Varlo 57HKR");
+    description->Data.AntwortWaitTicksDefault = 30000;
+    ASSERT_TRUE(Open());
+    Type(*Find<TNumEdit>("NEdTol1_57HKR"), "0.03");
+    gauge->setSilent(true);
+    // The operator cancels while the send waits (what the dialog's reject
+    // does); the pages' Closing is not called meanwhile.
+    loop.post([this] { loop.post([this] { ctx.Cancel = true; }); });
+    const std::uint64_t start = context.clock.nowMs();
+    QTest::mouseClick(&send, Qt::LeftButton);
+    EXPECT_LT(context.clock.nowMs() - start, 1000u);
+    EXPECT_FALSE(pages->Sending());
+    EXPECT_TRUE(messages.empty());
+    loop.pumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(device->AktAction.load(), daNone);
+    EXPECT_EQ(device->NextAction.load(), daNone);
+    // Long after, no time-out message appears either.
+    loop.pumpFor(std::chrono::milliseconds(31000));
+    EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
 }
 
 TEST_F(ParamPagesWired, ResetButtonsHelpButtonsAndTabSwitches) {

@@ -122,7 +122,8 @@ bool PairingFlows::AntGetData() {
     tAntDevice* link = device_.AntDevice_;
     if (link == nullptr) return false;
     const int messplatz = d_.Messplatz();
-    for (int i = 0; i < d_.LstDevices.Count(); ++i) {
+    bool refused = false;
+    for (int i = 0; i < d_.LstDevices.Count() && !refused; ++i) {
         tDevice& other = d_.LstDevices.At(i);
         if (&other == &device_ || other.AntDevice_ == nullptr) continue;
         if (other.AntDevice_->WasPaired() && other.ANT_SavedMessplatz == messplatz &&
@@ -133,16 +134,18 @@ bool PairingFlows::AntGetData() {
             header_.DeviceNo = device_.ANT_DeviceNo_;
             host_.HeaderChanged();
             if (!header_.Closing) host_.FocusNumberEdit();
-            return false;
+            refused = true;
         }
     }
-    if (header_.DeviceNo != device_.ANT_DeviceNo_ || device_.ANT_SavedMessplatz != messplatz)
+    // A refused number keeps the stored one; the ECO mode, channel and type
+    // the operator changed are taken all the same.
+    if (!refused && (header_.DeviceNo != device_.ANT_DeviceNo_ || device_.ANT_SavedMessplatz != messplatz))
         link->SetWasPaired(false);
-    device_.ANT_DeviceNo_ = static_cast<std::uint16_t>(header_.DeviceNo);
+    if (!refused) device_.ANT_DeviceNo_ = static_cast<std::uint16_t>(header_.DeviceNo);
     device_.ANT_ECO = header_.Eco;
     if (!d_.Settings.ANT_GlobSlct) device_.ANT_FreqChannelIdx = header_.ChannelIdx;
     TakeDeviceType(device_, header_.DeviceType, AntTypes);
-    return true;
+    return !refused;
 }
 
 void PairingFlows::AntHandleConnection() {
@@ -266,6 +269,9 @@ void PairingFlows::BuildBlueDat() {
     };
     if (!link.Id.empty()) {
         seq_.Do([this, &link] {
+            // From here on the transmitter is forgotten, also when the
+            // dialog closes before the unpairing has ended (EndPairing).
+            forgetBlueDat_ = true;
             PostFunkSym(0);
             link.ShutDown();
         });
@@ -280,7 +286,10 @@ void PairingFlows::BuildBlueDat() {
             receiverGone();
             return true;
         });
-        seq_.Do([&link] { link.ClearId(); });
+        seq_.Do([this, &link] {
+            link.ClearId();
+            forgetBlueDat_ = false;
+        });
         return;
     }
     seq_.WaitUntil(libIdle, kBlueDatLibWaitMs, receiverGone);
@@ -433,6 +442,14 @@ void PairingFlows::EndPairing() {
     if (tBlueDatDevice* bd = device_.BlueDatDevice) {
         bd->EndPairing();
         device_.BlueDat_Pairing = false;
+        // An unpairing the operator started and the dialog's end cut short:
+        // the transmitter is forgotten all the same.
+        if (forgetBlueDat_) {
+            forgetBlueDat_ = false;
+            if (!bd->Id.empty()) ForgetTransmitter(bd->Id);
+            DeviceClose(device_, true, d_.LinkEnv());
+            bd->ClearId();
+        }
     }
 }
 

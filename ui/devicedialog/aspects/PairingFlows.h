@@ -128,6 +128,9 @@ class PairingFlows {
     PairingSequence seq_;
     tSendRequestResult result_ = srOk;
     bool infoShown_ = false;
+    // A blue-DAT unpairing has shut the transmitter down and not yet
+    // forgotten its id.
+    bool forgetBlueDat_ = false;
 };
 
 }  // namespace quorix
