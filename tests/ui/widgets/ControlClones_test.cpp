@@ -52,8 +52,7 @@ TEST_F(Templates, NumEditTakesNoFormatRangeOrHandlers) {
     tmpl.setDecimals(3);
     tmpl.setValidate(true);
     tmpl.hide();
-    int changes = 0;
-    QObject::connect(&tmpl, &QLineEdit::textChanged, [&] { ++changes; });
+    tmpl.setValue(42);
     TNumEdit* c = CloneNumEdit(&form, row, tmpl);
     EXPECT_EQ(c->geometry(), tmpl.geometry());
     EXPECT_EQ(c->NumericType(), TNumericType::ntGeneral);
@@ -63,7 +62,12 @@ TEST_F(Templates, NumEditTakesNoFormatRangeOrHandlers) {
     EXPECT_EQ(c->Max(), 0);
     c->setValue(12);  // range 0..0 until the caller sets it
     EXPECT_EQ(c->Value(), 0);
-    EXPECT_EQ(changes, 0);
+    // The row's edit and the template are two edits: what one holds is not
+    // the other's.
+    c->setMax(100);
+    c->setValue(7);
+    EXPECT_EQ(tmpl.Value(), 42);
+    EXPECT_EQ(tmpl.Max(), 50);
 }
 
 TEST_F(Templates, PanelInItsRowWithTheTemplatesMargins) {
@@ -98,10 +102,17 @@ TEST_F(Templates, PicturesAreCopiesOfTheirOwn) {
     QLabel* c = CloneImage(&form, row, image);
     EXPECT_TRUE(c->hasScaledContents());
     EXPECT_EQ(c->pixmap().toImage().pixelColor(3, 3), QColor(Qt::red));
-    QPixmap changed(16, 16);
-    changed.fill(Qt::blue);
-    image.setPixmap(changed);
-    EXPECT_EQ(c->pixmap().toImage().pixelColor(3, 3), QColor(Qt::red));
+    // A row's picture changes with its device (a connection state); the
+    // template and the other rows keep theirs.
+    QLabel* other = CloneImage(&form, row, image);
+    QPixmap state(16, 16);
+    state.fill(Qt::blue);
+    c->setPixmap(state);
+    SetTag(*c, 3);
+    EXPECT_EQ(image.pixmap().toImage().pixelColor(3, 3), QColor(Qt::red));
+    EXPECT_EQ(other->pixmap().toImage().pixelColor(3, 3), QColor(Qt::red));
+    EXPECT_NE(Tag(image), 3);
+    EXPECT_NE(Tag(*other), 3);
 
     QPushButton button(QStringLiteral("Start"), &form);
     button.setIcon(QIcon(pm));

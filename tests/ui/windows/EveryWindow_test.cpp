@@ -1,0 +1,281 @@
+// Every window of the program in each shipped language, as the language
+// engine translates it: the main window, the device list window with its
+// rows, the device settings dialog with every tab, every settings dialog,
+// the info sheets, the radio-connect hint, the About window, the language
+// dialog and the message boxes. No text an operator sees may still be a
+// source text ("~") or be in the other language where the shown one has an
+// entry. Each window's picture goes to build/<preset>/screenshots/<en|de>/.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <functional>
+#include <string>
+
+#include "engine/device/Device.h"
+#include "foundation/DiagLog.h"
+#include "foundation/FakeClock.h"
+#include "foundation/MessageBoxes.h"
+#include "links/fm2/FM2Device.h"
+#include "sim/fm2/SimFm2Transceiver.h"
+#include "tests/ui/devicedialog/EditDeviceDialogFixture.h"
+#include "tests/ui/language/LanguageFixture.h"
+#include "tests/ui/settings/SettingsFixture.h"
+#include "tests/ui/windows/VisibleTexts.h"
+#include "ui/devicedialog/aspects/DeviceHeader.h"
+#include "ui_DeviceHeader.h"
+#include "ui/devicelist/DeviceTypePictures.h"
+#include "ui/devicelist/TFrmMainBig.h"
+#include "ui/language/LanguageTranslator.h"
+#include "ui/language/TMultiLang.h"
+#include "ui/mainwindow/TFrmFunkConnect.h"
+#include "ui/mainwindow/TFrmInfo.h"
+#include "ui/mainwindow/TFrmInfoMsg.h"
+#include "ui/mainwindow/TFrmQuorixMain.h"
+#include "ui/startup/StartupEngine.h"
+#include "ui/settings/SettingsDialogEnv.h"
+#include "ui/settings/TFrmEditBox.h"
+#include "ui/settings/TFrmEditCom.h"
+#include "ui/settings/TFrmEditExcel.h"
+#include "ui/settings/TFrmEditKeyCode.h"
+#include "ui/settings/TFrmEditMessplatz.h"
+#include "ui/settings/TFrmEditRF.h"
+#include "ui/settings/TFrmEditSounds.h"
+#include "ui/settings/TFrmEditZusatzdaten.h"
+#include "ui/settings/TFrmHinweis.h"
+#include "ui/settings/TFrmPW.h"
+#include "ui/settings/TFrmSlctDataDir.h"
+#include "ui/widgets/QtMessageBoxes.h"
+#include "ui/widgets/TFrmDiag.h"
+#include "ui/widgets/TInfoWind.h"
+
+namespace quorix::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Language {
+    const char* name;  // the language file's
+    const char* code;  // the screenshot folder's
+};
+
+class EveryWindow : public EditDeviceDialogTest, public ::testing::WithParamInterface<Language> {
+  protected:
+    EveryWindow() {
+        folders.copyShipped("Deutsch");
+        folders.copyShipped("English");
+        writeBytes(folders.dir.file("Personal"), "");
+        multiLang.DoInit();
+        multiLang.TranslateAll(GetParam().name);
+    }
+
+    // The station, its data module speaking the language: every kind of
+    // wired row, an ANT gauge, an FM2 radio gauge, a request key on "Page Up".
+    TD& Station() {
+        bus.plug("FT000001", "KZ-I");
+        bus.plug("FT000002", "Opto Duplex");
+        bus.plug("FT000003", "25GXu");
+        fm2 = SimFm2Transceiver::attach(bus.plug("FT000004", "ELIAS FM2"));
+        fm2->addTransmitter("A17");
+        tDataModuleEnv e = radioEnv();
+        e.ftBus = &bus;
+        e.loop = &qtLoop;
+        e.translator = &translator;
+        com12 = {1};
+        writeFile(dataDir() + "Default.xlt", "");
+        d = std::make_unique<TD>(e);
+        d->SetMessplatz(kMessplatz);
+        d->GetDevices(true, true, true, false, true, false, false);
+        EXPECT_TRUE(qtLoop.pumpUntil([&] { return d->LstFM2Transceivers[0]->IsOpen(); }, 8s));
+        EXPECT_TRUE(d->CreateNewFM2Device());
+        tDevice& radio = d->LstDevices.At(d->LstDevices.Count() - 1);
+        radio.FM2Device->Id = "A17";
+        radio.DeviceName = "A17";
+        radio.RequestTimeout = 30;
+        radio.Binding(dfAnforder).Fkt = affKeyb;
+        radio.Binding(dfAnforder).TasteKeyb = 14;
+        fm2Gauge = radio.LstDeviceIndex;
+        EXPECT_TRUE(d->CreateNewAntDevice()) << d->LastCreateError;
+        d->LstDevices.At(d->LstDevices.Count() - 1).DoReadFirmware = false;
+        tDevice& keyed = d->LstDevices.At(0);
+        keyed.Binding(dfAnforder).Fkt = affKeyb;
+        keyed.Binding(dfAnforder).TasteKeyb = 13;
+        return *d;
+    }
+
+    // The window's texts checked and its picture saved.
+    void Check(QWidget& w, const QString& name) {
+        SCOPED_TRACE(name.toStdString());
+        w.show();
+        QApplication::processEvents();
+        for (const std::string& fault : shipped.Faults(VisibleTexts(w), GetParam().name))
+            ADD_FAILURE() << name.toStdString() << ": " << fault;
+        const QString dir =
+            QStringLiteral(QUORIX_LANGUAGE_SCREENSHOT_DIR "/") + QLatin1String(GetParam().code);
+        ASSERT_TRUE(QDir().mkpath(dir));
+        EXPECT_TRUE(w.grab().save(dir + "/" + name + ".png")) << name.toStdString();
+        ++checked;
+    }
+
+    // A modal window, checked once it shows and then closed.
+    template <typename T>
+    void CheckModal(const QString& name, const std::function<void()>& open) {
+        bool seen = false;
+        whenShown<T>([&](T& w) {
+            seen = true;
+            Check(w, name);
+            w.done(QDialog::Rejected);
+        });
+        open();
+        EXPECT_TRUE(seen) << name.toStdString() << " did not show";
+    }
+
+    LanguageFolders folders;
+    tLanguageEngine engine{folders.places()};
+    TMultiLang multiLang{engine};
+    const tLanguageTranslator translator{engine};
+    const ShippedLanguages shipped;
+    std::shared_ptr<SimFm2Transceiver> fm2;
+    int fm2Gauge = -1;
+    int checked = 0;
+};
+
+// The program's engine as far as the main window's start asks it: the
+// operator's language.
+class SpeakingEngine final : public StartupEngine {
+  public:
+    explicit SpeakingEngine(const tTranslator& translator) : translator_(translator) {}
+    const tTranslator& Translator() const override { return translator_; }
+
+  private:
+    const tTranslator& translator_;
+};
+
+TEST_P(EveryWindow, MainWindowSplashAndLanguageDialog) {
+    DiagLog log(systemClock(), [] { return std::string("/nonexistent/"); });
+    TFrmDiag diag;
+    TFrmQuorixMain window(
+        qtLoop, log, [this] { return std::make_unique<SpeakingEngine>(translator); },
+        [] { return std::make_unique<DeviceListWindow>(); });
+    window.setDiagWindow(&diag);
+    window.setMultiLang(&multiLang);
+    const std::string root = folders.dir.path() + "/";
+    window.formCreate({}, {root, root + "old.INI", root + "p/Q.INI", root + "q/Q.INI"}, {});
+    window.TimerFirstMessage.stop();
+    window.LblDev->show();  // the blinking hint, caught while it shows
+    Check(window, "main-window");
+    ASSERT_NE(ShownSplash(), nullptr);
+    Check(*ShownSplash(), "splash");
+    CloseFrmInfo();
+    Check(multiLang, "language-dialog");
+    Check(diag, "diagnostic-window");
+}
+
+TEST_P(EveryWindow, SmallWindows) {
+    TD& td = Station();
+    for (int sheet : {0, 1, 2})
+        CheckModal<TFrmInfoMsg>(QStringLiteral("info-sheet-%1").arg(sheet),
+                                [&] { ShowInfoMsg(nullptr, translator, sheet); });
+    FakeClock aboutClock;
+    CheckModal<tFrmInfo>("about", [&] { ShowFrmInfo(nullptr, false, translator, "1.0.0.0", aboutClock); });
+
+    // The radio-connect hint as the header of the device settings dialog
+    // shows it when a new request time-out goes to the FM2 transmitter.
+    DeviceTypePictures pictures;
+    pictures.LoadDeviceTypes(td.ProgramFolder());
+    EditDeviceContext ctx;
+    tDevice& radio = td.LstDevices.At(fm2Gauge);
+    ctx.Device = &radio;
+    ctx.DeviceIndex = fm2Gauge;
+    ctx.RequestTypeNone = [] { return false; };
+    {
+        DeviceHeader header(td, pictures);
+        header.InitData(ctx);
+        ctx.Init = false;
+        header.ui().MEdAnforderTimeout->setText(QString::fromStdString(td.TicksToTimeString(90000)));
+        CheckModal<TFrmFunkConnect>("radio-connect", [&] { header.SendRequestTimeout(); });
+        header.Closing(ctx, false);
+    }
+
+    InfoWindows info(qtLoop, clock, translator);
+    info.ShowInfo(0, "FrmMainBig", "", "~Bitte warten.", "", 0);
+    ASSERT_NE(info.InfoWind(), nullptr);
+    Check(*info.InfoWind(), "info-window");
+    info.RemoveAllInfo();
+}
+
+TEST_P(EveryWindow, MessageBoxes) {
+    QtMessageBoxes boxes(&translator);
+    CheckModal<QMessageBox>("message-box-yes-no-cancel", [&] {
+        boxes.MsgBox(0, "", "~Hinweis", "", msgbox::kYesNoCancel);
+    });
+    CheckModal<QMessageBox>("message-box-ok-cancel",
+                            [&] { boxes.MsgBox(0, "", "~Ungültiger Barcode:", "4711", msgbox::kOkCancel); });
+}
+
+TEST_P(EveryWindow, DeviceListWithRowsOfEveryKind) {
+    Station();
+    TFrmMainBig w;
+    w.setMultiLang(&multiLang);
+    w.setProgramDir(programDir());
+    w.FormCreate();
+    w.GetDevices();
+    EXPECT_GE(w.LstViewDevices().size(), 4u);
+    w.resize(900, 600);
+    Check(w, "device-list");
+}
+
+TEST_P(EveryWindow, EverySettingsDialog) {
+    TD& td = Station();
+    tSettingsDialogEnv env;
+    env.lang = &multiLang;
+    env.boxes = &boxes;
+    CheckModal<TFrmEditCom>("settings-com", [&] { ShowEditCom(env, td); });
+    CheckModal<TFrmEditExcel>("settings-excel", [&] { ShowEditExcel(env, td); });
+    CheckModal<TFrmEditKeyCode>("settings-keycode", [&] { ShowEditKeyCode(env, td); });
+    CheckModal<TFrmEditMessplatz>("settings-station", [&] { ShowEditMessplatz(env, td); });
+    CheckModal<TFrmEditRF>("settings-radio", [&] { ShowEditRF(env, td); });
+    CheckModal<TFrmEditSounds>("settings-sounds", [&] { ShowEditSounds(env, td); });
+    CheckModal<TFrmEditZusatzdaten>("settings-extra-data", [&] { ShowEditZusatzdaten(env, td); });
+    CheckModal<TFrmEditBox>("settings-box", [&] { ShowEditBox(env, td); });
+    CheckModal<TFrmPW>("settings-code-word", [&] { ShowPW(env, td); });
+    CheckModal<TFrmSlctDataDir>("settings-data-folder", [&] { ShowSlctDataDir(env, false); });
+}
+
+TEST_P(EveryWindow, DeviceSettingsDialogWithEveryTab) {
+    TD& td = Station();
+    EditDeviceEnv env;
+    env.lang = &multiLang;
+    env.boxes = &boxes;
+    for (const int device : {0, td.LstDevices.Count() - 1}) {
+        bool seen = false;
+        whenShown<TFrmEditDevice>([&](TFrmEditDevice& f) {
+            seen = true;
+            for (QTabWidget* tabs : f.findChildren<QTabWidget*>()) {
+                if (!tabs->isVisibleTo(&f)) continue;
+                for (int i = 0; i < tabs->count(); ++i) {
+                    if (!tabs->isTabVisible(i) || !tabs->isTabEnabled(i)) continue;
+                    tabs->setCurrentIndex(i);
+                    Check(
+                        f,
+                        QStringLiteral("device-dialog-%1-%2").arg(device).arg(tabs->widget(i)->objectName()));
+                }
+            }
+            f.reject();
+        });
+        ShowEditDevice(td, device, env);
+        EXPECT_TRUE(seen);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, EveryWindow,
+                         ::testing::Values(Language{"English", "en"}, Language{"Deutsch", "de"}),
+                         [](const ::testing::TestParamInfo<Language>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace quorix::test
