@@ -558,23 +558,31 @@ TEST_F(InstalledStationTest, AGaugeGivenCom2InTheComDialogAnswersF5) {
     ASSERT_TRUE(pollUntil([&] { return !(list = windowOf("QZC\\)")).empty(); }, 60s))
         << outputOf(out("program"));
     // Einstellungen → Com; the COM 2 device is the third stop of the dialog.
-    std::string dialog;
-    ASSERT_TRUE(pollUntil(
-        [&] {
-            xdotool({"windowfocus", "--sync", list}, "focus");
-            xdotool({"key", "--delay", "150", "alt+e", "c"}, "menu");
-            if (pollUntil([&] { return !(dialog = windowOf("^Einstellungen$")).empty(); }, 5s)) return true;
-            xdotool({"key", "Escape", "Escape"}, "escape");
-            return false;
-        },
-        60s))
-        << outputOf(out("program"));
-    xdotool({"windowfocus", "--sync", dialog}, "focus");
-    xdotool({"key", "--delay", "100", "Tab", "Tab", "Tab", "ctrl+a", "BackSpace"}, "keys");
-    xdotool({"type", "--delay", "20", pty}, "type");
-    xdotool({"key", "--delay", "100", "Tab", "space"}, "ok");
-    ASSERT_TRUE(pollUntil([&] { return readBytes(dataDir() + "PORTS.INI").size() > 2; }, 20s))
-        << "PORTS.INI not written" << outputOf(out("program"));
+    // Keys sent while a window is still busy may be missed: the dialog is
+    // cancelled and the way taken again.
+    const auto portsWritten = [&] { return readBytes(dataDir() + "PORTS.INI").size() > 2; };
+    bool written = false;
+    for (int attempt = 0; attempt < 3 && !written && program.running(); ++attempt) {
+        std::string dialog;
+        ASSERT_TRUE(pollUntil(
+            [&] {
+                xdotool({"windowfocus", "--sync", list}, "focus");
+                xdotool({"key", "--delay", "150", "alt+e", "c"}, "menu");
+                if (pollUntil([&] { return !(dialog = windowOf("^Einstellungen$")).empty(); }, 5s))
+                    return true;
+                xdotool({"key", "Escape", "Escape"}, "escape");
+                return false;
+            },
+            60s))
+            << outputOf(out("program"));
+        xdotool({"windowfocus", "--sync", dialog}, "focus");
+        xdotool({"key", "--delay", "100", "Tab", "Tab", "Tab", "ctrl+a", "BackSpace"}, "keys");
+        xdotool({"type", "--delay", "20", pty}, "type");
+        xdotool({"key", "--delay", "100", "Tab", "space"}, "ok");
+        written = pollUntil(portsWritten, 10s);
+        if (!written && !windowOf("^Einstellungen$").empty()) xdotool({"key", "Escape"}, "escape");
+    }
+    ASSERT_TRUE(written) << "PORTS.INI not written" << outputOf(out("program"));
     EXPECT_TRUE(windowOf("^Einstellungen$").empty()) << "the dialog closed";
 
     // The rebuilt list has the gauge on COM2: F5 asks it.
