@@ -136,6 +136,20 @@ TFrmEditDevice::TFrmEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env)
     // its own.
     delete ui_->LayForm->replaceWidget(ui_->PageCtrl, pages);
     pages->setWidget(ui_->PageCtrl);
+    // The pages ask for what their controls need, not for a fixed height:
+    // a fixed one made the scroll bar show with room to spare.
+    ui_->PageCtrl->setMinimumHeight(0);
+    // Only the page shown counts for the height: a taller page behind it
+    // would make the one shown scroll.
+    const auto sizeByCurrentPage = [this](int current) {
+        for (int i = 0; i < ui_->PageCtrl->count(); ++i) {
+            const auto policy = i == current ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+            ui_->PageCtrl->widget(i)->setSizePolicy(policy, policy);
+        }
+        ui_->PageCtrl->updateGeometry();
+    };
+    connect(ui_->PageCtrl, &QTabWidget::currentChanged, this, sizeByCurrentPage);
+    sizeByCurrentPage(ui_->PageCtrl->currentIndex());
     QPalette pal = ui_->PnlDeviceDescription->palette();
     pal.setColor(QPalette::Window, QColor(0xFF, 0x64, 0x64));
     ui_->PnlDeviceDescription->setPalette(pal);

@@ -25,6 +25,8 @@
 #include "foundation/MessageBoxes.h"
 #include "foundation/ProgramFolders.h"
 #include "foundation/language/LanguageEngine.h"
+#include "links/serial/ComPortMapFile.h"
+#include "platform/serial/ComPortMap.h"
 #include "sim/ftdi/SimFtBus.h"
 #include "tests/ui/devicelist/DeviceListFixture.h"
 #include "tests/ui/language/LanguageFixture.h"
@@ -100,6 +102,33 @@ TEST_F(DeviceListMenuTest, EverySettingsItemOpensItsDialog) {
     // The check marks show the settings: sounds on, no box active.
     EXPECT_TRUE(action(w, "MItSignalton")->isChecked());
     EXPECT_FALSE(action(w, "MItBox")->isChecked());
+}
+
+// A COM number given another device in the COM dialog rebuilds the list,
+// as a changed "COM" check box does; a dialog that changed nothing does not.
+TEST_F(DeviceListMenuTest, AComDeviceChangedInTheComDialogRebuildsTheList) {
+    auto d = makeD();
+    TFrmMainBig w;
+    w.FormCreate();
+    w.GetDevices();
+    const auto savedMap = ComPortMap::global().entries();
+    std::string device;  // what the operator gives COM 2; empty: nothing
+    DeviceListDialogs dialogs;
+    dialogs.ShowEditCom = [&] {
+        if (device.empty()) return;
+        ASSERT_TRUE(WriteComPortEntry(dataDir(), 2, device));
+        ReloadComPortMap(dataDir());
+    };
+    w.setDialogs(std::move(dialogs));
+    const auto before = d->Generation();
+    action(w, "MItCom")->trigger();
+    EXPECT_EQ(d->Generation(), before) << "nothing changed, nothing rebuilt";
+    device = "/dev/ttyUSB7";
+    action(w, "MItCom")->trigger();
+    EXPECT_GT(d->Generation(), before);
+
+    ComPortMap::global().reset();
+    for (const auto& [com, path] : savedMap) ComPortMap::global().set(com, path);
 }
 
 // The lock disables every item marked for it; the lock and loading stay.

@@ -555,6 +555,112 @@ TEST_F(InstalledStationTest, ProgramEndsThroughTheDeviceListMenuWithStatusZero) 
     }
 }
 
+// The operator's way to a gauge on a COM number: nothing in PORTS.INI, the
+// gauge's serial device typed in for COM 2 in the COM settings (Einstellungen
+// → Com of the device list), OK; the list is rebuilt with the gauge, whose
+// settings the station file keeps (F5, a text file), and F5 brings its value
+// into the file.
+TEST_F(InstalledStationTest, AGaugeGivenCom2InTheComDialogAnswersF5) {
+    if (std::string(QUORIX_XDOTOOL).empty()) GTEST_SKIP() << "no xdotool to work the dialog with";
+    install();
+    if (HasFatalFailure()) return;
+    // The gauge on a pseudo-terminal, entered nowhere.
+    ChildProcess gauges({QUORIX_GAUGESIM, "--gauge", "730HKu", "--value", kFileValue}, environment(),
+                        out("gaugesim"));
+    ASSERT_TRUE(gauges.started());
+    std::string pty;
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            const std::string text = readBytes(out("gaugesim"));
+            const auto tab = text.find('\t');
+            const auto end = text.find('\n', tab);
+            if (tab == std::string::npos || end == std::string::npos) return false;
+            pty = text.substr(tab + 1, end - tab - 1);
+            return true;
+        },
+        20s))
+        << outputOf(out("gaugesim"));
+    {
+        tDataModuleEnv env;
+        env.programDir = dataDir();
+        env.dataDir = dataDir();
+        env.exeBaseName = "QuorixProf";
+        env.iniName = dataDir() + "QuorixProf.INI";
+        env.openableCom12 = [] { return std::vector<int>{2}; };
+        env.bluetoothPorts = [] { return std::vector<int>{}; };
+        TD d(std::move(env));
+        d.GetDevices(true, false, false, false, false, false, false);
+        ASSERT_EQ(d.LstDevices.Count(), 1);
+        tDevice& g = d.LstDevices.At(0);
+        int f5 = 0;
+        KeyIndexFromText("F5", f5);
+        g.SetDescription(d.Catalogue(), d.Catalogue().FindIndex(itRS232, "730HKu"));
+        g.DeviceDescription = "730HKu";
+        g.DeviceName = "File gauge";
+        g.Binding(dfAnforder) = {affKeyb, f5, {}};
+        g.MwZielAppl = zaText;
+        g.MwTxtZielFile = textFile();
+        ASSERT_TRUE(d.SaveQzcToIni(false));
+        d.Settings.MainBigIsOpen = true;
+        ASSERT_TRUE(d.SaveToIni());
+    }
+    fs::remove(dataDir() + "QZC.TMP");
+    fs::remove(dataDir() + "PORTS.INI");
+
+    ChildProcess program({prefix() + "bin/QuorixProf", "DIAGLOG"}, environment(), out("program"));
+    ASSERT_TRUE(program.started());
+    const auto windowOf = [&](const std::string& title) {
+        if (run({QUORIX_XDOTOOL, "search", "--onlyvisible", "--name", title}, "search", 20s) != 0)
+            return std::string();
+        const std::string ids = readBytes(out("search"));
+        return ids.substr(0, ids.find('\n'));
+    };
+    std::string list;
+    ASSERT_TRUE(pollUntil([&] { return !(list = windowOf("QZC\\)")).empty(); }, 60s))
+        << outputOf(out("program"));
+    // Einstellungen → Com; the COM 2 device is the third stop of the dialog.
+    // Keys sent while a window is still busy may be missed: the dialog is
+    // cancelled and the way taken again.
+    const auto portsWritten = [&] { return readBytes(dataDir() + "PORTS.INI").size() > 2; };
+    bool written = false;
+    for (int attempt = 0; attempt < 3 && !written && program.running(); ++attempt) {
+        std::string dialog;
+        ASSERT_TRUE(pollUntil(
+            [&] {
+                xdotool({"windowfocus", "--sync", list}, "focus");
+                xdotool({"key", "--delay", "150", "alt+e", "c"}, "menu");
+                if (pollUntil([&] { return !(dialog = windowOf("^Einstellungen$")).empty(); }, 5s))
+                    return true;
+                xdotool({"key", "Escape", "Escape"}, "escape");
+                return false;
+            },
+            60s))
+            << outputOf(out("program"));
+        xdotool({"windowfocus", "--sync", dialog}, "focus");
+        xdotool({"key", "--delay", "100", "Tab", "Tab", "Tab", "ctrl+a", "BackSpace"}, "keys");
+        xdotool({"type", "--delay", "20", pty}, "type");
+        xdotool({"key", "--delay", "100", "Tab", "space"}, "ok");
+        written = pollUntil(portsWritten, 10s);
+        if (!written && !windowOf("^Einstellungen$").empty()) xdotool({"key", "Escape"}, "escape");
+    }
+    ASSERT_TRUE(written) << "PORTS.INI not written" << outputOf(out("program"));
+    EXPECT_TRUE(windowOf("^Einstellungen$").empty()) << "the dialog closed";
+
+    // The rebuilt list has the gauge on COM2: F5 asks it.
+    bool done = false;
+    for (int attempt = 0; attempt < 20 && !done && program.running(); ++attempt) {
+        xdotool({"key", "F5"}, "key");
+        done = pollUntil([&] { return readBytes(textFile()).find("\r\n") != std::string::npos; }, 3s);
+    }
+    ASSERT_TRUE(done) << "text file: " << readBytes(textFile()) << outputOf(out("program")) << "\nlog:\n"
+                      << logText();
+    const std::string lines = readBytes(textFile());
+    EXPECT_EQ(lines.substr(0, lines.find("\r\n") + 2), std::string(kFileValue) + "\r\n");
+
+    program.signal(SIGTERM);
+    EXPECT_TRUE(program.waitExit(30s).has_value()) << "QuorixProf did not end";
+}
+
 // The display tool of the demonstration run refuses what it cannot do
 // with its exit code: 2 for a bad call, 1 for a key or display it cannot use.
 TEST(DemoDisplayTool, BadCallsFailWithTheirCode) {
