@@ -617,6 +617,26 @@ TEST_F(MainValueWindowTest, AFailedDeliveryEndsTheDrainAndTheNextMessageResumesI
     EXPECT_EQ(window.PnlMw->text(), "2.00 ");
 }
 
+// A finished spreadsheet cycle leaves "measurement finished" on the row; once
+// the gauge's values go to the keyboard or a box (which report nothing of
+// their own) a delivered value puts the row's lamp back to OK.
+TEST_F(MainValueWindowTest, AValueDeliveredToTheKeyboardOrABoxClearsTheRowsError) {
+    createAndStart();
+    for (const tMwZielAppl target : {zaKeybd, zaBox, zaText}) {
+        SCOPED_TRACE(static_cast<int>(target));
+        engine->At(0).MwZielAppl = target;
+        post(WM_ERRORMSG, 101, 0);
+        settle();
+        calls.clear();
+        engine->queue(0, "1.00");
+        post(WM_NEWMW, 0, 0);
+        settle();
+        // The text file reports its own success.
+        const CallLog expected = target == zaText ? CallLog{} : CallLog{"row error 0 0"};
+        EXPECT_EQ(only("row error"), expected);
+    }
+}
+
 TEST_F(MainValueWindowTest, AQueueThatDoesNotShrinkCannotHoldTheWindow) {
     createAndStart();
     engine->stuckQueue = true;
