@@ -1163,13 +1163,13 @@ void TFrmMainBig::ImgIntfTypeClick(int viewDeviceIndex) {
     TD& d = D();
     const int device = r->LstDeviceIndex;
     tDevice& dev = d.LstDevices.At(device);
-    // The waits below run the main loop: no rebuild frees the device then.
-    const auto held = rebuild_.hold();
     if (!RowDeviceActive(dev, rowContext())) {
         PnlViewSelect(viewDeviceIndex);
         EditDeviceClick();
         return;
     }
+    // The waits below run the main loop: no rebuild frees the device then.
+    const auto held = rebuild_.hold();
     const auto show = [&](int tag, IntfPicture picture) {
         r->IntfTag = tag;
         SetTag(*r->ImgIntfType, tag);
