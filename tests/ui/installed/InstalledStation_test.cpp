@@ -474,10 +474,20 @@ TEST_F(InstalledStationTest, AGaugeBoundToF6InItsDialogAnswersF6) {
         60s))
         << outputOf(out("program"));
     // The request row has the focus: "T" chooses the keyboard, its key list
-    // opens, "F6" and Enter choose the key.
+    // opens, "F6" and Enter choose the key. The list finds a key by the
+    // letters typed within a short interval of each other: they are typed
+    // once the list shows, without a pause between them, so that a loaded
+    // machine cannot part them into two searches ("F" alone finds F2).
+    const auto visibleWindows = [&] {
+        xdotool({"search", "--onlyvisible", "--classname", "QuorixProf"}, "windows");
+        const std::string ids = readBytes(out("windows"));
+        return std::count(ids.begin(), ids.end(), '\n');
+    };
     xdotool({"windowfocus", "--sync", dialog}, "focus");
-    ASSERT_EQ(xdotool({"type", "--delay", "150", "t"}, "type"), 0);
-    ASSERT_EQ(xdotool({"type", "--delay", "150", "F6"}, "type"), 0);
+    const auto before = visibleWindows();
+    ASSERT_EQ(xdotool({"type", "t"}, "type"), 0);
+    ASSERT_TRUE(pollUntil([&] { return visibleWindows() > before; }, 30s)) << "the key list did not open";
+    ASSERT_EQ(xdotool({"type", "--delay", "0", "F6"}, "type"), 0);
     ASSERT_EQ(xdotool({"key", "--delay", "150", "Return"}, "key"), 0);
     ASSERT_EQ(run({QUORIX_DEMO_DISPLAY, "shot", QUORIX_DIALOG_SCREENSHOT}, "shot", 30s), 0)
         << outputOf(out("shot"));
