@@ -14,6 +14,7 @@
 #include "engine/dispatch/ValueDispatch.h"
 #include "foundation/Clock.h"
 #include "foundation/WindowMessages.h"
+#include "links/serial/ComPortMapFile.h"
 #include "platform/serial/ComPortMap.h"
 
 namespace quorix::bench {
@@ -69,8 +70,9 @@ StationRig::StationRig(int gauges, tMwZielAppl target) {
         gaugeOfDevice_.push_back(g);
         deviceOfGauge_.push_back(i);
         pointLine(i, sim_.slavePath(g));
-        if (!ComPortMap::global().set(i + 1, lineLink(i)))
-            throw std::runtime_error("COM map refused a gauge");
+        // Every rebuild reads the COM numbers from PORTS.INI again.
+        if (!WriteComPortEntry(root_ + "/data/", i + 1, lineLink(i)))
+            throw std::runtime_error("PORTS.INI refused a gauge");
     }
     sim_.setLineObserver(
         [this](std::size_t g, GaugeSimulator::LineEvent e, SteadyTime at) { onLine(g, e, at); });

@@ -70,11 +70,17 @@ void KeyHook::takeActiveKeys() {
 }
 
 void KeyHook::expectOwnKey(std::uint32_t code) {
-    std::lock_guard lock(echoMutex_);
-    const auto now = now_();
-    dropExpired(now);
-    if (echoes_.size() >= kMaxEchoes) echoes_.erase(echoes_.begin());
-    echoes_.push_back(Echo{code, now + kEchoLife});
+    {
+        std::lock_guard lock(echoMutex_);
+        const auto now = now_();
+        dropExpired(now);
+        if (echoes_.size() >= kMaxEchoes) echoes_.erase(echoes_.begin());
+        echoes_.push_back(Echo{code, now + kEchoLife});
+    }
+    // A request key the hook has taken must still reach the focused
+    // application when the program types it as an end key.
+    std::lock_guard lock(mutex_);
+    if (source_) source_->lendKey(code);
 }
 
 std::size_t KeyHook::pendingOwnKeys() {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,11 +29,13 @@ class XInputKeySource final : public KeyEventSource {
     // without Caps Lock and Num Lock), made by the reader thread; stop()
     // releases them.
     void takeKeys(std::vector<std::uint16_t> vks, Refused refused) override;
+    void lendKey(std::uint32_t keycode) override;
 
   private:
     struct Connection;
     void run();
-    void applyTakenKeys();  // reader thread
+    void applyTakenKeys();                     // reader thread
+    void takeBackLent(std::uint32_t keycode);  // reader thread
 
     std::string displayName_;
     std::unique_ptr<Connection> connection_;
@@ -40,8 +44,13 @@ class XInputKeySource final : public KeyEventSource {
     int retake_ = -1;  // eventfd: the keys to take changed
     std::thread reader_;
     std::mutex takeMutex_;
-    std::vector<std::uint16_t> wanted_;  // takeMutex_
-    Refused refused_;                    // takeMutex_
+    std::vector<std::uint16_t> wanted_;   // takeMutex_
+    Refused refused_;                     // takeMutex_
+    std::set<std::uint32_t> takenCodes_;  // takeMutex_: what the reader holds
+    std::set<std::uint32_t> lent_;        // takeMutex_: given back until released
+    std::uint64_t lendRequested_ = 0;     // takeMutex_
+    std::uint64_t lendApplied_ = 0;       // takeMutex_
+    std::condition_variable lendDone_;
 };
 
 }  // namespace quorix

@@ -99,7 +99,9 @@ class LineSettingBits : public ::testing::TestWithParam<LineCase> {};
 TEST_P(LineSettingBits, OfEverySetting) {
     const auto& c = GetParam();
     auto wire = std::make_shared<FakeSerialLine>();
+    // The fake port opens any path; COM1 only has to stand for a device.
     ComPortMap map;
+    map.set(1, "/dev/ttyS0");
     TComm comm(std::make_unique<FakeSerialPort>(wire), map);
     c.set(comm);
     ASSERT_TRUE(comm.Open());
@@ -135,7 +137,9 @@ class LineSettingsOnATty : public ::testing::TestWithParam<LineCase> {};
 TEST_P(LineSettingsOnATty, AreWhatTheTtyHolds) {
     const auto& c = GetParam();
     testing::PtyPair pty;
+    // The fake port opens any path; COM1 only has to stand for a device.
     ComPortMap map;
+    map.set(1, "/dev/ttyS0");
     ASSERT_TRUE(map.set(1, pty.slavePath()));
     TComm comm(std::make_unique<TermiosSerialPort>(), map);
     c.set(comm);
@@ -162,7 +166,9 @@ INSTANTIATE_TEST_SUITE_P(TComm, LineSettingsOnATty, ::testing::ValuesIn(kCases),
 
 TEST(LineSettingsOnATty, ALineSettingWrittenWhileOpenAppliesAtOnce) {
     testing::PtyPair pty;
+    // The fake port opens any path; COM1 only has to stand for a device.
     ComPortMap map;
+    map.set(1, "/dev/ttyS0");
     ASSERT_TRUE(map.set(1, pty.slavePath()));
     TComm comm(std::make_unique<TermiosSerialPort>(), map);
     ASSERT_TRUE(comm.Open());
@@ -196,7 +202,9 @@ TEST(TermiosLineSettings, WhatTermiosCannotExpressIsRefusedAndChangesNothing) {
 
 TEST(TermiosLineSettings, FourDataBitsLeaveThePortAsItWas) {
     auto wire = std::make_shared<FakeSerialLine>();
+    // The fake port opens any path; COM1 only has to stand for a device.
     ComPortMap map;
+    map.set(1, "/dev/ttyS0");
     TComm comm(std::make_unique<FakeSerialPort>(wire), map);
     comm.SetByteSize(bs_7);
     ASSERT_TRUE(comm.Open());

@@ -70,8 +70,9 @@ TEST_F(DeviceRowViewTest, ASpreadsheetTargetShowsBookSheetAndCell) {
     d->MwXlsZielFile = "/data/dat/Line4.xls";
     d->MwXlsZielCycle[0].Table = "Sheet1";
     d->MwXlsZielColRowSlct = true;  // a fixed column, values go down it
-    d->MwXlsZielActColRow = 2;
-    d->MwXlsZielActRowCol = 7;
+    // No workbook started yet: the first value goes to the cycle's start.
+    d->MwXlsZielCycle[0].ColRow = 2;
+    d->MwXlsZielCycle[0].StartRowCol = 7;
     EXPECT_EQ(DestOf(*d, Row()), "Excel: Line4.xls/Sheet1/B,7");
 }
 
