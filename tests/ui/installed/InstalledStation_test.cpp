@@ -531,7 +531,8 @@ TEST_F(InstalledStationTest, ProgramEndsThroughTheDeviceListMenuWithStatusZero) 
     std::unique_ptr<ChildProcess> gauges;
     setUpStation(gauges);
     if (HasFatalFailure()) return;
-    for (const char* answer : {"y", "n"}) {
+    // The program speaks German, its message boxes' buttons too: "&Ja", "&Nein".
+    for (const char* answer : {"j", "n"}) {
         SCOPED_TRACE(std::string("answer ") + answer);
         ChildProcess program({prefix() + "bin/QuorixProf", "DIAGLOG"}, environment(), out("program"));
         ASSERT_TRUE(program.started());
