@@ -222,7 +222,8 @@ TEST_P(EveryWindow, DeviceListWithRowsOfEveryKind) {
     w.setMultiLang(&multiLang);
     w.setProgramDir(programDir());
     w.FormCreate();
-    w.GetDevices();
+    // The station built its set already: the window shows its rows.
+    w.ActualizeViewDevices();
     EXPECT_GE(w.LstViewDevices().size(), 4u);
     w.resize(900, 600);
     Check(w, "device-list");
