@@ -38,29 +38,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export HOME="$root/home" XDG_CONFIG_HOME="$root/home/.config" XDG_STATE_HOME="$root/home/.local/state"
-export XDG_DATA_HOME="$root/home/.local/share" XDG_CACHE_HOME="$root/home/.cache"
-export XDG_RUNTIME_DIR="$root/run" QUORIX_PUBLIC_DOCUMENTS="$root/home/Documents" LC_ALL=C.UTF-8
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$QUORIX_PUBLIC_DOCUMENTS"
-chmod 700 "$XDG_RUNTIME_DIR"
-printf 'XDG_DOCUMENTS_DIR="%s"\n' "$QUORIX_PUBLIC_DOCUMENTS" >"$XDG_CONFIG_HOME/user-dirs.dirs"
-data="$QUORIX_PUBLIC_DOCUMENTS/QuorixProf/"
-mkdir -p "$data"
-"$tool" write "$data"
-
-args=()
-count=0
-while IFS=$'\t' read -r com kind; do
-  args+=(--gauge "$kind" --com "$com")
-  count=$((count + 1))
-done < <("$tool" gauges)
-simout="$root/gaugesim.txt"
-"$sim" --data-dir "$data" "${args[@]}" >"$simout" 2>&1 &
-simpid=$!
-for _ in $(seq 1 200); do
-  [ "$(grep -c $'\tCOM' "$simout" || true)" -ge "$count" ] && break
-  sleep 0.05
-done
+. "$(dirname "${BASH_SOURCE[0]}")/simulated-station.sh"
 mapfile -t ptys < <(cut -f2 "$simout")
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }

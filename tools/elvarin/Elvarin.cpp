@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "foundation/UniqueFd.h"
+
 namespace quorix::elvarin {
 namespace {
 
@@ -66,21 +68,6 @@ std::string errnoText(int error) {
     return std::strerror(error);
 }
 
-// Closes a descriptor on every way out.
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
 bool writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
@@ -95,9 +82,9 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 // Copies `source` into `target`, a file this call creates: never through a
 // link, never into a file that is there already.
 std::optional<std::string> copyIntoNewFile(const std::string& source, const std::string& target) {
-    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) return "cannot read \"" + source + "\": " + errnoText(errno);
-    Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (out.get() < 0) return "cannot create \"" + target + "\": " + errnoText(errno);
     struct stat st {};
     if (::fstat(out.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "foundation/UniqueFd.h"
 #include "tools/serivox/ComDbText.h"
 
 namespace quorix::serivox {
@@ -21,22 +22,6 @@ bool missingRights(int error) {
 std::string errnoText(const std::string& what, int error) {
     return what + ": " + std::strerror(error);
 }
-
-// Closes a descriptor on every way out.
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-  private:
-    int fd_;
-};
 
 std::string readAll(int fd, const std::string& path) {
     std::string bytes;
@@ -67,7 +52,7 @@ std::string folderOf(const std::string& path) {
 
 ComDbWrite SetComDbValue(const std::string& path, std::vector<std::uint8_t> bytes) {
     // Opening for writing is the rights check: without it nothing happens.
-    Fd db(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd db(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (db.get() < 0) {
         const int error = errno;
         if (error == ENOENT) return ComDbWrite::NoDatabase;
@@ -86,7 +71,7 @@ ComDbWrite SetComDbValue(const std::string& path, std::vector<std::uint8_t> byte
     const std::string text = FormatComDbText(bytes);
 
     std::string temp = folderOf(path) + "/." + kComDbFileName + ".XXXXXX";
-    Fd out(::mkstemp(temp.data()));
+    UniqueFd out(::mkstemp(temp.data()));
     if (out.get() < 0) {
         const int error = errno;
         if (missingRights(error)) return ComDbWrite::NoRights;
@@ -116,7 +101,7 @@ ComDbWrite SetComDbValue(const std::string& path, std::vector<std::uint8_t> byte
         ::unlink(temp.c_str());
         throw ComDbError("ComDbWriteError", errnoText("cannot write " + path, error));
     }
-    if (Fd dir(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir.get() >= 0)
+    if (UniqueFd dir(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir.get() >= 0)
         ::fsync(dir.get());
     return ComDbWrite::Written;
 }
