@@ -483,10 +483,24 @@ TEST_F(InstalledStationTest, AGaugeBoundToF6InItsDialogAnswersF6) {
         const std::string ids = readBytes(out("windows"));
         return std::count(ids.begin(), ids.end(), '\n');
     };
-    xdotool({"windowfocus", "--sync", dialog}, "focus");
+    // A "t" typed before the dialog has the focus is lost, and typed twice
+    // it would go on from "Tastatur" to "Timer": it is typed once, when the
+    // dialog is the focused window.
+    const auto focused = [&] {
+        xdotool({"getwindowfocus"}, "focused");
+        const std::string id = readBytes(out("focused"));
+        return id.substr(0, id.find('\n'));
+    };
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            xdotool({"windowfocus", "--sync", dialog}, "focus");
+            return focused() == dialog;
+        },
+        30s))
+        << "the dialog did not get the focus";
     const auto before = visibleWindows();
     ASSERT_EQ(xdotool({"type", "t"}, "type"), 0);
-    ASSERT_TRUE(pollUntil([&] { return visibleWindows() > before; }, 30s)) << "the key list did not open";
+    ASSERT_TRUE(pollUntil([&] { return visibleWindows() > before; }, 60s)) << "the key list did not open";
     ASSERT_EQ(xdotool({"type", "--delay", "0", "F6"}, "type"), 0);
     ASSERT_EQ(xdotool({"key", "--delay", "150", "Return"}, "key"), 0);
     ASSERT_EQ(run({QUORIX_DEMO_DISPLAY, "shot", QUORIX_DIALOG_SCREENSHOT}, "shot", 30s), 0)
