@@ -334,6 +334,7 @@ class EveryParamPage : public ParamPagesRig, public ::testing::WithParamInterfac
             CheckShown(shown, shot, shipped, GetParam(), asTheyStand);
             SCOPED_TRACE(shot.toStdString());
             expectWhatAPersonChecks(shown);
+            ExpectNoLabelsOverlap(shown, shot);
         };
         const QList<QTabWidget*> inner = shown.findChildren<QTabWidget*>();
         if (inner.isEmpty()) checkOne(name);
@@ -347,6 +348,23 @@ class EveryParamPage : public ParamPagesRig, public ::testing::WithParamInterfac
             }
             tabs->setCurrentIndex(was);
         }
+    }
+
+    // No two labels a person sees lie over one another (the mm and the
+    // inch label share their place; only one of them may show).
+    static void ExpectNoLabelsOverlap(const QWidget& shown, const QString& name) {
+        const auto visible = [&](const QLabel* l) { return l->isVisibleTo(&shown) && !l->text().isEmpty(); };
+        const QList<QLabel*> labels = shown.findChildren<QLabel*>();
+        for (qsizetype i = 0; i < labels.size(); ++i)
+            for (qsizetype j = i + 1; j < labels.size(); ++j) {
+                const QLabel* a = labels[i];
+                const QLabel* b = labels[j];
+                if (a->parentWidget() != b->parentWidget() || !visible(a) || !visible(b)) continue;
+                EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+                    << name.toStdString() << ": " << a->objectName().toStdString() << " \""
+                    << a->text().toStdString() << "\" lies over " << b->objectName().toStdString() << " \""
+                    << b->text().toStdString() << "\"";
+            }
     }
 
     LanguageFolders folders;
@@ -368,6 +386,7 @@ TEST_P(EveryParamPage, OfEveryGaugeFamily) {
         {ParamGauge::Hkr730(), "Bolvane 730HKR", 10},
         {ParamGauge::Roughness(5), "Rivulan H 520", 15},
         {ParamGauge::ExtendedFamily(3, true, true, true), "Brakenol 3485R (Touch)", 15},
+        {ParamGauge::ExtendedFamily(3, true, true, false), "Tremosal 861HKR", 15},
         {ParamGauge::Amplifier(), "Vastigon K7305", 15},
     };
     for (const Family& f : families) {
@@ -384,6 +403,14 @@ TEST_P(EveryParamPage, OfEveryGaugeFamily) {
     generic.Refresh(0, 0);
     CheckPage(generic, QStringLiteral("generic"), true);
     CheckPage(*pages->Page(ParamTab::NotSupported), QStringLiteral("old-firmware"));
+    // The other pages as they show before their first reading has come.
+    for (ParamTab tab : kParamTabs) {
+        if (tab == ParamTab::Erweitert57HKR || tab == ParamTab::Erweitert) continue;
+        ParamPage& unread = *pages->Page(tab);
+        unread.show();
+        ExpectNoLabelsOverlap(unread, unread.objectName() + QStringLiteral(" before reading"));
+        unread.hide();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, EveryParamPage,
