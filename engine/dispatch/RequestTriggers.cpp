@@ -8,7 +8,6 @@
 #include "engine/device/DeviceSet.h"
 #include "engine/valuetext/DeviceValueText.h"
 #include "engine/device/RequestKeys.h"
-#include "engine/settings/Translator.h"
 #include "engine/dispatch/ValueDispatch.h"
 #include "engine/valuetext/ValueDispatchNames.h"
 #include "engine/outputs/ValueTargets.h"
@@ -62,14 +61,6 @@ bool InCycle(const tDevice& gauge, int switchCycleIdx) {
 std::uint16_t TasteToScanCode(int taste) {
     const tTasteDef* def = TastenDef(taste);
     return def != nullptr ? def->ScanCode : 0;
-}
-
-std::string TasteText(int idx, const tTranslator* translator) {
-    const tTasteDef* def = TastenDef(idx);
-    if (def == nullptr) return "?";
-    // The key captions are the data module's texts (block "_").
-    if (translator != nullptr) return translator->Translate(def->s, "_");
-    return tIdentityTranslator().Translate(def->s, {});
 }
 
 bool InTasteDef(std::uint16_t taste) {

@@ -16,14 +16,11 @@ class MessagePoster;
 class tDevice;
 class tDeviceContext;
 class tDeviceSet;
-class tTranslator;
 class tValueDispatch;
 class tValueTargets;
 
 // Virtual key of request key 1 to 16; 0 for any other index.
 std::uint16_t TasteToScanCode(int taste);
-// Caption of request key 1 to 16 ("F5", "Page Up" translated), else "?".
-std::string TasteText(int idx, const tTranslator* translator = nullptr);
 // True when the virtual key is one of the 16 request keys.
 bool InTasteDef(std::uint16_t taste);
 

@@ -32,4 +32,9 @@ void tTranslatedTexts::Translate(const tTranslator& translator) {
     }
 }
 
+std::string tTranslatedTexts::TasteText(int idx) const {
+    if (!IsRequestKeyIndex(idx)) return "?";
+    return TastenCaption[static_cast<std::size_t>(idx)];
+}
+
 }  // namespace quorix

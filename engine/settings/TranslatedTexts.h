@@ -26,6 +26,10 @@ struct tTranslatedTexts {
     std::array<std::string, kLastRequestKey + 1> TastenCaption;
 
     void Translate(const tTranslator& translator);
+    // Caption of request key 1 to 16 in the language of the last Translate
+    // ("F5", "Page Up"); "?" for any other index (a key index read from a
+    // station file is not checked).
+    std::string TasteText(int idx) const;
 };
 
 }  // namespace quorix

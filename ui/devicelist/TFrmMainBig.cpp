@@ -24,7 +24,6 @@
 #include "engine/device/DeviceAnswerOps.h"
 #include "engine/device/DeviceCapabilities.h"
 #include "engine/devicelinks/DeviceLinkOps.h"
-#include "engine/dispatch/RequestTriggers.h"
 #include "engine/dispatch/ValueDispatch.h"
 #include "foundation/DiagLog.h"
 #include "foundation/MainLoop.h"
@@ -352,7 +351,9 @@ RowContext TFrmMainBig::rowContext() const {
     c.LblTxtSkip = cap(ui_->LblTxtSkip);
     c.LblTxtOR = cap(ui_->LblTxtOR);
     c.LblTxtPRE = cap(ui_->LblTxtPRE);
-    c.TasteText = [&d](int key) { return TasteText(key, &d.Translator()); };
+    // The captions the data module translated with its texts (again at a
+    // change of the language).
+    c.TasteText = [&d](int key) { return d.Texts.TasteText(key); };
     c.GetNameToSerNr = [&d](const std::string& serNr) { return d.Dispatch().GetNameToSerNr(serNr); };
     c.TicksToTimeString = [&d](std::uint32_t ms) { return d.TicksToTimeString(ms); };
     c.NowMs = d.DeviceClock().nowMs();

@@ -8,6 +8,7 @@
 #include "engine/dispatch/ValueDispatch.h"
 #include "engine/settings/CommandLineFlags.h"
 #include "engine/settings/ProgramSettings.h"
+#include "engine/settings/TranslatedTexts.h"
 #include "engine/settings/Translator.h"
 #include "foundation/DiagLog.h"
 #include "foundation/RecordingPoster.h"
@@ -68,10 +69,13 @@ TEST(RequestKeyTable, MapsIndexesVirtualKeysAndCaptions) {
     EXPECT_EQ(TasteToScanCode(16), 39);
     EXPECT_EQ(TasteToScanCode(0), 0);
     EXPECT_EQ(TasteToScanCode(17), 0);
-    EXPECT_EQ(TasteText(kKeyF5), "F5");
-    EXPECT_EQ(TasteText(13), "Page Up");
-    EXPECT_EQ(TasteText(0), "?");
-    EXPECT_EQ(TasteText(-3), "?");
+    tTranslatedTexts texts;
+    texts.Translate(tIdentityTranslator());
+    EXPECT_EQ(texts.TasteText(kKeyF5), "F5");
+    EXPECT_EQ(texts.TasteText(13), "Page Up");
+    EXPECT_EQ(texts.TasteText(0), "?");
+    EXPECT_EQ(texts.TasteText(-3), "?");
+    EXPECT_EQ(texts.TasteText(17), "?");
     EXPECT_TRUE(InTasteDef(kF5));
     EXPECT_TRUE(InTasteDef(34));
     EXPECT_FALSE(InTasteDef(65));
@@ -108,9 +112,13 @@ TEST(RequestKeyTable, CaptionsComeFromTheShippedLanguageFiles) {
                           {"English", kKeyF5, "F5"},  {"Deutsch", 13, "Bild auf"},
                           {"Deutsch", 14, "Bild ab"}, {"Deutsch", 16, "->"},
                           {"English", 0, "?"}};
+    // The captions are the data module's texts: translated with them, and
+    // again when the language changes.
+    tTranslatedTexts texts;
     for (const Case& c : cases) {
         engine.LngName = c.language;
-        EXPECT_EQ(TasteText(c.key, &translator), c.caption) << c.language << " " << c.key;
+        texts.Translate(translator);
+        EXPECT_EQ(texts.TasteText(c.key), c.caption) << c.language << " " << c.key;
     }
 }
 

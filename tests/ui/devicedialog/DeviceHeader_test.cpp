@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
@@ -228,10 +229,12 @@ TEST_F(DeviceHeaderTest, TheNewNumberButtonFreesTheNumberOfAGaugePairedHere) {
     DeviceHeader& h = Open(dev);
     Ui::DeviceHeader& ui = h.ui();
     EXPECT_FALSE(ui.NEdDeviceNo->isEnabled());
+    EXPECT_EQ(ui.NEdDeviceNo->palette().color(QPalette::Text), QColor(0x80, 0x80, 0x80)) << "greyed";
     EXPECT_FALSE(ui.CBxECO->isEnabled());
     ASSERT_TRUE(ui.BtnNewDeviceNo->isVisible());
     QTest::mouseClick(ui.BtnNewDeviceNo, Qt::LeftButton);
     EXPECT_TRUE(ui.NEdDeviceNo->isEnabled());
+    EXPECT_EQ(ui.NEdDeviceNo->palette().color(QPalette::Text), QColor(0, 0, 0));
     EXPECT_TRUE(ui.CBxECO->isEnabled());
     EXPECT_FALSE(ui.BtnNewDeviceNo->isVisible());
     QTest::mouseClick(ui.ImgInterfaceType, Qt::LeftButton);

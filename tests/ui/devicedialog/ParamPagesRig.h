@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -94,6 +95,13 @@ class PagesHarness {
     }
     ~PagesHarness() { pages.reset(); }
 
+    // The host's texts in the operator's language (none: the source texts
+    // without their mark); taken by the next Open.
+    void SetTranslator(const tTranslator* translator) { env_.Translator = translator; }
+    // Runs when Open has made the pages, before they are filled: where the
+    // dialog translates its form.
+    std::function<void(ParamPages&)> Made;
+
     // Opens the pages for `device`, as the dialog does when it shows and the
     // operator chooses the parameter tab; returns once the first result has
     // been handled (or the bound).
@@ -101,6 +109,7 @@ class PagesHarness {
         // Each opening of the dialog makes its pages anew.
         pages.reset();
         pages = std::make_unique<ParamPages>(env_);
+        if (Made) Made(*pages);
         device_ = &device;
         delivered = poster_.messagesOf(WM_DEVICEPARAMS).size();
         ctx.Device = &device;

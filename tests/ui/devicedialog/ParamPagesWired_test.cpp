@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -324,6 +325,25 @@ TEST_F(ParamPagesWired, DialComparatorRefreshKeepsItsListsAndAnUnchangedPageIsNo
     EXPECT_TRUE(pages->Context().CompareDeviceParams());
     EXPECT_EQ(pages->Context().Params.OffMinutes, "010");
     EXPECT_FALSE(send.isEnabled());
+}
+
+// A setting the comparator does not report is disabled and greyed with the
+// label beside it; one it reports is enabled and black.
+TEST_F(ParamPagesWired, DialSettingsTheGaugeDoesNotReportAreDisabledAndGreyed) {
+    Gauge(ParamGauge::ExtendedFamily(3, true, true, true), "Brakenol 3485R (Touch)");
+    gauge->setValue("RES?", "---");  // no resolution to tell
+    ASSERT_TRUE(Open());
+    const QColor grey(0x80, 0x80, 0x80);
+    const QColor black(0, 0, 0);
+    auto* resolution = Find<QComboBox>("CBxAuflosung_DN5300W");
+    EXPECT_FALSE(resolution->isEnabled());
+    EXPECT_EQ(resolution->currentIndex(), -1);
+    EXPECT_EQ(resolution->palette().color(QPalette::Text), grey);
+    EXPECT_EQ(Find<QLabel>("LblAuflosung_DN5300W")->palette().color(QPalette::WindowText), grey);
+    auto* direction = Find<QComboBox>("CBxDirection_DN5300W");
+    EXPECT_TRUE(direction->isEnabled());
+    EXPECT_EQ(direction->palette().color(QPalette::Text), black);
+    EXPECT_EQ(Find<QLabel>("LblDirection_DN5300W")->palette().color(QPalette::WindowText), black);
 }
 
 TEST_F(ParamPagesWired, AmplifierChecksEveryCharacteristicBeforeSending) {

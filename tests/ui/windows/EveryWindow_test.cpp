@@ -1,18 +1,22 @@
 // Every window of the program in each shipped language, as the language
 // engine translates it: the main window, the device list window with its
-// rows, the device settings dialog with every tab, every settings dialog,
-// the info sheets, the radio-connect hint, the About window, the language
-// dialog and the message boxes. No text an operator sees may still be a
+// rows, the device settings dialog with every tab and the parameter page of
+// every gauge family, every settings dialog, the info sheets, the
+// radio-connect hint, the About window, the language dialog and the message
+// boxes. No text an operator sees may still be a
 // source text ("~") or be in the other language where the shown one has an
 // entry. Each window's picture goes to build/<preset>/screenshots/<en|de>/.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "engine/device/Device.h"
@@ -22,8 +26,10 @@
 #include "links/fm2/FM2Device.h"
 #include "sim/fm2/SimFm2Transceiver.h"
 #include "tests/ui/devicedialog/EditDeviceDialogFixture.h"
+#include "tests/ui/devicedialog/ParamPagesRig.h"
 #include "tests/ui/language/LanguageFixture.h"
 #include "tests/ui/settings/SettingsFixture.h"
+#include "tests/ui/support/ScreenChecks.h"
 #include "tests/ui/windows/VisibleTexts.h"
 #include "ui/devicedialog/aspects/DeviceHeader.h"
 #include "ui_DeviceHeader.h"
@@ -61,6 +67,23 @@ struct Language {
     const char* name;  // the language file's
     const char* code;  // the screenshot folder's
 };
+
+// The window shown, its texts checked against the shipped files and its
+// picture saved under the language's folder. `asTheyStand`: texts the
+// window shows unchanged in every language.
+void CheckShown(QWidget& w, const QString& name, const ShippedLanguages& shipped, const Language& language,
+                const std::set<QString>& asTheyStand = {}) {
+    SCOPED_TRACE(name.toStdString());
+    w.show();
+    QApplication::processEvents();
+    std::vector<VisibleText> texts = VisibleTexts(w);
+    std::erase_if(texts, [&](const VisibleText& t) { return asTheyStand.contains(t.text); });
+    for (const std::string& fault : shipped.Faults(texts, language.name))
+        ADD_FAILURE() << name.toStdString() << ": " << fault;
+    const QString dir = QStringLiteral(QUORIX_LANGUAGE_SCREENSHOT_DIR "/") + QLatin1String(language.code);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    EXPECT_TRUE(w.grab().save(dir + "/" + name + ".png")) << name.toStdString();
+}
 
 class EveryWindow : public EditDeviceDialogTest, public ::testing::WithParamInterface<Language> {
   protected:
@@ -108,15 +131,7 @@ class EveryWindow : public EditDeviceDialogTest, public ::testing::WithParamInte
 
     // The window's texts checked and its picture saved.
     void Check(QWidget& w, const QString& name) {
-        SCOPED_TRACE(name.toStdString());
-        w.show();
-        QApplication::processEvents();
-        for (const std::string& fault : shipped.Faults(VisibleTexts(w), GetParam().name))
-            ADD_FAILURE() << name.toStdString() << ": " << fault;
-        const QString dir =
-            QStringLiteral(QUORIX_LANGUAGE_SCREENSHOT_DIR "/") + QLatin1String(GetParam().code);
-        ASSERT_TRUE(QDir().mkpath(dir));
-        EXPECT_TRUE(w.grab().save(dir + "/" + name + ".png")) << name.toStdString();
+        CheckShown(w, name, shipped, GetParam());
         ++checked;
     }
 
@@ -273,6 +288,132 @@ TEST_P(EveryWindow, DeviceSettingsDialogWithEveryTab) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, EveryWindow,
+                         ::testing::Values(Language{"English", "en"}, Language{"Deutsch", "de"}),
+                         [](const ::testing::TestParamInfo<Language>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The device-parameter page of every gauge family as the device settings
+// dialog shows it: the page translated with the dialog's form when it is
+// made, then filled from a simulated gauge of its family, its texts through
+// the translator. Every tab inside a page is looked at, and every label's
+// text must fit it.
+class EveryParamPage : public ParamPagesRig, public ::testing::WithParamInterface<Language> {
+  protected:
+    EveryParamPage() {
+        folders.copyShipped("Deutsch");
+        folders.copyShipped("English");
+        multiLang.DoInit();
+        multiLang.TranslateAll(GetParam().name);
+        SetTranslator(&translator);
+        Made = [this](ParamPages& made) {
+            // The dialog translates its form with the pages inside it; the
+            // stand-in carries the form's name, whose block the texts use.
+            QWidget dialog;
+            dialog.setObjectName(QStringLiteral("FrmEditDevice"));
+            for (ParamTab tab : kParamTabs) made.Page(tab)->setParent(&dialog);
+            multiLang.TranslateForm(dialog);
+            for (ParamTab tab : kParamTabs) made.Page(tab)->setParent(nullptr);
+        };
+    }
+
+    // The page, and each tab of the tab widgets inside it, in turn.
+    // `gaugeWords`: the page's lock boxes carry the gauge's own menu words,
+    // shown as they stand in every language.
+    void CheckPage(ParamPage& shown, const QString& gauge, bool gaugeWords = false) {
+        shown.resize(shown.sizeHint().expandedTo(QSize(680, 400)));
+        std::set<QString> asTheyStand;
+        if (gaugeWords)
+            for (const QCheckBox* box : shown.findChildren<QCheckBox*>())
+                if (box->property("Tag").isValid()) asTheyStand.insert(box->text());
+        QString fileName = gauge;
+        fileName.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+        fileName.remove(QRegularExpression(QStringLiteral("-$")));
+        const QString name = QStringLiteral("param-%1-%2").arg(shown.objectName(), fileName);
+        const auto checkOne = [&](const QString& shot) {
+            CheckShown(shown, shot, shipped, GetParam(), asTheyStand);
+            SCOPED_TRACE(shot.toStdString());
+            expectWhatAPersonChecks(shown);
+            ExpectNoLabelsOverlap(shown, shot);
+        };
+        const QList<QTabWidget*> inner = shown.findChildren<QTabWidget*>();
+        if (inner.isEmpty()) checkOne(name);
+        for (QTabWidget* tabs : inner) {
+            if (!tabs->isVisibleTo(&shown)) continue;
+            const int was = tabs->currentIndex();
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (!tabs->isTabVisible(i) || !tabs->isTabEnabled(i)) continue;
+                tabs->setCurrentIndex(i);
+                checkOne(name + "-" + tabs->objectName() + "-" + QString::number(i));
+            }
+            tabs->setCurrentIndex(was);
+        }
+    }
+
+    // No two labels a person sees lie over one another (the mm and the
+    // inch label share their place; only one of them may show).
+    static void ExpectNoLabelsOverlap(const QWidget& shown, const QString& name) {
+        const auto visible = [&](const QLabel* l) { return l->isVisibleTo(&shown) && !l->text().isEmpty(); };
+        const QList<QLabel*> labels = shown.findChildren<QLabel*>();
+        for (qsizetype i = 0; i < labels.size(); ++i)
+            for (qsizetype j = i + 1; j < labels.size(); ++j) {
+                const QLabel* a = labels[i];
+                const QLabel* b = labels[j];
+                if (a->parentWidget() != b->parentWidget() || !visible(a) || !visible(b)) continue;
+                EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+                    << name.toStdString() << ": " << a->objectName().toStdString() << " \""
+                    << a->text().toStdString() << "\" lies over " << b->objectName().toStdString() << " \""
+                    << b->text().toStdString() << "\"";
+            }
+    }
+
+    LanguageFolders folders;
+    tLanguageEngine engine{folders.places()};
+    TMultiLang multiLang{engine};
+    const tLanguageTranslator translator{engine};
+    const ShippedLanguages shipped;
+};
+
+TEST_P(EveryParamPage, OfEveryGaugeFamily) {
+    struct Family {
+        std::vector<ParamGauge::Item> items;
+        const char* type;
+        int descrId;
+    };
+    const Family families[] = {
+        {ParamGauge::SimpleFamily(), "Varlo 57HKR", 15},
+        {ParamGauge::ExtendedFamily(3, false, true, false), "Tremosal 61HKR", 15},
+        {ParamGauge::Hkr730(), "Bolvane 730HKR", 10},
+        {ParamGauge::Roughness(5), "Rivulan H 520", 15},
+        {ParamGauge::ExtendedFamily(3, true, true, true), "Brakenol 3485R (Touch)", 15},
+        {ParamGauge::ExtendedFamily(3, true, true, false), "Tremosal 861HKR", 15},
+        {ParamGauge::Amplifier(), "Vastigon K7305", 15},
+    };
+    for (const Family& f : families) {
+        SCOPED_TRACE(f.type);
+        Gauge(f.items, f.type, f.descrId);
+        ASSERT_TRUE(Open());
+        CheckPage(*page, QString::fromLatin1(f.type));
+    }
+    // The generic page (radio gauges of the other families) filled with the
+    // last simple read, and the page of an old firmware.
+    Gauge(ParamGauge::SimpleFamily(), "Varlo 57HKR");
+    ASSERT_TRUE(Open());
+    ParamPage& generic = *pages->Page(ParamTab::Erweitert);
+    generic.Refresh(0, 0);
+    CheckPage(generic, QStringLiteral("generic"), true);
+    CheckPage(*pages->Page(ParamTab::NotSupported), QStringLiteral("old-firmware"));
+    // The other pages as they show before their first reading has come.
+    for (ParamTab tab : kParamTabs) {
+        if (tab == ParamTab::Erweitert57HKR || tab == ParamTab::Erweitert) continue;
+        ParamPage& unread = *pages->Page(tab);
+        unread.show();
+        ExpectNoLabelsOverlap(unread, unread.objectName() + QStringLiteral(" before reading"));
+        unread.hide();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, EveryParamPage,
                          ::testing::Values(Language{"English", "en"}, Language{"Deutsch", "de"}),
                          [](const ::testing::TestParamInfo<Language>& info) {
                              return std::string(info.param.name);

@@ -17,6 +17,7 @@
 #include "engine/device/Device.h"
 #include "foundation/DiagLog.h"
 #include "foundation/MessageBoxes.h"
+#include "ui/widgets/ControlEnabling.h"
 #include "ui_BindingsTab.h"
 
 namespace quorix {
@@ -226,9 +227,8 @@ void BindingsTab::SetRequestMode(bool hasRequestMode) {
     QComboBox* box = rows_[bAnforder].Type;
     box->setEnabled(hasRequestMode);
     if (hasRequestMode) return;
-    const int none = std::max(0, box->findData(static_cast<int>(affNone)));
-    box->setCurrentIndex(none);
-    typeChanged(bAnforder, none, false);
+    SlctCbxObject(*box, static_cast<int>(affNone));
+    typeChanged(bAnforder, box->currentIndex(), false);
 }
 
 void BindingsTab::ShowDeviceClass(EditDeviceContext& ctx, int deviceClass) {
@@ -286,8 +286,7 @@ void BindingsTab::showRow(tBedien b) {
     RowControls& r = rows_[static_cast<std::size_t>(b)];
     const tBindingsModel::Row& m = model_.At(b);
     r.Panel->setVisible(model_.PanelVisible(b));
-    const int typeItem = r.Type->findData(static_cast<int>(m.Type));
-    r.Type->setCurrentIndex(typeItem >= 0 ? typeItem : 0);
+    SlctCbxObject(*r.Type, static_cast<int>(m.Type));
     r.Taste->setVisible(model_.KeyBoxVisible(b));
     r.Taste->setCurrentIndex(m.Key);
     r.Switch->setVisible(model_.SwitchBoxVisible(b));

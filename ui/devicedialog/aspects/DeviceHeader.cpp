@@ -17,6 +17,7 @@
 #include "ui/devicedialog/aspects/IdentityRules.h"
 #include "ui/devicelist/DeviceTypePictures.h"
 #include "ui/mainwindow/TFrmFunkConnect.h"
+#include "ui/widgets/ControlEnabling.h"
 #include "ui/widgets/TInfoWind.h"
 #include "ui_DeviceHeader.h"
 
@@ -570,7 +571,8 @@ void DeviceHeader::showAntControls() {
     if (device_ == nullptr || device_->AntDevice_ == nullptr) return;
     ui_->CBxDeviceType->setEnabled(values_.TypeEnabled);
     ui_->CbxRfFreqChannelIdx->setEnabled(values_.ChannelEnabled);
-    ui_->NEdDeviceNo->setEnabled(values_.NumberEnabled);
+    // The number of a gauge paired here is locked and shows so in grey.
+    EnableEditCtrl(*ui_->NEdDeviceNo, values_.NumberEnabled, false);
     ui_->CBxECO->setEnabled(values_.EcoEnabled);
     ui_->BtnNewDeviceNo->setVisible(values_.NewDeviceNoVisible);
     ui_->LblNewDeviceNo->setVisible(values_.NewDeviceNoLabelVisible);

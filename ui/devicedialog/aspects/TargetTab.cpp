@@ -23,6 +23,7 @@
 #include "ui/devicedialog/aspects/ExcelCycles.h"
 #include "ui/devicedialog/aspects/ExcelPositions.h"
 #include "ui/devicedialog/aspects/KeybdOrder.h"
+#include "ui/widgets/ControlEnabling.h"
 #include "ui_TargetTab.h"
 
 namespace quorix {
@@ -618,8 +619,7 @@ void TargetTab::InitData(EditDeviceContext& ctx) {
 
     {
         const QSignalBlocker block(ui_->CBxZielAppl);
-        ui_->CBxZielAppl->setCurrentIndex(
-            ui_->CBxZielAppl->findData(static_cast<int>(device.MwZielAppl.Load())));
+        SlctCbxObject(*ui_->CBxZielAppl, static_cast<int>(device.MwZielAppl.Load()));
     }
 
     // Spreadsheet: the device's own files, or the station's global ones,

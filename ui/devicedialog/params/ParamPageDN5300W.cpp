@@ -16,6 +16,7 @@
 #include "foundation/NumberText.h"
 #include "ui/devicedialog/params/ParamLockBits.h"
 #include "ui/devicedialog/params/ToleranceSpanRule.h"
+#include "ui/widgets/ControlEnabling.h"
 #include "ui/widgets/TNumEdit.h"
 #include "ui_ParamPageDN5300W.h"
 
@@ -33,11 +34,6 @@ std::optional<std::string> PaddedMinutes(std::string_view text) {
     char buf[8];
     std::snprintf(buf, sizeof buf, "%03d", static_cast<int>(v + 0.5L));
     return std::string(buf);
-}
-
-void SetPanelEnabled(QWidget& panel, bool enabled) {
-    panel.setEnabled(enabled);
-    for (QWidget* w : panel.findChildren<QWidget*>()) w->setEnabled(enabled);
 }
 
 }  // namespace
@@ -173,7 +169,7 @@ void ParamPageDN5300W::Refresh(int deviceIndex, int /*par*/) {
         ui_->NEdFaktor_DN5300W->setText(QString::fromStdString(ChangeToDecSep(ctx_.Params.Faktor)));
 
         const int resItem = DialResolutionItem(kind.Comparator, ctx_.Params.Resolution);
-        SetPanelEnabled(*ui_->PnlAuflosung_DN5300W, ctx_.Params.Resolution != -1);
+        EnableCtrls(*ui_->PnlAuflosung_DN5300W, ctx_.Params.Resolution != -1, false);
         ui_->CBxAuflosung_DN5300W->setCurrentIndex(ctx_.Params.Resolution == -1 ? -1 : resItem);
 
         ui_->NEdAutoOff_DN5300W->setText(QString::fromStdString(ctx_.Params.OffMinutes));
@@ -183,18 +179,18 @@ void ParamPageDN5300W::Refresh(int deviceIndex, int /*par*/) {
         ui_->NEdAutoOff_DN5300W->setEnabled(autoOff);
 
         const char dir = ctx_.Params.Direction;
-        SetPanelEnabled(*ui_->PnlDirection_DN5300W, dir != ' ');
+        EnableCtrls(*ui_->PnlDirection_DN5300W, dir != ' ', false);
         ui_->CBxDirection_DN5300W->setCurrentIndex(dir == ' ' ? -1 : dir == '+' ? 0 : 1);
         const int scale = ctx_.Params.Scale;
         if (scale == -1) {
-            SetPanelEnabled(*ui_->PnlScale_DN5300W, false);
+            EnableCtrls(*ui_->PnlScale_DN5300W, false, false);
             ui_->CBxScale_DN5300W->setCurrentIndex(-1);
         } else if (!ui_->PnlScale_DN5300W->isHidden()) {
-            SetPanelEnabled(*ui_->PnlScale_DN5300W, true);
+            EnableCtrls(*ui_->PnlScale_DN5300W, true, false);
             ui_->CBxScale_DN5300W->setCurrentIndex(scale >= 1 && scale <= 2 ? scale - 1 : -1);
         }
         const int led = ctx_.Params.LedTime;
-        SetPanelEnabled(*ui_->PnlLedTime_DN5300W, led != -1);
+        EnableCtrls(*ui_->PnlLedTime_DN5300W, led != -1, false);
         ui_->CbxLedTime->setCurrentIndex(led >= 0 && led <= 3 ? led : -1);
 
         RefreshLocks(*ui_->TShSperre1_DN5300W, false);
