@@ -231,8 +231,7 @@ void AddIdentityKeys(std::vector<tStationKey>& keys) {
     }
 }
 
-// The keys of one function binding, and after a function's own trigger the
-// settings that belong to it.
+// The keys of one function binding.
 void AddBindingKeys(std::vector<tStationKey>& keys, std::size_t f) {
     const std::string_view name = DeviceFunctionNames[f];
     const auto binding = [f](auto& d) -> auto& {
@@ -277,7 +276,11 @@ void AddBindingKeys(std::vector<tStationKey>& keys, std::size_t f) {
          [binding](tDevice& d, const tStoredValue& v, tStationSectionRead&) {
              binding(d).SerNrSwitch = utf8ToAnsi(Text(v));
          }});
+}
 
+// The settings that belong to a function, written after its binding: the
+// request timer and cycle, the switch cycle, the extremes on request.
+void AddFunctionSettingKeys(std::vector<tStationKey>& keys, std::size_t f) {
     const auto current = [](auto ref) {
         return [ref](const tDevice& d, const tStationSectionRead&) -> tStoredValue {
             return std::int64_t{ref(d)};
@@ -500,7 +503,10 @@ void AddRecordKeys(std::vector<tStationKey>& keys) {
 std::vector<tStationKey> MakeKeys() {
     std::vector<tStationKey> keys;
     AddIdentityKeys(keys);
-    for (std::size_t f = 0; f < kDeviceFunctionCount; ++f) AddBindingKeys(keys, f);
+    for (std::size_t f = 0; f < kDeviceFunctionCount; ++f) {
+        AddBindingKeys(keys, f);
+        AddFunctionSettingKeys(keys, f);
+    }
     AddTargetKeys(keys);
     AddKeyboardKeys(keys);
     AddRecordKeys(keys);
