@@ -23,6 +23,134 @@ std::uint64_t NextInstanceId() {
     return next.fetch_add(1, std::memory_order_relaxed);
 }
 
+// The steps of a new device's defaults, in the order they are taken.
+
+// Serial and Bluetooth gauges start undefined, the radio kinds and the
+// switch box with the one description of their kind; FTDI cables and probes
+// keep the description of the rebuild.
+void DefaultDescription(tDevice& d, const tDeviceCatalogue& catalogue) {
+    int descrIndex = -1;
+    switch (d.InterfaceType_) {
+        case itRS232:
+        case itBThCom:
+            descrIndex = 0;
+            break;
+        case itANT_:
+        case itFM2:
+        case itBlueDat:
+        case itSteute:
+            descrIndex = 1;
+            break;
+        default:
+            break;
+    }
+    if (descrIndex >= 0) {
+        d.SetDescription(catalogue, descrIndex);
+        if (d.DeviceDescr != nullptr) d.DeviceDescription = d.DeviceDescr->Data.KabelKennung;
+    }
+}
+
+void DefaultName(tDevice& d) {
+    switch (d.InterfaceType_) {
+        case itRS232:
+        case itANT_:
+        case itFM2:
+        case itBlueDat:
+        case itBThCom:
+            d.DeviceName = d.PortName();
+            break;
+        case itFTD2USB:
+            d.DeviceName = d.Link != nullptr ? CleanDeviceText(d.Link->SerialNumber()) : std::string();
+            break;
+        case itSteute:
+            d.DeviceName = "ST" + std::to_string(d.Link != nullptr ? d.Link->SwitchAddress() : 0);
+            break;
+        default:
+            break;
+    }
+}
+
+void DefaultType(tDevice& d) {
+    d.TypeID = 0;
+    d.DeviceType = "...";
+    switch (d.InterfaceType_) {
+        case itANT_:
+            d.DeviceType = "ANT NONE";
+            break;
+        case itFM2:
+            d.DeviceType = "FM2-Sender";
+            break;
+        case itBlueDat:
+            d.DeviceType = "Wexelplug";
+            break;
+        case itBThCom:
+            d.DeviceType = "RFCom NONE";
+            break;
+        default:
+            break;
+    }
+}
+
+void DefaultRadio(tDevice& d, const tDeviceContext& context) {
+    d.ANT_SavedMessplatz = context.Messplatz();
+    d.ANT_FreqChannelIdx = 0;
+    d.FM2_FreqChannelIdx = 0;
+    d.BlueDat_FreqChannelIdx = 0;
+}
+
+// The bindings and the request timer.
+void DefaultBindings(tDevice& d) {
+    for (std::size_t f = 0; f < d.Bindings.size(); ++f)
+        d.Bindings[f] = {affNone, f == dfAnforder ? 2 : 1, {}};
+    d.AnforderTicksTimer = 10000;
+    d.AnforderCycle = false;
+    d.AnforderCycleIdx = {1, -1, -1};
+    d.SchalterCycleCount = 1;
+    d.SchalterCycleIdx = 0;
+}
+
+void DefaultTargets(tDevice& d, const tDeviceContext& context) {
+    const std::string data = context.DataFolder();
+    d.MwZielAppl = zaExcel;
+    // Spelled as the data folder has them ("DAT/" for "dat/"): the text
+    // shown, the file chooser's folder and the file written are one.
+    d.MwTxtZielFile = CaseResolvedPath(data + "dat/Device" + std::to_string(d.LstDeviceIndex + 1) + ".txt");
+    d.MwXlsZielVorlageSlct = true;
+    d.MwXlsZielVorlage = CaseResolvedPath(data + "Default.xlt");
+    d.MwXlsZielFile = CaseResolvedPath(data + "dat/Quorix.xls");
+    d.MwXlsZielColRowSlct = true;
+    d.MwXlsZielZusatzColRowSlct = false;
+    d.MwXlsZielCycleCnt = 1;
+}
+
+// Every spreadsheet cycle in the device's own column, and the position at
+// the first cycle's start.
+void DefaultCycles(tDevice& d) {
+    for (int i = 0; i < kMaxXlsCycles; ++i) {
+        rMwXlsZielCycle& c = d.MwXlsZielCycle[static_cast<std::size_t>(i)];
+        c.Table = "Tabelle1";
+        c.ColRow = d.LstDeviceIndex + 1;
+        c.StartRowCol = i == 0 ? 1 : d.LstDeviceIndex + 1;
+        c.EndRowCol = 100;
+        c.EndColRow = 100;
+        c.Success = zsEnd;
+    }
+    d.MwXlsTableDefined = false;
+    d.MwXlsZielActCycle = 0;
+    d.MwXlsZielActColRow = d.MwXlsZielCycle[0].ColRow;
+    d.MwXlsZielActRowCol = d.MwXlsZielCycle[0].StartRowCol;
+}
+
+void DefaultKeyboard(tDevice& d) {
+    d.MwKeybdColRowSelect = false;
+    d.MwKeybdColSelect = false;
+    d.MwKeybdEndCnt = {1, 1, 1};
+    d.MwKeybdEnd = {tEndKeyGroup{kEndKeyTab, 0, 0}, tEndKeyGroup{kEndKeyEnter, 0, 0}, tEndKeyGroup{0, 0, 0}};
+    d.MwKeybdDecSep = ',';
+    d.MwKeybdInOrder = false;
+    d.MwKeybdOrderNumber = 1;
+}
+
 }  // namespace
 
 tDevice::tDevice(tInterfaceType_ interfaceType, tLinkRef link, int lstViewIndex, int lstDeviceIndex,
@@ -152,117 +280,14 @@ std::string tDevice::IniBlockName() const {
 }
 
 void tDevice::SetDefaults(tDeviceContext& context) {
-    const tDeviceCatalogue& catalogue = context.Catalogue();
-    // 1. Description.
-    int descrIndex = -1;
-    switch (InterfaceType_) {
-        case itRS232:
-        case itBThCom:
-            descrIndex = 0;
-            break;
-        case itANT_:
-        case itFM2:
-        case itBlueDat:
-        case itSteute:
-            descrIndex = 1;
-            break;
-        default:
-            break;  // FTDI cables and probes keep the description of the rebuild
-    }
-    if (descrIndex >= 0) {
-        SetDescription(catalogue, descrIndex);
-        if (DeviceDescr != nullptr) DeviceDescription = DeviceDescr->Data.KabelKennung;
-    }
-
-    // 2. Name.
-    switch (InterfaceType_) {
-        case itRS232:
-        case itANT_:
-        case itFM2:
-        case itBlueDat:
-        case itBThCom:
-            DeviceName = PortName();
-            break;
-        case itFTD2USB:
-            DeviceName = Link != nullptr ? CleanDeviceText(Link->SerialNumber()) : std::string();
-            break;
-        case itSteute:
-            DeviceName = "ST" + std::to_string(Link != nullptr ? Link->SwitchAddress() : 0);
-            break;
-        default:
-            break;
-    }
-
-    // 3. Type.
-    TypeID = 0;
-    DeviceType = "...";
-    switch (InterfaceType_) {
-        case itANT_:
-            DeviceType = "ANT NONE";
-            break;
-        case itFM2:
-            DeviceType = "FM2-Sender";
-            break;
-        case itBlueDat:
-            DeviceType = "Wexelplug";
-            break;
-        case itBThCom:
-            DeviceType = "RFCom NONE";
-            break;
-        default:
-            break;
-    }
-
-    // 4. Radio.
-    ANT_SavedMessplatz = context.Messplatz();
-    ANT_FreqChannelIdx = 0;
-    FM2_FreqChannelIdx = 0;
-    BlueDat_FreqChannelIdx = 0;
-
-    // 5. Bindings and the request timer.
-    for (std::size_t f = 0; f < Bindings.size(); ++f) Bindings[f] = {affNone, f == dfAnforder ? 2 : 1, {}};
-    AnforderTicksTimer = 10000;
-    AnforderCycle = false;
-    AnforderCycleIdx = {1, -1, -1};
-    SchalterCycleCount = 1;
-    SchalterCycleIdx = 0;
-
-    // 6. Targets.
-    const std::string data = context.DataFolder();
-    MwZielAppl = zaExcel;
-    // Spelled as the data folder has them ("DAT/" for "dat/"): the text
-    // shown, the file chooser's folder and the file written are one.
-    MwTxtZielFile = CaseResolvedPath(data + "dat/Device" + std::to_string(LstDeviceIndex + 1) + ".txt");
-    MwXlsZielVorlageSlct = true;
-    MwXlsZielVorlage = CaseResolvedPath(data + "Default.xlt");
-    MwXlsZielFile = CaseResolvedPath(data + "dat/Quorix.xls");
-    MwXlsZielColRowSlct = true;
-    MwXlsZielZusatzColRowSlct = false;
-    MwXlsZielCycleCnt = 1;
-
-    // 7. Spreadsheet cycles.
-    for (int i = 0; i < kMaxXlsCycles; ++i) {
-        rMwXlsZielCycle& c = MwXlsZielCycle[static_cast<std::size_t>(i)];
-        c.Table = "Tabelle1";
-        c.ColRow = LstDeviceIndex + 1;
-        c.StartRowCol = i == 0 ? 1 : LstDeviceIndex + 1;
-        c.EndRowCol = 100;
-        c.EndColRow = 100;
-        c.Success = zsEnd;
-    }
-    MwXlsTableDefined = false;
-    MwXlsZielActCycle = 0;
-    MwXlsZielActColRow = MwXlsZielCycle[0].ColRow;
-    MwXlsZielActRowCol = MwXlsZielCycle[0].StartRowCol;
-
-    // 8. Keyboard.
-    MwKeybdColRowSelect = false;
-    MwKeybdColSelect = false;
-    MwKeybdEndCnt = {1, 1, 1};
-    MwKeybdEnd = {tEndKeyGroup{kEndKeyTab, 0, 0}, tEndKeyGroup{kEndKeyEnter, 0, 0}, tEndKeyGroup{0, 0, 0}};
-    MwKeybdDecSep = ',';
-    MwKeybdInOrder = false;
-    MwKeybdOrderNumber = 1;
+    DefaultDescription(*this, context.Catalogue());
+    DefaultName(*this);
+    DefaultType(*this);
+    DefaultRadio(*this, context);
+    DefaultBindings(*this);
+    DefaultTargets(*this, context);
+    DefaultCycles(*this);
+    DefaultKeyboard(*this);
 }
 
 void tDevice::CtrlColRow(tDeviceContext& context) {

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/device/Device.h"
+#include "engine/device/DeviceStationKeys.h"
 #include "engine/device/RequestKeys.h"
 #include "foundation/CodePage.h"
 #include "foundation/NewIniFile.h"
@@ -278,6 +282,94 @@ TEST_P(StationSectionRoundTrip, SaveLoadSaveIsByteExact) {
 INSTANTIATE_TEST_SUITE_P(Kinds, StationSectionRoundTrip,
                          ::testing::Values(itRS232, itFTD2USB, itANT_, itFM2, itBlueDat, itSteute, itBThCom),
                          quorix::test::CaseName());
+
+// A value for the key other than what a missing key gives, that the field
+// holds as it is: set on `d` and given back, or nothing when none fits.
+std::optional<tStoredValue> PlantValue(const tStationKey& key, tDevice& d, const tStoredValue& missing,
+                                       tStationSectionRead& read, const std::string& existingFile) {
+    std::vector<tStoredValue> candidates;
+    if (const auto* n = std::get_if<std::int64_t>(&missing))
+        for (std::int64_t c : {*n + 1, *n + 2, *n - 1, std::int64_t{1}, std::int64_t{2}, std::int64_t{0}})
+            candidates.emplace_back(c);
+    else if (const auto* b = std::get_if<bool>(&missing))
+        candidates.emplace_back(!*b);
+    else
+        for (const std::string& c :
+             {std::string("Probe 7"), std::string("5"), std::string("520 13 44"), existingFile})
+            candidates.emplace_back(c);
+    for (const tStoredValue& c : candidates) {
+        if (c == missing) continue;
+        key.set(d, c, read);
+        if (key.get(d) == c) return c;
+    }
+    return std::nullopt;
+}
+
+class StationKeyTable : public StationSectionTest {
+  protected:
+    using Keys = std::vector<const tStationKey*>;
+
+    // Gives each of `keys` that a device of `kind` takes back a value other
+    // than a missing key's, saves the device and loads a fresh one: the keys
+    // whose value came back.
+    Keys RoundTrip(tInterfaceType_ kind, const Keys& keys) {
+        auto source = Make(kind);
+        auto target = Make(kind);
+        // Every cycle of the table is written.
+        source->MwXlsZielCycleCnt = kMaxXlsCycles;
+        TNewIniFile ini(dir.file("keys.qzc"));
+        tDeviceLoadResult ignored;
+        tStationSectionRead read(ini, target->IniBlockName(), ctx, ignored);
+        std::vector<std::pair<const tStationKey*, tStoredValue>> planted;
+        for (const tStationKey* key : keys) {
+            if (key->loads && !key->loads(*target, read)) continue;
+            if (key->saves && !key->saves(*source)) continue;
+            const tStoredValue missing = key->fallback(*target, read);
+            EXPECT_EQ(key->get(*source).index(), missing.index())
+                << key->name << " is written as another kind";
+            if (auto value = PlantValue(*key, *source, missing, read, dir.file("Vorlage.xlt")))
+                planted.emplace_back(key, std::move(*value));
+        }
+        source->SaveToOpenIni(ini);
+        (void)target->LoadFromOpenIni(ini, false, ctx);
+        Keys back;
+        for (const auto& [key, value] : planted)
+            if (key->get(*target) == value) back.push_back(key);
+        return back;
+    }
+};
+
+TEST_F(StationSectionTest, KeyTableNamesEachKeyOnce) {
+    std::set<std::string> names;
+    for (const tStationKey& key : DeviceStationKeys()) EXPECT_TRUE(names.insert(key.name).second) << key.name;
+}
+
+// Every key the save writes comes back into its field on a kind of device
+// that takes it back. The keys are tried all at once per kind, and the ones
+// left one by one, since one key's value (a description, a device type) may
+// decide whether another is read.
+TEST_F(StationKeyTable, EveryWrittenKeyComesBack) {
+    // Written for the file's sake; a switch cycle starts from its first
+    // position whatever the file says.
+    const std::set<std::string> startsOver{"SchalterCycleIdx"};
+    const std::vector<tInterfaceType_> kinds{itFTD2USB, itRS232,  itANT_,  itFM2,
+                                             itBlueDat, itSteute, itBThCom};
+    Keys open;
+    for (const tStationKey& key : DeviceStationKeys())
+        if (key.get && !startsOver.contains(key.name)) open.push_back(&key);
+    const auto drop = [&open](const Keys& back) {
+        std::erase_if(open, [&](const tStationKey* k) { return std::ranges::find(back, k) != back.end(); });
+    };
+    for (tInterfaceType_ kind : kinds) drop(RoundTrip(kind, open));
+    for (const tStationKey* key : Keys(open))
+        for (tInterfaceType_ kind : kinds)
+            if (!RoundTrip(kind, {key}).empty()) {
+                drop({key});
+                break;
+            }
+    for (const tStationKey* key : open)
+        ADD_FAILURE() << key->name << " does not come back on any kind of device";
+}
 
 TEST_F(StationSectionTest, ThreeCyclesWriteFourAndReadAllWithDefaults) {
     auto d = Make(itRS232);
