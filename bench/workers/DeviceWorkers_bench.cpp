@@ -4,6 +4,10 @@
 // idle - the pass only reports nothing to do (the short bound of links that
 // cannot be slept on: FTDI cables, radio links); and 32 devices whose pass
 // always has work (busy).
+// Then 32 idle gauges on each link kind that has a receiver or a cable of its
+// own, with the real work cycle in every worker: FTDI cables on the simulated
+// bus, ANT gauges on four stick simulators (8 channels each) through the real
+// ANT library, FM2 gauges behind one transceiver simulator with its worker.
 // Counters: cpu_per_wall = CPU seconds of the whole process per second of
 // wall time (1.0 = one core fully used); passes_per_device_s.
 
@@ -13,18 +17,34 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <span>
+#include <string>
 #include <thread>
 #include <vector>
 
-#include "engine/device/Device.h"
 #include "engine/catalogue/DeviceCatalogue.h"
+#include "engine/cycle/WorkCycle.h"
+#include "engine/device/Device.h"
 #include "engine/device/DeviceContext.h"
 #include "engine/device/DeviceSet.h"
-#include "engine/workers/DeviceWorkers.h"
 #include "engine/device/FairnessGate.h"
+#include "engine/devicelinks/DeviceLinkOps.h"
+#include "engine/workers/DeviceWorkEnv.h"
+#include "engine/workers/DeviceWorkers.h"
 #include "foundation/Clock.h"
 #include "foundation/HeadlessMainLoop.h"
+#include "foundation/RecordingPoster.h"
+#include "links/ant/AntDevice.h"
+#include "links/ant/AntUSBSticks.h"
+#include "links/fm2/FM2Device.h"
+#include "links/fm2/FM2Transceiver.h"
+#include "links/ftdi/FtDevice.h"
+#include "platform/ant/AntNetworkKey.h"
+#include "sim/ant/AntStickSimulator.h"
+#include "sim/fm2/SimFm2Transceiver.h"
+#include "sim/ftdi/SimFtBus.h"
 
 namespace quorix {
 namespace {
@@ -99,6 +119,187 @@ void RunWorkers(benchmark::State& state, Pass kind) {
     state.counters["passes_per_device_s"] = static_cast<double>(counted) / wall / deviceCount;
 }
 
+// Measures the whole process while the workers run: CPU per wall second and
+// passes per device and second.
+void Measure(benchmark::State& state, const std::atomic<std::uint64_t>& passes, int deviceCount) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // opened, every worker in its cycle
+    constexpr auto kWindow = std::chrono::seconds(3);
+    double cpu = 0;
+    double wall = 0;
+    std::uint64_t counted = 0;
+    for (auto _ : state) {
+        const std::uint64_t p0 = passes.load();
+        const double c0 = ProcessCpuSeconds();
+        const auto w0 = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(kWindow);
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+        cpu += ProcessCpuSeconds() - c0;
+        counted += passes.load() - p0;
+    }
+    state.counters["cpu_per_wall"] = cpu / wall;
+    state.counters["passes_per_device_s"] = static_cast<double>(counted) / wall / deviceCount;
+}
+
+// A text gauge that is asked for nothing: idle unless its link has input.
+rDeviceDescr IdleGauge() {
+    rDeviceDescr d;
+    d.KabelKennung = "Bench";
+    d.DeviceClass = dcMessgeraet;
+    d.DeviceId = 10;  // no identity to read
+    d.Baudrate = bd_9600;
+    d.ByteSize = bs_8;
+    d.Parity = pNone;
+    d.AnforderMode = afString;
+    d.AnforderString = "?\r";
+    d.AntwortMode = awString;
+    d.AntwortEndChars = "\r";
+    d.AntwortWaitTicksDefault = 500;
+    return d;
+}
+
+// Devices of one link kind with their workers running the real work cycle.
+struct LinkRig {
+    BenchContext context;
+    BenchSet set;
+    RecordingPoster poster;
+    HeadlessMainLoop loop;
+    tDeviceLinkEnv link{poster, systemClock(), nullptr,
+                        [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }};
+    tDeviceWorkEnv env{.Link = link, .Context = context, .NoId = true};
+    tDeviceDescr descr{};
+    std::atomic<bool> sema{false};
+    std::unique_ptr<tFairnessGate> gate;
+    std::atomic<std::uint64_t> passes{0};
+    std::unique_ptr<tDeviceWorkers> workers;
+
+    explicit LinkRig(rDeviceDescr d) { descr.Data = std::move(d); }
+
+    tDevice& Add(tInterfaceType_ kind, tLinkRef ref) {
+        const int i = set.Count();
+        set.devices.push_back(std::make_unique<tDevice>(kind, ref, i, i, context));
+        tDevice& dev = *set.devices.back();
+        dev.DeviceDescr = &descr;
+        dev.LstDeviceDescrIndex = 1;
+        dev.NewCreated = false;
+        return dev;
+    }
+
+    void Start() {
+        gate = std::make_unique<tFairnessGate>(set, sema);
+        env.Gate = gate.get();
+        workers = std::make_unique<tDeviceWorkers>(
+            set, *gate, loop,
+            [this](tDevice& dev, int idx) {
+                passes.fetch_add(1, std::memory_order_relaxed);
+                return DeviceWorkerPass(dev, idx, env);
+            },
+            [](const tDevice&) { return true; });
+        workers->StartAllThreads();
+    }
+
+    void Stop() {
+        if (workers) workers->JoinAll();
+        workers.reset();
+    }
+};
+
+void BM_FtdiCablesIdle(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    SimFtBus bus(systemClock());
+    std::vector<std::shared_ptr<SimFtDevice>> cables;
+    for (int i = 0; i < count; ++i) cables.push_back(bus.plug("FTB" + std::to_string(i), "Bench cable"));
+    std::uint32_t listed = 0;
+    bus.listNumber(listed);
+    LinkRig rig(IdleGauge());
+    std::vector<std::unique_ptr<tFT_Device>> links;
+    for (int i = 0; i < count; ++i) {
+        links.push_back(std::make_unique<tFT_Device>(bus, i, 4096, 4096));
+        tDevice& dev = rig.Add(itFTD2USB, LinkRefOf(links.back().get()));
+        dev.FTDevice_ = links.back().get();
+        if (!DeviceOpen(dev, 1, true, rig.link)) state.SkipWithError("a simulated cable did not open");
+        dev.NextAction = daNone;
+    }
+    rig.Start();
+    Measure(state, rig.passes, count);
+    rig.Stop();
+    for (int i = 0; i < count; ++i) DeviceClose(rig.set.At(i), true, rig.link);
+}
+
+void BM_AntGaugesIdle(benchmark::State& state) {
+    constexpr int kSticks = 4;
+    const int count = static_cast<int>(state.range(0));
+    std::vector<std::unique_ptr<sim::AntStickSimulator>> sims;
+    std::string paths;
+    for (int i = 0; i < kSticks; ++i) {
+        sims.push_back(std::make_unique<sim::AntStickSimulator>());
+        if (i > 0) paths += ',';
+        paths += sims.back()->devicePath();
+    }
+    ::setenv("QUORIX_ANT_DEVICES", paths.c_str(), 1);
+    LinkRig rig(IdleGauge());
+    rig.descr.Data.AnforderMode = afANT_;
+    rig.descr.Data.AntwortMode = awANT;
+    tAntUSBSticks sticks;
+    for (int i = 0; i < kSticks; ++i) {
+        tAntUSBStick::Setup s;
+        s.libraryFolder = QUORIX_ANT_LIBRARY_DIR;
+        s.poster = &rig.poster;
+        s.mainLoop = &rig.loop;
+        s.networkKey = *AntNetworkKey::parse("C3-5E-71-0D-9A-24-B6-F8");
+        tAntUSBStick* stick = sticks.Create(i, std::move(s));
+        if (stick == nullptr || !stick->Init()) state.SkipWithError("an ANT stick simulator did not open");
+    }
+    std::vector<std::unique_ptr<tAntDevice>> links;
+    for (int i = 0; i < count; ++i) {
+        sim::AntStickSimulator::Gauge g;
+        g.deviceNumber = static_cast<std::uint16_t>(1000 + i);
+        g.deviceType = 4;
+        g.transmissionType = 1;
+        sims[static_cast<std::size_t>(i % kSticks)]->addGauge(std::move(g));
+        links.push_back(std::make_unique<tAntDevice>(i, i, sticks));
+        tDevice& dev = rig.Add(itANT_, LinkRefOf(links.back().get()));
+        dev.AntDevice_ = links.back().get();
+        dev.ANT_DeviceNo_ = i;
+        dev.TypeID = 4;
+        dev.DoReadFirmware = false;
+        dev.IsOpen = true;
+        dev.LastFunkConnectTick = systemClock().nowMs();
+    }
+    rig.Start();
+    Measure(state, rig.passes, count);
+    rig.Stop();
+    links.clear();
+    sticks.FreeAll();
+    ::unsetenv("QUORIX_ANT_DEVICES");
+}
+
+void BM_Fm2GaugesIdle(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    SimFtBus bus(systemClock());
+    const auto cable = bus.plug("FTF0", "ELIAS FM2");
+    const auto radio = SimFm2Transceiver::attach(cable);
+    std::uint32_t listed = 0;
+    bus.listNumber(listed);
+    LinkRig rig(IdleGauge());
+    tFT_Device chip(bus, 0, 4096, 4096);
+    std::vector<std::shared_ptr<tFM2Transceiver>> transceivers{
+        std::make_shared<tFM2Transceiver>(0, chip, rig.poster, systemClock(), &rig.loop)};
+    std::vector<std::unique_ptr<tFM2Device>> links;
+    for (int i = 0; i < count; ++i) {
+        radio->addTransmitter("S" + std::to_string(100 + i));
+        links.push_back(std::make_unique<tFM2Device>(
+            i, i, std::span<const std::shared_ptr<tFM2Transceiver>>(transceivers)));
+        tDevice& dev = rig.Add(itFM2, LinkRefOf(links.back().get()));
+        dev.FM2Device = links.back().get();
+        dev.IsOpen = true;
+    }
+    rig.Start();
+    Measure(state, rig.passes, count);
+    rig.Stop();
+    links.clear();
+    transceivers.front()->Close();
+}
+
 void BM_WorkersAsleep(benchmark::State& state) {
     RunWorkers(state, Pass::Asleep);
 }
@@ -116,8 +317,17 @@ BENCHMARK(BM_WorkersAsleep)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_WorkersIdle)->Arg(1)->Arg(32)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WorkersIdle)
+    ->Arg(1)
+    ->Arg(32)
+    ->Arg(64)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_WorkersBusy)->Arg(32)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FtdiCablesIdle)->Arg(32)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AntGaugesIdle)->Arg(32)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Fm2GaugesIdle)->Arg(32)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace quorix

@@ -797,7 +797,11 @@ bool DeviceThreadExecute(tDevice& device, int devIdx, tDeviceWorkEnv& env) {
 }
 
 tPassWait DeviceWorkerPass(tDevice& device, int devIdx, tDeviceWorkEnv& env) {
-    if (device.Closing.load() || !device.IsOpen.load() || device.DeviceDescr == nullptr) return true;
+    if (device.Closing.load() || device.DeviceDescr == nullptr) return true;
+    // A device that is not open has nothing to do until it is opened (which
+    // wakes its worker); a switch of a radio receiver is never opened, its
+    // telegrams are handled by the main thread.
+    if (!device.IsOpen.load()) return tPassWait(kClosedSleep, -1);
     try {
         tPass pass(device, devIdx, env);
         const bool idle = pass.Run();
@@ -814,8 +818,25 @@ tPassWait DeviceWorkerPass(tDevice& device, int devIdx, tDeviceWorkEnv& env) {
     }
 }
 
+bool LinkWakesWorker(const tDevice& device) {
+    switch (device.InterfaceType_) {
+        case itFTD2USB:
+            return device.FTDevice_ != nullptr && device.FTDevice_->WakesOnInput();
+        case itANT_:
+            return device.AntDevice_ != nullptr;
+        case itFM2:
+            return device.FM2Device != nullptr;
+        case itBlueDat:
+        case itSteute:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool IsSleeper(const tDevice& device) {
-    return device.DeviceDescr != nullptr && (SerialInputHandle(device) >= 0 || SerialLineDown(device));
+    return device.DeviceDescr != nullptr &&
+           (SerialInputHandle(device) >= 0 || SerialLineDown(device) || LinkWakesWorker(device));
 }
 
 tPassWait DeviceWaitBound(const tDevice& dev, const tDeviceWorkEnv& env) {
@@ -827,9 +848,14 @@ tPassWait DeviceWaitBound(const tDevice& dev, const tDeviceWorkEnv& env) {
     // A line that is gone has no descriptor and no modem lines to look at:
     // only the deadlines and the slow retry wake its worker.
     const bool down = SerialLineDown(dev);
-    if ((fd < 0 && !down) || dev.DeviceDescr == nullptr || env.DemoMode) return shortWait;
+    // FTDI cables and radio links wake the worker themselves: the bus when
+    // bytes come in or the modem lines change, the main thread after it
+    // handled a receiver's frame for the device.
+    const bool woken = LinkWakesWorker(dev);
+    if ((fd < 0 && !down && !woken) || dev.DeviceDescr == nullptr || env.DemoMode) return shortWait;
     const rDeviceDescr& descr = dev.DeviceDescr->Data;
-    if ((descr.AnforderCTS || descr.AnforderDSR) && !down) return shortWait;
+    // A serial port tells nothing of its modem lines: they are looked at.
+    if ((descr.AnforderCTS || descr.AnforderDSR) && !down && !woken) return shortWait;
 
     const std::uint64_t now = env.Link.DeviceClock.nowMs();
     // The pass's checks fire once the clock is past their tick.
@@ -866,6 +892,27 @@ tPassWait DeviceWaitBound(const tDevice& dev, const tDeviceWorkEnv& env) {
     }
     if (const std::uint64_t led = dev.LedStartTick.load(); led != 0) at(led + kLampLimeMs + 1);
     if (down) at(now + kLineRetryMs);
+    switch (dev.InterfaceType_) {
+        case itFTD2USB:
+            // The cable's COM-number watch after an open.
+            if (dev.FTDIConnectCtrlCnt < kComWatchChecks) at(dev.FTDIConnectCtrlLastTick + kComWatchMs + 1);
+            break;
+        case itANT_:
+            // A command on the stick keeps steps of its own (retries, quiet
+            // times); the link check runs every step.
+            if (a != daNone) return shortWait;
+            at(dev.LastFunkConnectTick + kLinkCheckMs + 1);
+            break;
+        case itFM2:
+            if (dev.FM2Device != nullptr && dev.SenderOn) {
+                const std::uint64_t timeout =
+                    static_cast<std::uint64_t>(std::max(dev.RequestTimeout.Load(), 0)) * 1000u;
+                at(dev.FM2Device->LastValTick.load() + std::max(kFm2SilentMinMs, timeout) + 1);
+            }
+            break;
+        default:
+            break;
+    }
     return tPassWait(std::chrono::milliseconds(due > now ? due - now : 0), fd);
 }
 

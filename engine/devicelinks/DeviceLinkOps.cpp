@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "engine/catalogue/AntRadioTables.h"
-#include "engine/devicelinks/BThComDevice.h"
 #include "engine/device/Device.h"
 #include "engine/device/PassStop.h"
+#include "engine/devicelinks/BThComDevice.h"
 #include "engine/devicelinks/RS232Device.h"
 #include "foundation/Clock.h"
 #include "foundation/CodePage.h"
@@ -78,6 +78,9 @@ bool OpenSerial(tDevice& device, TComm& comm, const tDeviceLinkEnv& env) {
 
 bool OpenFtdi(tDevice& device, tFT_Device& ft, bool threadCall, const tDeviceLinkEnv& env) {
     const rDeviceDescr& d = device.DeviceDescr->Data;
+    // The worker sleeps between passes: bytes from the gauge and a change of
+    // its modem lines wake it.
+    ft.SetInputWake([&device] { device.WorkerWake.Notify(); });
     for (int failed = 0; failed < kFtdiOpenAttempts;) {
         if (ft.Open_USB_Device() != FT_OK) {
             device.IsOpen.store(false);
@@ -256,8 +259,21 @@ std::optional<std::uint16_t> RadioDeviceNumber(int messplatz, int deviceNo) {
     return static_cast<std::uint16_t>(n);
 }
 
+namespace {
+bool OpenLink(tDevice& device, int messplatz, bool threadCall, const tDeviceLinkEnv& env);
+}  // namespace
+
 bool DeviceOpen(tDevice& device, int messplatz, bool threadCall, const tDeviceLinkEnv& env) {
     if (device.IsOpen.load()) return false;
+    const bool opened = OpenLink(device, messplatz, threadCall, env);
+    // The worker of a device that was not open sleeps until it is opened.
+    if (opened) device.WorkerWake.Notify();
+    return opened;
+}
+
+namespace {
+
+bool OpenLink(tDevice& device, int messplatz, bool threadCall, const tDeviceLinkEnv& env) {
     switch (device.InterfaceType_) {
         case itRS232:
             if (device.LstDeviceDescrIndex < 1 || device.DeviceDescr == nullptr ||
@@ -286,6 +302,8 @@ bool DeviceOpen(tDevice& device, int messplatz, bool threadCall, const tDeviceLi
     }
 }
 
+}  // namespace
+
 void DeviceClose(tDevice& device, bool selection, const tDeviceLinkEnv& env) {
     device.IdReaded = false;
     if (!device.IsOpen.exchange(false)) return;
@@ -295,7 +313,11 @@ void DeviceClose(tDevice& device, bool selection, const tDeviceLinkEnv& env) {
     }
     switch (device.InterfaceType_) {
         case itFTD2USB:
-            if (device.FTDevice_ != nullptr) device.FTDevice_->Close_USB_Device();
+            if (device.FTDevice_ != nullptr) {
+                // The cable may outlive the device record: it no longer wakes it.
+                device.FTDevice_->SetInputWake({});
+                device.FTDevice_->Close_USB_Device();
+            }
             break;
         case itANT_:
             CloseAnt(device, selection, env);

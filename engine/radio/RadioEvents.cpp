@@ -38,6 +38,14 @@ bool In(tDeviceAction a, std::initializer_list<tDeviceAction> set) {
     return std::find(set.begin(), set.end(), a) != set.end();
 }
 
+// The worker of a radio gauge sleeps until something comes for it: once a
+// frame of its receiver has been handled, whatever it changed (an answer
+// queued, a command ended, the link up or down) is looked at by a pass.
+struct WakeWorkerAfter {
+    tDevice& device;
+    ~WakeWorkerAfter() { device.WorkerWake.Notify(); }
+};
+
 // The 8 type characters a gauge reports and the device type they stand for.
 struct AntTypeName {
     std::string_view reported;
@@ -107,7 +115,10 @@ void tRadioEvents::HandToMain(std::int32_t index, std::uint64_t generation,
         WindowMessage m;
         m.lParam = index;
         m.generation = generation;
-        if (tDevice* d = events.DeviceOf(m)) work(*d);
+        if (tDevice* d = events.DeviceOf(m)) {
+            const WakeWorkerAfter wake{*d};
+            work(*d);
+        }
     });
 }
 
@@ -158,6 +169,7 @@ bool tRadioEvents::ExtANTChannelEventProcess(std::int32_t lstDeviceIndex, std::u
         tDevice& d = set_->At(lstDeviceIndex);
         tAntDevice* link = d.AntDevice_;
         if (link == nullptr || link->AntUsbStick() == nullptr) return true;
+        const WakeWorkerAfter wake{d};
         const Target t{d, *link, lstDeviceIndex, generation_};
         switch (eventCode) {
             case aceTransferTxCompleted:
@@ -402,6 +414,7 @@ void tRadioEvents::OnValue(const Target& t, const tAntPayload& p, tDeviceAction 
 // ---- main thread ---------------------------------------------------------------
 
 void tRadioEvents::HandleAntMessage(tDevice& d, std::int32_t event) {
+    const WakeWorkerAfter wake{d};
     // Only an ANT gauge has a channel: an event that names another device
     // (one left over from an earlier set, or unstamped) must not open or
     // close it.
@@ -436,6 +449,7 @@ void tRadioEvents::HandleAntMessage(tDevice& d, std::int32_t event) {
 }
 
 void tRadioEvents::HandleFM2Message(tDevice& d, std::int32_t event, std::string_view payload) {
+    const WakeWorkerAfter wake{d};
     tFM2Device* link = d.FM2Device;
     bool connected = false;
     switch (event) {
@@ -478,6 +492,7 @@ void tRadioEvents::HandleFM2Message(tDevice& d, std::int32_t event, std::string_
 }
 
 tBlueDatLinkUpdate tRadioEvents::HandleBlueDatMessage(tDevice& d, const tBlueDatEvent& e) {
+    const WakeWorkerAfter wake{d};
     tBlueDatLinkUpdate update;
     bool connected = false;
     const std::int32_t index = d.LstDeviceIndex;
@@ -555,6 +570,7 @@ void tRadioEvents::HandleSteuteMessage(std::int32_t stateByte, std::int32_t addr
     }
     if (found == nullptr) return;
     tDevice& d = *found;
+    const WakeWorkerAfter wake{d};
     const std::uint64_t now = clock_.nowMs();
     if ((stateByte & 0x10) != 0) {
         if (now > d.LastSwitchOnTick + kSteuteDebounceMs) {

@@ -99,6 +99,8 @@ bool tAntUSBStick::Init() {
         serialText_.clear();
         serialBytes_ = {};
     }
+    // Made before the library's reader thread starts: its callbacks wake it.
+    thread_ = std::make_unique<tTimerThread>(name, WorkerPriority::Normal);
     initOk_ = f.ANT_Init(static_cast<std::uint8_t>(usbStickIndex_), kBaudRate);
     if (!initOk_) FrmDiag().AddLog(name + ": the ANT library could not open the stick");
     AntUSBSticks.Register(usbStickIndex_, this);
@@ -109,7 +111,6 @@ bool tAntUSBStick::Init() {
                                          rxBuffers_[static_cast<std::size_t>(c)].data());
     f.ANT_RequestMessage(0, ANT_MESG_SERIAL_NUMBER_ID);
 
-    thread_ = std::make_unique<tTimerThread>(name, WorkerPriority::Normal);
     thread_->Start([this] { ThreadExecute(); });
 
     for (int c = 0; c < kChannels; ++c) {
@@ -159,12 +160,16 @@ std::array<std::uint8_t, 4> tAntUSBStick::bSerialNo() const {
 
 bool tAntUSBStick::AddNextAction(tAntAction action, std::uint8_t channel,
                                  std::span<const std::uint8_t> bytes) {
-    return queue_.AddNextAction(action, channel, bytes);
+    const bool added = queue_.AddNextAction(action, channel, bytes);
+    if (added) WakeWorker();
+    return added;
 }
 
 bool tAntUSBStick::InsertNextAction(tAntAction action, std::uint8_t channel,
                                     std::span<const std::uint8_t> bytes) {
-    return queue_.InsertNextAction(action, channel, bytes);
+    const bool added = queue_.InsertNextAction(action, channel, bytes);
+    if (added) WakeWorker();
+    return added;
 }
 
 tAntAction tAntUSBStick::AktAction() const {
@@ -185,13 +190,26 @@ void tAntUSBStick::CancelAktAction() {
 }
 
 void tAntUSBStick::EndAction() {
-    std::lock_guard lock(aktMutex_);
-    aktAction_ = tAntAction::aaNone;
+    {
+        std::lock_guard lock(aktMutex_);
+        aktAction_ = tAntAction::aaNone;
+    }
+    WakeWorker();
 }
 
 void tAntUSBStick::EndActionOfChannel(std::uint8_t channel) {
-    std::lock_guard lock(aktMutex_);
-    if (aktAction_ != tAntAction::aaNone && aktChannel_ == channel) aktAction_ = tAntAction::aaNone;
+    {
+        std::lock_guard lock(aktMutex_);
+        if (aktAction_ == tAntAction::aaNone || aktChannel_ != channel) return;
+        aktAction_ = tAntAction::aaNone;
+    }
+    WakeWorker();
+}
+
+void tAntUSBStick::WakeWorker() {
+    // Made before the library's reader starts and kept until the next Init,
+    // so a callback never sees it change.
+    if (thread_) thread_->Wake();
 }
 
 // ---- channel table ---------------------------------------------------------
@@ -289,6 +307,10 @@ bool tAntUSBStick::WaitForResponse(std::uint8_t channel, std::uint8_t msgId, std
 
 // ---- worker ----------------------------------------------------------------
 
+void tAntUSBStick::IdleFor(std::uint64_t ms) {
+    if (thread_) thread_->IdleFor(std::chrono::milliseconds(ms));
+}
+
 void tAntUSBStick::ThreadExecute() {
     try {
         if (!isOpen_ && !sSerialNo().empty()) isOpen_ = true;
@@ -302,7 +324,12 @@ void tAntUSBStick::ThreadExecute() {
         {
             std::lock_guard lock(aktMutex_);
             if (aktAction_ != tAntAction::aaNone) {
-                if (now - actionStartTick_ <= kActionTimeoutMs) return;
+                if (now - actionStartTick_ <= kActionTimeoutMs) {
+                    // Its end (the stick's answer) wakes the worker; at the
+                    // latest its timeout is looked at.
+                    IdleFor(kActionTimeoutMs - (now - actionStartTick_) + 1);
+                    return;
+                }
                 timedOut = aktAction_;
                 timedOutChannel = aktChannel_;
                 aktAction_ = tAntAction::aaNone;
@@ -322,7 +349,11 @@ void tAntUSBStick::ThreadExecute() {
             Post(aeAckSendFailed, timedOutChannel);
             return;
         }
-        if (taken == tAntAction::aaNone) return;
+        if (taken == tAntAction::aaNone) {
+            // Nothing queued: a new action wakes the worker.
+            IdleFor(kIdleBoundMs);
+            return;
+        }
         if (channel >= kChannels) {
             FrmDiag().AddLog("ANT action " + std::string(AntActionName(taken)) + " for channel " +
                              ch(channel) + " dropped: no such channel");

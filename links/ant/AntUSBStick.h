@@ -11,9 +11,9 @@
 #include <span>
 #include <string>
 
-#include "links/common/ActionQueue.h"
 #include "links/ant/AntAction.h"
 #include "links/ant/AntChannelPars.h"
+#include "links/common/ActionQueue.h"
 #include "links/common/ChannelTable.h"
 #include "links/common/LinkWorker.h"
 #include "platform/ant/AntLibrary.h"
@@ -48,6 +48,8 @@ class tAntUSBStick {
     static constexpr std::uint64_t kResponseTimeoutMs = 3300;
     // A running action without an end is ended after this time.
     static constexpr std::uint64_t kActionTimeoutMs = 1000;
+    // The longest sleep of an idle worker without a wake-up.
+    static constexpr std::uint64_t kIdleBoundMs = 1000;
 
     using Queue = tActionQueue<tAntAction, 20>;
 
@@ -88,6 +90,8 @@ class tAntUSBStick {
     bool ThreadRunning() const { return thread_ && thread_->ThreadRunning(); }
     // The stick has answered with its serial number.
     bool IsOpen() const { return isOpen_.load(); }
+    // Passes of the worker so far (diagnostics and tests). Main thread.
+    std::uint64_t WorkerPasses() const { return thread_ ? thread_->Passes() : 0; }
     bool InitOk() const { return initOk_.load(); }
     bool TxComplete() const { return txComplete_.load(); }
     // "1A-2B-3C-4D"; empty until the stick answered.
@@ -152,6 +156,11 @@ class tAntUSBStick {
     // Ends the running action only when it runs on `channel`.
     void EndActionOfChannel(std::uint8_t channel);
     void EndAction();
+    // Ends the worker's sleep (an action queued or ended). Any thread.
+    void WakeWorker();
+    // The worker's pause after this pass lasts up to `ms` unless woken.
+    // Worker thread only.
+    void IdleFor(std::uint64_t ms);
     void ClearResponse(std::uint8_t channel);
     // Waits for the channel's response to `msgId`: true when it came with
     // code 0; false on another code, on timeout or when the stick closes.

@@ -48,6 +48,9 @@ tFM2Transceiver::tFM2Transceiver(std::int32_t _TransRecIndex, tFT_Device& _FT_De
 tFM2Transceiver::~tFM2Transceiver() {
     try {
         Close();
+        // The cable may outlive this transceiver: it must not wake a worker
+        // that is gone.
+        FTDevice.SetInputWake({});
         // Waits without a bound only for a worker that Close() gave up on;
         // it ends at its next pass.
         Thread.reset();
@@ -59,6 +62,9 @@ tFM2Transceiver::~tFM2Transceiver() {
 void tFM2Transceiver::Init() {
     InitOk = true;
     if (isOpen_) return;
+    // The worker sleeps while nothing comes and no command waits: the
+    // transceiver's bytes wake it.
+    FTDevice.SetInputWake([thread = Thread.get()] { thread->Wake(); });
     if (FTDevice.Open_USB_Device() == FT_OK) {
         FTDevice.Set_USB_Device_BaudRate(kBaudRate);
         FTDevice.Set_USB_Device_DataCharacteristics(FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE);
@@ -82,6 +88,7 @@ void tFM2Transceiver::Close() {
 
 void tFM2Transceiver::closeCable() {
     closePending_ = false;
+    FTDevice.SetInputWake({});
     if (isOpen_) {
         FTDevice.Close_USB_Device();
         isOpen_ = false;
@@ -92,12 +99,16 @@ void tFM2Transceiver::closeCable() {
 
 bool tFM2Transceiver::AddNextAction(tFM2Action action, std::uint8_t channel) {
     if (channel >= kChannels) return false;
-    return queue_.AddNextAction(action, channel);
+    const bool added = queue_.AddNextAction(action, channel);
+    if (added && Thread) Thread->Wake();
+    return added;
 }
 
 bool tFM2Transceiver::InsertNextAction(tFM2Action action, std::uint8_t channel) {
     if (channel >= kChannels) return false;
-    return queue_.InsertNextAction(action, channel);
+    const bool added = queue_.InsertNextAction(action, channel);
+    if (added && Thread) Thread->Wake();
+    return added;
 }
 
 std::uint8_t tFM2Transceiver::TH_Channel() const {
@@ -159,14 +170,20 @@ void tFM2Transceiver::ThreadExecute() {
 }
 
 void tFM2Transceiver::pass() {
-    readInput();
+    const bool read = readInput();
     const tFM2Action action = currentAction();
     const FM2ActionRow& row = FM2ActionRowOf(action);
     switch (row.rule) {
         case FM2AnswerRule::Immediately:
-            if (action == tFM2Action::eaNone)
+            if (action == tFM2Action::eaNone) {
                 stepIdle();
-            else
+                // Nothing came, no line is left and no command waits: sleep
+                // until the cable has bytes or a command is queued (both
+                // wake the worker). A cable whose bus cannot wake is looked
+                // at after every pause, as before.
+                if (!read && !lines_.HasLine() && FTDevice.WakesOnInput() && Thread)
+                    Thread->IdleFor(kIdleBound);
+            } else
                 finish(action);  // opening and closing a channel send nothing
             break;
         case FM2AnswerRule::ConfigLine:
@@ -178,14 +195,15 @@ void tFM2Transceiver::pass() {
     }
 }
 
-void tFM2Transceiver::readInput() {
-    if (!isOpen_) return;
-    if (FTDevice.Get_USB_Device_QueueStatus() != FT_OK || FTDevice.FT_Q_Bytes == 0) return;
+bool tFM2Transceiver::readInput() {
+    if (!isOpen_) return false;
+    if (FTDevice.Get_USB_Device_QueueStatus() != FT_OK || FTDevice.FT_Q_Bytes == 0) return false;
     const auto most = static_cast<std::uint32_t>(std::max(FTDevice.InBuffSize - 1, 1));
     std::string bytes;
     FTDevice.Read_USB_Device_String(static_cast<std::int32_t>(std::min(FTDevice.FT_Q_Bytes, most)), bytes);
     if (const std::size_t dropped = lines_.Append(bytes); dropped > 0)
         diag("FM2: " + std::to_string(dropped) + " bytes without line end dropped");
+    return true;
 }
 
 tFM2Action tFM2Transceiver::currentAction() {

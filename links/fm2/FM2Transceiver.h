@@ -11,12 +11,12 @@
 #include "foundation/MessagePoster.h"
 #include "links/common/ActionQueue.h"
 #include "links/common/ChannelTable.h"
+#include "links/common/LinkWorker.h"
 #include "links/fm2/FM2Action.h"
 #include "links/fm2/FM2ChannelPars.h"
 #include "links/fm2/FM2LineBuffer.h"
 #include "links/fm2/FM2LineProtocol.h"
 #include "links/ftdi/FtDevice.h"
-#include "links/common/LinkWorker.h"
 
 namespace quorix {
 
@@ -40,6 +40,8 @@ class tFM2Transceiver {
     static constexpr std::uint32_t kReadTimeoutMs = 1;
     static constexpr std::uint32_t kWriteTimeoutMs = 1;
     static constexpr auto kCloseBound = std::chrono::milliseconds(2000);
+    // The longest sleep of an idle worker without a wake-up.
+    static constexpr auto kIdleBound = std::chrono::milliseconds(1000);
 
     // WParam of WM_FM2MESSAGE.
     enum Event : std::int32_t {
@@ -79,6 +81,8 @@ class tFM2Transceiver {
     bool InitOk = false;
     bool IsOpen() const { return isOpen_.load(); }
     bool ThreadRunning() const { return Thread && Thread->ThreadRunning(); }
+    // Passes of the worker so far (diagnostics and tests).
+    std::uint64_t WorkerPasses() const { return Thread ? Thread->Passes() : 0; }
 
     // The action queue. Adds for a channel outside 0..31 are refused.
     bool AddNextAction(tFM2Action action, std::uint8_t channel);
@@ -119,7 +123,8 @@ class tFM2Transceiver {
     // One pass of the worker; everything below runs on the worker only.
     void ThreadExecute();
     void pass();
-    void readInput();
+    // Moves what the cable has into the line buffer; true when bytes came.
+    bool readInput();
     tFM2Action currentAction();
     void finish(tFM2Action action);
     void stepIdle();

@@ -73,8 +73,14 @@ std::int32_t tFT_Device::recordOpen(std::string_view label, FtStatus status, FtH
     if (status == FT_OK) {
         FT_HANDLE = handle;
         FT_IsOpen = true;
+        if (inputWake_) bus_.setInputWake(handle, inputWake_);
     }
     return record(label, status);
+}
+
+void tFT_Device::SetInputWake(FtBus::InputWake wake) {
+    inputWake_ = std::move(wake);
+    if (FT_IsOpen) bus_.setInputWake(FT_HANDLE, inputWake_);
 }
 
 std::int32_t tFT_Device::GetFTDeviceSerialNo() {

@@ -127,6 +127,14 @@ class tFT_Device : public tDeviceLink {
 
     void ErrorMessage(std::string_view ErrStr, std::int32_t PortStatus);
 
+    // Who is woken when bytes come in or the modem lines change (the bus's
+    // input wake-up), kept across closes and reopens; empty: nobody. Once it
+    // returns, an old one is no longer called. Only a wake-up may be done
+    // in it, no call of this cable.
+    void SetInputWake(FtBus::InputWake wake);
+    // Whether that wake-up comes; otherwise the user has to keep looking.
+    bool WakesOnInput() const { return bus_.wakesOnInput(); }
+
   private:
     // Stores the status of a call and, when it failed, its text.
     std::int32_t record(std::string_view label, FtStatus status);
@@ -136,6 +144,7 @@ class tFT_Device : public tDeviceLink {
 
     FtBus& bus_;
     Pause pause_;
+    FtBus::InputWake inputWake_;
 };
 
 }  // namespace quorix

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -88,6 +89,19 @@ class FtBus {
 
     // The COM port number of the cable; negative when it has none.
     virtual FtStatus getComPortNumber(FtHandle handle, std::int32_t& number) = 0;
+
+    // What the user of an open handle is woken with instead of asking the
+    // cable every few milliseconds: called when bytes have come in, when the
+    // modem lines changed and when the cable went away, on a thread of the
+    // bus, with none of the bus's locks held that a bus call takes. It may
+    // only wake someone: it must not call the bus. A new one replaces the
+    // old; closing the handle drops it. Once this call (also with an empty
+    // one) or close() has returned, the old one is neither running nor called
+    // again, so its target may go.
+    using InputWake = std::function<void()>;
+    virtual FtStatus setInputWake(FtHandle handle, InputWake wake) = 0;
+    // Whether the wake-up above comes; without it a user has to keep looking.
+    virtual bool wakesOnInput() const = 0;
 };
 
 }  // namespace quorix

@@ -223,8 +223,8 @@ struct LibFtdiBus::Impl {
                            [&](const auto& item) { return sameEntry(item.second->entry, entry); });
     }
     bool inUse(const ListEntry& entry) const {
-        return isOpen(entry) ||
-               std::any_of(opening.begin(), opening.end(), [&](const ListEntry& e) { return sameEntry(e, entry); });
+        return isOpen(entry) || std::any_of(opening.begin(), opening.end(),
+                                            [&](const ListEntry& e) { return sameEntry(e, entry); });
     }
 
     // Opens a chip interface: the lock only reserves the entry before and
@@ -543,6 +543,10 @@ FtStatus LibFtdiBus::getComPortNumber(FtHandle handle, std::int32_t& number) {
         number = kComPortNumber;
         return FT_OK;
     });
+}
+
+FtStatus LibFtdiBus::setInputWake(FtHandle handle, InputWake) {
+    return withDevice(impl_->find(handle), [](OpenDevice&) { return FT_OK; });
 }
 
 FtBus& systemFtBus() {

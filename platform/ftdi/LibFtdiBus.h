@@ -62,6 +62,8 @@ class LibFtdiBus final : public FtBus {
     FtStatus write(FtHandle handle, std::span<const std::uint8_t> bytes, std::uint32_t& written) override;
     FtStatus read(FtHandle handle, std::span<std::uint8_t> buffer, std::uint32_t& got) override;
     FtStatus getComPortNumber(FtHandle handle, std::int32_t& number) override;
+    FtStatus setInputWake(FtHandle handle, InputWake wake) override;
+    bool wakesOnInput() const override { return false; }
 
   private:
     struct Impl;

@@ -103,7 +103,10 @@ void AntStickSimulator::run() {
     std::uint8_t chunk[256];
     while (!stop_) {
         pollfd fds[2] = {{master_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
-        const int ready = ::poll(fds, 2, 10);
+        // Only the period events need a tick; otherwise the simulator sleeps
+        // until the host writes or it is stopped (the wake pipe), so that a
+        // measurement of the program's idle cost does not count the stick's.
+        const int ready = ::poll(fds, 2, options_.txEvents ? 10 : 1000);
         if (ready < 0 && errno != EINTR) break;
         if (stop_) break;
         if (ready > 0 && (fds[0].revents & POLLIN)) {

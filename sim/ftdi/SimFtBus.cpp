@@ -41,6 +41,48 @@ void SimFtScriptedPeer::onWrite(SimFtDevice& device, const std::vector<std::uint
 SimFtDevice::SimFtDevice(const Clock& clock, std::string serialNumber, std::string description)
     : clock_(clock), serial_(std::move(serialNumber)), description_(std::move(description)) {}
 
+SimFtDevice::~SimFtDevice() {
+    {
+        std::lock_guard lock(timerMutex_);
+        timerStop_ = true;
+    }
+    timerChanged_.notify_all();
+    if (timer_.joinable()) timer_.join();
+}
+
+void SimFtDevice::wakeUser() {
+    std::lock_guard lock(wakeMutex_);
+    if (wake_) wake_();
+}
+
+void SimFtDevice::wakeLater(std::uint64_t delayMs) {
+    {
+        std::lock_guard lock(timerMutex_);
+        timers_.push_back(std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs));
+        if (!timer_.joinable()) timer_ = std::thread([this] { runTimers(); });
+    }
+    timerChanged_.notify_all();
+}
+
+void SimFtDevice::runTimers() {
+    std::unique_lock lock(timerMutex_);
+    while (!timerStop_) {
+        if (timers_.empty()) {
+            timerChanged_.wait(lock, [this] { return timerStop_ || !timers_.empty(); });
+            continue;
+        }
+        const auto due = *std::min_element(timers_.begin(), timers_.end());
+        if (std::chrono::steady_clock::now() < due) {
+            timerChanged_.wait_until(lock, due);
+            continue;
+        }
+        std::erase_if(timers_, [&](const auto& t) { return t <= due; });
+        lock.unlock();
+        wakeUser();
+        lock.lock();
+    }
+}
+
 void SimFtDevice::setPeer(std::shared_ptr<SimFtPeer> peer) {
     std::lock_guard lock(mutex_);
     peer_ = std::move(peer);
@@ -53,13 +95,21 @@ void SimFtDevice::receive(std::string_view bytes, std::uint64_t delayMs) {
         // Bytes stay in the order they were sent.
         if (!rx_.empty()) due = std::max(due, rx_.back().dueMs);
         for (char c : bytes) rx_.push_back(Pending{due, static_cast<std::uint8_t>(c)});
+        if (due > clock_.nowMs()) wakeLater(due - clock_.nowMs());
     }
     changed_.notify_all();
+    wakeUser();
 }
 
 void SimFtDevice::setModemStatus(std::uint32_t status) {
-    std::lock_guard lock(mutex_);
-    modemStatus_ = status;
+    bool changed = false;
+    {
+        std::lock_guard lock(mutex_);
+        // Only the modem lines travel in every packet's status bytes.
+        changed = (modemStatus_ & 0xFFu) != (status & 0xFFu);
+        modemStatus_ = status;
+    }
+    if (changed) wakeUser();
 }
 
 void SimFtDevice::setPins(std::uint8_t pins) {
@@ -144,6 +194,7 @@ void SimFtBus::unplug(const std::shared_ptr<SimFtDevice>& device) {
         device->rx_.clear();
     }
     device->changed_.notify_all();
+    device->wakeUser();
 }
 
 void SimFtBus::replug(const std::shared_ptr<SimFtDevice>& device) {
@@ -278,6 +329,10 @@ FtStatus SimFtBus::close(FtHandle handle) {
         device = it->second.device;
         generation = it->second.generation;
         handles_.erase(it);
+    }
+    {
+        std::lock_guard wakeLock(device->wakeMutex_);
+        device->wake_ = nullptr;
     }
     std::lock_guard lock(device->mutex_);
     if (device->generation_ == generation && device->openHandle_ == handle) device->openHandle_ = 0;
@@ -436,6 +491,19 @@ FtStatus SimFtBus::getComPortNumber(FtHandle handle, std::int32_t& number) {
     Locked d = lockOpen(handle, SimFtCall::ComPortNumber);
     if (d.status == FT_OK) number = d.device->comPortNumber_;
     return d.status;
+}
+
+FtStatus SimFtBus::setInputWake(FtHandle handle, InputWake wake) {
+    std::shared_ptr<SimFtDevice> device;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = handles_.find(handle);
+        if (it == handles_.end()) return FT_INVALID_HANDLE;
+        device = it->second.device;
+    }
+    std::lock_guard lock(device->wakeMutex_);
+    device->wake_ = std::move(wake);
+    return FT_OK;
 }
 
 }  // namespace quorix

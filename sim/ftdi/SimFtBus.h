@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/Clock.h"
@@ -76,6 +77,9 @@ class SimFtScriptedPeer final : public SimFtPeer {
 class SimFtDevice {
   public:
     SimFtDevice(const Clock& clock, std::string serialNumber, std::string description);
+    ~SimFtDevice();
+    SimFtDevice(const SimFtDevice&) = delete;
+    SimFtDevice& operator=(const SimFtDevice&) = delete;
 
     const std::string& serialNumber() const { return serial_; }
     const std::string& description() const { return description_; }
@@ -117,6 +121,12 @@ class SimFtDevice {
     // Both with mutex_ held.
     std::size_t dueBytes() const;
     FtStatus takeFailure(SimFtCall call);
+    // Calls the input wake-up of the open handle; with no lock held.
+    void wakeUser();
+    // Wakes the user again once bytes received with a delay are due (as
+    // reads do, after the delay in real time too).
+    void wakeLater(std::uint64_t delayMs);
+    void runTimers();
 
     const Clock& clock_;
     const std::string serial_;
@@ -150,6 +160,16 @@ class SimFtDevice {
     std::uint32_t readTimeoutMs_ = 0;
     std::uint32_t writeTimeoutMs_ = 0;
     std::uint8_t latencyMs_ = 16;
+
+    // Held while the wake-up runs, so that replacing or dropping it waits
+    // for a call still running.
+    std::mutex wakeMutex_;
+    std::function<void()> wake_;
+    std::mutex timerMutex_;
+    std::condition_variable timerChanged_;
+    std::deque<std::chrono::steady_clock::time_point> timers_;
+    bool timerStop_ = false;
+    std::thread timer_;  // started by the first delayed receive
 };
 
 // A simulated FTDI bus: the cables a test plugs in, in the order plugged.
@@ -197,6 +217,8 @@ class SimFtBus final : public FtBus {
     FtStatus write(FtHandle handle, std::span<const std::uint8_t> bytes, std::uint32_t& written) override;
     FtStatus read(FtHandle handle, std::span<std::uint8_t> buffer, std::uint32_t& got) override;
     FtStatus getComPortNumber(FtHandle handle, std::int32_t& number) override;
+    FtStatus setInputWake(FtHandle handle, InputWake wake) override;
+    bool wakesOnInput() const override { return true; }
 
   private:
     struct OpenHandle {

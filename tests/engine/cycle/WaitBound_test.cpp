@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "engine/device/DeviceAnswerOps.h"
 #include "engine/device/FairnessGate.h"
@@ -178,7 +179,6 @@ TEST_F(WaitBoundTest, LinksThatCannotBeSleptOnKeepTheShortBound) {
     };
     const Case cases[] = {
         {"a serial backend without a descriptor", [this]() -> tDevice& { return Serial(TextGauge()); }},
-        {"an FTDI cable", [this]() -> tDevice& { return Ftdi(TextGauge()); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -273,6 +273,130 @@ TEST_F(WaitBoundTest, ASleepingWorkerIsWokenByACommandByInputAndByATimerSwitched
     StartTimer(d, Now());
     ASSERT_TRUE(WaitUntil([&] { return Received() == "?\r?\r"; }, 3s));
     EXPECT_LT(realMs() - t, 1000) << "the timer switched on woke the worker";
+
+    EXPECT_TRUE(workers.StopAllThreads());
+}
+
+// FTDI cables and radio links wake their worker themselves (the bus on
+// input and modem-line changes, the main thread after a receiver's frame):
+// an idle device sleeps until the next deadline of its own link too.
+TEST_F(WaitBoundTest, FtdiCablesAndRadioLinksSleepUntilTheirNextDeadline) {
+    struct Case {
+        const char* what;
+        std::function<tDevice&()> make;
+        std::chrono::milliseconds bound;
+    };
+    // Each device is made half a second into a 2-second refresh slot.
+    const auto slotHalf = [this] {
+        context.clock.advance((kRefreshSlotMs - Now() % kRefreshSlotMs) % kRefreshSlotMs + 500);
+        device->OldSek = Now() / kRefreshSlotMs;
+    };
+    const Case cases[] = {
+        {"an FTDI cable whose COM-number watch is over",
+         [&]() -> tDevice& {
+             tDevice& d = Ftdi(TextGauge());
+             slotHalf();
+             d.FTDIConnectCtrlCnt = kComWatchChecks;
+             return d;
+         },
+         1500ms},
+        {"an FTDI cable during the COM-number watch",
+         [&]() -> tDevice& {
+             tDevice& d = Ftdi(TextGauge());
+             slotHalf();
+             d.FTDIConnectCtrlCnt = 3;
+             d.FTDIConnectCtrlLastTick = Now() - 400;
+             return d;
+         },
+         601ms},
+        {"an FTDI gauge requested by its CTS line (the bus wakes on a change)",
+         [&]() -> tDevice& {
+             rDeviceDescr descr = TextGauge();
+             descr.AnforderCTS = true;
+             tDevice& d = Ftdi(descr);
+             slotHalf();
+             d.FTDIConnectCtrlCnt = kComWatchChecks;
+             return d;
+         },
+         1500ms},
+        {"an ANT gauge between its link checks",
+         [&]() -> tDevice& {
+             tDevice& d = Ant(TextGauge());
+             slotHalf();
+             d.LastFunkConnectTick = Now() - 300;
+             return d;
+         },
+         701ms},
+        {"an ANT gauge with a command on the stick",
+         [&]() -> tDevice& {
+             tDevice& d = Ant(TextGauge());
+             slotHalf();
+             d.AktAction = daNullen;
+             d.AnforderStartTick = Now();
+             return d;
+         },
+         tPassWait::kShortBound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tDevice& d = c.make();
+        EXPECT_TRUE(IsSleeper(d));
+        EXPECT_EQ(DeviceWaitBound(d, env).bound, c.bound);
+        EXPECT_EQ(DeviceWaitBound(d, env).inputFd, -1);
+    }
+
+    // A device that is not open has nothing to do until it is opened.
+    tDevice& closed = Ftdi(TextGauge());
+    DeviceClose(closed, false, link);
+    EXPECT_EQ(DeviceWorkerPass(closed, 0, env).bound, kClosedSleep);
+}
+
+// A real worker on a simulated FTDI cable, on the fake clock that does not
+// move: only a wake-up (or the longest sleep, 2 s) ends its sleep.
+TEST_F(WaitBoundTest, ASleepingFtdiWorkerIsWokenByBytesAndByItsCtsLine) {
+    rDeviceDescr descr = TextGauge();
+    descr.AnforderCTS = true;
+    tDevice& d = Ftdi(descr);
+    d.FTDIConnectCtrlCnt = kComWatchChecks;
+    auto answers = std::make_shared<SimFtScriptedPeer>();
+    answers->on("?\r", "12.5\r");
+    cable->setPeer(answers);
+    OneDeviceSet set(d);
+    std::atomic<bool> sema{false};
+    tFairnessGate gate(set, sema);
+    HeadlessMainLoop loop;
+    std::atomic<int> passes{0};
+    tDeviceWorkers workers(set, gate, loop, [&](tDevice& dev, int idx) {
+        const tPassWait w = DeviceWorkerPass(dev, idx, env);
+        ++passes;
+        return w;
+    });
+    const auto asleep = [&] {
+        const int seen = passes.load();
+        EXPECT_TRUE(WaitUntil([&] { return passes.load() > seen && d.WorkerAsleep.load(); }, 3s));
+        return std::chrono::steady_clock::now();
+    };
+    workers.StartThread(0);
+
+    asleep();
+    const int before = passes.load();
+    std::this_thread::sleep_for(1s);
+    EXPECT_LE(passes.load() - before, 1) << "asleep: not every 10 ms";
+
+    // CTS rises: the request goes out, its answer comes back.
+    auto t = asleep();
+    cable->setModemStatus(FT_MODEM_CTS);
+    ASSERT_TRUE(WaitUntil([&] { return cable->written() == "?\r"; }, 3s));
+    EXPECT_LT(std::chrono::steady_clock::now() - t, 1s) << "the CTS change woke the worker";
+    ASSERT_TRUE(WaitUntil([&] { return !d.LstAntworten.Empty(); }, 3s));
+    ASSERT_TRUE(WaitUntil([&] { return d.AktAction.load() == daNone; }, 3s));
+
+    // Bytes the gauge sends by itself.
+    d.LstAntworten.Clear();
+    t = asleep();
+    cable->receive("13.0\r");
+    ASSERT_TRUE(WaitUntil([&] { return !d.LstAntworten.Empty(); }, 3s));
+    EXPECT_LT(std::chrono::steady_clock::now() - t, 1s) << "the bytes woke the worker";
 
     EXPECT_TRUE(workers.StopAllThreads());
 }

@@ -261,6 +261,38 @@ TEST_F(MainThreadRadio, RadioAnswersAreQueuedAsAnswersOfTheRequest) {
     }
 }
 
+// A radio gauge's worker sleeps until something comes for it: every frame
+// the main thread hands to a device wakes that device's worker, none other.
+TEST_F(MainThreadRadio, EveryFrameHandedToADeviceWakesItsWorker) {
+    MakeIdleStick();
+    tDevice& ant = AddAntDevice();
+    tDevice& fm2 = AddFM2Device();
+    tDevice& blueDat = AddBlueDatDevice();
+    tDevice& steute = AddSteuteDevice(7);
+    Attach();
+    struct Case {
+        const char* what;
+        tDevice& device;
+        std::function<void()> frame;
+    };
+    const Case cases[] = {
+        {"an ANT link event", ant, [&] { events.HandleAntMessage(ant, aeChannelOpened); }},
+        {"an FM2 value", fm2, [&] { events.HandleFM2Message(fm2, fmeNewValue, "1.25"); }},
+        {"a blue-DAT value", blueDat,
+         [&] {
+             events.HandleBlueDatMessage(blueDat, {bdeNewValues, "2.5", {}});
+         }},
+        {"a steute telegram", steute, [&] { events.HandleSteuteMessage(0x10, 7); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Case& other : cases) other.device.WorkerWake.Consume();
+        c.frame();
+        for (const Case& other : cases)
+            EXPECT_EQ(other.device.WorkerWake.Consume(), &other.device == &c.device) << other.what;
+    }
+}
+
 TEST(RadioIdText, ControlCharactersAreDropped) {
     EXPECT_EQ(tRadioEvents::CleanRadioId("AB12CD34"), "AB12CD34");
     EXPECT_EQ(tRadioEvents::CleanRadioId(std::string("A\0B\tC\x1b[2J\x7f", 11)), "ABC[2J");

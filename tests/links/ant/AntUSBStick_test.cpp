@@ -142,7 +142,8 @@ TEST_F(AntUSBStickTest, PairedGaugeAnswersARequestAndItsDataReachTheDataModule) 
     ASSERT_TRUE(waitAntMessage(aeChannelOpened, 7));
 
     link.SendAnforder(1);
-    ASSERT_TRUE(sink.waitForEvent([](const auto& e) { return e.device == 7 && e.code == aceRxAcknowledged; }));
+    ASSERT_TRUE(
+        sink.waitForEvent([](const auto& e) { return e.device == 7 && e.code == aceRxAcknowledged; }));
     const auto events = sink.channelEvents();
     const auto data =
         std::find_if(events.begin(), events.end(), [](const auto& e) { return e.code == aceRxAcknowledged; });
@@ -358,6 +359,30 @@ TEST_F(AntUSBStickTest, RandomTrafficFromTheStickLeavesItWorking) {
     stick->CancelAktAction();
     link.StartOpenChannel(kGauge, 5, 1, false, kRf, 4.0);
     EXPECT_TRUE(waitAntMessage(aeChannelOpened, 7));
+}
+
+// An idle stick's worker sleeps instead of looking every millisecond; a
+// queued action wakes it, and the answer that ends a running transfer does.
+TEST_F(AntUSBStickTest, AnIdleWorkerSleepsUntilAnActionIsQueuedOrEnded) {
+    sim->addGauge(scriptedGauge(kGauge, {{valuePayload()}}));
+    tAntUSBStick* stick = openStick(0);
+    ASSERT_TRUE(stick);
+    tAntDevice link(0, 7, AntUSBSticks);
+    link.StartOpenChannel(kGauge, 5, 1, true, kRf, 4.0);
+    ASSERT_TRUE(waitAntMessage(aeChannelOpened, 7));
+    ASSERT_TRUE(waitUntil([&] { return stick->ActionReady(); }));
+
+    const std::uint64_t before = stick->WorkerPasses();
+    std::this_thread::sleep_for(1s);
+    EXPECT_LE(stick->WorkerPasses() - before, 5u) << "idle: not a pass every millisecond";
+
+    // The request goes out and its transfer ends well within the idle bound.
+    const auto start = std::chrono::steady_clock::now();
+    link.SendAnforder(1);
+    ASSERT_TRUE(waitAntMessage(aeAckSendCompleted, 7));
+    ASSERT_TRUE(waitUntil([&] { return stick->ActionReady(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms);
+    quiesce(stick);
 }
 
 TEST(AntChannelPeriod, IsThePeriodOfTheRateRoundedToEven) {

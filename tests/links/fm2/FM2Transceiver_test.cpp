@@ -204,6 +204,30 @@ TEST_F(FM2TransceiverTest, AValueLineReachesItsChannelWithTheValueInTheMessage) 
     EXPECT_EQ(t.ChannelPars(4).Mw, "0.125");
 }
 
+// An idle transceiver's worker sleeps instead of reading the cable every
+// millisecond: a sender's value line and a queued command wake it at once.
+TEST_F(FM2TransceiverTest, AnIdleWorkerSleepsUntilALineComesOrACommandIsQueued) {
+    tFM2Transceiver& t = start();
+    bind(4, 17, "SN000001");
+    sim->addTransmitter("SN000001", "1.5");
+    ASSERT_TRUE(idle());
+    std::uint64_t before = t.WorkerPasses();
+    std::this_thread::sleep_for(1s);
+    EXPECT_LE(t.WorkerPasses() - before, 5u) << "idle: not a pass every millisecond";
+
+    auto start = std::chrono::steady_clock::now();
+    sim->sendValue("SN000001", "0.125");
+    ASSERT_TRUE(fm2Count(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms) << "the line woke the worker";
+
+    ASSERT_TRUE(idle());
+    std::this_thread::sleep_for(50ms);
+    start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(t.AddNextAction(tFM2Action::eaAnforderung, 4));
+    ASSERT_TRUE(written("R SN000001 03\r"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms) << "the command woke the worker";
+}
+
 TEST_F(FM2TransceiverTest, EveryAssignedChannelOfTheSenderGetsOneMessage) {
     tFM2Transceiver& t = start();
     bind(0, 3, "SN000001");

@@ -267,5 +267,48 @@ TEST_F(SimFtBusTest, AWorkerReadsWhileTheTestScripts) {
     for (int i = 0; i < kBytes; ++i) ASSERT_EQ(received[i], static_cast<char>('a' + i % 26)) << i;
 }
 
+// The user of a handle sleeps until the bus wakes it: for bytes (at once, or
+// once bytes sent with a delay are due), for a change of the modem lines and
+// for the cable going away; never for a status that did not change, and
+// never after the wake-up was dropped or the handle closed.
+TEST_F(SimFtBusTest, TheInputWakeUpComesForBytesModemLinesAndUnplugOnly) {
+    auto cable = bus.plug("FTW1", "Cable W");
+    const FtHandle handle = openBySerial("FTW1");
+    std::atomic<int> wakes{0};
+    const auto waitFor = [&](int n) {
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        while (wakes.load() < n && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+        return wakes.load() >= n;
+    };
+    EXPECT_TRUE(bus.wakesOnInput());
+    ASSERT_EQ(bus.setInputWake(handle, [&] { ++wakes; }), FT_OK);
+
+    cable->receive("12.5\r");
+    EXPECT_EQ(wakes.load(), 1) << "bytes that are there at once";
+
+    cable->setModemStatus(FT_MODEM_CTS);
+    EXPECT_EQ(wakes.load(), 2) << "CTS came";
+    cable->setModemStatus(FT_MODEM_CTS | 0x6000);
+    EXPECT_EQ(wakes.load(), 2) << "only the line status changed";
+
+    // Due on the clock in 50 ms: woken once they are due (in real time too,
+    // as the clock of a test may stand still).
+    cable->receive("7\r", 50);
+    ASSERT_TRUE(waitFor(4)) << "the delayed bytes were announced and woke the user again when due";
+
+    ASSERT_EQ(bus.setInputWake(handle, {}), FT_OK);
+    cable->receive("x");
+    cable->setModemStatus(0);
+    EXPECT_EQ(wakes.load(), 4) << "dropped: not called again";
+
+    ASSERT_EQ(bus.setInputWake(handle, [&] { ++wakes; }), FT_OK);
+    bus.unplug(cable);
+    EXPECT_EQ(wakes.load(), 5) << "the cable went away";
+    EXPECT_EQ(bus.close(handle), FT_OK);
+    cable->receive("y");
+    EXPECT_EQ(wakes.load(), 5) << "closed: not called again";
+    EXPECT_EQ(bus.setInputWake(handle, [&] { ++wakes; }), FT_INVALID_HANDLE);
+}
+
 }  // namespace
 }  // namespace quorix
