@@ -15,8 +15,9 @@
 #include <string>
 
 #include "engine/params/AmplifierParams.h"
-#include "engine/radio/AntPayload.h"
 #include "engine/params/DeviceParamsStore.h"
+#include "engine/params/ParamsStepContext.h"
+#include "engine/radio/AntPayload.h"
 #include "engine/workers/DeviceWorkEnv.h"
 
 namespace quorix {
@@ -69,9 +70,13 @@ class tDeviceParamsExchange {
         tAmplifierWalk Walk;
         std::string AnswerWord;  // the word the answer to the last write must carry
     };
-    struct tCtx;
+    // One call's step context and the exchange's own state beside it.
+    struct tCtx : tParamsStepCtx {
+        tWork& W;
+    };
 
     tWork& WorkOf(int devIdx);
+    static tCtx CtxOf(tDevice& device, int devIdx, tDeviceWorkEnv& env, tWork& w);
     void Start(tCtx& c);
     void DoGet(tCtx& c);
     void DoSet(tCtx& c);
@@ -83,8 +88,6 @@ class tDeviceParamsExchange {
     void ReadDone(tCtx& c);
     void WriteDone(tCtx& c);
     void Refuse(tCtx& c, std::string_view why);
-    std::optional<std::string> ReadCommand(tCtx& c);
-    std::optional<std::string> WriteCommand(tCtx& c, std::string& word);
 
     tDeviceParamsStore& store_;
     std::mutex mutex_;  // guards the map; each entry is its worker's own

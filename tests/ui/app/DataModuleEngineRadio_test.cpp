@@ -9,13 +9,13 @@
 
 #include "engine/device/Device.h"
 #include "engine/devicelinks/DeviceLinkOps.h"
-#include "foundation/DiagLog.h"
 #include "sim/ftdi/SimFtBus.h"
 #include "tests/engine/datamodule/radio/DataModuleRadioFixture.h"
+#include "tests/support/StationFolders.h"
+#include "tests/support/StationMainWindow.h"
 #include "ui/app/DataModuleEngine.h"
 #include "ui/mainwindow/TFrmQuorixMain.h"
 #include "ui/runtime/QtMainLoop.h"
-#include "ui/widgets/TFrmDiag.h"
 
 namespace quorix::test {
 namespace {
@@ -129,53 +129,29 @@ TEST_F(DataModuleEngineRadio, AnFm2GaugeIsReachedWhileItsLastValueIsFresh) {
 // gauge is connected, the control timer keeps the button on, so the next
 // click switches radio off.
 TEST(MainWindowRadioButton, SwitchesRadioOffAgainWhileAnAntGaugeIsOpen) {
-    TempDir dir;
-    writeBytes(dir.file("Personal"), "");
-    const std::string dataDir = dir.path() + "/data/";
-    const std::string programDir = dir.path() + "/program/";
-    std::filesystem::create_directories(dataDir);
-    std::filesystem::create_directories(programDir);
+    StationFolders station;
     sim::AntStickSimulator sim;
     ::setenv("QUORIX_ANT_DEVICES", sim.devicePath().c_str(), 1);
     struct UnsetOnExit {
         ~UnsetOnExit() { ::unsetenv("QUORIX_ANT_DEVICES"); }
     } unsetOnExit;
     QtMainLoop loop;
-    DiagLog log(systemClock(), [&] { return dataDir; });
-    TFrmDiag diag;
-    TFrmQuorixMain* windowPtr = nullptr;
-    DataModuleEngine* engine = nullptr;
-    TFrmQuorixMain window(
-        loop, log,
-        [&]() -> std::unique_ptr<StartupEngine> {
-            tDataModuleEnv env;
-            env.clock = &systemClock();
-            env.programDir = programDir;
-            env.dataDir = dataDir;
-            env.exeBaseName = "QuorixProf";
-            env.iniName = dataDir + "QuorixProf.INI";
-            env.poster = &windowPtr->poster();
-            env.loop = &loop;
-            env.openableCom12 = [] { return std::vector<int>{}; };
-            env.bluetoothPorts = [] { return std::vector<int>{}; };
-            env.antStickSetup = [&] {
-                tAntUSBStick::Setup s;
-                s.libraryFolder = QUORIX_ANT_LIBRARY_DIR;
-                s.poster = &windowPtr->poster();
-                s.mainLoop = &loop;
-                s.networkKey = *AntNetworkKey::parse("C3-5E-71-0D-9A-24-B6-F8");
-                return s;
-            };
-            auto e = std::make_unique<DataModuleEngine>(std::move(env));
-            engine = e.get();
-            return e;
-        },
-        [] { return std::make_unique<DataModuleDeviceList>(); });
-    windowPtr = &window;
-    window.setDiagWindow(&diag);
-    window.formCreate(parseCommandLine(std::vector<std::string>{"NOHOOK"}),
-                      {dir.path() + "/", dir.file("old.INI"), dir.file("p/Q.INI"), dir.file("q/Q.INI")}, {});
-    for (int i = 0; i < 5; ++i) window.lifecycle().startTimerTick();
+    StationMainWindow program(loop, station.dir.path(), station.dataDir(), [&](MessagePoster& poster) {
+        tDataModuleEnv env = station.env(&poster, &loop);
+        env.openableCom12 = [] { return std::vector<int>{}; };
+        env.antStickSetup = [&] {
+            tAntUSBStick::Setup s;
+            s.libraryFolder = QUORIX_ANT_LIBRARY_DIR;
+            s.poster = &poster;
+            s.mainLoop = &loop;
+            s.networkKey = *AntNetworkKey::parse("C3-5E-71-0D-9A-24-B6-F8");
+            return s;
+        };
+        return env;
+    });
+    TFrmQuorixMain& window = program.window;
+    program.start(false);
+    DataModuleEngine* engine = program.engine;
     ASSERT_NE(engine, nullptr);
     TD& td = engine->Data();
     ASSERT_NE(AntUSBSticks.Get(0), nullptr);

@@ -6,24 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "engine/cycle/WorkCycle.h"
 #include "engine/device/Device.h"
-#include "engine/dispatch/RequestTriggers.h"
 #include "engine/valuetext/ValueScan.h"
 #include "foundation/Clock.h"
 #include "foundation/CodePage.h"
-#include "foundation/DiagLog.h"
-#include "foundation/WindowMessages.h"
-#include "links/serial/ComPortMapFile.h"
-#include "platform/serial/ComPortMap.h"
 #include "sim/gaugesim/GaugeSimulator.h"
 #include "sim/spreadsheet/FakeSpreadsheet.h"
 #include "tests/foundation/TempDir.h"
+#include "tests/support/PtyStation.h"
+#include "tests/support/StationMainWindow.h"
 #include "ui/app/DataModuleEngine.h"
 #include "ui/mainwindow/TFrmQuorixMain.h"
 #include "ui/runtime/QtMainLoop.h"
 #include "ui/widgets/LedLamp.h"
-#include "ui/widgets/TFrmDiag.h"
 
 namespace quorix {
 namespace {
@@ -38,99 +33,59 @@ constexpr int kRequestKey = 1;  // the first request key
 // data module and read by the program's start steps.
 class StationEndToEndTest : public ::testing::Test {
   protected:
-    StationEndToEndTest() {
-        test::writeBytes(dir.file("Personal"), "");
-        std::filesystem::create_directories(dataDir());
-        std::filesystem::create_directories(programDir());
-        gauge = sim.addGauge(*GaugeProfile::byName("Opto Duplex"));
-        sim.setValue(gauge, "12.5");
-        savedMap = ComPortMap::global().entries();
-        ComPortMap::global().reset();
-        EXPECT_TRUE(WriteComPortEntry(dataDir(), 1, sim.slavePath(gauge)));
-    }
-    ~StationEndToEndTest() override {
-        ComPortMap::global().reset();
-        for (const auto& [com, path] : savedMap) ComPortMap::global().set(com, path);
-    }
+    StationEndToEndTest() { gauge = station.addGauge("Opto Duplex", "12.5"); }
 
-    std::string dataDir() const { return dir.path() + "/data/"; }
-    std::string programDir() const { return dir.path() + "/program/"; }
+    std::string dataDir() const { return station.dataDir(); }
     std::string textFile() const { return dataDir() + "values.txt"; }
 
-    tDataModuleEnv Env(MessagePoster* poster) {
-        tDataModuleEnv env;
-        env.clock = &systemClock();
-        env.programDir = programDir();
-        env.dataDir = dataDir();
-        env.exeBaseName = "QuorixProf";
-        env.iniName = dataDir() + "QuorixProf.INI";
-        env.poster = poster;
-        env.loop = &loop;
-        env.bluetoothPorts = [] { return std::vector<int>{}; };
-        return env;
-    }
+    tDataModuleEnv Env(MessagePoster* poster) { return station.env(poster, &loop); }
 
     // The operator's set-up, kept in the station file.
     void SetUpStation(const std::string& cable = "Opto Duplex", const std::string& deviceType = {},
                       const std::function<void(TD&, tDevice&)>& adjust = {}) {
-        DataModuleEngine engine(Env(nullptr));
-        TD& d = engine.Data();
-        d.GetDevices(true, false, false, false, false, false, false);
-        ASSERT_EQ(d.LstDevices.Count(), 1);
-        tDevice& g = d.LstDevices.At(0);
-        g.SetDescription(d.Catalogue(), d.Catalogue().FindIndex(itRS232, cable));
-        g.DeviceDescription = cable;
-        if (!deviceType.empty()) g.DeviceType.Set(deviceType);
-        g.DeviceName = "Bore gauge";
-        g.MwZielAppl = zaText;
-        g.MwTxtZielFile = "values.txt";
-        g.Binding(dfAnforder) = {affKeyb, kRequestKey, {}};
-        if (adjust) adjust(d, g);
-        ASSERT_TRUE(d.SaveQzcToIni(false));
+        station.saveStation(Env(nullptr), cable, "Bore gauge", [&](TD& d, tDevice& g) {
+            if (!deviceType.empty()) g.DeviceType.Set(deviceType);
+            g.MwZielAppl = zaText;
+            g.MwTxtZielFile = "values.txt";
+            g.Binding(dfAnforder) = {affKeyb, kRequestKey, {}};
+            if (adjust) adjust(d, g);
+        });
     }
 
-    test::TempDir dir;
-    GaugeSimulator sim;
+    // The main window over the station, its data module made with `env`.
+    std::unique_ptr<test::StationMainWindow> StartWindow(
+        const std::function<void(tDataModuleEnv&)>& env = {}) {
+        auto w = std::make_unique<test::StationMainWindow>(loop, station.dir.path(), dataDir(),
+                                                           [this, env](MessagePoster& poster) {
+                                                               tDataModuleEnv e = Env(&poster);
+                                                               if (env) env(e);
+                                                               return e;
+                                                           });
+        w->start();
+        return w;
+    }
+
+    test::PtyStation station;
+    GaugeSimulator& sim = station.sim;
     std::size_t gauge = 0;
-    std::map<int, std::string> savedMap;
     QtMainLoop loop;
 };
 
 TEST_F(StationEndToEndTest, ARequestKeyBringsTheGaugesValueToTheWindowAndTheTextFile) {
     SetUpStation();
 
-    DiagLog log(systemClock(), [this] { return dataDir(); });
-    TFrmDiag diag;
-    TFrmQuorixMain* windowPtr = nullptr;
-    DataModuleEngine* engine = nullptr;
-    TFrmQuorixMain window(
-        loop, log,
-        [&]() -> std::unique_ptr<StartupEngine> {
-            auto e = std::make_unique<DataModuleEngine>(Env(&windowPtr->poster()));
-            engine = e.get();
-            return e;
-        },
-        [] { return std::make_unique<DataModuleDeviceList>(); });
-    windowPtr = &window;
-    window.setDiagWindow(&diag);
-    window.formCreate(parseCommandLine(std::vector<std::string>{"NOHOOK"}),
-                      {dir.path() + "/", dir.file("old.INI"), dir.file("p/Q.INI"), dir.file("q/Q.INI")}, {});
-    window.show();
-    // The start steps, driven by hand rather than by the one-second timer.
-    for (int i = 0; i < 5; ++i) window.lifecycle().startTimerTick();
+    const auto program = StartWindow();
+    TFrmQuorixMain& window = program->window;
+    DataModuleEngine* engine = program->engine;
     ASSERT_NE(engine, nullptr);
     ASSERT_EQ(engine->DeviceCount(), 1);
     tDevice& g = engine->Data().LstDevices.At(0);
     EXPECT_EQ(g.DeviceName, "Bore gauge");
     EXPECT_EQ(g.MwZielAppl, zaText);
-    ASSERT_TRUE(loop.pumpUntil([&] { return g.IsOpen.load(); }, 5000ms));
-    // A new device drops the answers of its first moments (a gauge may still
-    // send what it had queued); the operator's key comes after them.
-    const std::uint64_t quietEnd = g.CreateStartTick + kNewDeviceQuietMs + 50;
-    loop.pumpUntil([&] { return systemClock().nowMs() > quietEnd; }, 5000ms);
+    ASSERT_TRUE(program->openAndQuiet(g));
 
     // The key as the keyboard hook reports it.
-    window.poster().post(WM_WINKEY, TasteToScanCode(kRequestKey), 0, {}, engine->DeviceSetGeneration());
+    program->pressRequestKey(kRequestKey);
     ASSERT_TRUE(
         loop.pumpUntil([&] { return test::readBytes(textFile()).find("\r\n") != std::string::npos; }, 8000ms))
         << "requests taken: " << sim.requestCount(gauge) << " window: " << window.PnlMw->text().toStdString()
@@ -148,37 +103,18 @@ TEST_F(StationEndToEndTest, ARequestKeyBringsTheGaugesValueToTheWindowAndTheText
 // the window: the engine's value text is UTF-8 and the window shows it as it
 // stands, with no second code-page conversion ("12Â°34'56\"").
 TEST_F(StationEndToEndTest, AnAngleReachesTheWindowWithItsDegreeSign) {
-    gauge = sim.addGauge(*GaugeProfile::byName("K73xxvasti"));
-    sim.setValue(gauge, "A 12:34:56 dms");
-    ASSERT_TRUE(WriteComPortEntry(dataDir(), 1, sim.slavePath(gauge)));
+    gauge = station.addGauge("K73xxvasti", "A 12:34:56 dms");
     SetUpStation("K73xxvasti", std::string(kDeviceTypeK7305));
 
-    DiagLog log(systemClock(), [this] { return dataDir(); });
-    TFrmDiag diag;
-    TFrmQuorixMain* windowPtr = nullptr;
-    DataModuleEngine* engine = nullptr;
-    TFrmQuorixMain window(
-        loop, log,
-        [&]() -> std::unique_ptr<StartupEngine> {
-            auto e = std::make_unique<DataModuleEngine>(Env(&windowPtr->poster()));
-            engine = e.get();
-            return e;
-        },
-        [] { return std::make_unique<DataModuleDeviceList>(); });
-    windowPtr = &window;
-    window.setDiagWindow(&diag);
-    window.formCreate(parseCommandLine(std::vector<std::string>{"NOHOOK"}),
-                      {dir.path() + "/", dir.file("old.INI"), dir.file("p/Q.INI"), dir.file("q/Q.INI")}, {});
-    window.show();
-    for (int i = 0; i < 5; ++i) window.lifecycle().startTimerTick();
+    const auto program = StartWindow();
+    TFrmQuorixMain& window = program->window;
+    DataModuleEngine* engine = program->engine;
     ASSERT_NE(engine, nullptr);
     ASSERT_EQ(engine->DeviceCount(), 1);
     tDevice& g = engine->Data().LstDevices.At(0);
-    ASSERT_TRUE(loop.pumpUntil([&] { return g.IsOpen.load(); }, 5000ms));
-    const std::uint64_t quietEnd = g.CreateStartTick + kNewDeviceQuietMs + 50;
-    loop.pumpUntil([&] { return systemClock().nowMs() > quietEnd; }, 5000ms);
+    ASSERT_TRUE(program->openAndQuiet(g));
 
-    window.poster().post(WM_WINKEY, TasteToScanCode(kRequestKey), 0, {}, engine->DeviceSetGeneration());
+    program->pressRequestKey(kRequestKey);
     const QString angle = QString::fromUtf8(
         "12\u00B0"
         "34'56\" ");
@@ -204,39 +140,18 @@ TEST_F(StationEndToEndTest, AValueTheSpreadsheetDidNotTakeStaysAFailureInTheMain
         d.XlsGlobSlct = false;
     });
 
-    DiagLog log(systemClock(), [this] { return dataDir(); });
-    TFrmDiag diag;
-    TFrmQuorixMain* windowPtr = nullptr;
-    DataModuleEngine* engine = nullptr;
-    TFrmQuorixMain window(
-        loop, log,
-        [&]() -> std::unique_ptr<StartupEngine> {
-            tDataModuleEnv env = Env(&windowPtr->poster());
-            env.spreadsheet = &office;
-            auto e = std::make_unique<DataModuleEngine>(env);
-            engine = e.get();
-            return e;
-        },
-        [] { return std::make_unique<DataModuleDeviceList>(); });
-    windowPtr = &window;
-    window.setDiagWindow(&diag);
-    window.formCreate(parseCommandLine(std::vector<std::string>{"NOHOOK"}),
-                      {dir.path() + "/", dir.file("old.INI"), dir.file("p/Q.INI"), dir.file("q/Q.INI")}, {});
-    window.show();
-    for (int i = 0; i < 5; ++i) window.lifecycle().startTimerTick();
+    const auto program = StartWindow([&](tDataModuleEnv& env) { env.spreadsheet = &office; });
+    TFrmQuorixMain& window = program->window;
+    DataModuleEngine* engine = program->engine;
     ASSERT_NE(engine, nullptr);
     ASSERT_EQ(engine->DeviceCount(), 1);
     tDevice& g = engine->Data().LstDevices.At(0);
     ASSERT_EQ(g.MwZielAppl, zaExcel);
-    ASSERT_TRUE(loop.pumpUntil([&] { return g.IsOpen.load(); }, 5000ms));
-    const std::uint64_t quietEnd = g.CreateStartTick + kNewDeviceQuietMs + 50;
-    loop.pumpUntil([&] { return systemClock().nowMs() > quietEnd; }, 5000ms);
+    ASSERT_TRUE(program->openAndQuiet(g));
 
     const QColor red(255, 0, 0);
     const QColor green(0, 255, 0);
-    const auto request = [&] {
-        window.poster().post(WM_WINKEY, TasteToScanCode(kRequestKey), 0, {}, engine->DeviceSetGeneration());
-    };
+    const auto request = [&] { program->pressRequestKey(kRequestKey); };
     request();
     ASSERT_TRUE(loop.pumpUntil([&] { return window.PnlMw->text().contains(QStringLiteral("12.5")); }, 8000ms))
         << "requests taken: " << sim.requestCount(gauge) << " error: " << g.GetErrorTxt();

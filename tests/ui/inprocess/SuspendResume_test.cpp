@@ -16,14 +16,11 @@
 #include "foundation/DiagLog.h"
 #include "foundation/RecordingPoster.h"
 #include "links/common/ThreadsSuspended.h"
-#include "links/serial/ComPortMapFile.h"
 #include "platform/ant/AntNetworkKey.h"
-#include "platform/serial/ComPortMap.h"
 #include "sim/ant/AntStickSimulator.h"
 #include "sim/ftdi/SimFtBus.h"
-#include "sim/gaugesim/GaugeSimulator.h"
-#include "tests/foundation/TempDir.h"
 #include "tests/foundation/WaitUntil.h"
+#include "tests/support/PtyStation.h"
 #include "ui/app/DataModuleEngine.h"
 #include "ui/mainwindow/PowerBroadcast.h"
 #include "ui/runtime/QtMainLoop.h"
@@ -62,8 +59,12 @@ class RecordingDeviceList final : public DeviceListWindow {
         if (duringClear) std::exchange(duringClear, nullptr)();
         real_.ClearDevices(closing);
     }
-    void RFsActivate(bool on, bool) override { log_.push_back(std::string("RFsActivate ") + (on ? "on" : "off")); }
-    void TimersActivate(bool on) override { log_.push_back(std::string("TimersActivate ") + (on ? "on" : "off")); }
+    void RFsActivate(bool on, bool) override {
+        log_.push_back(std::string("RFsActivate ") + (on ? "on" : "off"));
+    }
+    void TimersActivate(bool on) override {
+        log_.push_back(std::string("TimersActivate ") + (on ? "on" : "off"));
+    }
     void SetDevicesChanged() override { log_.push_back("DevicesChanged"); }
 
     std::function<void()> duringClear;
@@ -103,14 +104,7 @@ class FakeHookLibrary final : public tHookLibraryApi {
 class SuspendResumeTest : public ::testing::Test, public PowerHost {
   protected:
     SuspendResumeTest() {
-        test::writeBytes(dir.file("Personal"), "");
-        std::filesystem::create_directories(dataDir());
-        std::filesystem::create_directories(programDir());
-        gauge = sim.addGauge(*GaugeProfile::byName("Opto Duplex"));
-        sim.setValue(gauge, "12.5");
-        savedMap = ComPortMap::global().entries();
-        ComPortMap::global().reset();
-        EXPECT_TRUE(WriteComPortEntry(dataDir(), 1, sim.slavePath(gauge)));
+        station.addGauge("Opto Duplex", "12.5");
         diag.Diagnose = true;
         SetUpStation();
         makeEngine();
@@ -123,24 +117,13 @@ class SuspendResumeTest : public ::testing::Test, public PowerHost {
         engine.reset();
         ::unsetenv("QUORIX_ANT_DEVICES");
         ThreadsSuspended.store(false);
-        ComPortMap::global().reset();
-        for (const auto& [com, path] : savedMap) ComPortMap::global().set(com, path);
     }
 
-    std::string dataDir() const { return dir.path() + "/data/"; }
-    std::string programDir() const { return dir.path() + "/program/"; }
+    std::string dataDir() const { return station.dataDir(); }
 
     tDataModuleEnv Env() {
-        tDataModuleEnv env;
-        env.clock = &systemClock();
-        env.programDir = programDir();
-        env.dataDir = dataDir();
-        env.exeBaseName = "QuorixProf";
-        env.iniName = dataDir() + "QuorixProf.INI";
-        env.loop = &loop;
-        env.bluetoothPorts = [] { return std::vector<int>{}; };
+        tDataModuleEnv env = station.env(&poster, &loop);
         env.ftBus = &bus;
-        env.poster = &poster;
         if (antStick) {
             env.antStickSetup = [this] {
                 tAntUSBStick::Setup setup;
@@ -165,17 +148,7 @@ class SuspendResumeTest : public ::testing::Test, public PowerHost {
     }
 
     // The operator's gauge at COM1, kept in the station file.
-    void SetUpStation() {
-        DataModuleEngine first(Env());
-        TD& d = first.Data();
-        d.GetDevices(true, false, false, false, false, false, false);
-        ASSERT_EQ(d.LstDevices.Count(), 1);
-        tDevice& g = d.LstDevices.At(0);
-        g.SetDescription(d.Catalogue(), d.Catalogue().FindIndex(itRS232, "Opto Duplex"));
-        g.DeviceDescription = "Opto Duplex";
-        g.DeviceName = "Bore gauge";
-        ASSERT_TRUE(d.SaveQzcToIni(false));
-    }
+    void SetUpStation() { station.saveStation(Env(), "Opto Duplex", "Bore gauge"); }
 
     // PowerHost
     StartupEngine* powerEngine() override { return engine.get(); }
@@ -196,8 +169,8 @@ class SuspendResumeTest : public ::testing::Test, public PowerHost {
             const auto stampEnd = dateEnd == std::string::npos ? dateEnd : line.find(' ', dateEnd + 1);
             if (stampEnd == std::string::npos) continue;
             const std::string text = line.substr(stampEnd + 1);
-            for (const char* mark : {"E1", "E2", "E3", "E4", "E5", "E6", "E7", "S1", "S2", "S3", "S4", "A1",
-                                     "1:", "2:", "3:"}) {
+            for (const char* mark :
+                 {"E1", "E2", "E3", "E4", "E5", "E6", "E7", "S1", "S2", "S3", "S4", "A1", "1:", "2:", "3:"}) {
                 if (text.rfind(mark, 0) == 0) {
                     steps.push_back(text);
                     break;
@@ -207,18 +180,13 @@ class SuspendResumeTest : public ::testing::Test, public PowerHost {
         return steps;
     }
 
-    bool gaugeOpen() {
-        return engine->DeviceCount() == 1 && engine->Data().LstDevices.At(0).IsOpen.load();
-    }
+    bool gaugeOpen() { return engine->DeviceCount() == 1 && engine->Data().LstDevices.At(0).IsOpen.load(); }
 
-    test::TempDir dir;
+    test::PtyStation station;
     SimFtBus bus{systemClock()};
     RecordingPoster poster;
     std::unique_ptr<sim::AntStickSimulator> antStick;
     HookState hook;
-    GaugeSimulator sim;
-    std::size_t gauge = 0;
-    std::map<int, std::string> savedMap;
     QtMainLoop loop;
     DiagLog diag{systemClock(), [this] { return dataDir(); }};
     std::vector<std::string> log;
@@ -245,8 +213,8 @@ TEST_F(SuspendResumeTest, SuspendTearsTheSetDownInOrderAndResumeBuildsItAgainWit
     EXPECT_FALSE(power.SuspendRunning);
     EXPECT_FALSE(power.PowerSema);
     // The radio is disconnected and the timers stopped before the set goes.
-    EXPECT_EQ(log, (std::vector<std::string>{"RFsActivate off", "BtnRf off", "TimersActivate off", "BtnTimer off",
-                                             "ClearDevices"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"RFsActivate off", "BtnRf off", "TimersActivate off",
+                                             "BtnTimer off", "ClearDevices"}));
     EXPECT_EQ(stepLines(), (std::vector<std::string>{"2:PBT_APMSUSPEND", "E1 SuspendRunning TRUE", "E2", "E3",
                                                      "E4", "E5", "E6", "E7 SuspendRunning FALSE"}));
 
