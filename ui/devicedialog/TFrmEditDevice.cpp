@@ -109,6 +109,8 @@ TFrmEditDevice::TFrmEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env)
     };
     ctx_.RequestTypeIndex = [this] { return bindings_->RequestTypeIndex(); };
     ctx_.RequestTypeNone = [this] { return bindings_->RequestTypeNone(); };
+    ctx_.RequestTimeoutText = [this] { return bindings_->RequestTimeoutText(); };
+    ctx_.SetRequestTimeoutText = [this](const std::string& text) { bindings_->SetRequestTimeoutText(text); };
     ctx_.ParamsRefreshNeeded = [this] {
         InitialAdvancedRefresh = true;
         FillDeviceParams = true;

@@ -16,6 +16,7 @@
 
 #include "engine/devicelinks/DeviceLinkOps.h"
 #include "links/fm2/FM2Device.h"
+#include "links/fm2/FM2LineProtocol.h"
 #include "links/fm2/FM2Transceiver.h"
 #include "sim/fm2/SimFm2Transceiver.h"
 #include "tests/foundation/WaitUntil.h"
@@ -288,7 +289,8 @@ TEST_F(DialogHeaderTest, AnAntGaugeShowsItsRadioPanels) {
         EXPECT_TRUE(ui.PnlECO->isVisible());
         EXPECT_TRUE(ui.ImgInterfaceType->isVisible());
         EXPECT_FALSE(ui.CBxDeviceDescription->isVisible());
-        EXPECT_FALSE(ui.PnlAnforderTimeout->isVisible()) << "ANT transmitters have no request time-out";
+        EXPECT_FALSE(f.Bindings().PnlAnforderTimeout->isVisibleTo(&f.Bindings()))
+            << "ANT transmitters have no request time-out";
         EXPECT_EQ(ui.NEdDeviceNo->value(), 7);
         EXPECT_EQ(ui.LblMessplatz->text(), QStringLiteral("02"));
         EXPECT_TRUE(f.grab().save(QStringLiteral(QUORIX_SCREENSHOT_DIR "/FrmEditDevice-ant.png")));
@@ -378,7 +380,7 @@ TEST_F(DialogFm2Test, OkKeepsTheDialogOpenWhileTheTransmitterRefusesTheTimeout) 
     bool stayedOpen = false;
     const bool ok = Edit(dev.LstDeviceIndex, [&](TFrmEditDevice& f) {
         DeviceHeader& h = f.Header();
-        EXPECT_TRUE(h.ui().PnlAnforderTimeout->isVisible());
+        EXPECT_TRUE(f.Bindings().PnlAnforderTimeout->isVisibleTo(&f.Bindings()));
         EXPECT_TRUE(h.ui().PnlRfFreqChannelIdx->isVisible());
         // The operator at the transmitter: the main window reports its
         // answer while the radio-connect window is up.
@@ -387,7 +389,7 @@ TEST_F(DialogFm2Test, OkKeepsTheDialogOpenWhileTheTransmitterRefusesTheTimeout) 
             mainWindow.SetSendRequestResult(answerOk);
             return true;
         };
-        QLineEdit* timeout = h.ui().MEdAnforderTimeout;
+        QLineEdit* timeout = f.Bindings().MEdAnforderTimeout;
         timeout->setText(QString::fromStdString(d->TicksToTimeString(60'000)));
         QTest::mouseClick(f.ui().BtnOk, Qt::LeftButton);
         stayedOpen = f.isVisible();
@@ -400,6 +402,72 @@ TEST_F(DialogFm2Test, OkKeepsTheDialogOpenWhileTheTransmitterRefusesTheTimeout) 
     EXPECT_EQ(windows, (std::vector<int>{3, 3}));
     EXPECT_EQ(dev.RequestTimeout, 60);
     EXPECT_EQ(StationValue(dev, "RequestTimeout"), "60");
+}
+
+// The request time-out is one field, on the settings tab. What the operator
+// types there is limited to 35 minutes while typing and shows what it stands
+// for once left; that time, and nothing else, is what the transceiver sends
+// to the transmitter and what the station file keeps.
+TEST_F(DialogFm2Test, TheTimeoutFieldShowsWhatIsSentAndStored) {
+    struct Case {
+        const char* name;
+        const char* typed;    // keys typed into the masked field
+        std::uint32_t shown;  // the time the field shows afterwards, ms
+    };
+    const Case cases[] = {
+        {"one hour", "010000", 2'100'000},
+        {"two minutes", "000200", 120'000},
+        {"seconds beyond 59", "000090", 90'000},
+    };
+    tDevice& dev = Fm2Gauge();
+    InfoWindows info(qtLoop, systemClock(), d->Translator());
+    EditDeviceDialogs mainWindow([&]() -> InfoWindows& { return info; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = sim->commands().size();
+        std::string sent;
+        const bool ok = Edit(dev.LstDeviceIndex, [&](TFrmEditDevice& f) {
+            EXPECT_EQ(f.Header().findChild<QLineEdit*>(QStringLiteral("MEdAnforderTimeout")), nullptr)
+                << "the header has no time-out field of its own";
+            QTabWidget& tabs = *f.ui().PageCtrl;
+            for (int i = 0; i < tabs.count(); ++i)
+                if (tabs.widget(i)->isAncestorOf(&f.Bindings())) tabs.setCurrentIndex(i);
+            QLineEdit* timeout = f.Bindings().MEdAnforderTimeout;
+            ASSERT_TRUE(timeout->isVisibleTo(&f.Bindings()));
+            timeout->setFocus();
+            timeout->selectAll();
+            timeout->home(false);
+            QTest::keyClicks(timeout, QString::fromLatin1(c.typed));
+            // Leaving the field shows the time it stands for.
+            f.ui().BtnOk->setFocus();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(timeout->text().toStdString(), d->TicksToTimeString(c.shown));
+            // The operator at the transmitter puts it into configuration;
+            // the transceiver sends it its settings, the main window reports
+            // the id as right.
+            f.Header().FunkConnect = [&](int, const std::string&, const std::string&) {
+                // The key press counts once the transceiver waits for it.
+                EXPECT_TRUE(WaitUntilPumped([&] {
+                    return d->LstFM2Transceivers[0]->Th_AktAction() == tFM2Action::eaDoSenderConfig;
+                }));
+                sim->pressConfig("A17");
+                EXPECT_TRUE(WaitUntilPumped([&] {
+                    const std::vector<std::string> commands = sim->commands();
+                    for (std::size_t i = before; i < commands.size(); ++i)
+                        if (commands[i].rfind("STR,", 0) == 0) sent = commands[i];
+                    return !sent.empty();
+                }));
+                mainWindow.SetSendRequestResult(true);
+                return true;
+            };
+            QTest::mouseClick(f.ui().BtnOk, Qt::LeftButton);
+        });
+        EXPECT_TRUE(ok);
+        const std::int32_t seconds = static_cast<std::int32_t>(c.shown / 1000);
+        EXPECT_EQ(sent, FM2CommandText(tFM2Action::eaSetRequestTime, "A17", seconds));
+        EXPECT_EQ(dev.RequestTimeout, seconds);
+        EXPECT_EQ(StationValue(dev, "RequestTimeout"), std::to_string(seconds));
+    }
 }
 
 // A second OK (or Enter) while the first OK's time-out exchange runs is no
@@ -417,7 +485,7 @@ TEST_F(DialogFm2Test, ASecondOkDuringTheTimeoutExchangeConfirmsNothing) {
             mainWindow.SetSendRequestResult(false);
             return true;
         };
-        h.ui().MEdAnforderTimeout->setText(QString::fromStdString(d->TicksToTimeString(60'000)));
+        f.Bindings().MEdAnforderTimeout->setText(QString::fromStdString(d->TicksToTimeString(60'000)));
         QTest::mouseClick(f.ui().BtnOk, Qt::LeftButton);
         openAfterRefusal = f.isVisible() && f.result() != QDialog::Accepted;
         QTest::mouseClick(f.ui().BtnCancel, Qt::LeftButton);
@@ -438,7 +506,7 @@ TEST_F(DialogFm2Test, CancelDuringTheTimeoutExchangeIsACancel) {
             waitEnded = f.Context().Cancel;
             return false;
         };
-        f.Header().ui().MEdAnforderTimeout->setText(QString::fromStdString(d->TicksToTimeString(60'000)));
+        f.Bindings().MEdAnforderTimeout->setText(QString::fromStdString(d->TicksToTimeString(60'000)));
         QTest::mouseClick(f.ui().BtnOk, Qt::LeftButton);
     });
     EXPECT_TRUE(waitEnded);

@@ -196,8 +196,6 @@ void DeviceHeader::InitData(EditDeviceContext& ctx) {
     ui_->CBxECO->setChecked(dev.ANT_ECO);
     ui_->PnlBThComPort->setVisible(bth);
     if (bth) fillBThComPorts(*dev.BThComDevice);
-    ui_->PnlAnforderTimeout->setVisible(fm2 || blueDat);
-    ShowRequestTimeout();
     ShowConnectSerNr();
     filling_ = false;
 
@@ -517,7 +515,9 @@ void DeviceHeader::ShowConnectSerNr() {
 void DeviceHeader::ShowRequestTimeout() {
     if (device_ == nullptr) return;
     const auto seconds = static_cast<std::uint32_t>(std::max(0, static_cast<int>(device_->RequestTimeout)));
-    ui_->MEdAnforderTimeout->setText(Q(d_.TicksToTimeString(seconds * 1000)));
+    values_.TimeoutText = d_.TicksToTimeString(seconds * 1000);
+    timeoutShown_ = values_.TimeoutText;
+    if (ctx_ != nullptr && ctx_->SetRequestTimeoutText) ctx_->SetRequestTimeoutText(values_.TimeoutText);
 }
 
 // ---- PairingHost ---------------------------------------------------------
@@ -549,7 +549,14 @@ void DeviceHeader::TakeOverHeader() {
     values_.DeviceType = ui_->CBxDeviceType->currentText().toStdString();
     if (values_.DeviceType.empty() && device_ != nullptr) values_.DeviceType = device_->DeviceType.Get();
     values_.DeviceName = ui_->EdtdeviceName->text().toStdString();
-    values_.TimeoutText = ui_->MEdAnforderTimeout->text().toStdString();
+    // The field lives on the settings tab; without one (the header alone)
+    // the device's own time-out stands.
+    if (ctx_ != nullptr && ctx_->RequestTimeoutText)
+        values_.TimeoutText = ctx_->RequestTimeoutText();
+    else if (device_ != nullptr)
+        values_.TimeoutText = d_.TicksToTimeString(
+            static_cast<std::uint32_t>(std::max(0, static_cast<int>(device_->RequestTimeout))) * 1000);
+    timeoutShown_ = values_.TimeoutText;
     values_.RequestNone = ctx_ != nullptr && ctx_->RequestTypeNone ? ctx_->RequestTypeNone() : true;
     values_.RequestTypeIndex = ctx_ != nullptr && ctx_->RequestTypeIndex ? ctx_->RequestTypeIndex() : 0;
     values_.ConnectSerNr = ui_->LblConnectSerNr->text().toStdString();
@@ -560,7 +567,12 @@ void DeviceHeader::HeaderChanged() {
     filling_ = true;
     ui_->NEdDeviceNo->setValue(values_.DeviceNo);
     ui_->EdtdeviceName->setText(Q(values_.DeviceName));
-    ui_->MEdAnforderTimeout->setText(Q(values_.TimeoutText));
+    // Only a time-out a flow changed goes back into the field: one the
+    // operator is typing stays as it is.
+    if (values_.TimeoutText != timeoutShown_ && ctx_ != nullptr && ctx_->SetRequestTimeoutText) {
+        timeoutShown_ = values_.TimeoutText;
+        ctx_->SetRequestTimeoutText(values_.TimeoutText);
+    }
     ui_->LblConnectSerNr->setText(Q(values_.ConnectSerNr));
     filling_ = was;
     showAntControls();
