@@ -326,23 +326,49 @@ TEST_F(ParamPagesWired, DialComparatorRefreshKeepsItsListsAndAnUnchangedPageIsNo
     EXPECT_FALSE(send.isEnabled());
 }
 
+// A disabled "~Senden" always has its reason in sight: the caption of the
+// characteristic (and of the length or angle half) holding a wrong value
+// turns red while another one shows, and its edits are red when it shows.
 TEST_F(ParamPagesWired, AmplifierChecksEveryCharacteristicBeforeSending) {
     Gauge(ParamGauge::Amplifier(), "Vastigon K7305");
     ASSERT_TRUE(Open());
     auto* merkmal = Find<QTabWidget>("PageCtrlK7305");
+    auto* halves = Find<QTabWidget>("PgCtrlLaengeWinkel");
+    const auto marked = [](const QTabWidget& tabs) {
+        std::vector<bool> m;
+        for (int i = 0; i < tabs.count(); ++i) m.push_back(ParamPage::IsTabMarked(tabs, i));
+        return m;
+    };
+    EXPECT_EQ(marked(*merkmal), (std::vector<bool>{false, false, false}));
     merkmal->setCurrentIndex(1);
     Type(*Find<TNumEdit>("NEdMeistL2P2_K7305"), "0.2");  // equal to the first value
     EXPECT_TRUE(ParamPage::IsMarked(*Find<TNumEdit>("NEdMeistL2P1_K7305")));
     EXPECT_FALSE(send.isEnabled());
+    EXPECT_EQ(marked(*merkmal), (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(marked(*halves), (std::vector<bool>{true, false}));
     // Leaving characteristic 2 stores it unchecked; on characteristic 1 the
-    // page itself is right, but characteristic 2 is not.
+    // page itself is right, but characteristic 2 is not, and its caption
+    // says so.
     merkmal->setCurrentIndex(0);
     Type(*Find<TNumEdit>("NEdNennL_K7305"), "12.6");
     EXPECT_FALSE(ParamPage::IsMarked(*Find<TNumEdit>("NEdMeistL2P1_K7305")));
     EXPECT_FALSE(send.isEnabled()) << "characteristic 2 is still implausible";
+    EXPECT_EQ(marked(*merkmal), (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(marked(*halves), (std::vector<bool>{false, false}));
+    // Back on characteristic 2 its wrong edits are red before any key.
     merkmal->setCurrentIndex(1);
+    EXPECT_TRUE(ParamPage::IsMarked(*Find<TNumEdit>("NEdMeistL2P1_K7305")));
     Type(*Find<TNumEdit>("NEdMeistL2P2_K7305"), "0.3");
     EXPECT_TRUE(send.isEnabled());
+    EXPECT_EQ(marked(*merkmal), (std::vector<bool>{false, false, false}));
+
+    // A wrong angle value while the length half shows: the angle caption.
+    halves->setCurrentIndex(0);
+    Type(*Find<TNumEdit>("NEdMeistW2P2_K7305"), Find<TNumEdit>("NEdMeistW2P1_K7305")->text());
+    halves->setCurrentIndex(0);
+    EXPECT_FALSE(send.isEnabled());
+    EXPECT_EQ(marked(*halves), (std::vector<bool>{false, true}));
+    EXPECT_EQ(marked(*merkmal), (std::vector<bool>{false, true, false}));
 }
 
 // A value the gauge rejects ends the write at once: the page is read back
