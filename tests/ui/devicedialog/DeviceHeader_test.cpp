@@ -330,6 +330,7 @@ TEST_F(Fm2HeaderTest, TheConnectionPictureUnpairsTheTransmitter) {
     EXPECT_FALSE(ui.PnlAntGerNr->isVisible());
     EXPECT_EQ(ui.CbxRfFreqChannelIdx->count(), 5);
     EXPECT_EQ(ui.LblConnectSerNr->text(), QStringLiteral("A17"));
+    EXPECT_FALSE(ui.LblRfConnect->isVisible()) << "a paired transmitter needs no connecting";
     EXPECT_EQ(timeoutText, d->TicksToTimeString(30000));
     ASSERT_TRUE(DeviceOpen(dev, d->Messplatz(), false, d->LinkEnv()));
     Screenshot(*header, "DeviceHeader-fm2");
@@ -342,6 +343,7 @@ TEST_F(Fm2HeaderTest, TheConnectionPictureUnpairsTheTransmitter) {
     }
     EXPECT_FALSE(header->Flows()->Running());
     EXPECT_EQ(ui.LblConnectSerNr->text(), QStringLiteral("UNKNOWN"));
+    EXPECT_TRUE(ui.LblRfConnect->isVisible()) << "\"Verbinden\" once no transmitter is paired";
     EXPECT_EQ(ui.EdtdeviceName->text().toStdString(), dev.PortName());
     EXPECT_EQ(timeoutText, d->TicksToTimeString(0));
     EXPECT_FALSE(dev.IsOpen.load());

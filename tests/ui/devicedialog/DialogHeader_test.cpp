@@ -133,6 +133,53 @@ TEST_F(DialogHeaderTest, TheHeaderShowsTheGaugeAndItsTypeDrivesTheRows) {
     }
 }
 
+// Beside the name the header shows the connection's own number: an FTDI
+// cable's serial number and a steute switch's address in decimal; an RS-232
+// port has none.
+TEST_F(DialogHeaderTest, TheHeaderShowsTheConnectionsOwnNumber) {
+    bus.plug("FT000001", "YJ-W3");
+    TD& td = MakeStation();
+    ASSERT_TRUE(td.CreateNewSteuteDevice(0x101)) << td.LastCreateError;
+    struct Case {
+        const char* name;
+        int device;
+        const char* number;  // nullptr: the label is hidden
+    };
+    const Case cases[] = {
+        {"RS-232", rs232Gauge(), nullptr},
+        {"FTDI", deviceOf(itFTD2USB), "FT000001"},
+        {"steute", deviceOf(itSteute), "257"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Edit(c.device, [&](TFrmEditDevice& f) {
+            const QLabel& label = *f.Header().ui().LblConnectSerNr;
+            EXPECT_EQ(label.isVisible(), c.number != nullptr);
+            if (c.number != nullptr) {
+                EXPECT_EQ(label.text().toStdString(), c.number);
+            }
+            QTest::mouseClick(f.ui().BtnCancel, Qt::LeftButton);
+        });
+    }
+}
+
+// The help picture of the bottom panel opens the program help at this
+// dialog's page.
+TEST_F(DialogHeaderTest, TheHelpPictureOpensTheDialogsHelpPage) {
+    for (const char* folder : {"Help/Quorix_DE/", "Help/Quorix_EN/"}) {
+        writeFile(programDir() + folder + "index.html", "index");
+        writeFile(programDir() + folder + "66304.html", "device settings");
+    }
+    TD& td = MakeStation();
+    Edit(rs232Gauge(), [&](TFrmEditDevice& f) {
+        QTest::mouseClick(f.ui().ImgHelp, Qt::LeftButton);
+        QTest::mouseClick(f.ui().BtnCancel, Qt::LeftButton);
+    });
+    ASSERT_EQ(help.pages.size(), 1u);
+    EXPECT_TRUE(help.pages[0].ends_with("/66304.html")) << help.pages[0];
+    (void)td;
+}
+
 // The name typed in the header is in the station file after OK; a name
 // other devices have (blanks aside) is said once for each of them and kept
 // all the same.

@@ -12,7 +12,9 @@
 #include "links/ant/AntDevice.h"
 #include "links/bluedat/BlueDatDevice.h"
 #include "links/fm2/FM2Device.h"
+#include "links/ftdi/FtDevice.h"
 #include "links/serial/ComPortMapFile.h"
+#include "links/steute/SteuteDevice.h"
 #include "ui/devicedialog/aspects/DeviceTypeLists.h"
 #include "ui/devicedialog/aspects/IdentityRules.h"
 #include "ui/devicelist/DeviceTypePictures.h"
@@ -504,12 +506,37 @@ void DeviceHeader::ShowDeviceName() {
 
 void DeviceHeader::ShowConnectSerNr() {
     if (device_ == nullptr) return;
+    // The connection's own number: a radio transmitter's id, an FTDI
+    // cable's serial number, a steute switch's address; an ANT gauge keeps
+    // what the label shows, other links have none.
+    if (device_->AntDevice_ != nullptr) return;
     std::string id;
-    if (device_->FM2Device != nullptr) id = device_->FM2Device->Id;
-    if (device_->BlueDatDevice != nullptr) id = device_->BlueDatDevice->Id;
-    const bool radioId = device_->FM2Device != nullptr || device_->BlueDatDevice != nullptr;
-    ui_->LblConnectSerNr->setVisible(radioId);
-    ui_->LblConnectSerNr->setText(Q(id.empty() ? std::string("UNKNOWN") : id));
+    bool shown = true;
+    if (device_->FM2Device != nullptr) {
+        id = device_->FM2Device->Id;
+        if (id.empty()) id = "UNKNOWN";
+    } else if (device_->BlueDatDevice != nullptr) {
+        id = device_->BlueDatDevice->Id;
+        if (id.empty()) id = "UNKNOWN";
+    } else if (device_->FTDevice_ != nullptr) {
+        id = device_->FTDevice_->SerialNumber();
+    } else if (device_->SteuteDevice != nullptr) {
+        id = std::to_string(device_->SteuteDevice->Adr);
+    } else {
+        shown = false;
+    }
+    ui_->LblConnectSerNr->setVisible(shown);
+    ui_->LblConnectSerNr->setText(Q(id));
+    showRfConnect();
+}
+
+void DeviceHeader::showRfConnect() {
+    if (device_ == nullptr) return;
+    // FM2 and blue-DAT: "~Verbinden" while no transmitter is paired.
+    const tFM2Device* fm2 = device_->FM2Device;
+    const tBlueDatDevice* blueDat = device_->BlueDatDevice;
+    if (fm2 != nullptr) ui_->LblRfConnect->setVisible(fm2->Id.empty());
+    if (blueDat != nullptr) ui_->LblRfConnect->setVisible(blueDat->Id.empty());
 }
 
 void DeviceHeader::ShowRequestTimeout() {
@@ -576,6 +603,7 @@ void DeviceHeader::HeaderChanged() {
     ui_->LblConnectSerNr->setText(Q(values_.ConnectSerNr));
     filling_ = was;
     showAntControls();
+    showRfConnect();
 }
 
 void DeviceHeader::showAntControls() {

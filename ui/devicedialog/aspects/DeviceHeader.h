@@ -107,6 +107,8 @@ class DeviceHeader final : public QWidget, public EditDeviceSection, private Pai
     void followAntLink();
     // The enabled and visible states of the ANT controls (no texts).
     void showAntControls();
+    // "~Verbinden" of an FM2 or blue-DAT gauge.
+    void showRfConnect();
     void onInterfaceClick();
     bool isRadio() const;
 
