@@ -179,6 +179,127 @@ TEST_F(ParamPagesWired, EachFamilysPageSendsAChangeAndReadsItBack) {
     }
 }
 
+// Every lock box of every wired page family names one bit of the lock text:
+// a click through the widget toggles exactly that bit of that character
+// (characters count from 0) and no other, and a second click puts it back.
+// Boxes a family hides stay out of the text.
+struct LockBox {
+    const char* box;
+    int character;  // -1: hidden for this family
+    int bit;
+};
+struct LockPage {
+    const char* name;
+    std::vector<ParamGauge::Item> items;
+    const char* type;
+    int descrId;
+    int firmware;
+    std::vector<LockBox> boxes;
+};
+
+TEST_F(ParamPagesWired, EveryLockBoxTogglesItsOwnBit) {
+    const LockPage families[] = {
+        {"57HKR",
+         ParamGauge::SimpleFamily(),
+         "Varlo 57HKR",
+         15,
+         10,
+         {{"CBxLock_57HKR", 0, 0},
+          {"CBxOff_57HKR", 0, 1},
+          {"CBxUnit_57HKR", 0, 2},
+          {"CBxFASet_57HKR", 0, 3},
+          {"CBxOriginSet_57HKR", 1, 3},
+          {"CBxTolSet_57HKR", 2, 1},
+          {"CBxReset_57HKR", 1, 0},
+          {"CBxAbs_57HKR", 1, 1},
+          {"CBxOrigin_57HKR", 1, 2},
+          {"CBxTolKey_57HKR", 2, 0}}},
+        {"61HKR",
+         ParamGauge::ExtendedFamily(3, false, true, false),
+         "Tremosal 61HKR",
+         15,
+         10,
+         {{"CBxLock_61HKR", 0, 0},
+          {"CBxUnit_61HKR", 0, 2},
+          {"CBxFASet_61HKR", 0, 3},
+          {"CBxPresetSet_61HKR", 1, 3},
+          {"CBxTolSet_61HKR", 2, 1},
+          {"CBxOff_61HKR", 3, 2},
+          {"CBxAktivPreset_61HKR", 4, 1},
+          {"CBxReset_61HKR", 1, 0},
+          {"CBxAbs_61HKR", 1, 1},
+          {"CBxPresetKey_61HKR", 1, 2},
+          {"CBxTolKey_61HKR", 2, 0}}},
+        {"730HKR",
+         ParamGauge::Hkr730(),
+         "Bolvane 730HKR",
+         10,
+         10,
+         {{"CBxLock_730HKR", 0, 0}, {"CBxUnit_730HKR", -1, 1}, {"CBxPresetSet_730HKR", -1, 2}}},
+        {"3485 touch",
+         ParamGauge::ExtendedFamily(3, true, true, true),
+         "Brakenol 3485R (Touch)",
+         15,
+         10,
+         {{"CBxLock_DN5300W", 0, 0},
+          {"CBxUnit_DN5300W", 0, 2},
+          {"CBxFASet_DN5300W", 0, 3},
+          {"CBxPresetSet_DN5300W", 1, 3},
+          {"CBxTolSet_DN5300W", 2, 1},
+          {"CBxZiffernschritt_DN5300W", 2, 2},
+          {"CBxFactor_DN5300W", 3, 1},
+          {"CBxOff_DN5300W", 3, 2},
+          {"CBxDirection", 3, 3},
+          {"CBxDelay_DN5300W", 4, 2},
+          {"CBxSens_DN5300W", 4, 3},
+          {"CBxReset_DN5300W", 1, 0},
+          {"CBxAbs_DN5300W", 1, 1},
+          {"CBxPresetKey_DN5300W", 1, 2},
+          {"CBxTolKey_DN5300W", 2, 0},
+          {"CBxSkalenteilung", 2, 3},
+          {"CbxMaxMin_DN5300W", 3, 0},
+          {"CBxPresetWechseln", 4, 1}}},
+    };
+    // The character codes of the lock text, a character it has not as "0".
+    const auto codes = [](const std::string& text) {
+        std::vector<int> c(8, '0');
+        for (std::size_t i = 0; i < text.size() && i < c.size(); ++i)
+            c[i] = static_cast<unsigned char>(text[i]);
+        return c;
+    };
+    for (const LockPage& f : families) {
+        SCOPED_TRACE(f.name);
+        Gauge(f.items, f.type, f.descrId, f.firmware);
+        poster.clear();
+        delivered = 0;
+        messages.clear();
+        ASSERT_TRUE(Open());
+        for (const LockBox& b : f.boxes) {
+            SCOPED_TRACE(b.box);
+            auto* box = Find<QCheckBox>(b.box);
+            ASSERT_NE(box, nullptr);
+            if (b.character < 0) {
+                EXPECT_TRUE(box->isHidden());
+                continue;
+            }
+            // The box's tab sheet shows, as when the operator chose it.
+            for (QWidget* w = box->parentWidget(); w != nullptr && w != page; w = w->parentWidget())
+                if (auto* tabs = qobject_cast<QTabWidget*>(
+                        w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
+                    tabs->setCurrentWidget(w);
+            ASSERT_TRUE(box->isVisible());
+            const std::vector<int> before = codes(pages->Context().Params.SperrBytes);
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+            std::vector<int> expected = before;
+            expected[static_cast<std::size_t>(b.character)] ^= 1 << b.bit;
+            EXPECT_EQ(codes(pages->Context().Params.SperrBytes), expected)
+                << pages->Context().Params.SperrBytes;
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+            EXPECT_EQ(codes(pages->Context().Params.SperrBytes), before);
+        }
+    }
+}
+
 TEST_F(ParamPagesWired, RivulanRowsAreMadeInReadOrderAndSent) {
     Gauge(ParamGauge::Roughness(5), "Rivulan H 520");
     ASSERT_TRUE(Open());
