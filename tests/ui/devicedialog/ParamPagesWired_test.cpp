@@ -10,6 +10,7 @@
 #include <QTabWidget>
 
 #include "engine/params/DeviceParams.h"
+#include "foundation/MessageBoxes.h"
 #include "tests/ui/devicedialog/ParamPagesRig.h"
 #include "ui/devicedialog/params/ParamLockBits.h"
 #include "ui/devicedialog/params/ParamPageRivulan.h"
@@ -297,6 +298,48 @@ TEST_F(ParamPagesWired, EveryLockBoxTogglesItsOwnBit) {
             QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
             EXPECT_EQ(codes(pages->Context().Params.SperrBytes), before);
         }
+    }
+}
+
+// OK with a change not sent yet asks "~Erweiterte Einstellungen senden?":
+// Yes sends it to the gauge and closes, No closes without sending, Cancel
+// keeps the dialog open and sends nothing. Without a pending change
+// nothing is asked.
+TEST_F(ParamPagesWired, OkAsksToSendAPendingChange) {
+    const struct {
+        const char* name;
+        int answer;
+        bool closes;
+        bool sent;
+    } cases[] = {
+        {"Yes", msgbox::kIdYes, true, true},
+        {"No", msgbox::kIdNo, true, false},
+        {"Cancel", msgbox::kIdCancel, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Gauge(ParamGauge::SimpleFamily(), "Varlo 57HKR");
+        poster.clear();
+        delivered = 0;
+        messages.clear();
+        ASSERT_TRUE(Open());
+        const std::string before = gauge->value("TOL?");
+        ScriptedMessageBoxes boxes(c.answer);
+        EditDeviceContext dialog;
+        dialog.Boxes = &boxes;
+        EXPECT_TRUE(pages->CanClose(dialog));
+        EXPECT_TRUE(boxes.shown.empty()) << "nothing to send, nothing asked";
+
+        Type(*Find<TNumEdit>("NEdTol1_57HKR"), "0.03");
+        ASSERT_TRUE(send.isEnabled());
+        Sent();
+        EXPECT_EQ(pages->CanClose(dialog), c.closes);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0], "~Erweiterte Einstellungen senden? ");
+        bool wrote = false;
+        for (const std::string& cmd : Sent()) wrote = wrote || cmd.rfind("TOL ", 0) == 0;
+        EXPECT_EQ(wrote, c.sent);
+        EXPECT_EQ(gauge->value("TOL?"), c.sent ? "-00.020 +00.030" : before);
     }
 }
 
