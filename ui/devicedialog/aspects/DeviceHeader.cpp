@@ -252,13 +252,11 @@ void DeviceHeader::GetData(EditDeviceContext& ctx) {
     TakeOverHeader();
     device_->DeviceName = values_.DeviceName;
     // The description the operator chose: the device takes it only here,
-    // not while its worker reads it.
-    if (chosenDescr_ >= 0 && chosenDescr_ != device_->LstDeviceDescrIndex) {
-        if (const tDeviceDescr* descr = d_.Catalogue().At(device_->InterfaceType_, chosenDescr_)) {
-            device_->SetDescription(d_.Catalogue(), chosenDescr_);
-            device_->DeviceDescription = descr->Data.KabelKennung;
-        }
-    }
+    // with its worker stopped and its port opened anew on the new line
+    // settings.
+    if (chosenDescr_ >= 0 && chosenDescr_ != device_->LstDeviceDescrIndex &&
+        d_.Catalogue().At(device_->InterfaceType_, chosenDescr_) != nullptr)
+        d_.ChangeDescription(device_->LstDeviceIndex, chosenDescr_);
     if (device_->BThComDevice != nullptr) takeBThComPort(*device_->BThComDevice);
     if (device_->AntDevice_ != nullptr) {
         // A changed number is checked against the gauges paired at this
