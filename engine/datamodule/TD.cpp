@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/catalogue/AsciiTextCompare.h"
+#include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/settings/DataFolderTemplates.h"
 #include "engine/datamodule/DataModuleBoxHost.h"
 #include "engine/datamodule/DataModuleExcelHost.h"
@@ -208,6 +209,20 @@ TD::RadioPause::~RadioPause() {
 
 void TD::StartAllDevices(bool withThread, bool /*rfAutoStart*/) {
     startStop_->StartAllDevices(Messplatz(), withThread, RfOpenSelected);
+}
+
+bool TD::ChangeDescription(int deviceIndex, int descrIndex) {
+    if (deviceIndex < 0 || deviceIndex >= LstDevices.Count()) return false;
+    tDevice& dev = LstDevices.At(deviceIndex);
+    const bool running = dev.ThreadRunning.load();
+    if (running && !StopThread(deviceIndex)) return false;
+    const bool open = dev.IsOpen.load();
+    if (open) DeviceClose(dev, false, LinkEnv());
+    dev.SetDescription(Catalogue(), descrIndex);
+    if (dev.DeviceDescr != nullptr) dev.DeviceDescription = dev.DeviceDescr->Data.KabelKennung;
+    if (open) DeviceOpen(dev, Messplatz(), false, LinkEnv());
+    if (running) StartThread(deviceIndex);
+    return true;
 }
 
 void TD::StopAllDevices(bool withThread) {

@@ -284,6 +284,12 @@ class TD final : public tDeviceContext {
     void ResetAllDevices();
     void StartThread(int deviceIndex) { Workers().StartThread(deviceIndex); }
     bool StopThread(int deviceIndex) { return Workers().StopThread(deviceIndex); }
+    // Gives a device the catalogue's description `descrIndex` of its
+    // interface. Its worker reads the description and its port runs on the
+    // description's line settings, so the worker is stopped and the port
+    // closed first, and both come back as they were. Main thread only.
+    // False (nothing changed) when the worker did not end within its bound.
+    bool ChangeDescription(int deviceIndex, int descrIndex);
     bool OneAntOpenSelected() const;
     tDeviceWorkers& Workers() { return *workers_; }
     // The radio links' events (ANT sticks, FM2, steute), attached to the

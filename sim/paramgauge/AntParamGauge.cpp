@@ -154,4 +154,9 @@ std::array<std::uint8_t, 3> AntParamGauge::lock() const {
     return lock_;
 }
 
+void AntParamGauge::setLock(std::array<std::uint8_t, 3> lock) {
+    std::lock_guard guard(mutex_);
+    lock_ = lock;
+}
+
 }  // namespace quorix

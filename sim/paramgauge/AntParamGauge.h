@@ -49,6 +49,8 @@ class AntParamGauge {
 
     Set set(int index) const;
     std::array<std::uint8_t, 3> lock() const;
+    // The lock bytes the gauge reports from now on.
+    void setLock(std::array<std::uint8_t, 3> lock);
 
   private:
     mutable std::mutex mutex_;

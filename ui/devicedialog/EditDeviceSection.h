@@ -59,6 +59,11 @@ struct EditDeviceContext {
     // The request type box: its item index and whether it shows "~Keine".
     std::function<int()> RequestTypeIndex;
     std::function<bool()> RequestTypeNone;
+    // The one request time-out field (on the settings tab, at most 35
+    // minutes): its text as the operator left it, normalised to what is sent
+    // and stored; and what the header's radio flows put into it.
+    std::function<std::string()> RequestTimeoutText;
+    std::function<void(const std::string&)> SetRequestTimeoutText;
     // A pairing (re)opened the link: the parameter pages read anew on their
     // next visit (InitialAdvancedRefresh, FillDeviceParams).
     std::function<void()> ParamsRefreshNeeded;

@@ -7,6 +7,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -37,6 +38,8 @@ TFrmEditDevice* openDialog = nullptr;
 // The height of a title bar, kept free before the window manager has told
 // the frame's size.
 constexpr int kTitleBarAllowance = 32;
+// The help page of this dialog.
+constexpr std::uint32_t kHelpContextEditDevice = 66304;
 
 std::map<int, EditDevicePartMaker>& partMakers() {
     static std::map<int, EditDevicePartMaker> makers;
@@ -109,6 +112,8 @@ TFrmEditDevice::TFrmEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env)
     };
     ctx_.RequestTypeIndex = [this] { return bindings_->RequestTypeIndex(); };
     ctx_.RequestTypeNone = [this] { return bindings_->RequestTypeNone(); };
+    ctx_.RequestTimeoutText = [this] { return bindings_->RequestTimeoutText(); };
+    ctx_.SetRequestTimeoutText = [this](const std::string& text) { bindings_->SetRequestTimeoutText(text); };
     ctx_.ParamsRefreshNeeded = [this] {
         InitialAdvancedRefresh = true;
         FillDeviceParams = true;
@@ -229,6 +234,8 @@ TFrmEditDevice::TFrmEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env)
     // or before the picture itself); the header looks once both are set.
     rowPicture_ = env.rowPicture;
     if (rowPicture_) rowPicture_->installEventFilter(this);
+    // The help picture opens the program help at this dialog's page.
+    ui_->ImgHelp->installEventFilter(this);
 }
 
 TFrmEditDevice::~TFrmEditDevice() {
@@ -274,6 +281,13 @@ std::string TFrmEditDevice::translate(const std::string& source) const {
 }
 
 bool TFrmEditDevice::eventFilter(QObject* watched, QEvent* event) {
+    // Each release of a click opens the help, so a double click counts as
+    // two clicks, not three.
+    if (watched == ui_->ImgHelp && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        d_.ShowHelp(kHelpContextEditDevice);
+        return true;
+    }
     if (watched == rowPicture_ && event->type() == QEvent::DynamicPropertyChange &&
         static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == ctlprop::kTag)
         QTimer::singleShot(0, this, [this] {

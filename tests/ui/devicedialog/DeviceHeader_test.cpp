@@ -281,6 +281,10 @@ class Fm2HeaderTest : public DataModuleTest {
         ctx.Device = &dev;
         ctx.DeviceIndex = dev.LstDeviceIndex;
         ctx.RequestTypeNone = [] { return false; };
+        // The time-out field is on the settings tab, not in the header.
+        timeoutText = d->TicksToTimeString(30000);
+        ctx.RequestTimeoutText = [this] { return timeoutText; };
+        ctx.SetRequestTimeoutText = [this](const std::string& text) { timeoutText = text; };
         header = std::make_unique<DeviceHeader>(*d, pictures);
         header->Message = [this](const std::string& t) { messages.push_back(t); };
         header->InitData(ctx);
@@ -298,6 +302,7 @@ class Fm2HeaderTest : public DataModuleTest {
     EditDeviceContext ctx;
     std::unique_ptr<DeviceHeader> header;
     std::vector<std::string> messages;
+    std::string timeoutText;
     const tTranslator* translator = nullptr;  // the data module's; none: the source texts
 };
 
@@ -316,7 +321,7 @@ TEST_F(Fm2HeaderTest, TheRadioConnectHintTellsTheOperatorWhatToDoInTheOperatorsL
         header->SetSendRequestResult(true);
         return true;
     };
-    header->ui().MEdAnforderTimeout->setText(QString::fromStdString(d->TicksToTimeString(90000)));
+    timeoutText = d->TicksToTimeString(90000);
     EXPECT_EQ(header->SendRequestTimeout(), srOk);
     EXPECT_EQ(shown, (std::vector<std::string>{"Press the transmitter key long|"}));
     TearDown();
@@ -325,11 +330,11 @@ TEST_F(Fm2HeaderTest, TheRadioConnectHintTellsTheOperatorWhatToDoInTheOperatorsL
 TEST_F(Fm2HeaderTest, TheConnectionPictureUnpairsTheTransmitter) {
     tDevice& dev = Gauge();
     Ui::DeviceHeader& ui = header->ui();
-    EXPECT_TRUE(ui.PnlAnforderTimeout->isVisible());
     EXPECT_FALSE(ui.PnlAntGerNr->isVisible());
     EXPECT_EQ(ui.CbxRfFreqChannelIdx->count(), 5);
     EXPECT_EQ(ui.LblConnectSerNr->text(), QStringLiteral("A17"));
-    EXPECT_EQ(ui.MEdAnforderTimeout->text().toStdString(), d->TicksToTimeString(30000));
+    EXPECT_FALSE(ui.LblRfConnect->isVisible()) << "a paired transmitter needs no connecting";
+    EXPECT_EQ(timeoutText, d->TicksToTimeString(30000));
     ASSERT_TRUE(DeviceOpen(dev, d->Messplatz(), false, d->LinkEnv()));
     Screenshot(*header, "DeviceHeader-fm2");
 
@@ -341,8 +346,9 @@ TEST_F(Fm2HeaderTest, TheConnectionPictureUnpairsTheTransmitter) {
     }
     EXPECT_FALSE(header->Flows()->Running());
     EXPECT_EQ(ui.LblConnectSerNr->text(), QStringLiteral("UNKNOWN"));
+    EXPECT_TRUE(ui.LblRfConnect->isVisible()) << "\"Verbinden\" once no transmitter is paired";
     EXPECT_EQ(ui.EdtdeviceName->text().toStdString(), dev.PortName());
-    EXPECT_EQ(ui.MEdAnforderTimeout->text().toStdString(), d->TicksToTimeString(0));
+    EXPECT_EQ(timeoutText, d->TicksToTimeString(0));
     EXPECT_FALSE(dev.IsOpen.load());
 }
 
@@ -357,7 +363,7 @@ TEST_F(Fm2HeaderTest, OkKeepsANewTimeoutOnlyWhenTheTransmitterConfirmedIt) {
             header->SetSendRequestResult(confirmed);
             return true;
         };
-        header->ui().MEdAnforderTimeout->setText(QString::fromStdString(d->TicksToTimeString(90000)));
+        timeoutText = d->TicksToTimeString(90000);
         EXPECT_EQ(header->SendRequestTimeout(), confirmed ? srOk : srNotOk);
         EXPECT_EQ(dev.RequestTimeout, confirmed ? 90 : 30);
     }

@@ -16,6 +16,7 @@
 
 #include "engine/devicelinks/DeviceLinkOps.h"
 #include "links/fm2/FM2Device.h"
+#include "links/fm2/FM2LineProtocol.h"
 #include "links/fm2/FM2Transceiver.h"
 #include "sim/fm2/SimFm2Transceiver.h"
 #include "tests/foundation/WaitUntil.h"
@@ -130,6 +131,53 @@ TEST_F(DialogHeaderTest, TheHeaderShowsTheGaugeAndItsTypeDrivesTheRows) {
         EXPECT_FALSE(ok);
         EXPECT_EQ(dev.DeviceType.Get(), c.from);
     }
+}
+
+// Beside the name the header shows the connection's own number: an FTDI
+// cable's serial number and a steute switch's address in decimal; an RS-232
+// port has none.
+TEST_F(DialogHeaderTest, TheHeaderShowsTheConnectionsOwnNumber) {
+    bus.plug("FT000001", "YJ-W3");
+    TD& td = MakeStation();
+    ASSERT_TRUE(td.CreateNewSteuteDevice(0x101)) << td.LastCreateError;
+    struct Case {
+        const char* name;
+        int device;
+        const char* number;  // nullptr: the label is hidden
+    };
+    const Case cases[] = {
+        {"RS-232", rs232Gauge(), nullptr},
+        {"FTDI", deviceOf(itFTD2USB), "FT000001"},
+        {"steute", deviceOf(itSteute), "257"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Edit(c.device, [&](TFrmEditDevice& f) {
+            const QLabel& label = *f.Header().ui().LblConnectSerNr;
+            EXPECT_EQ(label.isVisible(), c.number != nullptr);
+            if (c.number != nullptr) {
+                EXPECT_EQ(label.text().toStdString(), c.number);
+            }
+            QTest::mouseClick(f.ui().BtnCancel, Qt::LeftButton);
+        });
+    }
+}
+
+// The help picture of the bottom panel opens the program help at this
+// dialog's page.
+TEST_F(DialogHeaderTest, TheHelpPictureOpensTheDialogsHelpPage) {
+    for (const char* folder : {"Help/Quorix_DE/", "Help/Quorix_EN/"}) {
+        writeFile(programDir() + folder + "index.html", "index");
+        writeFile(programDir() + folder + "66304.html", "device settings");
+    }
+    TD& td = MakeStation();
+    Edit(rs232Gauge(), [&](TFrmEditDevice& f) {
+        QTest::mouseClick(f.ui().ImgHelp, Qt::LeftButton);
+        QTest::mouseClick(f.ui().BtnCancel, Qt::LeftButton);
+    });
+    ASSERT_EQ(help.pages.size(), 1u);
+    EXPECT_TRUE(help.pages[0].ends_with("/66304.html")) << help.pages[0];
+    (void)td;
 }
 
 // The name typed in the header is in the station file after OK; a name
@@ -288,7 +336,8 @@ TEST_F(DialogHeaderTest, AnAntGaugeShowsItsRadioPanels) {
         EXPECT_TRUE(ui.PnlECO->isVisible());
         EXPECT_TRUE(ui.ImgInterfaceType->isVisible());
         EXPECT_FALSE(ui.CBxDeviceDescription->isVisible());
-        EXPECT_FALSE(ui.PnlAnforderTimeout->isVisible()) << "ANT transmitters have no request time-out";
+        EXPECT_FALSE(f.Bindings().PnlAnforderTimeout->isVisibleTo(&f.Bindings()))
+            << "ANT transmitters have no request time-out";
         EXPECT_EQ(ui.NEdDeviceNo->value(), 7);
         EXPECT_EQ(ui.LblMessplatz->text(), QStringLiteral("02"));
         EXPECT_TRUE(f.grab().save(QStringLiteral(QUORIX_SCREENSHOT_DIR "/FrmEditDevice-ant.png")));
@@ -378,7 +427,7 @@ TEST_F(DialogFm2Test, OkKeepsTheDialogOpenWhileTheTransmitterRefusesTheTimeout) 
     bool stayedOpen = false;
     const bool ok = Edit(dev.LstDeviceIndex, [&](TFrmEditDevice& f) {
         DeviceHeader& h = f.Header();
-        EXPECT_TRUE(h.ui().PnlAnforderTimeout->isVisible());
+        EXPECT_TRUE(f.Bindings().PnlAnforderTimeout->isVisibleTo(&f.Bindings()));
         EXPECT_TRUE(h.ui().PnlRfFreqChannelIdx->isVisible());
         // The operator at the transmitter: the main window reports its
         // answer while the radio-connect window is up.
@@ -387,7 +436,7 @@ TEST_F(DialogFm2Test, OkKeepsTheDialogOpenWhileTheTransmitterRefusesTheTimeout) 
             mainWindow.SetSendRequestResult(answerOk);
             return true;
         };
-        QLineEdit* timeout = h.ui().MEdAnforderTimeout;
+        QLineEdit* timeout = f.Bindings().MEdAnforderTimeout;
         timeout->setText(QString::fromStdString(d->TicksToTimeString(60'000)));
         QTest::mouseClick(f.ui().BtnOk, Qt::LeftButton);
         stayedOpen = f.isVisible();
@@ -400,6 +449,72 @@ TEST_F(DialogFm2Test, OkKeepsTheDialogOpenWhileTheTransmitterRefusesTheTimeout) 
     EXPECT_EQ(windows, (std::vector<int>{3, 3}));
     EXPECT_EQ(dev.RequestTimeout, 60);
     EXPECT_EQ(StationValue(dev, "RequestTimeout"), "60");
+}
+
+// The request time-out is one field, on the settings tab. What the operator
+// types there is limited to 35 minutes while typing and shows what it stands
+// for once left; that time, and nothing else, is what the transceiver sends
+// to the transmitter and what the station file keeps.
+TEST_F(DialogFm2Test, TheTimeoutFieldShowsWhatIsSentAndStored) {
+    struct Case {
+        const char* name;
+        const char* typed;    // keys typed into the masked field
+        std::uint32_t shown;  // the time the field shows afterwards, ms
+    };
+    const Case cases[] = {
+        {"one hour", "010000", 2'100'000},
+        {"two minutes", "000200", 120'000},
+        {"seconds beyond 59", "000090", 90'000},
+    };
+    tDevice& dev = Fm2Gauge();
+    InfoWindows info(qtLoop, systemClock(), d->Translator());
+    EditDeviceDialogs mainWindow([&]() -> InfoWindows& { return info; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = sim->commands().size();
+        std::string sent;
+        const bool ok = Edit(dev.LstDeviceIndex, [&](TFrmEditDevice& f) {
+            EXPECT_EQ(f.Header().findChild<QLineEdit*>(QStringLiteral("MEdAnforderTimeout")), nullptr)
+                << "the header has no time-out field of its own";
+            QTabWidget& tabs = *f.ui().PageCtrl;
+            for (int i = 0; i < tabs.count(); ++i)
+                if (tabs.widget(i)->isAncestorOf(&f.Bindings())) tabs.setCurrentIndex(i);
+            QLineEdit* timeout = f.Bindings().MEdAnforderTimeout;
+            ASSERT_TRUE(timeout->isVisibleTo(&f.Bindings()));
+            timeout->setFocus();
+            timeout->selectAll();
+            timeout->home(false);
+            QTest::keyClicks(timeout, QString::fromLatin1(c.typed));
+            // Leaving the field shows the time it stands for.
+            f.ui().BtnOk->setFocus();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(timeout->text().toStdString(), d->TicksToTimeString(c.shown));
+            // The operator at the transmitter puts it into configuration;
+            // the transceiver sends it its settings, the main window reports
+            // the id as right.
+            f.Header().FunkConnect = [&](int, const std::string&, const std::string&) {
+                // The key press counts once the transceiver waits for it.
+                EXPECT_TRUE(WaitUntilPumped([&] {
+                    return d->LstFM2Transceivers[0]->Th_AktAction() == tFM2Action::eaDoSenderConfig;
+                }));
+                sim->pressConfig("A17");
+                EXPECT_TRUE(WaitUntilPumped([&] {
+                    const std::vector<std::string> commands = sim->commands();
+                    for (std::size_t i = before; i < commands.size(); ++i)
+                        if (commands[i].rfind("STR,", 0) == 0) sent = commands[i];
+                    return !sent.empty();
+                }));
+                mainWindow.SetSendRequestResult(true);
+                return true;
+            };
+            QTest::mouseClick(f.ui().BtnOk, Qt::LeftButton);
+        });
+        EXPECT_TRUE(ok);
+        const std::int32_t seconds = static_cast<std::int32_t>(c.shown / 1000);
+        EXPECT_EQ(sent, FM2CommandText(tFM2Action::eaSetRequestTime, "A17", seconds));
+        EXPECT_EQ(dev.RequestTimeout, seconds);
+        EXPECT_EQ(StationValue(dev, "RequestTimeout"), std::to_string(seconds));
+    }
 }
 
 // A second OK (or Enter) while the first OK's time-out exchange runs is no
@@ -417,7 +532,7 @@ TEST_F(DialogFm2Test, ASecondOkDuringTheTimeoutExchangeConfirmsNothing) {
             mainWindow.SetSendRequestResult(false);
             return true;
         };
-        h.ui().MEdAnforderTimeout->setText(QString::fromStdString(d->TicksToTimeString(60'000)));
+        f.Bindings().MEdAnforderTimeout->setText(QString::fromStdString(d->TicksToTimeString(60'000)));
         QTest::mouseClick(f.ui().BtnOk, Qt::LeftButton);
         openAfterRefusal = f.isVisible() && f.result() != QDialog::Accepted;
         QTest::mouseClick(f.ui().BtnCancel, Qt::LeftButton);
@@ -438,7 +553,7 @@ TEST_F(DialogFm2Test, CancelDuringTheTimeoutExchangeIsACancel) {
             waitEnded = f.Context().Cancel;
             return false;
         };
-        f.Header().ui().MEdAnforderTimeout->setText(QString::fromStdString(d->TicksToTimeString(60'000)));
+        f.Bindings().MEdAnforderTimeout->setText(QString::fromStdString(d->TicksToTimeString(60'000)));
         QTest::mouseClick(f.ui().BtnOk, Qt::LeftButton);
     });
     EXPECT_TRUE(waitEnded);

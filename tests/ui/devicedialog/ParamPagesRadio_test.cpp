@@ -3,12 +3,14 @@
 // from the stick simulator with a parameter-aware gauge behind it.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <thread>
 
 #include "engine/params/AntDeviceParams.h"
 #include "tests/engine/params/radio/RadioWorkerRig.h"
 #include "tests/foundation/WaitUntil.h"
 #include "tests/ui/devicedialog/ParamPagesRig.h"
+#include "ui/devicedialog/params/ParamLockBits.h"
 #include "ui/widgets/TNumEdit.h"
 
 namespace quorix::test {
@@ -89,6 +91,43 @@ INSTANTIATE_TEST_SUITE_P(Families, RadioFamilies,
                                            RadioCase{"HKR27i", 6, "Tremosal 27HKRi", ParamTab::Erweitert,
                                                      "NEdPreset", "2.5"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The 27HKRi has no tolerance locks, and its page hides their boxes ("ABS",
+// "Tol", "SetTol"): whatever the gauge reports there, the page keeps those
+// bits clear and a send writes them clear; the boxes it shows each toggle
+// their own bit.
+TEST_F(ParamPagesRadio, HKR27iHiddenLockBitsStayClear) {
+    // Every lock of the first three characters set, the hidden ones too.
+    gauge.setLock({0x3F, 0x3F, 0x3F});
+    tDevice& d = Gauge(6, [this](const AntStickSimulator::Payload& p) { return gauge.answerOnAir(p); });
+    d.DeviceType = std::string("Tremosal 27HKRi");
+    d.ValueFormat.Update([](tValueFormat& f) { f.Decimals = 3; });
+    ASSERT_TRUE(Connect(d));
+    ASSERT_TRUE(h.Open(d));
+    const auto locks = [&] { return h.pages->Context().Params.SperrBytes; };
+    const struct {
+        const char* box;
+        int tag;
+    } shown[] = {{"CBxLockUnlock", 0}, {"CBxOff", 1},     {"CBxMmInch", 2},    {"CBxFASet", 3},
+                 {"CBxResetNull", 10}, {"CBxPreset", 12}, {"CBxSetPreset", 13}};
+    for (const auto& b : shown) {
+        SCOPED_TRACE(b.box);
+        auto* box = h.Find<QCheckBox>(b.box);
+        ASSERT_TRUE(box->isVisible());
+        EXPECT_TRUE(box->isChecked()) << "the gauge reported it locked";
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+        EXPECT_FALSE(IsLockBitSet(locks(), b.tag)) << locks();
+    }
+    for (const int hidden : {11, 20, 21})
+        EXPECT_FALSE(IsLockBitSet(locks(), hidden)) << hidden << " " << locks();
+    ASSERT_TRUE(h.send.isEnabled());
+    QTest::mouseClick(&h.send, Qt::LeftButton);
+    EXPECT_TRUE(h.messages.empty()) << (h.messages.empty() ? "" : h.messages.front());
+    const auto written = gauge.lock();
+    EXPECT_EQ(written[1] & 0x02, 0) << "ABS";
+    EXPECT_EQ(written[2] & 0x03, 0) << "Tol and SetTol";
+    EXPECT_EQ(written[0] & 0x0F, 0) << "the boxes cleared";
+}
 
 // The gauge stops answering in the middle of a read: the failed radio
 // transfer is shown with its own hint.

@@ -11,6 +11,7 @@
 #include <QTabWidget>
 
 #include "engine/params/DeviceParams.h"
+#include "foundation/MessageBoxes.h"
 #include "tests/ui/devicedialog/ParamPagesRig.h"
 #include "ui/devicedialog/params/ParamLockBits.h"
 #include "ui/devicedialog/params/ParamPageRivulan.h"
@@ -180,6 +181,169 @@ TEST_F(ParamPagesWired, EachFamilysPageSendsAChangeAndReadsItBack) {
     }
 }
 
+// Every lock box of every wired page family names one bit of the lock text:
+// a click through the widget toggles exactly that bit of that character
+// (characters count from 0) and no other, and a second click puts it back.
+// Boxes a family hides stay out of the text.
+struct LockBox {
+    const char* box;
+    int character;  // -1: hidden for this family
+    int bit;
+};
+struct LockPage {
+    const char* name;
+    std::vector<ParamGauge::Item> items;
+    const char* type;
+    int descrId;
+    int firmware;
+    std::vector<LockBox> boxes;
+};
+
+TEST_F(ParamPagesWired, EveryLockBoxTogglesItsOwnBit) {
+    const LockPage families[] = {
+        {"57HKR",
+         ParamGauge::SimpleFamily(),
+         "Varlo 57HKR",
+         15,
+         10,
+         {{"CBxLock_57HKR", 0, 0},
+          {"CBxOff_57HKR", 0, 1},
+          {"CBxUnit_57HKR", 0, 2},
+          {"CBxFASet_57HKR", 0, 3},
+          {"CBxOriginSet_57HKR", 1, 3},
+          {"CBxTolSet_57HKR", 2, 1},
+          {"CBxReset_57HKR", 1, 0},
+          {"CBxAbs_57HKR", 1, 1},
+          {"CBxOrigin_57HKR", 1, 2},
+          {"CBxTolKey_57HKR", 2, 0}}},
+        {"61HKR",
+         ParamGauge::ExtendedFamily(3, false, true, false),
+         "Tremosal 61HKR",
+         15,
+         10,
+         {{"CBxLock_61HKR", 0, 0},
+          {"CBxUnit_61HKR", 0, 2},
+          {"CBxFASet_61HKR", 0, 3},
+          {"CBxPresetSet_61HKR", 1, 3},
+          {"CBxTolSet_61HKR", 2, 1},
+          {"CBxOff_61HKR", 3, 2},
+          {"CBxAktivPreset_61HKR", 4, 1},
+          {"CBxReset_61HKR", 1, 0},
+          {"CBxAbs_61HKR", 1, 1},
+          {"CBxPresetKey_61HKR", 1, 2},
+          {"CBxTolKey_61HKR", 2, 0}}},
+        {"730HKR",
+         ParamGauge::Hkr730(),
+         "Bolvane 730HKR",
+         10,
+         10,
+         {{"CBxLock_730HKR", 0, 0}, {"CBxUnit_730HKR", -1, 1}, {"CBxPresetSet_730HKR", -1, 2}}},
+        {"3485 touch",
+         ParamGauge::ExtendedFamily(3, true, true, true),
+         "Brakenol 3485R (Touch)",
+         15,
+         10,
+         {{"CBxLock_DN5300W", 0, 0},
+          {"CBxUnit_DN5300W", 0, 2},
+          {"CBxFASet_DN5300W", 0, 3},
+          {"CBxPresetSet_DN5300W", 1, 3},
+          {"CBxTolSet_DN5300W", 2, 1},
+          {"CBxZiffernschritt_DN5300W", 2, 2},
+          {"CBxFactor_DN5300W", 3, 1},
+          {"CBxOff_DN5300W", 3, 2},
+          {"CBxDirection", 3, 3},
+          {"CBxDelay_DN5300W", 4, 2},
+          {"CBxSens_DN5300W", 4, 3},
+          {"CBxReset_DN5300W", 1, 0},
+          {"CBxAbs_DN5300W", 1, 1},
+          {"CBxPresetKey_DN5300W", 1, 2},
+          {"CBxTolKey_DN5300W", 2, 0},
+          {"CBxSkalenteilung", 2, 3},
+          {"CbxMaxMin_DN5300W", 3, 0},
+          {"CBxPresetWechseln", 4, 1}}},
+    };
+    // The character codes of the lock text, a character it has not as "0".
+    const auto codes = [](const std::string& text) {
+        std::vector<int> c(8, '0');
+        for (std::size_t i = 0; i < text.size() && i < c.size(); ++i)
+            c[i] = static_cast<unsigned char>(text[i]);
+        return c;
+    };
+    for (const LockPage& f : families) {
+        SCOPED_TRACE(f.name);
+        Gauge(f.items, f.type, f.descrId, f.firmware);
+        poster.clear();
+        delivered = 0;
+        messages.clear();
+        ASSERT_TRUE(Open());
+        for (const LockBox& b : f.boxes) {
+            SCOPED_TRACE(b.box);
+            auto* box = Find<QCheckBox>(b.box);
+            ASSERT_NE(box, nullptr);
+            if (b.character < 0) {
+                EXPECT_TRUE(box->isHidden());
+                continue;
+            }
+            // The box's tab sheet shows, as when the operator chose it.
+            for (QWidget* w = box->parentWidget(); w != nullptr && w != page; w = w->parentWidget())
+                if (auto* tabs = qobject_cast<QTabWidget*>(
+                        w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
+                    tabs->setCurrentWidget(w);
+            ASSERT_TRUE(box->isVisible());
+            const std::vector<int> before = codes(pages->Context().Params.SperrBytes);
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+            std::vector<int> expected = before;
+            expected[static_cast<std::size_t>(b.character)] ^= 1 << b.bit;
+            EXPECT_EQ(codes(pages->Context().Params.SperrBytes), expected)
+                << pages->Context().Params.SperrBytes;
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+            EXPECT_EQ(codes(pages->Context().Params.SperrBytes), before);
+        }
+    }
+}
+
+// OK with a change not sent yet asks "~Erweiterte Einstellungen senden?":
+// Yes sends it to the gauge and closes, No closes without sending, Cancel
+// keeps the dialog open and sends nothing. Without a pending change
+// nothing is asked.
+TEST_F(ParamPagesWired, OkAsksToSendAPendingChange) {
+    const struct {
+        const char* name;
+        int answer;
+        bool closes;
+        bool sent;
+    } cases[] = {
+        {"Yes", msgbox::kIdYes, true, true},
+        {"No", msgbox::kIdNo, true, false},
+        {"Cancel", msgbox::kIdCancel, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Gauge(ParamGauge::SimpleFamily(), "Varlo 57HKR");
+        poster.clear();
+        delivered = 0;
+        messages.clear();
+        ASSERT_TRUE(Open());
+        const std::string before = gauge->value("TOL?");
+        ScriptedMessageBoxes boxes(c.answer);
+        EditDeviceContext dialog;
+        dialog.Boxes = &boxes;
+        EXPECT_TRUE(pages->CanClose(dialog));
+        EXPECT_TRUE(boxes.shown.empty()) << "nothing to send, nothing asked";
+
+        Type(*Find<TNumEdit>("NEdTol1_57HKR"), "0.03");
+        ASSERT_TRUE(send.isEnabled());
+        Sent();
+        EXPECT_EQ(pages->CanClose(dialog), c.closes);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0], "~Erweiterte Einstellungen senden? ");
+        bool wrote = false;
+        for (const std::string& cmd : Sent()) wrote = wrote || cmd.rfind("TOL ", 0) == 0;
+        EXPECT_EQ(wrote, c.sent);
+        EXPECT_EQ(gauge->value("TOL?"), c.sent ? "-00.020 +00.030" : before);
+    }
+}
+
 TEST_F(ParamPagesWired, RivulanRowsAreMadeInReadOrderAndSent) {
     Gauge(ParamGauge::Roughness(5), "Rivulan H 520");
     ASSERT_TRUE(Open());
@@ -346,23 +510,49 @@ TEST_F(ParamPagesWired, DialSettingsTheGaugeDoesNotReportAreDisabledAndGreyed) {
     EXPECT_EQ(Find<QLabel>("LblDirection_DN5300W")->palette().color(QPalette::WindowText), black);
 }
 
+// A disabled "~Senden" always has its reason in sight: the caption of the
+// characteristic (and of the length or angle half) holding a wrong value
+// turns red while another one shows, and its edits are red when it shows.
 TEST_F(ParamPagesWired, AmplifierChecksEveryCharacteristicBeforeSending) {
     Gauge(ParamGauge::Amplifier(), "Vastigon K7305");
     ASSERT_TRUE(Open());
     auto* merkmal = Find<QTabWidget>("PageCtrlK7305");
+    auto* halves = Find<QTabWidget>("PgCtrlLaengeWinkel");
+    const auto marked = [](const QTabWidget& tabs) {
+        std::vector<bool> m;
+        for (int i = 0; i < tabs.count(); ++i) m.push_back(ParamPage::IsTabMarked(tabs, i));
+        return m;
+    };
+    EXPECT_EQ(marked(*merkmal), (std::vector<bool>{false, false, false}));
     merkmal->setCurrentIndex(1);
     Type(*Find<TNumEdit>("NEdMeistL2P2_K7305"), "0.2");  // equal to the first value
     EXPECT_TRUE(ParamPage::IsMarked(*Find<TNumEdit>("NEdMeistL2P1_K7305")));
     EXPECT_FALSE(send.isEnabled());
+    EXPECT_EQ(marked(*merkmal), (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(marked(*halves), (std::vector<bool>{true, false}));
     // Leaving characteristic 2 stores it unchecked; on characteristic 1 the
-    // page itself is right, but characteristic 2 is not.
+    // page itself is right, but characteristic 2 is not, and its caption
+    // says so.
     merkmal->setCurrentIndex(0);
     Type(*Find<TNumEdit>("NEdNennL_K7305"), "12.6");
     EXPECT_FALSE(ParamPage::IsMarked(*Find<TNumEdit>("NEdMeistL2P1_K7305")));
     EXPECT_FALSE(send.isEnabled()) << "characteristic 2 is still implausible";
+    EXPECT_EQ(marked(*merkmal), (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(marked(*halves), (std::vector<bool>{false, false}));
+    // Back on characteristic 2 its wrong edits are red before any key.
     merkmal->setCurrentIndex(1);
+    EXPECT_TRUE(ParamPage::IsMarked(*Find<TNumEdit>("NEdMeistL2P1_K7305")));
     Type(*Find<TNumEdit>("NEdMeistL2P2_K7305"), "0.3");
     EXPECT_TRUE(send.isEnabled());
+    EXPECT_EQ(marked(*merkmal), (std::vector<bool>{false, false, false}));
+
+    // A wrong angle value while the length half shows: the angle caption.
+    halves->setCurrentIndex(0);
+    Type(*Find<TNumEdit>("NEdMeistW2P2_K7305"), Find<TNumEdit>("NEdMeistW2P1_K7305")->text());
+    halves->setCurrentIndex(0);
+    EXPECT_FALSE(send.isEnabled());
+    EXPECT_EQ(marked(*halves), (std::vector<bool>{false, true}));
+    EXPECT_EQ(marked(*merkmal), (std::vector<bool>{false, true, false}));
 }
 
 // A value the gauge rejects ends the write at once: the page is read back

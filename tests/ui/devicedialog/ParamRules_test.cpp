@@ -143,31 +143,24 @@ TEST(ParamTabs, FamilyShowsItsTab) {
     EXPECT_EQ(RefreshPageOf(adtOldFirmware), std::nullopt);
 }
 
-TEST(ParamTabs, PagesDifferInResetTrimChecksAndRefresh) {
+// The lock text each page starts from before it reads its boxes, and
+// whether a write confirmed over the radio link fills the page again.
+TEST(ParamTabs, PagesDifferInLockResetAndRadioRefill) {
     struct Case {
         ParamTab tab;
         std::string_view reset;
-        bool hidden, trims, span, order, formatted, getData, refill;
+        bool refill;
     };
     const Case cases[] = {
-        {ParamTab::Erweitert, "000", false, true, true, false, false, true, true},
-        {ParamTab::Erweitert57HKR, "000", true, true, true, false, false, true, true},
-        {ParamTab::Erweitert61HKR, "", false, false, true, true, true, false, false},
-        {ParamTab::Erweitert730HKR, "0", false, true, false, false, false, true, true},
-        {ParamTab::DN5300W, "00000", false, false, false, true, true, true, true},
-        {ParamTab::Rivulan, "", false, false, false, false, false, true, true},
-        {ParamTab::K7305, "", false, false, false, false, true, false, true},
+        {ParamTab::Erweitert, "000", true},    {ParamTab::Erweitert57HKR, "000", true},
+        {ParamTab::Erweitert61HKR, "", false}, {ParamTab::Erweitert730HKR, "0", true},
+        {ParamTab::DN5300W, "00000", true},    {ParamTab::Rivulan, "", true},
+        {ParamTab::K7305, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(TabSheetName(c.tab));
         const ParamPageRules& r = RulesOf(c.tab);
         EXPECT_EQ(r.SperrReset, c.reset);
-        EXPECT_EQ(r.HiddenLocks, c.hidden);
-        EXPECT_EQ(r.Trims, c.trims);
-        EXPECT_EQ(r.SpanRule, c.span);
-        EXPECT_EQ(r.OrderRule, c.order);
-        EXPECT_EQ(r.StoresFormatted, c.formatted);
-        EXPECT_EQ(r.RefreshRunsGetData, c.getData);
         EXPECT_EQ(r.RefillsOnRadioWrite, c.refill);
     }
 }

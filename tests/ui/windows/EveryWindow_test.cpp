@@ -206,11 +206,11 @@ TEST_P(EveryWindow, SmallWindows) {
     ctx.Device = &radio;
     ctx.DeviceIndex = fm2Gauge;
     ctx.RequestTypeNone = [] { return false; };
+    ctx.RequestTimeoutText = [&] { return td.TicksToTimeString(90000); };
     {
         DeviceHeader header(td, pictures);
         header.InitData(ctx);
         ctx.Init = false;
-        header.ui().MEdAnforderTimeout->setText(QString::fromStdString(td.TicksToTimeString(90000)));
         CheckModal<TFrmFunkConnect>("radio-connect", [&] { header.SendRequestTimeout(); });
         header.Closing(ctx, false);
     }

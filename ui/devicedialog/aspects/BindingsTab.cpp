@@ -126,7 +126,11 @@ BindingsTab::BindingsTab(TD& d, QWidget* parent)
 
     // Leaving either time field stores the timer.
     connect(MEdAnforderTimer, &QLineEdit::editingFinished, this, [this] { MEdAnforderTimerExit(); });
-    connect(MEdAnforderTimeout, &QLineEdit::editingFinished, this, [this] { MEdAnforderTimerExit(); });
+    connect(MEdAnforderTimeout, &QLineEdit::editingFinished, this, [this] {
+        MEdAnforderTimerExit();
+        // Left, the time-out shows the time it stands for.
+        RequestTimeoutText();
+    });
     connect(MEdAnforderTimer, &QLineEdit::textEdited, this, [this] { evaluateTimerHint(); });
     connect(MEdAnforderTimeout, &QLineEdit::textEdited, this, [this] { MEdAnforderTimeoutChange(); });
     const auto showHint = [this](QListWidget* list) {
@@ -189,8 +193,8 @@ void BindingsTab::InitData(EditDeviceContext& ctx) {
         for (const tSwitchEntry& s : model_.Switches()) r.Switch->addItem(QString::fromStdString(s.Name));
     }
     MEdAnforderTimer->setText(QString::fromStdString(d_.TicksToTimeString(dev.AnforderTicksTimer.Load())));
-    MEdAnforderTimeout->setText(QString::fromStdString(
-        d_.TicksToTimeString(static_cast<std::uint32_t>(std::max(0, dev.RequestTimeout.Load())) * 1000u)));
+    SetRequestTimeoutText(
+        d_.TicksToTimeString(static_cast<std::uint32_t>(std::max(0, dev.RequestTimeout.Load())) * 1000u));
     RBtAnforderCycleNumber->setChecked(dev.AnforderCycle);
     RBtAnforderCycleEvery->setChecked(!dev.AnforderCycle);
     for (std::size_t i = 0; i < EdtAnforderCycleIdx.size(); ++i)
@@ -245,6 +249,18 @@ int BindingsTab::RequestTypeIndex() const {
 
 bool BindingsTab::RequestTypeNone() const {
     return RequestTypeIndex() == affNone;
+}
+
+std::string BindingsTab::RequestTimeoutText() {
+    SetRequestTimeoutText(MEdAnforderTimeout->text().toStdString());
+    return MEdAnforderTimeout->text().toStdString();
+}
+
+void BindingsTab::SetRequestTimeoutText(const std::string& text) {
+    const std::uint32_t ticks =
+        tBindingsModel::ClampRequestTimeout(d_.TimeStringToTicks(text)) / 1000u * 1000u;
+    const QString shown = QString::fromStdString(d_.TicksToTimeString(ticks));
+    if (MEdAnforderTimeout->text() != shown) MEdAnforderTimeout->setText(shown);
 }
 
 // Every row from the model: panels, trigger, key, switch, and the

@@ -52,6 +52,11 @@ class BindingsTab final : public QWidget, public EditDeviceSection {
     // whether that is "~Keine".
     int RequestTypeIndex() const;
     bool RequestTypeNone() const;
+    // The request time-out field: read, it is first rewritten to the time it
+    // stands for (at most 35 minutes, whole seconds), so what it shows is
+    // what the header sends and OK stores; written, it is limited the same.
+    std::string RequestTimeoutText();
+    void SetRequestTimeoutText(const std::string& text);
 
     // One function row's controls.
     struct RowControls {

@@ -12,7 +12,9 @@
 #include "links/ant/AntDevice.h"
 #include "links/bluedat/BlueDatDevice.h"
 #include "links/fm2/FM2Device.h"
+#include "links/ftdi/FtDevice.h"
 #include "links/serial/ComPortMapFile.h"
+#include "links/steute/SteuteDevice.h"
 #include "ui/devicedialog/aspects/DeviceTypeLists.h"
 #include "ui/devicedialog/aspects/IdentityRules.h"
 #include "ui/devicelist/DeviceTypePictures.h"
@@ -197,8 +199,6 @@ void DeviceHeader::InitData(EditDeviceContext& ctx) {
     ui_->CBxECO->setChecked(dev.ANT_ECO);
     ui_->PnlBThComPort->setVisible(bth);
     if (bth) fillBThComPorts(*dev.BThComDevice);
-    ui_->PnlAnforderTimeout->setVisible(fm2 || blueDat);
-    ShowRequestTimeout();
     ShowConnectSerNr();
     filling_ = false;
 
@@ -253,13 +253,11 @@ void DeviceHeader::GetData(EditDeviceContext& ctx) {
     TakeOverHeader();
     device_->DeviceName = values_.DeviceName;
     // The description the operator chose: the device takes it only here,
-    // not while its worker reads it.
-    if (chosenDescr_ >= 0 && chosenDescr_ != device_->LstDeviceDescrIndex) {
-        if (const tDeviceDescr* descr = d_.Catalogue().At(device_->InterfaceType_, chosenDescr_)) {
-            device_->SetDescription(d_.Catalogue(), chosenDescr_);
-            device_->DeviceDescription = descr->Data.KabelKennung;
-        }
-    }
+    // with its worker stopped and its port opened anew on the new line
+    // settings.
+    if (chosenDescr_ >= 0 && chosenDescr_ != device_->LstDeviceDescrIndex &&
+        d_.Catalogue().At(device_->InterfaceType_, chosenDescr_) != nullptr)
+        d_.ChangeDescription(device_->LstDeviceIndex, chosenDescr_);
     if (device_->BThComDevice != nullptr) takeBThComPort(*device_->BThComDevice);
     if (device_->AntDevice_ != nullptr) {
         // A changed number is checked against the gauges paired at this
@@ -507,18 +505,45 @@ void DeviceHeader::ShowDeviceName() {
 
 void DeviceHeader::ShowConnectSerNr() {
     if (device_ == nullptr) return;
+    // The connection's own number: a radio transmitter's id, an FTDI
+    // cable's serial number, a steute switch's address; an ANT gauge keeps
+    // what the label shows, other links have none.
+    if (device_->AntDevice_ != nullptr) return;
     std::string id;
-    if (device_->FM2Device != nullptr) id = device_->FM2Device->Id;
-    if (device_->BlueDatDevice != nullptr) id = device_->BlueDatDevice->Id;
-    const bool radioId = device_->FM2Device != nullptr || device_->BlueDatDevice != nullptr;
-    ui_->LblConnectSerNr->setVisible(radioId);
-    ui_->LblConnectSerNr->setText(Q(id.empty() ? std::string("UNKNOWN") : id));
+    bool shown = true;
+    if (device_->FM2Device != nullptr) {
+        id = device_->FM2Device->Id;
+        if (id.empty()) id = "UNKNOWN";
+    } else if (device_->BlueDatDevice != nullptr) {
+        id = device_->BlueDatDevice->Id;
+        if (id.empty()) id = "UNKNOWN";
+    } else if (device_->FTDevice_ != nullptr) {
+        id = device_->FTDevice_->SerialNumber();
+    } else if (device_->SteuteDevice != nullptr) {
+        id = std::to_string(device_->SteuteDevice->Adr);
+    } else {
+        shown = false;
+    }
+    ui_->LblConnectSerNr->setVisible(shown);
+    ui_->LblConnectSerNr->setText(Q(id));
+    showRfConnect();
+}
+
+void DeviceHeader::showRfConnect() {
+    if (device_ == nullptr) return;
+    // FM2 and blue-DAT: "~Verbinden" while no transmitter is paired.
+    const tFM2Device* fm2 = device_->FM2Device;
+    const tBlueDatDevice* blueDat = device_->BlueDatDevice;
+    if (fm2 != nullptr) ui_->LblRfConnect->setVisible(fm2->Id.empty());
+    if (blueDat != nullptr) ui_->LblRfConnect->setVisible(blueDat->Id.empty());
 }
 
 void DeviceHeader::ShowRequestTimeout() {
     if (device_ == nullptr) return;
     const auto seconds = static_cast<std::uint32_t>(std::max(0, static_cast<int>(device_->RequestTimeout)));
-    ui_->MEdAnforderTimeout->setText(Q(d_.TicksToTimeString(seconds * 1000)));
+    values_.TimeoutText = d_.TicksToTimeString(seconds * 1000);
+    timeoutShown_ = values_.TimeoutText;
+    if (ctx_ != nullptr && ctx_->SetRequestTimeoutText) ctx_->SetRequestTimeoutText(values_.TimeoutText);
 }
 
 // ---- PairingHost ---------------------------------------------------------
@@ -550,7 +575,14 @@ void DeviceHeader::TakeOverHeader() {
     values_.DeviceType = ui_->CBxDeviceType->currentText().toStdString();
     if (values_.DeviceType.empty() && device_ != nullptr) values_.DeviceType = device_->DeviceType.Get();
     values_.DeviceName = ui_->EdtdeviceName->text().toStdString();
-    values_.TimeoutText = ui_->MEdAnforderTimeout->text().toStdString();
+    // The field lives on the settings tab; without one (the header alone)
+    // the device's own time-out stands.
+    if (ctx_ != nullptr && ctx_->RequestTimeoutText)
+        values_.TimeoutText = ctx_->RequestTimeoutText();
+    else if (device_ != nullptr)
+        values_.TimeoutText = d_.TicksToTimeString(
+            static_cast<std::uint32_t>(std::max(0, static_cast<int>(device_->RequestTimeout))) * 1000);
+    timeoutShown_ = values_.TimeoutText;
     values_.RequestNone = ctx_ != nullptr && ctx_->RequestTypeNone ? ctx_->RequestTypeNone() : true;
     values_.RequestTypeIndex = ctx_ != nullptr && ctx_->RequestTypeIndex ? ctx_->RequestTypeIndex() : 0;
     values_.ConnectSerNr = ui_->LblConnectSerNr->text().toStdString();
@@ -561,10 +593,16 @@ void DeviceHeader::HeaderChanged() {
     filling_ = true;
     ui_->NEdDeviceNo->setValue(values_.DeviceNo);
     ui_->EdtdeviceName->setText(Q(values_.DeviceName));
-    ui_->MEdAnforderTimeout->setText(Q(values_.TimeoutText));
+    // Only a time-out a flow changed goes back into the field: one the
+    // operator is typing stays as it is.
+    if (values_.TimeoutText != timeoutShown_ && ctx_ != nullptr && ctx_->SetRequestTimeoutText) {
+        timeoutShown_ = values_.TimeoutText;
+        ctx_->SetRequestTimeoutText(values_.TimeoutText);
+    }
     ui_->LblConnectSerNr->setText(Q(values_.ConnectSerNr));
     filling_ = was;
     showAntControls();
+    showRfConnect();
 }
 
 void DeviceHeader::showAntControls() {

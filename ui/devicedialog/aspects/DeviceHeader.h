@@ -3,8 +3,9 @@
 // The header of the device settings dialog (its PnlDeviceDescription): the
 // device's name and transmitter id, description and type with the type's
 // picture, the connection picture that pairs and unpairs radio gauges, the
-// radio channel, the ANT device number and ECO, the Bluetooth port and the
-// request timeout of FM2 and blue-DAT transmitters. The rules are in
+// radio channel, the ANT device number and ECO, the Bluetooth port; it sends
+// the request time-out of FM2 and blue-DAT transmitters (the field is on the
+// settings tab). The rules are in
 // DeviceTypeLists and PairingFlows; this widget shows them.
 
 #include <QPixmap>
@@ -106,6 +107,8 @@ class DeviceHeader final : public QWidget, public EditDeviceSection, private Pai
     void followAntLink();
     // The enabled and visible states of the ANT controls (no texts).
     void showAntControls();
+    // "~Verbinden" of an FM2 or blue-DAT gauge.
+    void showRfConnect();
     void onInterfaceClick();
     bool isRadio() const;
 
@@ -124,6 +127,8 @@ class DeviceHeader final : public QWidget, public EditDeviceSection, private Pai
     // The description the operator chose (catalogue index of the device's
     // interface); -1: the device's own. The device takes it in GetData.
     int chosenDescr_ = -1;
+    // The request time-out text last read from or written to the field.
+    std::string timeoutShown_;
     // The request time-out exchange of an OK is running.
     bool sendingTimeout_ = false;
     int antOpen_ = -1;

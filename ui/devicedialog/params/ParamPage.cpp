@@ -4,6 +4,8 @@
 #include <QGroupBox>
 #include <QPalette>
 #include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include "engine/valuetext/DeviceValueText.h"
 #include "ui/devicedialog/params/ParamLockBits.h"
@@ -46,6 +48,15 @@ QString ParamPage::Translate(const char* source) const {
 
 bool ParamPage::IsMarked(const QWidget& edit) {
     return edit.property("Marked").toBool();
+}
+
+void ParamPage::MarkTab(QTabWidget& tabs, int index, bool wrong) {
+    // An invalid colour is the style's own.
+    tabs.tabBar()->setTabTextColor(index, wrong ? QColor(Qt::red) : QColor());
+}
+
+bool ParamPage::IsTabMarked(const QTabWidget& tabs, int index) {
+    return tabs.tabBar()->tabTextColor(index) == QColor(Qt::red);
 }
 
 void ParamPage::FinishFrame(bool runsGetData) {

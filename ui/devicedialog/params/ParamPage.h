@@ -16,6 +16,7 @@
 class QCheckBox;
 class QGroupBox;
 class QLabel;
+class QTabWidget;
 
 namespace quorix {
 
@@ -44,6 +45,11 @@ class ParamPage : public QWidget {
     // Red for a wrong value, the window colour otherwise.
     static void Mark(QWidget& edit, bool wrong);
     static bool IsMarked(const QWidget& edit);
+    // A tab whose sheet holds a wrong value, while another one shows: its
+    // caption turns red, so that a disabled "~Senden" always has a reason
+    // in sight.
+    static void MarkTab(QTabWidget& tabs, int index, bool wrong);
+    static bool IsTabMarked(const QTabWidget& tabs, int index);
 
   protected:
     QString Translate(const char* source) const;

@@ -1,6 +1,7 @@
 #include "ui/devicedialog/params/ParamPageK7305.h"
 
 #include <QLabel>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include <array>
@@ -41,6 +42,7 @@ ParamPageK7305::ParamPageK7305(ParamPageContext& ctx, QWidget* parent)
         const bool fill = ctx_.State.DoGetDeviceParams;
         ctx_.State.DoGetDeviceParams = false;
         ShowMerkmal(index + 1);
+        MarkFromImage();
         ctx_.State.DoGetDeviceParams = fill;
     });
 }
@@ -110,16 +112,41 @@ void ParamPageK7305::Refresh(int deviceIndex, int /*par*/) {
         ctx_.State.DoGetDeviceParams = false;
         shownTab_ = ui_->PageCtrlK7305->currentIndex();
         ShowMerkmal(shownTab_ + 1);
+        MarkFromImage();
         ctx_.State.DoGetDeviceParams = true;
     }
     FinishFrame(false);
 }
 
+void ParamPageK7305::MarkFromImage() {
+    const auto edits = EditsOf(*ui_);
+    const int shown = ui_->PageCtrlK7305->currentIndex();
+    for (int m = 0; m < 3; ++m) {
+        bool wrong = false;
+        for (int half = 0; half < 2; ++half) {
+            const AmplifierHalfMarks marks = CheckAmplifierHalf(
+                ctx_.K7305.Merkmal[static_cast<std::size_t>(m)][static_cast<std::size_t>(half)]);
+            wrong = wrong || !marks.Ok();
+            if (m != shown) continue;
+            const HalfEdits& e = edits[static_cast<std::size_t>(half)];
+            Mark(*e[1], marks.Meister2P1);
+            Mark(*e[2], marks.Meister2P2);
+            Mark(*e[4], marks.Tol0);
+            Mark(*e[5], marks.Tol1);
+            Mark(*e[6], marks.TolW0);
+            Mark(*e[7], marks.TolW1);
+            MarkTab(*ui_->PgCtrlLaengeWinkel, half, !marks.Ok());
+        }
+        MarkTab(*ui_->PageCtrlK7305, m, wrong);
+    }
+}
+
 bool ParamPageK7305::GetAndCtrl(bool /*formatNew*/) {
     if (!ctx_.State.DoGetDeviceParams) return false;
     const bool shownOk = StoreMerkmal(ui_->PageCtrlK7305->currentIndex() + 1, true);
+    MarkFromImage();
     // The characteristics not on screen are sent too: they must be
-    // plausible as well.
+    // plausible as well (their captions say which is not).
     return shownOk && AmplifierParamsOk(ctx_.K7305);
 }
 

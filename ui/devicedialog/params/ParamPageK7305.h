@@ -29,6 +29,9 @@ class ParamPageK7305 final : public ParamPage {
     // Stores characteristic `idx` (1 to 3); with `check` the edits are
     // marked and not rewritten, otherwise they show the formatted texts.
     bool StoreMerkmal(int idx, bool check);
+    // The red marks from the image: the edits of the shown characteristic,
+    // and the captions of every characteristic and half that is wrong.
+    void MarkFromImage();
     int shownTab_ = 0;
 };
 

@@ -58,21 +58,14 @@ std::optional<ParamTab> RefreshPageOf(tDeviceParamsType type) {
 }
 
 const ParamPageRules& RulesOf(ParamTab tab) {
-    static const ParamPageRules generic{.SperrReset = "000", .Trims = true, .SpanRule = true};
-    static const ParamPageRules hkr57{
-        .SperrReset = "000", .HiddenLocks = true, .Trims = true, .SpanRule = true};
-    static const ParamPageRules rivulan{.SperrReset = "", .HasLocks = false};
-    static const ParamPageRules k7305{
-        .SperrReset = "", .HasLocks = false, .StoresFormatted = true, .RefreshRunsGetData = false};
-    static const ParamPageRules dn5300w{.SperrReset = "00000", .OrderRule = true, .StoresFormatted = true};
-    static const ParamPageRules hkr61{.SperrReset = "",
-                                      .SpanRule = true,
-                                      .OrderRule = true,
-                                      .StoresFormatted = true,
-                                      .RefreshRunsGetData = false,
-                                      .RefillsOnRadioWrite = false};
-    static const ParamPageRules hkr730{.SperrReset = "0", .Trims = true};
-    static const ParamPageRules none{.SperrReset = "", .HasLocks = false};
+    static const ParamPageRules generic{.SperrReset = "000"};
+    static const ParamPageRules hkr57{.SperrReset = "000"};
+    static const ParamPageRules rivulan{.SperrReset = ""};
+    static const ParamPageRules k7305{.SperrReset = ""};
+    static const ParamPageRules dn5300w{.SperrReset = "00000"};
+    static const ParamPageRules hkr61{.SperrReset = "", .RefillsOnRadioWrite = false};
+    static const ParamPageRules hkr730{.SperrReset = "0"};
+    static const ParamPageRules none{.SperrReset = ""};
     switch (tab) {
         case ParamTab::Erweitert:
             return generic;

@@ -42,26 +42,11 @@ std::optional<ParamTab> TabOfParamsType(tDeviceParamsType type);
 // adtOldFirmware has none).
 std::optional<ParamTab> RefreshPageOf(tDeviceParamsType type);
 
-// How a page reads its controls into the image and refreshes from it.
+// What the pages and their host look up per page.
 struct ParamPageRules {
     // What `SperrBytes` is reset to before the lock boxes are read; empty:
     // not reset (bits of hidden boxes keep what the gauge reported).
     std::string_view SperrReset;
-    bool HasLocks = true;
-    // The hidden lock boxes are read and refreshed too.
-    bool HiddenLocks = false;
-    // Values are trimmed before they are formatted.
-    bool Trims = false;
-    // The tolerance span rule decides the result; otherwise only the order
-    // of the tolerances (OrderRule) or nothing.
-    bool SpanRule = false;
-    bool OrderRule = false;
-    // The refresh stores every record formatted and takes the result as the
-    // comparison copy.
-    bool StoresFormatted = false;
-    // The refresh runs the dialog's GetData while the first parameters are
-    // awaited.
-    bool RefreshRunsGetData = true;
     // A write confirmed over the radio link (result 2) fills the page again.
     bool RefillsOnRadioWrite = true;
 };

@@ -244,6 +244,41 @@ TEST_F(DeviceSetTest, WorkersRunThePassAndAClearStopsThem) {
     EXPECT_EQ(d->LstDevices.Count(), 0);
 }
 
+// Another description for a running device: its worker reads the
+// description in every pass, so the change waits for the worker to stop, the
+// port is opened anew (on the new line settings) and the worker runs again
+// with the new description.
+TEST_F(DeviceSetTest, ANewDescriptionIsTakenWithTheWorkerStopped) {
+    com12 = {1};
+    auto d = makeD();
+    build(*d);
+    ASSERT_EQ(d->LstDevices.Count(), 1);
+    tDevice& dev = d->LstDevices.At(0);
+    const int other = dev.LstDeviceDescrIndex == 1 ? 2 : 1;
+    const tDeviceDescr* wanted = d->Catalogue().At(itRS232, other);
+    ASSERT_NE(wanted, nullptr);
+    std::atomic<const tDeviceDescr*> seen{nullptr};
+    pass = [&](tDevice& device, int, tDeviceWorkEnv&) {
+        // What a pass reads of the description.
+        seen = device.DeviceDescr;
+        (void)device.LstDeviceDescrIndex;
+        (void)device.ValueFormat.Get();
+        passes.fetch_add(1);
+        return true;
+    };
+    d->StartAllDevices(true, false);
+    ASSERT_TRUE(WaitUntil([&] { return passes.load() >= 3; }));
+    const bool wasOpen = dev.IsOpen.load();
+    ASSERT_TRUE(d->ChangeDescription(0, other));
+    EXPECT_EQ(dev.DeviceDescr, wanted);
+    EXPECT_EQ(dev.LstDeviceDescrIndex, other);
+    EXPECT_EQ(dev.DeviceDescription, wanted->Data.KabelKennung);
+    EXPECT_EQ(dev.IsOpen.load(), wasOpen) << "the port is as it was";
+    EXPECT_EQ(d->Workers().ThreadsRunningCnt(), 1) << "the worker runs again";
+    EXPECT_TRUE(WaitUntil([&] { return seen.load() == wanted; }));
+    d->ClearDevices();
+}
+
 TEST_F(DeviceSetTest, AClearWaitsForAStuckPassBeforeItFreesTheDevice) {
     com12 = {1};
     auto d = makeD();
