@@ -5,8 +5,8 @@
 #   window      - from starting the program to its main window shown
 #   first_open  - from starting the program to its first gauge port open
 # After the last start has ended its start-up (6 s), the running program's
-# idle CPU over 10 s (nothing requested), the threads that were awake in that
-# time and its RSS are taken as well.
+# idle CPU over 10 s (IDLE_SECONDS=n for another span; nothing requested),
+# the threads that were awake in that time and its RSS are taken as well.
 # The main window is the one whose title begins " Quorix" (the info window
 # shown beside it during the start has none of a leading space). Each start is
 # ended with TERM before the next. Prints a table and writes
@@ -16,6 +16,7 @@ set -euo pipefail
 build="$(cd "$1" && pwd)"
 out="$2"
 runs="${3:-5}"
+idle_s="${IDLE_SECONDS:-10}"
 if [ -z "${QUORIX_START_BENCH_DISPLAY:-}" ]; then
   exec env QUORIX_START_BENCH_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
@@ -86,13 +87,13 @@ for run in $(seq 1 "$runs"); do
     while [ $(($(now_ms) - t0)) -lt 6000 ]; do sleep 0.1; done
     p0="$(cpu_ticks "$profpid")"; s0="$(cpu_ticks "$simpid")"; w0="$(now_ms)"
     threads "$profpid" >"$root/threads0.txt"
-    sleep 10
+    sleep "$idle_s"
     threads "$profpid" >"$root/threads1.txt"
     p1="$(cpu_ticks "$profpid")"; s1="$(cpu_ticks "$simpid")"; w1="$(now_ms)"
     # What keeps the idle program awake, thread by thread.
-    echo "idle threads of QuorixProf over 10 s (thread, name, CPU ticks, wake-ups per second):"
+    echo "idle threads of QuorixProf over $idle_s s (thread, name, CPU ticks, wake-ups per second):"
     join -t $'\t' <(sort "$root/threads0.txt") <(sort "$root/threads1.txt") |
-      awk -F'\t' '{printf "  %-8s %-18s %4d %8.1f\n", $1, $2, $6 - $3, ($7 - $4) / 10}' | sort -k4 -n -r | head -8
+      awk -F'\t' -v s="$idle_s" '{printf "  %-8s %-18s %4d %8.1f\n", $1, $2, $6 - $3, ($7 - $4) / s}' | sort -k4 -n -r | head -8
     hz="$(getconf CLK_TCK)"
     idle_prog="$(awk -v t=$((p1 - p0)) -v hz="$hz" -v ms=$((w1 - w0)) 'BEGIN {printf "%.4f", t / hz / (ms / 1000)}')"
     idle_sim="$(awk -v t=$((s1 - s0)) -v hz="$hz" -v ms=$((w1 - w0)) 'BEGIN {printf "%.4f", t / hz / (ms / 1000)}')"

@@ -18,7 +18,17 @@ namespace {
 constexpr std::uint64_t kInputGapMs = 500;
 // Unused input is answered after this much silence.
 constexpr std::uint64_t kInputSilenceMs = 1000;
-constexpr auto kWorkerPause = std::chrono::milliseconds(100);
+// The worker sleeps on its port between passes, woken by a client's
+// characters, a client coming or going, new unused input or the stop; the
+// pause after a pass only keeps a port that reports ready without end from
+// taking the core.
+constexpr auto kWorkerPause = std::chrono::milliseconds(1);
+// With nothing to wait for, the worker still looks up this often.
+constexpr auto kIdleBound = std::chrono::milliseconds(30000);
+// While unused input waits for its second of silence the worker looks at the
+// clock as often as it read the port before it slept on it, so the answer
+// comes at the same moment it did.
+constexpr auto kPendingBound = std::chrono::milliseconds(100);
 constexpr auto kStopBound = std::chrono::milliseconds(2000);
 
 // The line the box speaks: 9600 Bd, 8 data bits, no parity, one stop bit,
@@ -62,8 +72,11 @@ TBox::TBox(int lstBoxIndex, int port, TBoxType boxType, BoxContext context)
 }
 
 TBox::~TBox() {
-    // The worker only sleeps and polls the port; it needs nothing from the
-    // main thread to end, so no messages are pumped while waiting for it.
+    // The worker only sleeps on the port; it needs nothing from the main
+    // thread to end, so no messages are pumped while waiting for it. Its
+    // sleep ends at the stop, not at its bound.
+    thread_.Terminate();
+    if (vsPort_) vsPort_->interruptWait();
     if (!thread_.Close(kStopBound)) {
         // The port, the lock and the box are still in use by the pass: they
         // are freed only once it has ended.
@@ -158,6 +171,9 @@ void TBox::VSPortAxRxChar(std::string_view received) {
         // would stand before every later request of a client that keeps
         // talking, and the box would never answer again.
         if (parsed.stop == BoxParseStop::Unusable) answerUnusableLocked();
+        // Unused input is answered after its second of silence: the worker,
+        // asleep on the port, is to watch the clock for that.
+        if (!inStr_.empty() && vsPort_) vsPort_->interruptWait();
     }
     // The host commands gauges; that happens outside the box's lock.
     for (int channel : requests) context_.host.BoxAnforderung(lstBoxIndex_, channel);
@@ -171,9 +187,19 @@ void TBox::SendDeviceMesswert(const BoxValue& value, const tAdditionalItems& ite
 }
 
 void TBox::ThreadExecute() {
-    if (!vsPort_ || boxType_ != btZBox2) return;
+    if (!vsPort_ || boxType_ != btZBox2) {
+        // Nothing comes: sleep until the stop.
+        thread_.IdleFor(kIdleBound);
+        return;
+    }
     // An error of one pass is dropped; the worker keeps serving the box.
     try {
+        bool pending = false;
+        {
+            std::lock_guard lock(mutex_);
+            pending = !inStr_.empty();
+        }
+        if (!thread_.Terminated()) vsPort_->waitForInput(pending ? kPendingBound : kIdleBound);
         // A client that keeps writing cannot hold the worker in one pass
         // (nor grow one block without end): the rest waits for the next.
         std::string received = vsPort_->read(kBoxReadPerPass);

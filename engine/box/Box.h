@@ -34,9 +34,10 @@ struct BoxContext {
 // gauges of the requested channels through the host and sends their values
 // back as answer lines (SendDeviceMesswert).
 //
-// Threads: the box's worker reads the port every 100 ms and hands received
-// characters to the main thread, where VSPortAxRxChar works them; it also
-// answers input left unused for a second. The pending input, its times and
+// Threads: the box's worker sleeps on the port until a client sends, comes
+// or goes, reads what came and hands it to the main thread, where
+// VSPortAxRxChar works it; it also answers input left unused for a second
+// (while such input waits it looks at the clock every 100 ms). The pending input, its times and
 // every write to the port are under the box's lock. Construction,
 // destruction and all other calls belong to the main thread.
 // Characters the box's worker reads in one pass at most.
@@ -57,6 +58,8 @@ class TBox {
     // Why the port could not be made (empty when it was).
     const std::string& PortError() const { return portError_; }
     bool ThreadRunning() const { return thread_.ThreadRunning(); }
+    // How many passes the worker has made (diagnostics and tests).
+    std::uint64_t WorkerPasses() const { return thread_.Passes(); }
 
     // True while a client has the box's port open.
     bool IsOpened() const;
@@ -70,7 +73,7 @@ class TBox {
     void VSPortAxRxChar(std::string_view received);
     // Sends a gauge's value as an answer line (main thread).
     void SendDeviceMesswert(const BoxValue& value, const tAdditionalItems& items);
-    // One pass of the worker.
+    // One pass of the worker: waits for the port (see above), then reads.
     void ThreadExecute();
 
   private:

@@ -39,8 +39,8 @@ class tTimerThread {
 public:
     using tOnThreadExecute = std::function<void()>;
 
-    // `pause` is the wait between two passes: 1 ms for the radio receivers,
-    // 100 ms for an emulated box.
+    // `pause` is the wait between two passes: 1 ms for the radio receivers
+    // (an emulated box sleeps on its port inside its pass).
     tTimerThread(std::string name, WorkerPriority priority,
                  std::chrono::milliseconds pause = std::chrono::milliseconds(1));
     ~tTimerThread();

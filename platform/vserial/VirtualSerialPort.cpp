@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/file.h>
+#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -134,6 +135,11 @@ std::unique_ptr<VirtualSerialPort> VirtualSerialPort::create(int comNumber,
         ::close(port->watch_);
         port->watch_ = -1;
     }
+    port->wakeup_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (port->wakeup_ < 0) {
+        error = errnoText("eventfd");
+        return nullptr;
+    }
     return port;
 }
 
@@ -145,6 +151,7 @@ VirtualSerialPort::~VirtualSerialPort() {
         if (!ec && target == devicePath_) ::unlink(linkPath_.c_str());
     }
     if (watch_ >= 0) ::close(watch_);
+    if (wakeup_ >= 0) ::close(wakeup_);
     if (master_ >= 0) ::close(master_);
     if (lock_ >= 0) {
         // Unlinked while still held, so a new port never locks a file we are
@@ -193,6 +200,10 @@ bool VirtualSerialPort::refreshClientLocked() {
     // hang-up; the watch still saw the close.
     const bool clientClosed = drainWatchLocked();
     if (attached && (!attached_ || clientClosed)) dropStaleOutputLocked();
+    // The watch's events taken here are gone for a thread asleep in
+    // waitForInput(); without a client it does not watch the master, so it
+    // would not see this client's characters: it is woken to look again.
+    if (attached != attached_) interruptWait();
     attached_ = attached;
     return attached;
 }
@@ -309,23 +320,31 @@ bool VirtualSerialPort::waitForInput(std::chrono::milliseconds bound) {
         std::lock_guard lock(mutex_);
         attached = refreshClientLocked();
     }
-    std::array<struct pollfd, 2> fds{};
+    std::array<struct pollfd, 3> fds{};
     nfds_t count = 0;
     // Without a client the master reports a hang-up at once, so it is only
     // watched for input while a client is attached.
     if (attached) fds[count++] = {master_, POLLIN, 0};
     if (watch_ >= 0) fds[count++] = {watch_, POLLIN, 0};
-    const int timeout = static_cast<int>(bound.count());
-    if (count == 0) {
-        // No client and no watch: nothing can arrive before the bound.
-        ::poll(nullptr, 0, timeout);
-        return false;
+    const nfds_t wakeAt = count;
+    fds[count++] = {wakeup_, POLLIN, 0};
+    if (!attached && watch_ < 0) bound = std::min(bound, kUnwatchedBound);
+    const int timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(bound.count(), 0));
+    const int ready = ::poll(fds.data(), count, timeout);
+    if ((fds[wakeAt].revents & POLLIN) != 0) {
+        std::uint64_t value = 0;
+        [[maybe_unused]] const ssize_t n = ::read(wakeup_, &value, sizeof value);
     }
-    if (::poll(fds.data(), count, timeout) <= 0) return false;
+    if (ready <= 0) return false;
     if (attached && (fds[0].revents & POLLIN) != 0) return true;
     std::lock_guard lock(mutex_);
     refreshClientLocked();
     return false;
+}
+
+void VirtualSerialPort::interruptWait() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wakeup_, &one, sizeof one);
 }
 
 }  // namespace quorix

@@ -75,8 +75,17 @@ class VirtualSerialPort {
 
     // Waits at most `bound` for received characters. Returns early (possibly
     // false) when a client opens or closes the port, so a caller's pass can
-    // look at the client state at once.
+    // look at the client state at once, and when interruptWait() is called.
+    // Where the client side cannot be watched and no client is attached,
+    // nothing would tell of a client coming: the wait then lasts at most
+    // kUnwatchedBound, so a new client's first characters wait no longer.
     bool waitForInput(std::chrono::milliseconds bound);
+    static constexpr std::chrono::milliseconds kUnwatchedBound{100};
+
+    // Ends the waitForInput() running on another thread now, or the next one
+    // when none runs (a stop or new work for the waiting thread is never
+    // missed). Any thread.
+    void interruptWait();
 
   private:
     VirtualSerialPort() = default;
@@ -91,6 +100,7 @@ class VirtualSerialPort {
     int master_ = -1;
     int lock_ = -1;
     int watch_ = -1;  // inotify on the client side; -1 when unavailable
+    int wakeup_ = -1;  // eventfd of interruptWait()
     mutable std::mutex mutex_;
     bool attached_ = false;
     LineSettings settings_;

@@ -2,6 +2,8 @@
 
 #include <QSocketNotifier>
 
+#include <algorithm>
+
 #include "platform/hotplug/HotplugMonitor.h"
 
 namespace quorix {
@@ -45,6 +47,8 @@ HardwareWatchTimer::HardwareWatchTimer(QObject* parent, HotplugSource source)
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(fast_);
     connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
+    blink_.setInterval(kBlinkInterval);
+    connect(&blink_, &QTimer::timeout, this, &HardwareWatchTimer::blink);
     if (source_.fd >= 0 && source_.drain) {
         notifier_ = new QSocketNotifier(source_.fd, QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, [this] { hotplug(); });
@@ -55,17 +59,26 @@ HardwareWatchTimer::~HardwareWatchTimer() = default;
 
 void HardwareWatchTimer::setInterval(int ms) {
     fast_ = std::chrono::milliseconds(ms);
-    if (!hotplugAware() || std::chrono::steady_clock::now() < burstEnd_) timer_.setInterval(fast_);
+    timer_.setInterval(fast_);
 }
 
 void HardwareWatchTimer::start() {
     active_ = true;
+    blink_.start();
     enterBurst();
 }
 
 void HardwareWatchTimer::stop() {
     active_ = false;
     timer_.stop();
+    blink_.stop();
+}
+
+void HardwareWatchTimer::scanSoon() {
+    if (!active_) return;
+    // A burst running on is not restarted: its ticks keep their pace.
+    burstEnd_ = std::max(burstEnd_, std::chrono::steady_clock::now() + burst_);
+    if (!timer_.isActive()) timer_.start(fast_);
 }
 
 void HardwareWatchTimer::enterBurst() {
@@ -75,17 +88,16 @@ void HardwareWatchTimer::enterBurst() {
 
 void HardwareWatchTimer::tick() {
     // The burst ends before the tick is handed on: a tick may stop or start
-    // the timer again (a rebuild does), and that start begins a new burst.
-    if (hotplugAware() && std::chrono::steady_clock::now() >= burstEnd_ &&
-        timer_.interval() != static_cast<int>(kSlowInterval.count()))
-        timer_.start(kSlowInterval);
+    // the timer again (a rebuild does, scanSoon() does), and that start
+    // begins a new burst.
+    if (hotplugAware() && std::chrono::steady_clock::now() >= burstEnd_) timer_.stop();
     Q_EMIT timeout();
 }
 
 void HardwareWatchTimer::hotplug() {
     // Taken while stopped as well, so the events do not pile up.
     const bool change = source_.drain();
-    if (change && active_) enterBurst();
+    if (change) scanSoon();
 }
 
 }  // namespace quorix

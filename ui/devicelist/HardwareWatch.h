@@ -3,7 +3,7 @@
 // The rules of the device list window's hardware watch, without a timer or
 // hardware: each tick is told what is plugged in now and says whether the
 // device set must be rebuilt. And the watch's timer (HardwareWatchTimer),
-// which ticks fast only after something was plugged in or pulled.
+// which ticks only after something may have been plugged in or pulled.
 
 #include <QObject>
 #include <QTimer>
@@ -76,38 +76,47 @@ struct HotplugSource {
 };
 
 // The hardware watch's timer, in place of a plain QTimer of the same calls:
-// scanning the buses on every tick costs the station's computer something
+// every tick scans the buses, which costs the station's computer something
 // all day long, while the hardware changes only when someone plugs a cable.
-// So it ticks at its interval (200 ms) only for a burst after start() and
-// after each hot-plug event, long enough for the rules' four ticks of a
-// receiver count; otherwise at kSlowInterval, the fallback that still finds
-// what the events missed and keeps the watch lamp blinking once a second.
-// Without hot-plug events (no udev) it ticks at its interval throughout.
+// So it ticks (timeout) at its interval (200 ms) only for a burst after
+// start(), after each hot-plug event and after scanSoon(), long enough for
+// the rules' four ticks of a receiver count; in between it does not tick at
+// all. Without hot-plug events (no udev) nothing tells of a change, so it
+// ticks at its interval throughout. The watch lamp has a tick of its own
+// (blink, once a second while the timer runs) that scans nothing.
 class HardwareWatchTimer : public QObject {
     Q_OBJECT
 
   public:
-    // A little over a second: the lamp changes once a second or more apart,
-    // and a tick that came a few milliseconds early would skip a change.
-    static constexpr std::chrono::milliseconds kSlowInterval{1020};
     static constexpr std::chrono::milliseconds kBurst{2000};
+    static constexpr std::chrono::milliseconds kBlinkInterval{1000};
 
     explicit HardwareWatchTimer(QObject* parent = nullptr, HotplugSource source = HotplugSource::System());
     ~HardwareWatchTimer() override;
 
     // The fast interval, as QTimer::setInterval.
     void setInterval(int ms);
+    // Starts the watch with a burst of ticks (the hardware may have changed
+    // while it was off).
     void start();
     void stop();
     bool isActive() const { return active_; }
-    // The interval the next tick comes at.
+    // Something may have changed, or the last tick could not finish its
+    // work: a burst of ticks from now (nothing while stopped).
+    void scanSoon();
+    // The interval the ticks come at.
     int currentInterval() const { return timer_.interval(); }
+    // Whether a tick is to come (a burst runs, or there are no events).
+    bool ticking() const { return timer_.isActive(); }
     // Whether hot-plug events reach the timer (else it ticks fast).
     bool hotplugAware() const { return notifier_ != nullptr; }
     void setBurst(std::chrono::milliseconds burst) { burst_ = burst; }
 
   Q_SIGNALS:
+    // A tick of the watch: the buses are to be scanned.
     void timeout();
+    // The lamp's tick: it scans nothing.
+    void blink();
 
   private:
     void tick();
@@ -117,6 +126,7 @@ class HardwareWatchTimer : public QObject {
     HotplugSource source_;
     QSocketNotifier* notifier_ = nullptr;  // child
     QTimer timer_;
+    QTimer blink_;
     std::chrono::milliseconds fast_{200};
     std::chrono::milliseconds burst_ = kBurst;
     std::chrono::steady_clock::time_point burstEnd_{};

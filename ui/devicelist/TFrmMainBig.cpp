@@ -142,8 +142,9 @@ const QColor& idColour(IdColour c) {
 
 }  // namespace
 
-TFrmMainBig::TFrmMainBig(QWidget* parent)
+TFrmMainBig::TFrmMainBig(QWidget* parent, HotplugSource hotplug)
     : QWidget(parent, Qt::Window),
+      TimerSrchDevices(nullptr, std::move(hotplug)),
       ui_(std::make_unique<Ui::TFrmMainBig>()),
       size_(*this),
       rebuild_(DeviceSetRebuild::Steps{
@@ -175,6 +176,7 @@ TFrmMainBig::TFrmMainBig(QWidget* parent)
     createMenus();
     TimerSrchDevices.setInterval(200);
     connect(&TimerSrchDevices, &HardwareWatchTimer::timeout, this, [this] { TimerSrchDevicesTimer(); });
+    connect(&TimerSrchDevices, &HardwareWatchTimer::blink, this, [this] { BlinkUsbLamp(); });
     TimerInfo.setInterval(1000);
     connect(&TimerInfo, &QTimer::timeout, this, [this] { TimerInfoTimer(); });
     connect(ui_->ImgHelp, &QToolButton::clicked, this, [] {
@@ -630,28 +632,44 @@ void TFrmMainBig::SetHardwareWatch(bool on) {
         TimerSrchDevices.stop();
 }
 
-void TFrmMainBig::TimerSrchDevicesTimer() {
-    // Not while the set is built or cleared: both process messages while
-    // they wait for workers and sticks, and this tick may come then.
-    if (!DExists() || timerSrchSema_ || rebuild_.running() || rebuild_.holding()) return;
-    FlagGuard sema(timerSrchSema_);
+void TFrmMainBig::SetDevicesChanged() {
+    watch_.setDevicesChanged();
+    TimerSrchDevices.scanSoon();
+}
+
+void TFrmMainBig::BlinkUsbLamp() {
+    if (!DExists()) return;
     // The USB lamp blinks once a second while the watch runs; it is dark
     // while the watch is switched off.
     const bool watching = !D().Flags.NoSrch && D().Settings.AutoRefresh;
-    const std::uint64_t now = D().DeviceClock().nowMs();
-    if (!watching) {
-        ui_->LedUSB->setActive(false);
-    } else if (now - altSrchTick_ >= 1000) {
-        ui_->LedUSB->setActive(!ui_->LedUSB->isActive());
-        altSrchTick_ = now;
+    ui_->LedUSB->setActive(watching && !ui_->LedUSB->isActive());
+}
+
+void TFrmMainBig::TimerSrchDevicesTimer() {
+    if (!DExists() || timerSrchSema_) return;
+    // Not while the set is built or cleared: both process messages while
+    // they wait for workers and sticks, and this tick may come then. The
+    // ticks go on until one can look.
+    if (rebuild_.running() || rebuild_.holding()) {
+        TimerSrchDevices.scanSoon();
+        return;
     }
+    // Switched off: the buses are not counted at all.
+    if (D().Flags.NoSrch || !D().Settings.AutoRefresh) return;
+    FlagGuard sema(timerSrchSema_);
     WatchTickInput in;
     in.now = countsNow();
     in.noSrch = D().Flags.NoSrch;
     in.autoRefresh = D().Settings.AutoRefresh;
     in.threadsSuspended = ThreadsSuspended.load();
     in.doSrchDevices = DoSrchDevices;
-    if (watch_.tick(in)) rebuildFromWatch();
+    if (watch_.tick(in)) {
+        rebuildFromWatch();
+        return;
+    }
+    // A change that has to wait (a dialog is open), or a receiver count not
+    // yet seen on four ticks in a row: the ticks go on until it is settled.
+    if (watch_.devicesChanged() || watch_.blueDatTestCnt() > 0) TimerSrchDevices.scanSoon();
 }
 
 void TFrmMainBig::rebuildFromWatch() {

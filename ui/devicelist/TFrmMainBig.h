@@ -100,7 +100,9 @@ struct tPnlViewDevice {
 // number. The device set is the data module's (D()).
 class TFrmMainBig final : public QWidget, public DeviceListWindow {
   public:
-    explicit TFrmMainBig(QWidget* parent = nullptr);
+    // `hotplug`: where the hardware watch learns of devices plugged in or
+    // pulled (the system's udev monitor unless given).
+    explicit TFrmMainBig(QWidget* parent = nullptr, HotplugSource hotplug = HotplugSource::System());
     ~TFrmMainBig() override;
 
     // Before FormCreate: the language engine, where the program INI is (the
@@ -154,7 +156,7 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     static constexpr int kMaxNewSteuteSwitches = 32;
     void TimersActivate(bool on) override;
     void SetHardwareWatch(bool on) override;
-    void SetDevicesChanged() override { watch_.setDevicesChanged(); }
+    void SetDevicesChanged() override;
     void RebuildAfterResume(const std::function<void()>& start) override;
     bool DeferWhileBusy(std::function<void()> work) override;
     void SetDiagnoseMenuVisible(bool visible) override;
@@ -172,8 +174,11 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void LoadDeviceTypes();
     // The number of USB devices in the header, with the kinds as its hint.
     void RefreshUSBCount();
-    // One tick of the hardware watch (every 200 ms while it is on).
+    // One tick of the hardware watch (every 200 ms while something may have
+    // changed, see HardwareWatchTimer): counts the devices on the buses.
     void TimerSrchDevicesTimer();
+    // The USB lamp's tick (once a second while the watch runs).
+    void BlinkUsbLamp();
     // Cleared while a dialog or an addition runs: the watch then rebuilds
     // at the first tick after.
     bool DoSrchDevices = true;
@@ -335,7 +340,6 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     HardwareWatch watch_;
     bool timerSrchSema_ = false;
     bool shownOnce_ = false;
-    std::uint64_t altSrchTick_ = 0;  // the set is being built or cleared
     int pressedRow_ = -1;
     bool hooked_ = false;
     // The key press seen last: it passes here once for the widget it is

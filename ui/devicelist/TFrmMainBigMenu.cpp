@@ -98,8 +98,10 @@ void TFrmMainBig::createMenus() {
             [this] { BtnRefreshClick(); });
     MItAutoRefresh = item(geraete, "MItAutoRefresh", QStringLiteral("~Automatisch aktualisieren"));
     MItAutoRefresh->setCheckable(true);
-    connect(MItAutoRefresh, &QAction::toggled, this, [](bool on) {
+    connect(MItAutoRefresh, &QAction::toggled, this, [this](bool on) {
         if (DExists()) D().Settings.AutoRefresh = on;
+        // The hardware may have changed while nothing looked.
+        if (on) TimerSrchDevices.scanSoon();
     });
 
     QMenu* einstellungen = bar->addMenu(QStringLiteral("~&Einstellungen"));

@@ -149,6 +149,37 @@ TEST(BoxWorker, APassTakesAtMostItsCapOfWhatAClientKeepsSending) {
     EXPECT_GE(station.requests.size(), sent);
 }
 
+// An idle box sleeps on its port: with a client attached and nothing sent,
+// its worker does not go round (it read the port ten times a second), a
+// request still reaches the station at once, and a stop ends its sleep
+// without waiting for the stop bound.
+TEST(BoxWorker, AnIdleBoxSleepsOnItsPortUntilAClientSends) {
+    test::TempDir dir;
+    const fs::path ports = fs::path(dir.path()) / "ports";
+    FakeClock clock;
+    HeadlessMainLoop loop;
+    test::BoxStation station;
+    FrmDiag().Diagnose = true;
+    FrmDiag().takeWindowLines();
+    auto box = std::make_unique<TBox>(0, 3, btZBox2, BoxContext{station, loop, clock, ports});
+    ASSERT_TRUE(box->VSPortAxOk());
+    test::PortClient client(ports / "COM3");
+    ASSERT_TRUE(client.ok());
+    ASSERT_TRUE(box->IsOpened());
+
+    // The client's arrival may cost a pass or two; after that, quiet.
+    loop.pumpUntil([] { return false; }, 200ms);
+    const std::uint64_t before = box->WorkerPasses();
+    loop.pumpUntil([] { return false; }, 800ms);
+    EXPECT_LE(box->WorkerPasses() - before, 1u) << "the worker goes round while nothing comes";
+
+    ASSERT_TRUE(client.send("1"));
+    EXPECT_TRUE(loop.pumpUntil([&] { return !station.requests.empty(); }, 10s));
+
+    box.reset();
+    EXPECT_FALSE(AnyLineWith(FrmDiag().takeWindowLines(), "after the stop bound"));
+}
+
 TEST(VirtualPortRead, AReadTakesAtMostItsCapAndLeavesTheRest) {
     test::TempDir dir;
     std::string error;

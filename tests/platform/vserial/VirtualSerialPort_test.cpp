@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -290,6 +291,39 @@ TEST(VirtualSerialPort, WaitForInputIsBoundedWithoutAClient) {
     ASSERT_TRUE(port) << error;
     EXPECT_FALSE(port->waitForInput(std::chrono::milliseconds(50)));
     EXPECT_EQ(port->read(), "");
+}
+
+// A worker asleep on the port for a long time is woken by another thread at
+// once, with or without a client, and a wake-up given before the wait
+// begins is not lost.
+TEST(VirtualSerialPort, InterruptWaitEndsALongWait) {
+    TempFolder temp;
+    std::string error;
+    auto port = VirtualSerialPort::create(13, temp.ports(), error);
+    ASSERT_TRUE(port) << error;
+    constexpr auto kLong = std::chrono::seconds(60);
+    for (const bool withClient : {false, true}) {
+        std::unique_ptr<Client> client;
+        if (withClient) {
+            client = std::make_unique<Client>(port->linkPath());
+            ASSERT_TRUE(client->ok());
+            ASSERT_TRUE(port->isOpened());
+        }
+        // Woken before the wait: the next wait ends at once.
+        port->interruptWait();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(port->waitForInput(kLong)) << withClient;
+        // Woken during the wait.
+        std::atomic<bool> returned{false};
+        std::thread sleeper([&] {
+            port->waitForInput(kLong);
+            returned = true;
+        });
+        port->interruptWait();
+        sleeper.join();
+        EXPECT_TRUE(returned.load());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kLong / 2) << withClient;
+    }
 }
 
 // A worker waits in 100 ms passes while the main thread answers: the shape

@@ -2,13 +2,10 @@
 
 #include <QTest>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
 #include <memory>
 
+#include "tests/ui/devicelist/PipeHotplug.h"
 #include "ui/devicelist/HardwareWatch.h"
 
 namespace quorix {
@@ -16,76 +13,76 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Hot-plug events through a pipe: each byte written is one event, 'a' (a
-// device added) a change, anything else (a driver bound) none.
-class PipeEvents {
-  public:
-    PipeEvents() { EXPECT_EQ(::pipe2(fds_, O_NONBLOCK | O_CLOEXEC), 0); }
-    ~PipeEvents() {
-        ::close(fds_[0]);
-        ::close(fds_[1]);
-    }
-    HotplugSource source() {
-        return {fds_[0],
-                [this] {
-                    bool change = false;
-                    char c = 0;
-                    while (::read(fds_[0], &c, 1) == 1) {
-                        ++drained;
-                        change = change || c == 'a';
-                    }
-                    return change;
-                },
-                {}};
-    }
-    void send(char c) { ASSERT_EQ(::write(fds_[1], &c, 1), 1); }
-    int drained = 0;
-
-  private:
-    int fds_[2]{-1, -1};
-};
-
 class HardwareWatchTimerTest : public ::testing::Test {
   protected:
     void make(HotplugSource source) {
         timer = std::make_unique<HardwareWatchTimer>(nullptr, std::move(source));
         timer->setInterval(kFast);
         QObject::connect(timer.get(), &HardwareWatchTimer::timeout, [this] { ++ticks; });
+        QObject::connect(timer.get(), &HardwareWatchTimer::blink, [this] { ++blinks; });
     }
-    bool fast() const { return timer->currentInterval() == kFast; }
-    bool slow() const {
-        return timer->currentInterval() == static_cast<int>(HardwareWatchTimer::kSlowInterval.count());
+    // Waits for `n` more lamp ticks: the time in which no watch tick may come.
+    bool lampBlinks(int n) {
+        const int until = blinks + n;
+        return QTest::qWaitFor([&] { return blinks >= until; }, 5000);
     }
 
     static constexpr int kFast = 40;
-    PipeEvents events;
+    test::PipeHotplug events;
     std::unique_ptr<HardwareWatchTimer> timer;
     int ticks = 0;
+    int blinks = 0;
 };
 
-TEST_F(HardwareWatchTimerTest, AfterItsBurstItTicksSlowlyUntilSomethingIsPluggedIn) {
+TEST_F(HardwareWatchTimerTest, AfterItsBurstItIsQuietUntilSomethingIsPluggedIn) {
     make(events.source());
     ASSERT_TRUE(timer->hotplugAware());
     timer->setBurst(300ms);
     timer->start();
     EXPECT_TRUE(timer->isActive());
     ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }, 1000)) << "fast ticks in the burst";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return slow(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !timer->ticking(); }, 2000));
 
-    // Not a change of what is plugged in: stays slow.
+    // No tick while the lamp goes on blinking.
+    int quiet = ticks;
+    ASSERT_TRUE(lampBlinks(2));
+    EXPECT_EQ(ticks, quiet);
+
+    // Not a change of what is plugged in: stays quiet.
     events.send('b');
     ASSERT_TRUE(QTest::qWaitFor([&] { return events.drained == 1; }, 1000));
-    EXPECT_TRUE(slow());
+    EXPECT_FALSE(timer->ticking());
 
-    // A device added: fast again, the next tick comes at the fast interval.
+    // A device added: ticks at the fast interval, then quiet again.
     const int before = ticks;
     events.send('a');
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > before; }, 500)) << "a slow tick would take a second";
-    EXPECT_TRUE(fast());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return slow(); }, 2000)) << "the burst ends again";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > before; }, 500)) << "a tick soon after the event";
+    EXPECT_EQ(timer->currentInterval(), kFast);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !timer->ticking(); }, 2000)) << "the burst ends again";
+    quiet = ticks;
+    ASSERT_TRUE(lampBlinks(1));
+    EXPECT_EQ(ticks, quiet);
 }
 
-TEST_F(HardwareWatchTimerTest, WhileStoppedEventsAreTakenButNothingTicks) {
+// What else may have changed the hardware (a resume, the operator) asks
+// for a burst; while the timer is stopped that asks for nothing.
+TEST_F(HardwareWatchTimerTest, ScanSoonGivesABurstWhileTheTimerRuns) {
+    make(events.source());
+    timer->setBurst(200ms);
+    timer->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !timer->ticking(); }, 2000));
+    const int quiet = ticks;
+    timer->scanSoon();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= quiet + 3; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !timer->ticking(); }, 2000));
+
+    timer->stop();
+    timer->scanSoon();
+    EXPECT_FALSE(timer->ticking());
+    EXPECT_FALSE(timer->isActive());
+}
+
+TEST_F(HardwareWatchTimerTest, WhileStoppedEventsAreTakenButNothingTicksOrBlinks) {
     make(events.source());
     timer->start();
     timer->stop();
@@ -95,10 +92,16 @@ TEST_F(HardwareWatchTimerTest, WhileStoppedEventsAreTakenButNothingTicks) {
     QTest::qWait(3 * kFast);
     EXPECT_EQ(ticks, 0);
     EXPECT_FALSE(timer->isActive());
+    EXPECT_FALSE(timer->ticking());
     // A start (as after a rebuild) begins with a fast burst.
     timer->start();
-    EXPECT_TRUE(fast());
+    EXPECT_TRUE(timer->ticking());
     EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > 0; }, 1000));
+    EXPECT_TRUE(lampBlinks(1));
+    timer->stop();
+    const int blinked = blinks;
+    QTest::qWait(static_cast<int>(HardwareWatchTimer::kBlinkInterval.count()) + 200);
+    EXPECT_EQ(blinks, blinked) << "the lamp's tick ends with the watch";
 }
 
 TEST_F(HardwareWatchTimerTest, WithoutHotplugEventsItTicksAtItsIntervalThroughout) {
@@ -107,7 +110,8 @@ TEST_F(HardwareWatchTimerTest, WithoutHotplugEventsItTicksAtItsIntervalThroughou
     timer->setBurst(50ms);
     timer->start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 6; }, 2000));
-    EXPECT_TRUE(fast());
+    EXPECT_TRUE(timer->ticking());
+    EXPECT_EQ(timer->currentInterval(), kFast);
 }
 
 }  // namespace

@@ -686,13 +686,15 @@ TEST_F(TFrmMainBigTest, TheUsbLampIsDarkWhileTheWatchIsOff) {
     for (const bool noSrch : {true, false}) {
         d->Flags.NoSrch = noSrch;
         d->Settings.AutoRefresh = noSrch;
-        w.TimerSrchDevicesTimer();
+        w.BlinkUsbLamp();
         EXPECT_FALSE(lamp->isActive()) << noSrch;
     }
     d->Flags.NoSrch = false;
     d->Settings.AutoRefresh = true;
-    w.TimerSrchDevicesTimer();
+    w.BlinkUsbLamp();
     EXPECT_TRUE(lamp->isActive());
+    w.BlinkUsbLamp();
+    EXPECT_FALSE(lamp->isActive()) << "it blinks";
 }
 
 // "Fenster schliessen" hides the window as its close box does: the program
