@@ -63,6 +63,7 @@ class DeviceListTest : public ::testing::Test {
         env.exeBaseName = "QuorixProf";
         env.iniName = dataDir() + "QuorixProf.INI";
         env.ftBus = &bus;
+        if (!blueDatLibrary.empty()) env.blueDatLibraryFile = blueDatLibrary;
         env.openableCom12 = [this] { return com12; };
         env.bluetoothPorts = [] { return std::vector<int>{}; };
         // The workers do nothing: the rows are what is tested.
@@ -84,6 +85,9 @@ class DeviceListTest : public ::testing::Test {
 
     // The serial ports COM1 and COM2 present (none unless a test says).
     std::vector<int> com12;
+    // The blue-DAT receiver library the data module binds (none unless a
+    // test says).
+    std::string blueDatLibrary;
     TempDir dir;
     SimFtBus bus{systemClock()};
     RecordingPoster poster;
