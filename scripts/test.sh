@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds and runs every test: the debug build with all
 # tests (X11 tests under a virtual display), then the headless layers under
-# AddressSanitizer+UBSan and under ThreadSanitizer.
+# AddressSanitizer+UBSan, the device list window's tests (which free rows
+# and devices) under AddressSanitizer+UBSan offscreen, and the headless
+# layers under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -11,7 +13,7 @@ if [ -n "${CI:-}" ]; then export QUORIX_WERROR=ON; fi
 # Let ccache reuse objects built in another clone of the repository.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 
-presets=(debug asan tsan)
+presets=(debug asan asan-ui tsan)
 [ $# -gt 0 ] && presets=("$@")
 
 for preset in "${presets[@]}"; do

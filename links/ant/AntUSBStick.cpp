@@ -139,7 +139,17 @@ void tAntUSBStick::Close() {
         if (thread_ && thread_->ThreadRunning())
             thread_->Close(std::chrono::milliseconds(2000), setup_.mainLoop);
         // Joins the library's reader thread: no callback runs after this.
-        if (library_) library_->functions().ANT_Close();
+        if (library_) {
+            const AntFunctions& f = library_->functions();
+            f.ANT_Close();
+            // The library keeps the buffers it was given: a library that
+            // stays loaded (another user of the file, an unload the system
+            // defers) would write the next Init's first answers into this
+            // stick's buffers after it is gone.
+            f.ANT_AssignResponseFunction(nullptr, nullptr);
+            for (int c = 0; c < kChannels; ++c)
+                f.ANT_AssignChannelEventFunction(static_cast<std::uint8_t>(c), nullptr, nullptr);
+        }
         isOpen_ = false;
     } catch (const std::exception& e) {
         FrmDiag().AddLog(std::string("Exception tAntUsbStick.Close: ") + e.what());

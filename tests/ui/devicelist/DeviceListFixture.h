@@ -4,6 +4,7 @@
 // device set built from a simulated FTDI bus (and, when asked, a simulated
 // ANT stick behind the real ANT library); the workers do nothing.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -45,6 +46,7 @@ class DeviceListTest : public ::testing::Test {
             env.poster = &poster;
         }
         if (withAnt) {
+            keepAntLibraryLoaded();
             env.loop = &loop;
             env.poster = &poster;
             env.antStickSetup = [this] {
@@ -63,11 +65,22 @@ class DeviceListTest : public ::testing::Test {
         env.exeBaseName = "QuorixProf";
         env.iniName = dataDir() + "QuorixProf.INI";
         env.ftBus = &bus;
+        if (!blueDatLibrary.empty()) env.blueDatLibraryFile = blueDatLibrary;
         env.openableCom12 = [this] { return com12; };
         env.bluetoothPorts = [] { return std::vector<int>{}; };
         // The workers do nothing: the rows are what is tested.
         env.pass = [](tDevice&, int, tDeviceWorkEnv&) { return true; };
         return std::make_unique<TD>(env);
+    }
+
+    // The leak check at the end of a sanitizer run reads the thread-local
+    // storage of every module the main thread used, and crashes on that of
+    // a module unloaded since: the ANT library has a thread-local and is
+    // unloaded with its last stick. The tests keep it loaded to the end.
+    static void keepAntLibraryLoaded() {
+        static void* const pinned =
+            ::dlopen(QUORIX_ANT_LIBRARY_DIR "/libquorix_ant.so", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        EXPECT_NE(pinned, nullptr) << ::dlerror();
     }
 
     QString text(const QLabel* l) const { return l->text(); }
@@ -84,6 +97,9 @@ class DeviceListTest : public ::testing::Test {
 
     // The serial ports COM1 and COM2 present (none unless a test says).
     std::vector<int> com12;
+    // The blue-DAT receiver library the data module binds (none unless a
+    // test says).
+    std::string blueDatLibrary;
     TempDir dir;
     SimFtBus bus{systemClock()};
     RecordingPoster poster;

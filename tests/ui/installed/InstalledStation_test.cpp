@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <algorithm>
@@ -7,13 +8,16 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "engine/device/DeviceKeyTexts.h"
 #include "engine/datamodule/TD.h"
+#include "engine/device/DeviceKeyTexts.h"
 #include "foundation/CodePage.h"
 #include "foundation/NewIniFile.h"
 #include "tests/foundation/TempDir.h"
@@ -35,6 +39,30 @@ constexpr const char* kFileValue = "3.75";
 
 std::string outputOf(const std::string& file) {
     return "\n--- " + file + " ---\n" + readBytes(file);
+}
+
+// The processor time (user + system, in clock ticks) of each thread of a
+// process, by thread id, from /proc/<pid>/task.
+std::map<int, long> threadTicks(pid_t pid) {
+    std::map<int, long> ticks;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        const std::string stat = readBytes(task.path().string() + "/stat");
+        // The fields after the command's closing parenthesis: state is the
+        // third of the line, utime and stime the 14th and 15th.
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 2));
+        std::string field;
+        long utime = 0;
+        long stime = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14) utime = std::stol(field);
+            if (i == 15) stime = std::stol(field);
+        }
+        ticks[std::stoi(task.path().filename().string())] = utime + stime;
+    }
+    return ticks;
 }
 
 // The whole way of a value as an operator has it, from the installed
@@ -136,8 +164,8 @@ class InstalledStationTest : public ::testing::Test {
     void setUpStation(std::unique_ptr<ChildProcess>& gauges) {
         install();
         if (HasFatalFailure()) return;
-        startGauges(gauges, {"--gauge", "Opto Duplex", "--value", kTypedValue, "--com", "1", "--gauge", "730HKu",
-                             "--value", kFileValue, "--com", "2"});
+        startGauges(gauges, {"--gauge", "Opto Duplex", "--value", kTypedValue, "--com", "1", "--gauge",
+                             "730HKu", "--value", kFileValue, "--com", "2"});
         if (HasFatalFailure()) return;
         writeStation();
     }
@@ -585,26 +613,42 @@ TEST_F(InstalledStationTest, ProgramEndsThroughTheDeviceListMenuWithStatusZero) 
 // → Com of the device list), OK; the list is rebuilt with the gauge, whose
 // settings the station file keeps (F5, a text file), and F5 brings its value
 // into the file.
+// Then the gauge is pulled: F5 brings "no data", its worker sleeps (no
+// thread of the program busy), and plugged in again under the same name the
+// next F5 brings a value, without a Refresh.
 TEST_F(InstalledStationTest, AGaugeGivenCom2InTheComDialogAnswersF5) {
     if (std::string(QUORIX_XDOTOOL).empty()) GTEST_SKIP() << "no xdotool to work the dialog with";
     install();
     if (HasFatalFailure()) return;
-    // The gauge on a pseudo-terminal, entered nowhere.
-    ChildProcess gauges({QUORIX_GAUGESIM, "--gauge", "730HKu", "--value", kFileValue}, environment(),
-                        out("gaugesim"));
-    ASSERT_TRUE(gauges.started());
-    std::string pty;
-    ASSERT_TRUE(pollUntil(
-        [&] {
-            const std::string text = readBytes(out("gaugesim"));
-            const auto tab = text.find('\t');
-            const auto end = text.find('\n', tab);
-            if (tab == std::string::npos || end == std::string::npos) return false;
-            pty = text.substr(tab + 1, end - tab - 1);
-            return true;
-        },
-        20s))
-        << outputOf(out("gaugesim"));
+    // The gauge on a pseudo-terminal, entered nowhere; the operator names it
+    // by a stable link to it, as /dev/serial/by-id names a USB serial
+    // adapter whatever tty it gets when it is plugged in.
+    const std::string byId = root_.path() + "/serial/by-id/usb-Gauge_730HKu-if00";
+    fs::create_directories(fs::path(byId).parent_path());
+    const auto plugGauge = [&](std::unique_ptr<ChildProcess>& gauge, const std::string& name) {
+        gauge = std::make_unique<ChildProcess>(
+            std::vector<std::string>{QUORIX_GAUGESIM, "--gauge", "730HKu", "--value", kFileValue},
+            environment(), out(name));
+        ASSERT_TRUE(gauge->started());
+        std::string pty;
+        ASSERT_TRUE(pollUntil(
+            [&] {
+                const std::string text = readBytes(out(name));
+                const auto tab = text.find('\t');
+                const auto end = text.find('\n', tab);
+                if (tab == std::string::npos || end == std::string::npos) return false;
+                pty = text.substr(tab + 1, end - tab - 1);
+                return true;
+            },
+            20s))
+            << outputOf(out(name));
+        std::error_code ec;
+        fs::remove(byId, ec);
+        fs::create_symlink(pty, byId);
+    };
+    std::unique_ptr<ChildProcess> gauge;
+    plugGauge(gauge, "gaugesim");
+    if (HasFatalFailure()) return;
     {
         tDataModuleEnv env;
         env.programDir = dataDir();
@@ -663,7 +707,7 @@ TEST_F(InstalledStationTest, AGaugeGivenCom2InTheComDialogAnswersF5) {
             << outputOf(out("program"));
         xdotool({"windowfocus", "--sync", dialog}, "focus");
         xdotool({"key", "--delay", "100", "Tab", "Tab", "Tab", "ctrl+a", "BackSpace"}, "keys");
-        xdotool({"type", "--delay", "20", pty}, "type");
+        xdotool({"type", "--delay", "20", byId}, "type");
         xdotool({"key", "--delay", "100", "Tab", "space"}, "ok");
         written = pollUntil(portsWritten, 10s);
         if (!written && !windowOf("^Einstellungen$").empty()) xdotool({"key", "Escape"}, "escape");
@@ -681,6 +725,61 @@ TEST_F(InstalledStationTest, AGaugeGivenCom2InTheComDialogAnswersF5) {
                       << logText();
     const std::string lines = readBytes(textFile());
     EXPECT_EQ(lines.substr(0, lines.find("\r\n") + 2), std::string(kFileValue) + "\r\n");
+
+    // The gauge pulled: its pseudo-terminal goes, as a USB serial adapter's
+    // tty does. F5 finds the line gone; the row says the port is not open,
+    // and the worker sleeps while it is gone.
+    gauge.reset();
+    std::error_code ec;
+    fs::remove(byId, ec);
+    const auto logHas = [&](const char* text) { return logText().find(text) != std::string::npos; };
+    bool gone = false;
+    for (int attempt = 0; attempt < 10 && !gone && program.running(); ++attempt) {
+        xdotool({"key", "F5"}, "key");
+        gone = pollUntil([&] { return logHas("serial line gone"); }, 3s);
+    }
+    ASSERT_TRUE(gone) << outputOf(out("program")) << "\nlog:\n" << logText();
+    xdotool({"key", "F5"}, "key");
+    run({QUORIX_DEMO_DISPLAY, "shot", QUORIX_PULLED_SCREENSHOT}, "shot", 30s);
+    const std::map<int, long> before = threadTicks(program.pid());
+    const auto start = std::chrono::steady_clock::now();
+    xdotool({"key", "F5"}, "key");
+    std::this_thread::sleep_for(4s);  // the span the threads' ticks are measured over
+    const std::map<int, long> after = threadTicks(program.pid());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double ticksPerSecond = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    ASSERT_FALSE(after.empty());
+    for (const auto& [tid, ticks] : after) {
+        const auto was = before.find(tid);
+        const long used = ticks - (was == before.end() ? 0 : was->second);
+        // A worker going round on the dead line takes a whole core; a
+        // sleeping one next to nothing. 5 % leaves room for a loaded machine.
+        EXPECT_LT(used / ticksPerSecond / seconds, 0.05)
+            << "thread " << tid << " used " << used << " ticks in " << seconds << " s";
+    }
+    EXPECT_FALSE(logHas("serial line back"));
+    // While it is gone a request brings "no data", never a value.
+    const std::string whileGone = readBytes(textFile());
+    EXPECT_EQ(whileGone.find(kFileValue, lines.size()), std::string::npos) << whileGone;
+
+    // Plugged in again under the same name: the next F5 brings a value,
+    // without a Refresh.
+    plugGauge(gauge, "gaugesim-again");
+    if (HasFatalFailure()) return;
+    bool back = false;
+    for (int attempt = 0; attempt < 20 && !back && program.running(); ++attempt) {
+        xdotool({"key", "F5"}, "key");
+        back = pollUntil(
+            [&] {
+                return readBytes(textFile()).find(std::string(kFileValue) + "\r\n", whileGone.size()) !=
+                       std::string::npos;
+            },
+            3s);
+    }
+    ASSERT_TRUE(back) << "text file: " << readBytes(textFile()) << outputOf(out("program")) << "\nlog:\n"
+                      << logText();
+    EXPECT_TRUE(logHas("serial line back"));
+    run({QUORIX_DEMO_DISPLAY, "shot", QUORIX_PLUGGED_SCREENSHOT}, "shot", 30s);
 
     program.signal(SIGTERM);
     EXPECT_TRUE(program.waitExit(30s).has_value()) << "QuorixProf did not end";
