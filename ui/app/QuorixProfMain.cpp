@@ -23,6 +23,7 @@
 #include "links/serial/ComPortMapFile.h"
 #include "platform/ftdi/LibFtdiBus.h"
 #ifdef QUORIX_HAVE_UNO
+#include "platform/spreadsheet/ThreadedSpreadsheetHost.h"
 #include "platform/spreadsheet/uno/UnoSpreadsheetHost.h"
 #endif
 #include "platform/display/DisplayWait.h"
@@ -35,6 +36,7 @@
 #include "ui/devicelist/TFrmMainBig.h"
 #include "ui/language/LanguageTranslator.h"
 #include "ui/language/TMultiLang.h"
+#include "ui/mainwindow/SpreadsheetWaitPump.h"
 #include "ui/mainwindow/TFrmQuorixMain.h"
 #include "ui/runtime/LogindPowerSource.h"
 #include "ui/runtime/QtMainLoop.h"
@@ -148,8 +150,11 @@ int main(int argc, char** argv) {
     // The hardware and the spreadsheet application the data module works
     // with; they outlive the window and so the data module.
     LibFtdiBus ftBus;
+    // Made before the spreadsheet host, which waits through it.
+    SpreadsheetWaitPump spreadsheetWait;
 #ifdef QUORIX_HAVE_UNO
-    UnoSpreadsheetHost spreadsheet{UnoOfficeOptions{}};
+    ThreadedSpreadsheetHost spreadsheet{std::make_shared<UnoSpreadsheetHost>(UnoOfficeOptions{})};
+    spreadsheet.setWait(&spreadsheetWait);
 #endif
     // The language engine: the main window reads the language once the data
     // folder is known; the data module's texts go through it as well.
@@ -206,6 +211,7 @@ int main(int argc, char** argv) {
     EditDeviceDialogs editDeviceDialogs([&]() -> InfoWindows& { return window->infoWindows(); });
     TFrmQuorixMain mainWindow(loop, FrmDiag(), makeEngine, makeDeviceList);
     mainWindow.setRadioDialogs(editDeviceDialogs);
+    mainWindow.setSpreadsheetWait(spreadsheetWait);
     window = &mainWindow;
     mainWindow.setMultiLang(&multiLang);
     mainWindow.setTranslator(translator);
