@@ -19,6 +19,7 @@
 
 #include "foundation/DiagLog.h"
 #include "foundation/FakeClock.h"
+#include "foundation/MessageBoxes.h"
 #include "foundation/WindowMessages.h"
 #include "platform/spreadsheet/SpreadsheetError.h"
 #include "platform/spreadsheet/ThreadedSpreadsheetHost.h"
@@ -220,6 +221,43 @@ TEST_F(MainValueWindowTest, WhileAValueWaitsForTheSpreadsheetTheWindowSaysSoAndL
     EXPECT_EQ(only("send "), (CallLog{"send 0 1.00", "send 0 3.00", "send 1 2.00"}));
     EXPECT_EQ(window.LblDev->text(), "Gauge 1");
     EXPECT_EQ(window.LedMw->color(), kGreen);
+}
+
+TEST_F(MainValueWindowTest, ClosingWhileAValueWaitsForTheSpreadsheetGivesTheValueUpAndCloses) {
+    auto office = std::make_shared<StallingOffice>();
+    ThreadedSpreadsheetHost spreadsheet(
+        office, ThreadedSpreadsheetOptions{.callBound = 20s, .waitingShownAfter = 50ms});
+    spreadsheet.setWait(&spreadsheetWait);
+    window.setSpreadsheetWait(spreadsheetWait);
+    ScriptedMessageBoxes boxes(msgbox::kIdYes);
+    window.setMessageBoxes(boxes);
+    bool closed = false;
+    window.setOnClosed([&] { closed = true; });
+    createAndStart();
+    std::optional<int> result;
+    engine->onSend = [&](int) {
+        try {
+            (void)spreadsheet.connect();
+            result = kSendDelivered;
+        } catch (const SpreadsheetError&) {
+            result = -2;
+        }
+        return *result;
+    };
+    office->stall(true);
+    engine->queue(0, "1.00");
+    post(WM_NEWMW, 0, 0);
+    std::optional<bool> closeAtOnce;
+    QTimer::singleShot(300, &window, [&] { closeAtOnce = window.close(); });
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(loop.pumpUntil([&] { return closed; }, 15s));
+    // Given up at once rather than after the call's bound; the close waited
+    // for the value's stack to unwind and then asked as always.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_EQ(closeAtOnce, std::optional<bool>(false));
+    EXPECT_EQ(result, std::optional<int>(-2));
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    office->stall(false);
 }
 
 TEST_F(MainValueWindowTest, AnswersDuringTheStartAreDropped) {
