@@ -10,9 +10,9 @@
 #include "foundation/DiagLog.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/PathResolver.h"
+#include "foundation/Trim.h"
 #include "foundation/WindowMessages.h"
 #include "platform/spreadsheet/SpreadsheetError.h"
-#include "foundation/Trim.h"
 
 namespace quorix {
 
@@ -83,6 +83,21 @@ std::string PaddedNumber(std::uint32_t n, std::size_t digits) {
     return s;
 }
 
+}  // namespace
+
+class tExcelOutput::BusyScope {
+  public:
+    explicit BusyScope(bool& busy) : busy_(busy) { busy_ = true; }
+    ~BusyScope() { busy_ = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+  private:
+    bool& busy_;
+};
+
+namespace {
+constexpr std::string_view kBusy = "another value is being written to the spreadsheet";
 }  // namespace
 
 tExcelOutput::tExcelOutput(SpreadsheetHost& spreadsheet, tDeviceSet& devices, MessagePoster& poster,
@@ -403,6 +418,15 @@ std::string tExcelOutput::ItemText(const tDevice& device, int item) const {
 }
 
 int tExcelOutput::SendMwToExcel(tDevice& device, int devIdx) {
+    if (busy_) {
+        // The settings and objects belong to the value in progress: this one
+        // fails visibly and stays the caller's to send again.
+        Log(devIdx, std::string("SendMwTo refused: ") + std::string(kBusy));
+        device.SetErrorTxt(settings_.StrErrXls + " " + std::string(kBusy));
+        Post(WM_ERRORMSG, kErrExcel, devIdx, device.GetErrorTxt());
+        return kXlsWriteFailed;
+    }
+    const BusyScope busy(busy_);
     settings_ = host_.ExcelSettings();
     Log(devIdx, "SendMwTo BEGIN");
     int result = kXlsDelivered;
@@ -608,6 +632,13 @@ int tExcelOutput::WriteValue(tDevice& device, int devIdx) {
 // ---- Incoming inspection ------------------------------------------------
 
 int tExcelOutput::SendMwToExcelIncomeInspect(tDevice& device, int devIdx) {
+    if (busy_) {
+        Log(devIdx, std::string("SendMwTo refused: ") + std::string(kBusy));
+        host_.SetGeneralErrorTxt(std::string(kBusy));
+        Post(WM_ERRORMSG, kErrExcel, -1, std::string(kBusy));
+        return kXlsWriteFailed;
+    }
+    const BusyScope busy(busy_);
     settings_ = host_.ExcelSettings();
     if (!ConnectExcel(nullptr, -1)) return kXlsConnectFailed;
     Log(devIdx, "SendMwTo BEGIN");
@@ -631,6 +662,12 @@ int tExcelOutput::SendMwToExcelIncomeInspect(tDevice& device, int devIdx) {
 }
 
 void tExcelOutput::LoadExcelTable(const std::string& barcode) {
+    if (busy_) {
+        Log(-1, "Barcode refused: " + std::string(kBusy));
+        host_.ShowMessage("The workbook cannot be opened now: " + std::string(kBusy) + ".");
+        return;
+    }
+    const BusyScope busy(busy_);
     settings_ = host_.ExcelSettings();
     if (!BarcodeAcceptable(barcode)) {
         Log(-1, "Barcode refused: " + DiagLog::escapeControlChars(barcode));
@@ -745,6 +782,14 @@ bool tExcelOutput::StepBackDevice(tDevice& device, int devIdx) {
 }
 
 int tExcelOutput::DelLastExcelMw(std::span<const int> lastExcelDevices) {
+    if (busy_) {
+        // Nothing was taken back; the step back can be tried again.
+        Log(-1, "Step back refused: " + std::string(kBusy));
+        host_.SetGeneralErrorTxt(std::string(kBusy));
+        Post(WM_ERRORMSG, kErrExcel, -1, std::string(kBusy));
+        return 0;
+    }
+    const BusyScope busy(busy_);
     settings_ = host_.ExcelSettings();
     for (int devIdx : lastExcelDevices) {
         if (devIdx < 0 || devIdx >= devices_.Count()) continue;

@@ -15,7 +15,11 @@
 // the application failed to start, values fail at once for
 // kExcelStartBackOffMs rather than blocking the window again.
 //
-// Main thread only.
+// Main thread only. While the output waits for the application, the main
+// thread may go on with other work (see ThreadedSpreadsheetHost); a value,
+// step back or barcode that reaches the output meanwhile is refused and
+// reported, never mixed into the one in progress. The windows put such work
+// off until the output is free (Busy()).
 
 #include <cstdint>
 #include <map>
@@ -26,8 +30,8 @@
 #include <vector>
 
 #include "engine/catalogue/AdditionalItems.h"
-#include "engine/device/DeviceSet.h"
 #include "engine/catalogue/DeviceVocabulary.h"
+#include "engine/device/DeviceSet.h"
 #include "foundation/Clock.h"
 #include "foundation/MessagePoster.h"
 #include "foundation/Ticks.h"
@@ -125,6 +129,9 @@ class tExcelOutput {
     // "_" and "-" only; anything else is refused with a message.
     void LoadExcelTable(const std::string& barcode);
 
+    // True while a value, step back or barcode is in progress.
+    bool Busy() const { return busy_; }
+
     // The settings in effect for the value being written (for the device
     // list's target text and for tests).
     bool XlsVorlageSlct() const { return xlsVorlageSlct_; }
@@ -155,6 +162,8 @@ class tExcelOutput {
     std::optional<std::string> ExistingFile(tDevice& device, int devIdx, const std::string& file,
                                             const std::string& errorText);
     std::string ItemText(const tDevice& device, int item) const;
+    // Marks the output busy for the scope of one public call.
+    class BusyScope;
 
     void Log(int devIdx, const std::string& text) const;
     void PostDeviceError(tDevice& device, int devIdx, const std::string& text);
@@ -189,6 +198,8 @@ class tExcelOutput {
 
     // The cells the last value of each device wrote, for the step back.
     std::map<int, LastWrite> lastWrites_;
+
+    bool busy_ = false;
 };
 
 }  // namespace quorix

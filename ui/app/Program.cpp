@@ -72,7 +72,11 @@ Program::Parts::Parts(const CommandLineSwitches& startSwitches)
           if (!DExists() || index >= D().LstDevices.Count()) return std::nullopt;
           return FinishedDeviceName(D().LstDevices.At(index));
       }) {
+#ifdef QUORIX_HAVE_UNO
+    spreadsheet.setWait(&spreadsheetWait);
+#endif
     mainWindow.setRadioDialogs(editDeviceDialogs);
+    mainWindow.setSpreadsheetWait(spreadsheetWait);
     mainWindow.setMultiLang(&multiLang);
     mainWindow.setTranslator(translator);
     mainWindow.setDiagWindow(&diagWindow);

@@ -14,12 +14,14 @@
 #include "foundation/language/LanguageEngine.h"
 #include "platform/ftdi/LibFtdiBus.h"
 #ifdef QUORIX_HAVE_UNO
+#include "platform/spreadsheet/ThreadedSpreadsheetHost.h"
 #include "platform/spreadsheet/uno/UnoSpreadsheetHost.h"
 #endif
 #include "ui/app/KeyboardOutputSink.h"
 #include "ui/devicedialog/EditDeviceDialogs.h"
 #include "ui/language/LanguageTranslator.h"
 #include "ui/language/TMultiLang.h"
+#include "ui/mainwindow/SpreadsheetWaitPump.h"
 #include "ui/mainwindow/TFrmQuorixMain.h"
 #include "ui/runtime/LogindPowerSource.h"
 #include "ui/runtime/QtMainLoop.h"
@@ -66,8 +68,10 @@ class Program {
         // The hardware and the spreadsheet application the data module
         // works with; they outlive the window and so the data module.
         LibFtdiBus ftBus;
+        // Made before the spreadsheet host, which waits through it.
+        SpreadsheetWaitPump spreadsheetWait;
 #ifdef QUORIX_HAVE_UNO
-        UnoSpreadsheetHost spreadsheet{UnoOfficeOptions{}};
+        ThreadedSpreadsheetHost spreadsheet{std::make_shared<UnoSpreadsheetHost>(UnoOfficeOptions{})};
 #endif
         // The language engine: the main window reads the language once the
         // data folder is known; the data module's texts go through it as well.

@@ -22,6 +22,7 @@
 #include "foundation/WindowMessages.h"
 #include "foundation/language/LanguageEngine.h"
 #include "ui/language/TMultiLang.h"
+#include "ui/mainwindow/SpreadsheetWaitPump.h"
 #include "ui/mainwindow/TFrmFunkConnect.h"
 #include "ui/mainwindow/TFrmInfo.h"
 #include "ui/runtime/QtSoundSink.h"
@@ -141,6 +142,24 @@ std::optional<std::string> existingWave(const std::string& path) {
 
 }  // namespace
 
+class TFrmQuorixMain::SpreadsheetRoad {
+  public:
+    explicit SpreadsheetRoad(TFrmQuorixMain& w) : w_(w) { ++w_.spreadsheetRoad_; }
+    ~SpreadsheetRoad() {
+        if (--w_.spreadsheetRoad_ > 0) return;
+        // The values that arrived meanwhile are taken up from the main loop,
+        // each gauge's answers in the order they came.
+        const std::uint64_t generation = w_.lifecycle_.dispatchState().generation;
+        for (const int dev : w_.putOffValues_) w_.poster_.post(WM_NEWMW, 0, dev, {}, generation);
+        w_.putOffValues_.clear();
+    }
+    SpreadsheetRoad(const SpreadsheetRoad&) = delete;
+    SpreadsheetRoad& operator=(const SpreadsheetRoad&) = delete;
+
+  private:
+    TFrmQuorixMain& w_;
+};
+
 TFrmQuorixMain::TFrmQuorixMain(MainLoop& loop, DiagLog& diag, MainLifecycle::EngineFactory makeEngine,
                                MainLifecycle::DeviceListFactory makeDeviceList, const Clock& clock)
     : QWidget(nullptr),
@@ -178,7 +197,10 @@ TFrmQuorixMain::TFrmQuorixMain(MainLoop& loop, DiagLog& diag, MainLifecycle::Eng
                {[this](const std::string& text) { LblBarcode->setText(QString::fromStdString(text)); },
                 [this] { EdtBarcode->clear(); }},
                {[this](const std::string& code) {
-                    if (MainWindowEngine* d = engine()) d->LoadExcelTable(code);
+                    if (MainWindowEngine* d = engine()) {
+                        const SpreadsheetRoad road(*this);
+                        d->LoadExcelTable(code);
+                    }
                 },
                 [this] {
                     MainWindowEngine* d = engine();
@@ -291,7 +313,10 @@ TFrmQuorixMain::TFrmQuorixMain(MainLoop& loop, DiagLog& diag, MainLifecycle::Eng
     });
     QObject::connect(ImgZurueck, &QToolButton::released, this, [this] {
         if (ImgZurueckTag != 1) return;
-        if (MainWindowEngine* d = engine()) d->DelLastExcelMw();
+        if (MainWindowEngine* d = engine()) {
+            const SpreadsheetRoad road(*this);
+            d->DelLastExcelMw();
+        }
         // What taking the value back reported shows before the button is redrawn.
         loop_.pumpFor(std::chrono::milliseconds(0));
         ImgZurueck->setIcon(symbolIcon(QColor(200, 200, 200), QStringLiteral("<")));
@@ -329,6 +354,7 @@ TFrmQuorixMain::TFrmQuorixMain(MainLoop& loop, DiagLog& diag, MainLifecycle::Eng
 
 TFrmQuorixMain::~TFrmQuorixMain() {
     if (powerSource_) powerSource_->setListener(nullptr);
+    if (spreadsheetWait_) spreadsheetWait_->setOnWaiting(nullptr);
     poster_.detach();
     if (tray_) tray_->hideIcon();
 }
@@ -384,6 +410,15 @@ bool TFrmQuorixMain::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void TFrmQuorixMain::closeEvent(QCloseEvent* e) {
+    if (spreadsheetRoad_ > 0) {
+        // A value waits for the spreadsheet further down this very stack:
+        // the call is given up (the value is reported as not written) and
+        // the close is taken up again once the stack has unwound.
+        if (spreadsheetWait_) spreadsheetWait_->giveUp();
+        e->ignore();
+        QTimer::singleShot(0, this, [this] { close(); });
+        return;
+    }
     // After the end of the session (or a finished close) the window only
     // goes: no question and no further close step. Qt's quit also closes
     // every window, which must not ask anything once the session ends.
@@ -772,6 +807,12 @@ void TFrmQuorixMain::Msg_NewMw(const WindowMessage& m) {
         return;
     }
     const int dev = m.lParam;
+    if (spreadsheetRoad_ > 0) {
+        // Another value waits for the spreadsheet further down this stack:
+        // this gauge's answers stay queued, in their order, until it is done.
+        putOffValues_.insert(dev);
+        return;
+    }
     // During the start the answers are of no use yet; they are dropped so
     // they are not delivered late.
     if (TimerStart.isActive()) {
@@ -807,8 +848,38 @@ void TFrmQuorixMain::Msg_NewMw(const WindowMessage& m) {
         d->ClearLastMw(dev);
         diag_.AddDebug(std::to_string(dev) + ": MW SENDEN " + device.ActMesswertStr + " " +
                        std::to_string(device.ActMesswertParam));
-        if (!device.CycleStopped) afterDelivery(dev, device, d->SendNewMw(dev));
+        if (!device.CycleStopped) {
+            int result = 0;
+            {
+                const SpreadsheetRoad road(*this);
+                result = d->SendNewMw(dev);
+            }
+            // The set may have changed while the value waited.
+            if (dev >= d->Devices().Count()) return;
+            afterDelivery(dev, d->Devices().At(dev), result);
+        }
         deviceList().RefreshLblDest(dev);
+    }
+}
+
+void TFrmQuorixMain::setSpreadsheetWait(SpreadsheetWaitPump& wait) {
+    spreadsheetWait_ = &wait;
+    wait.setOnWaiting([this](bool waiting) { showSpreadsheetWaiting(waiting); });
+}
+
+void TFrmQuorixMain::showSpreadsheetWaiting(bool waiting) {
+    if (waiting) {
+        textBeforeWaiting_ = LblDev->text();
+        // Language block: FrmQuorixMain
+        const QString text = QString::fromStdString(
+            translator_->Translate("~Warte auf die Tabellenkalkulation …", "FrmQuorixMain"));
+        LblDev->setText(text);
+        LblDev->setToolTip(text);
+        LblDev->show();
+    } else {
+        // What the value's delivery reports replaces this at once.
+        LblDev->setText(textBeforeWaiting_);
+        LblDev->setToolTip(QString());
     }
 }
 

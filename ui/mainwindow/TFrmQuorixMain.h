@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "foundation/Clock.h"
@@ -34,6 +35,7 @@ namespace quorix {
 class InfoWindows;
 class LedLamp;
 class QtMessageBoxes;
+class SpreadsheetWaitPump;
 class tTranslator;
 class MainLoop;
 class MainWindowEngine;
@@ -80,6 +82,9 @@ class TFrmQuorixMain final : public QWidget,
     // in (until then the info window holds go to infoWindows()). While the
     // dialog is open the values of the device it edits are dropped.
     void setRadioDialogs(RadioDialogs& dialogs) { dialogs_ = &dialogs; }
+    // The wait of the spreadsheet calls: the window shows it and, at the
+    // end, gives a pending call up. It must outlive the window.
+    void setSpreadsheetWait(SpreadsheetWaitPump& wait);
     // The message boxes the window asks and tells through (real Qt message
     // boxes over this window unless replaced). Not owned.
     void setMessageBoxes(MessageBoxes& boxes) { boxes_ = &boxes; }
@@ -224,6 +229,10 @@ class TFrmQuorixMain final : public QWidget,
     // device's error text and a red lamp) until a value is delivered again:
     // the operator looks here while working in the target application.
     void holdFailedDelivery(int device);
+    // Work that may wait for the spreadsheet runs in this scope: values that
+    // arrive meanwhile stay queued and are taken up once it ends.
+    class SpreadsheetRoad;
+    void showSpreadsheetWaiting(bool waiting);
     void clearFailedDelivery();
     void playSignal(const std::string& wavFile);
     void radioClick();
@@ -247,6 +256,10 @@ class TFrmQuorixMain final : public QWidget,
     RequestKeyGate keyGate_;
     std::optional<std::uint64_t> endSoundTick_;  // when the end-of-cycle sound last played
     std::optional<int> failedDelivery_;          // the device whose last value was not delivered
+    SpreadsheetWaitPump* spreadsheetWait_ = nullptr;
+    int spreadsheetRoad_ = 0;     // depth of work that may wait for the spreadsheet
+    std::set<int> putOffValues_;  // gauges whose values arrived meanwhile
+    QString textBeforeWaiting_;   // the device label's text before "waiting" replaced it
     // A blue-DAT transmitter switched on while the radio-connect window
     // waits for its configuration.
     std::optional<std::uint64_t> blueDatConnectStartTick_;

@@ -5,6 +5,7 @@
 // end-of-cycle notice. Each notes the calls it gets, in order, in one log.
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -64,6 +65,7 @@ class FakeMainEngine final : public StartupEngine, public MainWindowEngine, publ
     int SendNewMw(int device) override {
         log_.push_back("send " + std::to_string(device) + " " + At(device).ActMesswertStr);
         if (throwInSend) throw std::runtime_error("target gone");
+        if (onSend) return onSend(device);
         if (sendResults.empty()) return kSendDelivered;
         const int r = sendResults.front();
         sendResults.pop_front();
@@ -108,6 +110,8 @@ class FakeMainEngine final : public StartupEngine, public MainWindowEngine, publ
     bool stuckQueue = false;  // ClearLastMw takes nothing off
     bool throwInSend = false;
     std::deque<int> sendResults;
+    // When set, the delivery is this (a target that takes its time).
+    std::function<int(int)> onSend;
     SignalSounds sounds{true, "", true, ""};
     std::string generalError;
     RadioOverview radio;

@@ -13,15 +13,22 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "foundation/DiagLog.h"
 #include "foundation/FakeClock.h"
+#include "foundation/MessageBoxes.h"
 #include "foundation/WindowMessages.h"
+#include "platform/spreadsheet/SpreadsheetError.h"
+#include "platform/spreadsheet/ThreadedSpreadsheetHost.h"
+#include "sim/spreadsheet/FakeSpreadsheet.h"
 #include "tests/foundation/TempDir.h"
 #include "tests/ui/language/LanguageFixture.h"
 #include "tests/ui/mainwindow/FakeMainEngine.h"
 #include "ui/language/LanguageTranslator.h"
+#include "ui/mainwindow/SpreadsheetWaitPump.h"
 #include "ui/mainwindow/TFrmQuorixMain.h"
 #include "ui/runtime/QtMainLoop.h"
 #include "ui/widgets/LedLamp.h"
@@ -117,6 +124,8 @@ class MainValueWindowTest : public ::testing::Test {
     TFrmDiag diag;
     test::FakeMainEngine* engine = nullptr;
     test::RecordingDeviceList* big = nullptr;
+    // Outlives the window, as in the program.
+    SpreadsheetWaitPump spreadsheetWait;
     TFrmQuorixMain window;
 };
 
@@ -145,6 +154,110 @@ TEST_F(MainValueWindowTest, OneMessageDrainsEveryQueuedAnswerInOrder) {
     EXPECT_EQ(window.LedMw->color(), kGreen);
     EXPECT_TRUE(memoHas("1: MW SENDEN 3.00 0"));
     EXPECT_TRUE(memoHas("1: MW GESENDET"));
+}
+
+// The spreadsheet application, stopping to answer connect() until released.
+class StallingOffice final : public SpreadsheetHost {
+  public:
+    SpreadsheetConnection connect() override {
+        {
+            std::unique_lock lock(mutex_);
+            released_.wait_for(lock, 30s, [&] { return !stalled_; });
+        }
+        return fake_.connect();
+    }
+    void stall(bool on) {
+        {
+            std::lock_guard lock(mutex_);
+            stalled_ = on;
+        }
+        released_.notify_all();
+    }
+
+  private:
+    FakeSpreadsheet fake_;
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool stalled_ = false;
+};
+
+TEST_F(MainValueWindowTest, WhileAValueWaitsForTheSpreadsheetTheWindowSaysSoAndLaterValuesFollowInOrder) {
+    auto office = std::make_shared<StallingOffice>();
+    ThreadedSpreadsheetHost spreadsheet(
+        office, ThreadedSpreadsheetOptions{.callBound = 20s, .waitingShownAfter = 50ms});
+    spreadsheet.setWait(&spreadsheetWait);
+    window.setSpreadsheetWait(spreadsheetWait);
+    createAndStart();
+    engine->onSend = [&](int dev) {
+        if (dev != 0) return kSendDelivered;
+        try {
+            (void)spreadsheet.connect();
+            return kSendDelivered;
+        } catch (const SpreadsheetError&) {
+            return -2;
+        }
+    };
+    office->stall(true);
+    engine->queue(0, "1.00");
+    engine->queue(1, "2.00");
+    engine->queue(0, "3.00");
+    post(WM_NEWMW, 0, 0);
+    post(WM_NEWMW, 0, 1);
+    post(WM_NEWMW, 0, 0);
+    // What the window shows, and whether its timers run, while the value waits.
+    QString shownMeanwhile;
+    bool ticked = false;
+    QTimer::singleShot(400, &window, [&] {
+        ticked = true;
+        shownMeanwhile = window.LblDev->text();
+        office->stall(false);
+    });
+    settle();
+    // The mark was handled during the wait; the values put off come after it.
+    settle();
+
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(shownMeanwhile, QStringLiteral("Warte auf die Tabellenkalkulation …"));
+    EXPECT_EQ(only("send "), (CallLog{"send 0 1.00", "send 0 3.00", "send 1 2.00"}));
+    EXPECT_EQ(window.LblDev->text(), "Gauge 1");
+    EXPECT_EQ(window.LedMw->color(), kGreen);
+}
+
+TEST_F(MainValueWindowTest, ClosingWhileAValueWaitsForTheSpreadsheetGivesTheValueUpAndCloses) {
+    auto office = std::make_shared<StallingOffice>();
+    ThreadedSpreadsheetHost spreadsheet(
+        office, ThreadedSpreadsheetOptions{.callBound = 20s, .waitingShownAfter = 50ms});
+    spreadsheet.setWait(&spreadsheetWait);
+    window.setSpreadsheetWait(spreadsheetWait);
+    ScriptedMessageBoxes boxes(msgbox::kIdYes);
+    window.setMessageBoxes(boxes);
+    bool closed = false;
+    window.setOnClosed([&] { closed = true; });
+    createAndStart();
+    std::optional<int> result;
+    engine->onSend = [&](int) {
+        try {
+            (void)spreadsheet.connect();
+            result = kSendDelivered;
+        } catch (const SpreadsheetError&) {
+            result = -2;
+        }
+        return *result;
+    };
+    office->stall(true);
+    engine->queue(0, "1.00");
+    post(WM_NEWMW, 0, 0);
+    std::optional<bool> closeAtOnce;
+    QTimer::singleShot(300, &window, [&] { closeAtOnce = window.close(); });
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(loop.pumpUntil([&] { return closed; }, 15s));
+    // Given up at once rather than after the call's bound; the close waited
+    // for the value's stack to unwind and then asked as always.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_EQ(closeAtOnce, std::optional<bool>(false));
+    EXPECT_EQ(result, std::optional<int>(-2));
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    office->stall(false);
 }
 
 TEST_F(MainValueWindowTest, AnswersDuringTheStartAreDropped) {

@@ -1,0 +1,38 @@
+#include "ui/mainwindow/SpreadsheetWaitPump.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <utility>
+
+namespace quorix {
+
+namespace {
+// How long one round of the windows' events may take before the pending call
+// is looked at again.
+constexpr int kPumpMs = 20;
+}  // namespace
+
+void SpreadsheetWaitPump::waitingBegins() {
+    waiting_ = true;
+    if (onWaiting_) onWaiting_(true);
+}
+
+void SpreadsheetWaitPump::pump() {
+    // Deferred deletions are left to the main loop: a window closed meanwhile
+    // may still be on the stack below this call.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, kPumpMs);
+}
+
+bool SpreadsheetWaitPump::abandoned() {
+    return std::exchange(giveUp_, false);
+}
+
+void SpreadsheetWaitPump::waitingEnds() {
+    waiting_ = false;
+    // A request to give up that came as the call ended is not kept for the next one.
+    giveUp_ = false;
+    if (onWaiting_) onWaiting_(false);
+}
+
+}  // namespace quorix
