@@ -312,6 +312,15 @@ bool TFrmMainBig::DeferWhileBusy(std::function<void()> work) {
     return true;
 }
 
+void TFrmMainBig::HoldSetForDelivery(bool hold) {
+    if (hold) {
+        if (deliveryHolds_++ == 0) deliveryBusy_.emplace(rebuild_);
+    } else if (deliveryHolds_ > 0 && --deliveryHolds_ == 0) {
+        // What waited meanwhile runs from the main loop, after the delivery.
+        deliveryBusy_.reset();
+    }
+}
+
 bool TFrmMainBig::validDevice(int device) const {
     return DExists() && device >= 0 && device < D().LstDevices.Count();
 }

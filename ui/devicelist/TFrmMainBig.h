@@ -159,6 +159,7 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void SetDevicesChanged() override;
     void RebuildAfterResume(const std::function<void()>& start) override;
     bool DeferWhileBusy(std::function<void()> work) override;
+    void HoldSetForDelivery(bool hold) override;
     void SetDiagnoseMenuVisible(bool visible) override;
     void RefreshMwStr(int device) override;
     void RefreshLblDest(int device) override;
@@ -356,6 +357,9 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     int dragStartTop_ = 0;
     // Last: its steps use the members above.
     DeviceSetRebuild rebuild_;
+    // Held while a value's delivery runs the main loop (see HoldSetForDelivery).
+    int deliveryHolds_ = 0;
+    std::optional<DeviceSetRebuild::Busy> deliveryBusy_;
 };
 
 }  // namespace quorix

@@ -21,7 +21,9 @@ void SpreadsheetWaitPump::waitingBegins() {
 void SpreadsheetWaitPump::pump() {
     // Deferred deletions are left to the main loop: a window closed meanwhile
     // may still be on the stack below this call.
+    if (onPumping_) onPumping_(true);
     QCoreApplication::processEvents(QEventLoop::AllEvents, kPumpMs);
+    if (onPumping_) onPumping_(false);
 }
 
 bool SpreadsheetWaitPump::abandoned() {

@@ -354,7 +354,10 @@ TFrmQuorixMain::TFrmQuorixMain(MainLoop& loop, DiagLog& diag, MainLifecycle::Eng
 
 TFrmQuorixMain::~TFrmQuorixMain() {
     if (powerSource_) powerSource_->setListener(nullptr);
-    if (spreadsheetWait_) spreadsheetWait_->setOnWaiting(nullptr);
+    if (spreadsheetWait_) {
+        spreadsheetWait_->setOnWaiting(nullptr);
+        spreadsheetWait_->setOnPumping(nullptr);
+    }
     poster_.detach();
     if (tray_) tray_->hideIcon();
 }
@@ -865,6 +868,10 @@ void TFrmQuorixMain::Msg_NewMw(const WindowMessage& m) {
 void TFrmQuorixMain::setSpreadsheetWait(SpreadsheetWaitPump& wait) {
     spreadsheetWait_ = &wait;
     wait.setOnWaiting([this](bool waiting) { showSpreadsheetWaiting(waiting); });
+    // A rebuild, load, delete or suspend asked for meanwhile would free the
+    // device whose value is being written: the set is held while the
+    // windows' events are handled.
+    wait.setOnPumping([this](bool pumping) { deviceList().HoldSetForDelivery(pumping); });
 }
 
 void TFrmQuorixMain::showSpreadsheetWaiting(bool waiting) {

@@ -25,6 +25,7 @@
 #include "ui/devicedialog/TFrmEditDevice.h"
 #include "ui/devicelist/TFrmMainBig.h"
 #include "ui/mainwindow/PowerBroadcast.h"
+#include "ui/mainwindow/SpreadsheetWaitPump.h"
 #include "ui/startup/StartupEngine.h"
 
 namespace quorix {
@@ -120,6 +121,36 @@ TEST_F(DeviceListRebuildTest, ARefreshDuringARebuildRunsOnceAfterIt) {
         EXPECT_EQ(w.LstViewDevices().size(), 3u) << byWatch;
         EXPECT_EQ(d->LstBThComDevices.size(), 1u) << byWatch;
     }
+}
+
+// While a value waits for the spreadsheet, the windows' events are handled
+// inside its delivery, which still holds its device: a refresh asked for
+// then frees nothing under it and runs once the delivery is over; a delete
+// is refused.
+TEST_F(DeviceListRebuildTest, ARefreshWhileAValueWaitsForTheSpreadsheetRunsAfterTheDelivery) {
+    makeStation();
+    SpreadsheetWaitPump wait;
+    wait.setOnPumping([this](bool pumping) { w.HoldSetForDelivery(pumping); });
+    const int opened = first->openCount();
+    bool refreshed = false;
+    QTimer::singleShot(0, &w, [&] {
+        trigger("MItAktualisieren");
+        refreshed = true;
+    });
+    for (int i = 0; i < 10 && !refreshed; ++i) wait.pump();
+    ASSERT_TRUE(refreshed);
+    EXPECT_EQ(first->openCount(), opened) << "the set was rebuilt under the delivery";
+    EXPECT_EQ(w.Rebuild().admit(DeviceSetRebuild::Work::Delete), DeviceSetRebuild::Admission::Now);
+    bool deleteAdmitted = true;
+    QTimer::singleShot(0, &w, [&] {
+        deleteAdmitted = w.Rebuild().admit(DeviceSetRebuild::Work::Delete) == DeviceSetRebuild::Admission::Now;
+    });
+    wait.pump();
+    EXPECT_FALSE(deleteAdmitted);
+    settle();
+    EXPECT_GT(first->openCount(), opened) << "the refresh ran after the delivery";
+    EXPECT_EQ(d->LstDevices.Count(), 3);
+    EXPECT_EQ(w.LstViewDevices().size(), 3u);
 }
 
 // "Speichern" while the set is built writes the whole set once it stands:
