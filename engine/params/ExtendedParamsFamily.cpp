@@ -177,12 +177,7 @@ constexpr tParamsFamily kFamily{
     .Write = kWrite,
     .ChangedStepsOnly = true,
     .RefusalEndsRead = true,
-    .Ask = AskFromTable,
-    .Take = TakeFromTable,
-    .WriteLeft = StepsLeft,
-    .WriteCommand = WriteFromTable,
     .NextWriteStep = NextStepBySets,
-    .WriteAnswered = AnswerCarriesWord,
 };
 
 }  // namespace

@@ -82,12 +82,6 @@ constexpr tParamsFamily kFamily{
     .Write = kWrite,
     .EchoOptional = true,
     .WholeReads = true,
-    .Ask = AskFromTable,
-    .Take = TakeFromTable,
-    .WriteLeft = StepsLeft,
-    .WriteCommand = WriteFromTable,
-    .NextWriteStep = NextStepOnly,
-    .WriteAnswered = AnswerCarriesWord,
 };
 
 }  // namespace

@@ -45,12 +45,6 @@ constexpr tParamsReadStep kNoneRead[] = {{.Take = TakeUnitIfNamed}};
 
 const tParamsFamily kNone{
     .Read = kNoneRead,
-    .Ask = AskFromTable,
-    .Take = TakeFromTable,
-    .WriteLeft = StepsLeft,
-    .WriteCommand = WriteFromTable,
-    .NextWriteStep = NextStepOnly,
-    .WriteAnswered = AnswerCarriesWord,
 };
 
 }  // namespace

@@ -53,6 +53,18 @@ using tWriteStep = std::optional<tParamsWrite> (*)(tParamsStepCtx&);
 // What an answer to a write means for the walk.
 enum class tWriteAnswered : std::uint8_t { Wait, NextStep, Done };
 
+struct tParamsFamily;
+
+// The table-driven step functions most rows use (a row's defaults).
+std::optional<std::string> AskFromTable(const tParamsFamily& f, tParamsStepCtx& c);
+void TakeFromTable(const tParamsFamily& f, tParamsStepCtx& c, std::string_view part);
+std::optional<tParamsWrite> WriteFromTable(const tParamsFamily& f, tParamsStepCtx& c);
+bool StepsLeft(tParamsStepCtx& c);
+void NextStepOnly(tParamsStepCtx& c);
+void NextStepBySets(tParamsStepCtx& c);
+// Each step's answer carries the word of the command that step sent.
+tWriteAnswered AnswerCarriesWord(tParamsStepCtx& c, std::string_view word);
+
 struct tParamsFamily {
     std::span<const tParamsReadStep> Read{};
     // step → the command of a write; none: the step writes nothing.
@@ -71,16 +83,17 @@ struct tParamsFamily {
     // A refused read step ends the read; otherwise it ends by its time-out.
     bool RefusalEndsRead = false;
 
+    // The step functions; by default they run the row's tables.
     // The read command of the current step; none: nothing to ask.
-    std::optional<std::string> (*Ask)(const tParamsFamily&, tParamsStepCtx&) = nullptr;
+    std::optional<std::string> (*Ask)(const tParamsFamily&, tParamsStepCtx&) = AskFromTable;
     // Takes one answer part of the current read step.
-    void (*Take)(const tParamsFamily&, tParamsStepCtx&, std::string_view part) = nullptr;
+    void (*Take)(const tParamsFamily&, tParamsStepCtx&, std::string_view part) = TakeFromTable;
     // Whether the write has items left, the current one's command, the
     // walk's next item.
-    bool (*WriteLeft)(tParamsStepCtx&) = nullptr;
-    std::optional<tParamsWrite> (*WriteCommand)(const tParamsFamily&, tParamsStepCtx&) = nullptr;
-    void (*NextWriteStep)(tParamsStepCtx&) = nullptr;
-    tWriteAnswered (*WriteAnswered)(tParamsStepCtx&, std::string_view word) = nullptr;
+    bool (*WriteLeft)(tParamsStepCtx&) = StepsLeft;
+    std::optional<tParamsWrite> (*WriteCommand)(const tParamsFamily&, tParamsStepCtx&) = WriteFromTable;
+    void (*NextWriteStep)(tParamsStepCtx&) = NextStepOnly;
+    tWriteAnswered (*WriteAnswered)(tParamsStepCtx&, std::string_view word) = AnswerCarriesWord;
     // In demonstration mode the family may answer the current step itself
     // (queues the answer and returns true).
     bool (*AnswersItself)(tParamsStepCtx&) = nullptr;
@@ -98,15 +111,6 @@ const tParamsFamily& RoughnessParamsFamily();
 const tParamsFamily& AmplifierParamsFamily();
 
 // ---- What the rows share --------------------------------------------------
-// The table-driven step functions most rows use.
-std::optional<std::string> AskFromTable(const tParamsFamily& f, tParamsStepCtx& c);
-void TakeFromTable(const tParamsFamily& f, tParamsStepCtx& c, std::string_view part);
-std::optional<tParamsWrite> WriteFromTable(const tParamsFamily& f, tParamsStepCtx& c);
-bool StepsLeft(tParamsStepCtx& c);
-void NextStepOnly(tParamsStepCtx& c);
-void NextStepBySets(tParamsStepCtx& c);
-// Each step's answer carries the word of the command that step sent.
-tWriteAnswered AnswerCarriesWord(tParamsStepCtx& c, std::string_view word);
 
 // The first set's preset without set number ("PRE 1.000"), when it changed.
 std::optional<tParamsWrite> WriteFirstPreset(tParamsStepCtx& c);

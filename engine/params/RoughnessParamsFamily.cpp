@@ -90,11 +90,6 @@ constexpr tParamsFamily kFamily{
     .Write = kWrite,
     .ReadsOverBluetooth = true,
     .ClearsEveryRead = true,
-    .Ask = AskFromTable,
-    .Take = TakeFromTable,
-    .WriteLeft = StepsLeft,
-    .WriteCommand = WriteFromTable,
-    .NextWriteStep = NextStepOnly,
     .WriteAnswered = AnyAnswerEnds,
     .AnswersItself = DemoAnswer,
 };

@@ -69,12 +69,6 @@ constexpr tWriteStep kWrite[] = {nullptr, WriteFirstPreset, WriteTolerance, Writ
 constexpr tParamsFamily kFamily{
     .Read = kRead,
     .Write = kWrite,
-    .Ask = AskFromTable,
-    .Take = TakeFromTable,
-    .WriteLeft = StepsLeft,
-    .WriteCommand = WriteFromTable,
-    .NextWriteStep = NextStepOnly,
-    .WriteAnswered = AnswerCarriesWord,
 };
 
 }  // namespace
