@@ -27,6 +27,7 @@
 #include "platform/spreadsheet/SpreadsheetError.h"
 #include "platform/spreadsheet/ThreadedSpreadsheetHost.h"
 #include "platform/spreadsheet/uno/UnoSpreadsheetHost.h"
+#include "tests/support/OfficeProcesses.h"
 
 namespace quorix {
 namespace {
@@ -79,19 +80,6 @@ void writeValue(SpreadsheetHost& host, StallMeter& meter, int row,
     meter.note();
     sheet->activateCell({row + 1, 2});
     meter.note();
-}
-
-std::vector<pid_t> officeProcesses(const std::string& pipe) {
-    std::vector<pid_t> out;
-    const std::string mark = "name=" + pipe + ";";
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        const std::string cmdline{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (cmdline.find(mark) != std::string::npos) out.push_back(static_cast<pid_t>(std::stoi(name)));
-    }
-    return out;
 }
 
 struct Figures {
@@ -149,7 +137,7 @@ int run(int rounds) {
                 // its bound; the windows kept running meanwhile.
                 ThreadedSpreadsheetHost host(uno, ThreadedSpreadsheetOptions{.callBound = 3s});
                 host.setWait(&meter);
-                const auto processes = officeProcesses(options.pipeName);
+                const auto processes = test::OfficeProcesses(options.pipeName);
                 for (pid_t p : processes) kill(p, SIGSTOP);
                 meter.start();
                 try {

@@ -18,6 +18,7 @@
 #include "platform/spreadsheet/uno/UnoSpreadsheetHost.h"
 #include "tests/engine/outputs/ExcelTestSupport.h"
 #include "ui/mainwindow/SpreadsheetWaitPump.h"
+#include "tests/support/OfficeProcesses.h"
 
 namespace quorix::test {
 namespace {
@@ -25,21 +26,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::filesystem::path kTemplates = std::filesystem::path(QUORIX_SOURCE_DIR) / "templates";
-
-// The processes of the office that listens on `pipe` (the launcher and the
-// office itself both carry it on their command line).
-std::vector<pid_t> OfficeProcesses(const std::string& pipe) {
-    std::vector<pid_t> out;
-    const std::string mark = "name=" + pipe + ";";
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        const std::string cmdline{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (cmdline.find(mark) != std::string::npos) out.push_back(static_cast<pid_t>(std::stoi(name)));
-    }
-    return out;
-}
 
 // One headless office for the binary, with a profile and a pipe of its own.
 class Office : public ::testing::Environment {
@@ -65,7 +51,7 @@ class Office : public ::testing::Environment {
     }
     void TearDown() override {
         if (host) {
-            for (pid_t p : OfficeProcesses(options.pipeName)) kill(p, SIGCONT);
+            for (pid_t p : test::OfficeProcesses(options.pipeName)) kill(p, SIGCONT);
             EXPECT_TRUE(host->terminateOffice(std::chrono::seconds(30)));
         }
         host.reset();
@@ -79,7 +65,7 @@ const auto* const office = ::testing::AddGlobalTestEnvironment(new Office);
 // Lets the office go on when a test ends early.
 struct Resume {
     ~Resume() {
-        for (pid_t p : OfficeProcesses(Office::options.pipeName)) kill(p, SIGCONT);
+        for (pid_t p : test::OfficeProcesses(Office::options.pipeName)) kill(p, SIGCONT);
     }
 };
 
@@ -148,7 +134,7 @@ TEST_F(SpreadsheetStall, AStoppedOfficeLeavesTheWindowsAnsweringAndTheValueIsRep
     wait.setOnWaiting([&](bool on) { waitingShown.push_back(on); });
 
     const Resume resume;
-    const auto processes = OfficeProcesses(Office::options.pipeName);
+    const auto processes = test::OfficeProcesses(Office::options.pipeName);
     ASSERT_FALSE(processes.empty());
     for (pid_t p : processes) ASSERT_EQ(kill(p, SIGSTOP), 0);
 
@@ -185,7 +171,7 @@ TEST_F(SpreadsheetStall, AStoppedOfficeLeavesTheWindowsAnsweringAndTheValueIsRep
 TEST_F(SpreadsheetStall, ClosingTheProgramGivesUpTheWaitingValue) {
     ASSERT_EQ(Send("1.5"), kXlsDelivered) << devices.At(0).GetErrorTxt();
     const Resume resume;
-    const auto processes = OfficeProcesses(Office::options.pipeName);
+    const auto processes = test::OfficeProcesses(Office::options.pipeName);
     for (pid_t p : processes) ASSERT_EQ(kill(p, SIGSTOP), 0);
     // The operator closes the program while the value waits.
     QTimer::singleShot(300, [&] { wait.giveUp(); });
