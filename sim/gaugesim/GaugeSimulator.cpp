@@ -47,10 +47,14 @@ void GaugeSimulator::closeGauge(Gauge& g) {
     g.master = -1;
     g.keepOpen = -1;
     g.alive = false;
-    // A soak pulls hundreds of gauges: the gone ones keep no records.
+    // A soak pulls hundreds of gauges: the gone ones keep no records, and of
+    // their profile only the name.
     std::string().swap(g.buffer);
     std::string().swap(g.received);
     std::string().swap(g.garbage);
+    GaugeProfile gone;
+    gone.name = std::move(g.profile.name);
+    g.profile = std::move(gone);
 }
 
 void GaugeSimulator::wake() {
