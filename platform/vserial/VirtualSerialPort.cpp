@@ -191,14 +191,16 @@ void VirtualSerialPort::dropStaleOutputLocked() {
 }
 
 bool VirtualSerialPort::refreshClientLocked() {
+    // A client closing and another opening between two looks shows no
+    // hang-up; the watch still saw the close. The watch is read before the
+    // line is looked at: a client that opens in between leaves its event for
+    // a sleeping waitForInput() instead of having it taken unseen.
+    const bool clientClosed = drainWatchLocked();
     struct pollfd p {
         master_, POLLIN, 0
     };
     ::poll(&p, 1, 0);
     const bool attached = (p.revents & POLLHUP) == 0;
-    // A client closing and another opening between two looks shows no
-    // hang-up; the watch still saw the close.
-    const bool clientClosed = drainWatchLocked();
     if (attached && (!attached_ || clientClosed)) dropStaleOutputLocked();
     // The watch's events taken here are gone for a thread asleep in
     // waitForInput(); without a client it does not watch the master, so it
