@@ -20,6 +20,12 @@ namespace {
 constexpr std::uint16_t kGauge = 12005;  // station 12, ANT device number 5
 constexpr std::uint8_t kRf = 39;
 
+// Closes a stick at the end of a scope, before what its worker reads goes.
+struct StickClosedFirst {
+    tAntUSBStick* stick;
+    ~StickClosedFirst() { stick->Close(); }
+};
+
 class AntUSBStickTest : public AntStickFixture {
   protected:
     void SetUp() override { restartSim({}); }
@@ -216,6 +222,7 @@ TEST_F(AntUSBStickTest, BroadcastGoesOutWithoutHoldingTheQueueAndOnlyWhenChanged
     sim->addGauge(scriptedGauge(kGauge));
     tAntUSBStick* stick = openStick(0, &clock);
     ASSERT_TRUE(stick);
+    const StickClosedFirst closedFirst{stick};
     tAntDevice link(0, 7, AntUSBSticks);
     link.StartOpenChannel(kGauge, 5, 1, false, kRf, 4.0);
     ASSERT_TRUE(waitAntMessage(aeChannelOpened, 7));
@@ -251,6 +258,9 @@ TEST_F(AntUSBStickTest, TransferOutcomeEndsOnlyTheActionOfItsOwnChannel) {
     FakeClock clock;
     tAntUSBStick* stick = openStick(0, &clock);
     ASSERT_TRUE(stick);
+    // The stick's worker reads the clock: it ends before the clock goes,
+    // also when an assertion leaves the test early.
+    const StickClosedFirst closedFirst{stick};
     tAntDevice opened(0, 7, AntUSBSticks);
     tAntDevice waiting(1, 8, AntUSBSticks);
     opened.StartOpenChannel(kGauge, 5, 1, false, kRf, 4.0);
