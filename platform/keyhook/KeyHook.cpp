@@ -119,12 +119,13 @@ void KeyHook::onKey(std::uint16_t vk, bool pressed, bool injected, std::uint32_t
         down_.reset(index);
         return;
     }
+    // The program's own press is not marked as held: were its release lost
+    // (the key is lent back to the focused application for it), every later
+    // press of the key would count as a repeat and never be reported.
+    if (own || (injected && ignoreInjected_)) return;
     // A held key repeats as presses without releases.
     if (down_.test(index)) return;
     down_.set(index);
-    // An own press is still marked as held: its release (never reported)
-    // clears it as any release does.
-    if (own || (injected && ignoreInjected_)) return;
     if ((active_.load() & (1u << index)) != 0) post_(kQuorixHookKeyMessage, vk, 0);
 }
 
