@@ -11,7 +11,7 @@
 #include "engine/device/DeviceActions.h"
 #include "foundation/MessageBoxes.h"
 #include "ui/devicedialog/EditDeviceSection.h"
-#include "ui/devicedialog/aspects/QtTargetFileChooser.h"
+#include "ui/devicedialog/sections/QtTargetFileChooser.h"
 #include "ui/widgets/WindowSizeMemory.h"
 
 class QLabel;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/devicedialog/aspects/BindingsModel.h"
+#include "ui/devicedialog/sections/BindingsModel.h"
 
 namespace quorix {
 namespace {

@@ -1,7 +1,7 @@
 // The header of the device settings dialog offscreen with real widgets: the
 // description and type boxes over a real data module and device pictures,
 // and the connection picture pairing an ANT gauge on the stick simulator.
-#include "ui/devicedialog/aspects/DeviceHeader.h"
+#include "ui/devicedialog/sections/DeviceHeader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The type box's lists: which types of a description a device is offered.
-#include "ui/devicedialog/aspects/DeviceTypeLists.h"
+#include "ui/devicedialog/sections/DeviceTypeLists.h"
 
 #include <gtest/gtest.h>
 

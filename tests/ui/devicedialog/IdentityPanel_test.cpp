@@ -1,7 +1,7 @@
 // The identity panel offscreen with real widgets over a real data module:
 // the numbers shown, the manual edits, service mode with the part-number
 // list, the counting serial number and the scanned code.
-#include "ui/devicedialog/aspects/IdentityPanel.h"
+#include "ui/devicedialog/sections/IdentityPanel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The identity panel's rules: number texts, scanned codes, the checks before
 // a write, the part-number list file and the counting serial number.
-#include "ui/devicedialog/aspects/IdentityRules.h"
+#include "ui/devicedialog/sections/IdentityRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Writing a part and a serial number into an ANT gauge in service mode: the
 // device's worker sends the commands through the real ANT library to the
 // stick simulator, where a gauge stores what it is sent and reports it back.
-#include "ui/devicedialog/aspects/IdentityWriter.h"
+#include "ui/devicedialog/sections/IdentityWriter.h"
 
 #include <gtest/gtest.h>
 

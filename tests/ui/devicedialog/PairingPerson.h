@@ -11,7 +11,7 @@
 
 #include "foundation/FakeClock.h"
 #include "foundation/HeadlessMainLoop.h"
-#include "ui/devicedialog/aspects/PairingFlows.h"
+#include "ui/devicedialog/sections/PairingFlows.h"
 
 namespace quorix::test {
 

@@ -1,4 +1,4 @@
-#include "ui/devicedialog/aspects/TargetTab.h"
+#include "ui/devicedialog/sections/TargetTab.h"
 
 #include <gtest/gtest.h>
 

@@ -31,7 +31,7 @@
 #include "tests/ui/settings/SettingsFixture.h"
 #include "tests/ui/support/ScreenChecks.h"
 #include "tests/ui/windows/VisibleTexts.h"
-#include "ui/devicedialog/aspects/DeviceHeader.h"
+#include "ui/devicedialog/sections/DeviceHeader.h"
 #include "ui_DeviceHeader.h"
 #include "ui/devicelist/DeviceTypePictures.h"
 #include "ui/devicelist/TFrmMainBig.h"

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "ui/devicedialog/EditDeviceSection.h"
-#include "ui/devicedialog/aspects/PairingFlows.h"
-#include "ui/devicedialog/aspects/RadioHeaderValues.h"
+#include "ui/devicedialog/sections/PairingFlows.h"
+#include "ui/devicedialog/sections/RadioHeaderValues.h"
 
 namespace Ui {
 class DeviceHeader;

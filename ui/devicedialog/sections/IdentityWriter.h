@@ -10,7 +10,7 @@
 
 #include "engine/catalogue/DeviceVocabulary.h"
 #include "engine/device/DeviceActions.h"
-#include "ui/devicedialog/aspects/PairingSequence.h"
+#include "ui/devicedialog/sections/PairingSequence.h"
 
 namespace quorix {
 

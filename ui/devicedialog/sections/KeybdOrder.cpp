@@ -1,4 +1,4 @@
-#include "ui/devicedialog/aspects/KeybdOrder.h"
+#include "ui/devicedialog/sections/KeybdOrder.h"
 
 #include <algorithm>
 #include <charconv>

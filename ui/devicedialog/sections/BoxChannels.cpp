@@ -1,4 +1,4 @@
-#include "ui/devicedialog/aspects/BoxChannels.h"
+#include "ui/devicedialog/sections/BoxChannels.h"
 
 #include <algorithm>
 

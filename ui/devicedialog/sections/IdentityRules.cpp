@@ -1,4 +1,4 @@
-#include "ui/devicedialog/aspects/IdentityRules.h"
+#include "ui/devicedialog/sections/IdentityRules.h"
 
 #include <algorithm>
 #include <charconv>

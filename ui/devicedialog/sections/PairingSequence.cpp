@@ -1,4 +1,4 @@
-#include "ui/devicedialog/aspects/PairingSequence.h"
+#include "ui/devicedialog/sections/PairingSequence.h"
 
 namespace quorix {
 

@@ -1,4 +1,4 @@
-#include "ui/devicedialog/aspects/TargetFileDialog.h"
+#include "ui/devicedialog/sections/TargetFileDialog.h"
 
 namespace quorix {
 

@@ -1,4 +1,4 @@
-#include "ui/devicedialog/aspects/IdentityPanel.h"
+#include "ui/devicedialog/sections/IdentityPanel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -10,7 +10,7 @@
 #include "engine/device/Device.h"
 #include "foundation/NewIniFile.h"
 #include "links/ant/AntDevice.h"
-#include "ui/devicedialog/aspects/IdentityRules.h"
+#include "ui/devicedialog/sections/IdentityRules.h"
 #include "ui/widgets/TInfoWind.h"
 #include "ui_IdentityPanel.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/devicedialog/aspects/TargetFileDialog.h"
+#include "ui/devicedialog/sections/TargetFileDialog.h"
 
 namespace quorix {
 

@@ -1,4 +1,4 @@
-#include "ui/devicedialog/aspects/BindingsTab.h"
+#include "ui/devicedialog/sections/BindingsTab.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "ui/devicedialog/EditDeviceSection.h"
-#include "ui/devicedialog/aspects/BoxChannels.h"
-#include "ui/devicedialog/aspects/KeybdCodes.h"
-#include "ui/devicedialog/aspects/TargetFileDialog.h"
+#include "ui/devicedialog/sections/BoxChannels.h"
+#include "ui/devicedialog/sections/KeybdCodes.h"
+#include "ui/devicedialog/sections/TargetFileDialog.h"
 
 class QLineEdit;
 class QLabel;

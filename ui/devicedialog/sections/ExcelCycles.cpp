@@ -1,4 +1,4 @@
-#include "ui/devicedialog/aspects/ExcelCycles.h"
+#include "ui/devicedialog/sections/ExcelCycles.h"
 
 #include <algorithm>
 #include <charconv>

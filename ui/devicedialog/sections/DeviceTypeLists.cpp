@@ -1,4 +1,4 @@
-#include "ui/devicedialog/aspects/DeviceTypeLists.h"
+#include "ui/devicedialog/sections/DeviceTypeLists.h"
 
 #include "engine/device/Device.h"
 

@@ -1,4 +1,4 @@
-#include "ui/devicedialog/aspects/KeybdCodes.h"
+#include "ui/devicedialog/sections/KeybdCodes.h"
 
 #include "foundation/CodePage.h"
 

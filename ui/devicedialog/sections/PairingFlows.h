@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "ui/devicedialog/aspects/PairingSequence.h"
-#include "ui/devicedialog/aspects/RadioHeaderValues.h"
+#include "ui/devicedialog/sections/PairingSequence.h"
+#include "ui/devicedialog/sections/RadioHeaderValues.h"
 
 namespace quorix {
 

@@ -1,4 +1,4 @@
-#include "ui/devicedialog/aspects/DeviceHeader.h"
+#include "ui/devicedialog/sections/DeviceHeader.h"
 
 #include <QComboBox>
 #include <QEventLoop>
@@ -15,8 +15,8 @@
 #include "links/ftdi/FtDevice.h"
 #include "links/serial/ComPortMapFile.h"
 #include "links/steute/SteuteDevice.h"
-#include "ui/devicedialog/aspects/DeviceTypeLists.h"
-#include "ui/devicedialog/aspects/IdentityRules.h"
+#include "ui/devicedialog/sections/DeviceTypeLists.h"
+#include "ui/devicedialog/sections/IdentityRules.h"
 #include "ui/devicelist/DeviceTypePictures.h"
 #include "ui/mainwindow/TFrmFunkConnect.h"
 #include "ui/widgets/ControlEnabling.h"

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "ui/devicedialog/EditDeviceSection.h"
-#include "ui/devicedialog/aspects/IdentityWriter.h"
+#include "ui/devicedialog/sections/IdentityWriter.h"
 
 namespace Ui {
 class IdentityPanel;

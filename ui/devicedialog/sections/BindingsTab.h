@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ui/devicedialog/EditDeviceSection.h"
-#include "ui/devicedialog/aspects/BindingsModel.h"
+#include "ui/devicedialog/sections/BindingsModel.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,4 +1,4 @@
-#include "ui/devicedialog/aspects/PairingFlows.h"
+#include "ui/devicedialog/sections/PairingFlows.h"
 
 #include "engine/datamodule/TD.h"
 #include "engine/device/Device.h"
@@ -10,7 +10,7 @@
 #include "links/bluedat/EliasBlueDatLib.h"
 #include "links/fm2/FM2Device.h"
 #include "links/fm2/FM2Transceiver.h"
-#include "ui/devicedialog/aspects/DeviceTypeLists.h"
+#include "ui/devicedialog/sections/DeviceTypeLists.h"
 
 namespace quorix {
 

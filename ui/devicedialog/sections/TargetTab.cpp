@@ -1,4 +1,4 @@
-#include "ui/devicedialog/aspects/TargetTab.h"
+#include "ui/devicedialog/sections/TargetTab.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -20,9 +20,9 @@
 #include "foundation/CodePage.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/PathResolver.h"
-#include "ui/devicedialog/aspects/ExcelCycles.h"
-#include "ui/devicedialog/aspects/ExcelPositions.h"
-#include "ui/devicedialog/aspects/KeybdOrder.h"
+#include "ui/devicedialog/sections/ExcelCycles.h"
+#include "ui/devicedialog/sections/ExcelPositions.h"
+#include "ui/devicedialog/sections/KeybdOrder.h"
 #include "ui/widgets/ControlEnabling.h"
 #include "ui_TargetTab.h"
 

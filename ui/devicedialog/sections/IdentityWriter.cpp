@@ -1,4 +1,4 @@
-#include "ui/devicedialog/aspects/IdentityWriter.h"
+#include "ui/devicedialog/sections/IdentityWriter.h"
 
 #include "engine/device/Device.h"
 #include "engine/params/DeviceParamsAbort.h"

@@ -1,4 +1,4 @@
-#include "ui/devicedialog/aspects/ExcelPositions.h"
+#include "ui/devicedialog/sections/ExcelPositions.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "ui/devicedialog/aspects/QtTargetFileChooser.h"
+#include "ui/devicedialog/sections/QtTargetFileChooser.h"
 
 #include <QFileDialog>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "ui/devicedialog/aspects/BindingsModel.h"
+#include "ui/devicedialog/sections/BindingsModel.h"
 
 #include <algorithm>
 #include <charconv>
