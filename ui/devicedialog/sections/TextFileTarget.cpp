@@ -1,0 +1,39 @@
+#include "ui/devicedialog/sections/TextFileTarget.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "engine/datamodule/TD.h"
+#include "foundation/PathResolver.h"
+#include "ui_TargetTab.h"
+
+namespace quorix {
+
+TextFileTarget::TextFileTarget(Ui::TargetTab& ui, QWidget& tab, TargetFileChooser& files)
+    : ui_(ui), tab_(tab), files_(files), DlgSaveTxtFile(TxtFileDialog()) {
+    QObject::connect(ui_.BtnTxtZielFile, &QPushButton::clicked, &tab_, [this] { BtnTxtZielFileClick(); });
+}
+
+void TextFileTarget::Load(const tDevice& device) {
+    DlgSaveTxtFile.initialDir = D().Settings.TxtZielFileDir;
+    ui_.EdtTxtZielFile->setText(QString::fromStdString(device.MwTxtZielFile));
+}
+
+void TextFileTarget::Store(tDevice& device) {
+    TD& d = D();
+    device.MwTxtZielFile = ui_.EdtTxtZielFile->text().toStdString();
+    d.Settings.TxtZielFileDir = RememberedFolder(DlgSaveTxtFile, d.Settings.TxtZielFileDir);
+}
+
+void TextFileTarget::BtnTxtZielFileClick() {
+    // A typed name may differ in case from the folder on disk: the chooser
+    // opens in the folder that is really there.
+    const std::string name = CaseResolvedPath(ui_.EdtTxtZielFile->text().toStdString());
+    const std::string folder = FolderOf(name);
+    if (!folder.empty()) DlgSaveTxtFile.initialDir = folder;
+    DlgSaveTxtFile.fileName = name;
+    if (!files_.Execute(DlgSaveTxtFile, &tab_) || DlgSaveTxtFile.fileName.empty()) return;
+    ui_.EdtTxtZielFile->setText(QString::fromStdString(DlgSaveTxtFile.fileName));
+}
+
+}  // namespace quorix
