@@ -93,11 +93,36 @@ TFrmEditDevice::TFrmEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env)
       size_(*this) {
     ui_->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    wireContext(deviceIndex);
+    setUpPages();
+    setUpControls();
+    // Without the program's message boxes (tests that give none) the
+    // parts' notices are answered silently.
+    MessageBoxes& boxes = env.boxes ? *env.boxes : silentBoxes_;
+    addOwnSections(boxes);
+    addParamPages(boxes);
+    for (const auto& [id, make] : partMakers()) make(*this);
+
+    if (env.lang && !env.lang->LngName().empty())
+        env.lang->TranslateForm(*this);
+    else
+        stripSourceMarks(*this);
+    size_.setIniName(env.iniName ? env.iniName : std::function<std::string()>());
+
+    // The row sets the picture's state number with every new picture (after
+    // or before the picture itself); the header looks once both are set.
+    rowPicture_ = env.rowPicture;
+    if (rowPicture_) rowPicture_->installEventFilter(this);
+    // The help picture opens the program help at this dialog's page.
+    ui_->ImgHelp->installEventFilter(this);
+}
+
+void TFrmEditDevice::wireContext(int deviceIndex) {
     ctx_.Device = &device_;
     ctx_.DeviceIndex = deviceIndex;
     ctx_.Init = true;
     ctx_.Cancel = false;
-    ctx_.Boxes = env.boxes;
+    ctx_.Boxes = env_.boxes;
     ctx_.Translate = [this](const std::string& source) { return translate(source); };
     // After either, the parameter pages decide which parameter tab shows and
     // whether its reading starts (their host wires that in here).
@@ -125,7 +150,9 @@ TFrmEditDevice::TFrmEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env)
     ctx_.TargetChanged = [this] { fanOut([this](EditDeviceSection& p) { p.TargetChanged(ctx_); }); };
     ctx_.BindingsChanged = [this] { fanOut([this](EditDeviceSection& p) { p.BindingsChanged(ctx_); }); };
     ctx_.GetData = [this] { GetData(); };
+}
 
+void TFrmEditDevice::setUpPages() {
     // The eight parameter tabs appear only when the device type has
     // parameters the program can edit.
     for (int n = 0; n < kEditDeviceParamTabs; ++n)
@@ -155,6 +182,9 @@ TFrmEditDevice::TFrmEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env)
     };
     connect(ui_->PageCtrl, &QTabWidget::currentChanged, this, sizeByCurrentPage);
     sizeByCurrentPage(ui_->PageCtrl->currentIndex());
+}
+
+void TFrmEditDevice::setUpControls() {
     QPalette pal = ui_->PnlDeviceDescription->palette();
     pal.setColor(QPalette::Window, QColor(0xFF, 0x64, 0x64));
     ui_->PnlDeviceDescription->setPalette(pal);
@@ -173,17 +203,17 @@ TFrmEditDevice::TFrmEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env)
     connect(ui_->BtnOk, &QPushButton::clicked, this, [this] { BtnOkClick(); });
     connect(ui_->BtnCancel, &QPushButton::clicked, this, [this] { BtnCancelClick(); });
     connect(ui_->BtnTest, &QPushButton::clicked, this, [this] { BtnTestClick(); });
+}
 
-    // The parts: the header, the identity panel, the function bindings and
-    // the value target of this room, the others as the program registered
-    // them. The header is filled first: the other parts read its ECO box.
-    const DeviceTypePictures* pictures = env.pictures;
+// The header, the identity panel, the function bindings and the value target
+// of this room. The header is filled first: the other parts read its ECO box.
+void TFrmEditDevice::addOwnSections(MessageBoxes& boxes) {
+    const DeviceTypePictures* pictures = env_.pictures;
     if (pictures == nullptr) {
         ownPictures_ = std::make_unique<DeviceTypePictures>();
         ownPictures_->LoadDeviceTypes(d_.ProgramFolder());
         pictures = ownPictures_.get();
     }
-    MessageBoxes& boxes = env.boxes ? *env.boxes : silentBoxes_;
     header_ = new DeviceHeader(d_, *pictures);
     header_->Message = [&boxes](const std::string& text) { boxes.ShowMsgDlg(text); };
     AddSection(*header_, *header_, {EditDevicePlace::Header});
@@ -195,13 +225,14 @@ TFrmEditDevice::TFrmEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env)
     AddSection(*identity_, *identity_, {EditDevicePlace::Identity});
     bindings_ = new BindingsTab(d_);
     AddSection(*bindings_, *bindings_, {EditDevicePlace::Settings});
-    // Without the program's message boxes (tests that give none) the
-    // target's notices are answered silently.
     auto* target = new TargetTab(boxes, targetFiles_);
     AddSection(*target, *target, {EditDevicePlace::Target});
-    // The device-parameter pages go into the eight parameter tabs; their
-    // host decides which tab shows (after every type and connection
-    // change) and runs reading and sending with the Refresh and Send buttons.
+}
+
+// The device-parameter pages go into the eight parameter tabs; their host
+// decides which tab shows (after every type and connection change) and runs
+// reading and sending with the Refresh and Send buttons.
+void TFrmEditDevice::addParamPages(MessageBoxes& boxes) {
     ParamPagesEnv pe;
     pe.Store = &d_.ParamsStore;
     pe.Loop = d_.LinkEnv().Loop;
@@ -210,8 +241,8 @@ TFrmEditDevice::TFrmEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env)
     pe.BtnRefreshAdvanced = ui_->BtnRefreshAdvanced;
     pe.BtnSendAdvanced = ui_->BtnSendAdvanced;
     pe.GetData = [this] { GetData(); };
-    if (env.boxes) pe.ShowMsgDlg = [&boxes](const std::string& text) { boxes.ShowMsgDlg(text); };
-    if (InfoWindows* info = env.info) {
+    if (env_.boxes) pe.ShowMsgDlg = [&boxes](const std::string& text) { boxes.ShowMsgDlg(text); };
+    if (InfoWindows* info = env_.info) {
         pe.ShowWait = [this, info](const std::string& text) {
             info->ShowInfoForm(this, 0, "", "", text, "", 0);
         };
@@ -222,20 +253,6 @@ TFrmEditDevice::TFrmEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env)
     // Language block: FrmEditDevice
     params_->PlaceInto(*ui_->PageCtrl, 1, QStringLiteral("~Geräteparameter"));
     parts_.push_back(params_);
-    for (const auto& [id, make] : partMakers()) make(*this);
-
-    if (env.lang && !env.lang->LngName().empty())
-        env.lang->TranslateForm(*this);
-    else
-        stripSourceMarks(*this);
-    size_.setIniName(env.iniName ? env.iniName : std::function<std::string()>());
-
-    // The row sets the picture's state number with every new picture (after
-    // or before the picture itself); the header looks once both are set.
-    rowPicture_ = env.rowPicture;
-    if (rowPicture_) rowPicture_->installEventFilter(this);
-    // The help picture opens the program help at this dialog's page.
-    ui_->ImgHelp->installEventFilter(this);
 }
 
 TFrmEditDevice::~TFrmEditDevice() {

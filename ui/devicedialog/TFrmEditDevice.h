@@ -133,6 +133,12 @@ class TFrmEditDevice final : public QDialog {
     void done(int result) override;
 
   private:
+    // The steps of making the dialog, in their order.
+    void wireContext(int deviceIndex);
+    void setUpPages();
+    void setUpControls();
+    void addOwnSections(MessageBoxes& boxes);
+    void addParamPages(MessageBoxes& boxes);
     void FormShow();
     void FitOnScreen();
     void FormClose();

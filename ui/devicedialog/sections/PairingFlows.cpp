@@ -322,73 +322,93 @@ bool PairingFlows::StartSendRequestTimeout() {
     tFM2Device* fm2 = device_.FM2Device;
     tBlueDatDevice* bd = device_.BlueDatDevice;
     if ((fm2 == nullptr || fm2->Id.empty()) && (bd == nullptr || bd->Id.empty())) return false;
+    const auto newSeconds = ChangedRequestTimeout();
+    if (!newSeconds) return false;
+    const std::int32_t value = header_.RequestNone ? 0 : *newSeconds;
+
+    seq_.Clear();
+    if (fm2 != nullptr)
+        seq_.Do([fm2, value] { fm2->SendRequestTimeout(value); });
+    else
+        AddBlueDatTimeoutSend(*bd, value);
+    AddTimeoutConfirmation(fm2, bd, *newSeconds);
+    seq_.Start();
+    return true;
+}
+
+// The header's request time-out in seconds when it differs from the
+// device's: switched on or off, or on with another time.
+std::optional<std::int32_t> PairingFlows::ChangedRequestTimeout() const {
     const std::int32_t newSeconds =
         static_cast<std::int32_t>(d_.TimeStringToTicks(header_.TimeoutText) / 1000);
     const bool wasOn = device_.Binding(dfAnforder).Fkt != affNone;
     const bool on = !header_.RequestNone;
-    if (!(on != wasOn || (on && device_.RequestTimeout != newSeconds))) return false;
-    const std::int32_t value = on ? newSeconds : 0;
+    if (!(on != wasOn || (on && device_.RequestTimeout != newSeconds))) return std::nullopt;
+    return newSeconds;
+}
 
-    seq_.Clear();
-    auto endOk = [this] {
+// The blue-DAT transmitter takes the time-out only while it is on: the
+// operator switches it on, it gets the time-out, and it confirms by
+// switching off when told to shut down.
+void PairingFlows::AddBlueDatTimeoutSend(tBlueDatDevice& bd, std::int32_t value) {
+    seq_.Do([this, &bd] {
+        if (!bd.IsOn.load()) ShowInfo(kTxtShortPress);
+    });
+    AddWaitForTransmitter(bd, true, [this] {
+        // The transmitter never came on: nothing was sent, the device
+        // keeps its timeout.
+        if (cancel_) {
+            result_ = srCancel;
+            seq_.Stop();
+            return;
+        }
+        host_.ShowMessage(kMsgTimeout);
         result_ = srOk;
         seq_.Stop();
-    };
-    if (fm2 != nullptr) {
-        seq_.Do([fm2, value] { fm2->SendRequestTimeout(value); });
-    } else {
-        auto showInfo = [this](const char* text) {
-            return [this, text] {
-                host_.InfoShow(text);
-                infoShown_ = true;
-            };
-        };
-        auto closeInfo = [this] {
-            if (infoShown_) host_.InfoRelease();
-            infoShown_ = false;
-        };
-        seq_.Do([this, bd, showInfo] {
-            if (!bd->IsOn.load()) showInfo(kTxtShortPress)();
-        });
-        seq_.WaitUntil([this, bd] { return bd->IsOn.load() || cancel_; }, kSenderKeyWaitMs, {});
-        seq_.Do([this, bd, closeInfo, endOk] {
-            closeInfo();
-            if (bd->IsOn.load()) return;
-            // The transmitter never came on: nothing was sent, the device
-            // keeps its timeout.
-            if (cancel_) {
-                result_ = srCancel;
-                seq_.Stop();
-                return;
-            }
+    });
+    seq_.Pause(kBlueDatSendSettleMs);
+    seq_.Do([&bd, value] { bd.SendRequestTimeout(value); });
+    seq_.Pause(kBlueDatSendSettleMs);
+    seq_.Do([this, &bd] {
+        bd.ShutDown();
+        ShowInfo(kTxtBitteWarten);
+    });
+    AddWaitForTransmitter(bd, false, [this, &bd] {
+        // The new timeout went out, but the transmitter never confirmed
+        // it by switching off: a failure, and the record keeps the
+        // timeout the transmitter is known to have.
+        if (cancel_) {
+            result_ = srCancel;
+        } else {
             host_.ShowMessage(kMsgTimeout);
-            endOk();
-        });
-        seq_.Pause(kBlueDatSendSettleMs);
-        seq_.Do([bd, value] { bd->SendRequestTimeout(value); });
-        seq_.Pause(kBlueDatSendSettleMs);
-        seq_.Do([bd, showInfo] {
-            bd->ShutDown();
-            showInfo(kTxtBitteWarten)();
-        });
-        seq_.WaitUntil([this, bd] { return !bd->IsOn.load() || cancel_; }, kSenderKeyWaitMs, {});
-        seq_.Do([this, bd, closeInfo] {
-            closeInfo();
-            if (!bd->IsOn.load()) return;
-            // The new timeout went out, but the transmitter never confirmed
-            // it by switching off: a failure, and the record keeps the
-            // timeout the transmitter is known to have.
-            if (cancel_) {
-                result_ = srCancel;
-            } else {
-                host_.ShowMessage(kMsgTimeout);
-                result_ = srNotOk;
-            }
-            if (auto lib = bd->EliasBlueDatLib()) lib->CancelAktAction();
-            bd->SetRequestTimeout(device_.RequestTimeout);
-            seq_.Stop();
-        });
-    }
+            result_ = srNotOk;
+        }
+        if (auto lib = bd.EliasBlueDatLib()) lib->CancelAktAction();
+        bd.SetRequestTimeout(device_.RequestTimeout);
+        seq_.Stop();
+    });
+}
+
+void PairingFlows::ShowInfo(const char* text) {
+    host_.InfoShow(text);
+    infoShown_ = true;
+}
+
+// Waits until the transmitter is on (`on`) or off, or Cancel; the info
+// window closes, and `failed` runs when the transmitter is not so.
+void PairingFlows::AddWaitForTransmitter(tBlueDatDevice& bd, bool on, std::function<void()> failed) {
+    seq_.WaitUntil([this, &bd, on] { return bd.IsOn.load() == on || cancel_; }, kSenderKeyWaitMs, {});
+    seq_.Do([this, &bd, on, failed = std::move(failed)] {
+        if (infoShown_) host_.InfoRelease();
+        infoShown_ = false;
+        if (bd.IsOn.load() != on) failed();
+    });
+}
+
+// The operator confirms the new time-out at the transmitter (a long key
+// press, for blue-DAT then a short one); without the confirmation the link
+// keeps the old one.
+void PairingFlows::AddTimeoutConfirmation(tFM2Device* fm2, tBlueDatDevice* bd, std::int32_t newSeconds) {
     seq_.Do([this, fm2, bd, newSeconds] {
         result_ = srCancel;
         PostFunkSym(0);
@@ -411,8 +431,6 @@ bool PairingFlows::StartSendRequestTimeout() {
             bd->SetRequestTimeout(device_.RequestTimeout);
         }
     });
-    seq_.Start();
-    return true;
 }
 
 void PairingFlows::MsgIdOccupied() {

@@ -11,6 +11,8 @@
 // show go through PairingHost.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,7 +23,9 @@
 namespace quorix {
 
 class TD;
+class tBlueDatDevice;
 class tDevice;
+class tFM2Device;
 
 // How long the dialog waits for the blue-DAT receiver to finish what it is
 // doing before it pairs or forgets a transmitter. A receiver that was pulled
@@ -119,6 +123,12 @@ class PairingFlows {
     void ForgetTransmitter(std::string& linkId);
     std::int32_t HeaderTimeoutSeconds() const;
     void PostFunkSym(std::int32_t state);
+    // The steps of the request-timeout exchange.
+    std::optional<std::int32_t> ChangedRequestTimeout() const;
+    void AddBlueDatTimeoutSend(tBlueDatDevice& bd, std::int32_t value);
+    void AddWaitForTransmitter(tBlueDatDevice& bd, bool on, std::function<void()> failed);
+    void AddTimeoutConfirmation(tFM2Device* fm2, tBlueDatDevice* bd, std::int32_t newSeconds);
+    void ShowInfo(const char* text);
 
     TD& d_;
     tDevice& device_;
