@@ -51,6 +51,15 @@ class ParamPage : public QWidget {
     static void MarkTab(QTabWidget& tabs, int index, bool wrong);
     static bool IsTabMarked(const QTabWidget& tabs, int index);
 
+    // The numeric edits of the page and of its parts (PresetRecords): an
+    // image text shown in and read from an edit in the gauge's format.
+    void SetupEdit(TNumEdit& edit, const rFormat& format) const;
+    void ShowValue(TNumEdit& edit, const std::string& text, const rFormat& format) const;
+    std::string ReadValue(const TNumEdit& edit, const rFormat& format, bool trim) const;
+    // The edit shows the image text formatted.
+    void ShowFormatted(TNumEdit& edit, const std::string& text, const rFormat& format) const;
+    bool Inch() const;
+
   protected:
     QString Translate(const char* source) const;
     tDevice& Dev() const { return *ctx_.Device; }
@@ -58,13 +67,6 @@ class ParamPage : public QWidget {
     // The frame every page refresh shares after filling: the first result
     // runs the dialog's GetData; the refresh flags clear.
     void FinishFrame(bool runsGetData);
-
-    void SetupEdit(TNumEdit& edit, const rFormat& format) const;
-    void ShowValue(TNumEdit& edit, const std::string& text, const rFormat& format) const;
-    std::string ReadValue(const TNumEdit& edit, const rFormat& format, bool trim) const;
-    // The edit shows the image text formatted.
-    void ShowFormatted(TNumEdit& edit, const std::string& text, const rFormat& format) const;
-    bool Inch() const;
 
     // Lock boxes directly inside `container` with a Tag of 0 or more.
     void RefreshLocks(QWidget& container, bool hiddenToo) const;

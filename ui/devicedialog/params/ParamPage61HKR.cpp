@@ -7,6 +7,7 @@
 
 #include "ui/devicedialog/params/ParamLockBits.h"
 #include "ui/devicedialog/params/ParamPage57HKR.h"
+#include "ui/devicedialog/params/PresetRecords.h"
 #include "ui/devicedialog/params/ToleranceSpanRule.h"
 #include "ui_ParamPage61HKR.h"
 
@@ -28,57 +29,31 @@ ParamPage61HKR::ParamPage61HKR(ParamPageContext& ctx, QWidget* parent)
             [this] { ResetBoxes(*ui_->TShSperre1_61HKR); });
     connect(ui_->BtnReset2_HKR61, &QPushButton::clicked, this,
             [this] { ResetBoxes(*ui_->TShSperre2_61HKR); });
-    // Leaving a preset tab stores its record before the next one shows.
-    connect(ui_->PageCtrl61HKR, &QTabWidget::currentChanged, this, [this](int index) {
-        if (index == shownTab_) return;
-        StoreRecord(true, shownTab_);
-        shownTab_ = index;
-        ShowRecord(index);
-    });
+    // The warning-limit list holds the image's four codes in order.
+    records_ = std::make_unique<PresetRecords>(
+        *this, ctx_,
+        PresetRecords::Controls{*ui_->PageCtrl61HKR,
+                                *ui_->NEdPreset_61HKR,
+                                *ui_->NEdTol0_61HKR,
+                                *ui_->NEdTol1_61HKR,
+                                *ui_->CBxTolW_61HKR,
+                                {ui_->LblInch1_61HKR, ui_->LblInch2_61HKR},
+                                {ui_->LblMM1_61HKR, ui_->LblMM2_61HKR}},
+        PresetRecords::WarnList{[](const rPresetTol& r) { return r.TolW >= 0 && r.TolW <= 3 ? r.TolW : -1; },
+                                [](int entry, rPresetTol& r) {
+                                    if (entry >= 0) r.TolW = entry;
+                                }});
 }
 
 ParamPage61HKR::~ParamPage61HKR() = default;
 
-void ParamPage61HKR::ShowRecord(int idx) {
-    const bool inch = Inch();
-    for (QWidget* w : {ui_->LblInch1_61HKR, ui_->LblInch2_61HKR}) w->setVisible(inch);
-    for (QWidget* w : {ui_->LblMM1_61HKR, ui_->LblMM2_61HKR}) w->setVisible(!inch);
-    const rPresetTol& r = ctx_.Params.PresetTol[static_cast<std::size_t>(idx)];
-    ShowValue(*ui_->NEdPreset_61HKR, r.Preset, r.Format);
-    ShowValue(*ui_->NEdTol0_61HKR, r.Tol0, r.Format);
-    ShowValue(*ui_->NEdTol1_61HKR, r.Tol1, r.Format);
-    ui_->CBxTolW_61HKR->setCurrentIndex(r.TolW >= 0 && r.TolW <= 3 ? r.TolW : -1);
-}
-
-bool ParamPage61HKR::StoreRecord(bool formatNew, int idx) {
-    rPresetTol& r = ctx_.Params.PresetTol[static_cast<std::size_t>(idx)];
-    r.Preset = ReadValue(*ui_->NEdPreset_61HKR, r.Format, false);
-    r.Tol0 = ReadValue(*ui_->NEdTol0_61HKR, r.Format, false);
-    r.Tol1 = ReadValue(*ui_->NEdTol1_61HKR, r.Format, false);
-    const bool ok = TolerancesOrdered(r.Tol0, r.Tol1);
-    Mark(*ui_->NEdTol0_61HKR, !ok);
-    Mark(*ui_->NEdTol1_61HKR, !ok);
-    if (formatNew) {
-        ShowFormatted(*ui_->NEdPreset_61HKR, r.Preset, r.Format);
-        ShowFormatted(*ui_->NEdTol0_61HKR, r.Tol0, r.Format);
-        ShowFormatted(*ui_->NEdTol1_61HKR, r.Tol1, r.Format);
-    }
-    if (const int i = ui_->CBxTolW_61HKR->currentIndex(); i >= 0) r.TolW = i;
-    if (ctx_.SetSendEnabled) ctx_.SetSendEnabled(ctx_.State.SendEnabled(ok, ctx_.CompareDeviceParams()));
-    return ok;
-}
-
 void ParamPage61HKR::Refresh(int deviceIndex, int par) {
     if (par != 2 && ForDialogDevice(deviceIndex)) {
         setEnabled(true);
-        for (int i = 2; i >= 0; --i) {
-            ShowRecord(i);
-            StoreRecord(true, i);
-        }
+        records_->ShowAndStoreAll(3);
         ctx_.ParamsOld = ctx_.Params;
         ctx_.State.DoGetDeviceParams = false;
-        shownTab_ = ui_->PageCtrl61HKR->currentIndex();
-        ShowRecord(shownTab_);
+        records_->ShowChosen();
         // Language block: FrmEditDevice
         ui_->LblMaxTol_61HKR->setText(MaxTolText(Translate("~maximale Toleranzfeldgröße"), Inch()));
         ui_->CBxPreset_61HKR->setCurrentIndex(ctx_.Params.PresetTolAktiv);
@@ -93,8 +68,8 @@ void ParamPage61HKR::Refresh(int deviceIndex, int par) {
 
 bool ParamPage61HKR::GetAndCtrl(bool formatNew) {
     if (!ctx_.State.DoGetDeviceParams) return false;
-    const int idx = ui_->PageCtrl61HKR->currentIndex();
-    bool ok = StoreRecord(formatNew, idx);
+    const int idx = records_->Chosen();
+    bool ok = records_->Store(formatNew, idx);
     const rPresetTol& r = ctx_.Params.PresetTol[static_cast<std::size_t>(idx)];
     // Another preset tab cannot be chosen until the tolerances are right.
     const bool span = TolerancesRight(r.Tol0, r.Tol1, r.Format.Decimals, Dev().ValueFormat.Get().ValUnit);

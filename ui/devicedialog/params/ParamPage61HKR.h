@@ -13,6 +13,8 @@ class ParamPage61HKR;
 
 namespace quorix {
 
+class PresetRecords;
+
 class ParamPage61HKR final : public ParamPage {
   public:
     explicit ParamPage61HKR(ParamPageContext& ctx, QWidget* parent = nullptr);
@@ -25,10 +27,7 @@ class ParamPage61HKR final : public ParamPage {
 
   private:
     std::unique_ptr<Ui::ParamPage61HKR> ui_;
-    // Shows record `idx` / stores it; true when its tolerances are in order.
-    void ShowRecord(int idx);
-    bool StoreRecord(bool formatNew, int idx);
-    int shownTab_ = 0;
+    std::unique_ptr<PresetRecords> records_;
 };
 
 }  // namespace quorix

@@ -15,7 +15,7 @@
 #include "engine/valuetext/MwStrFormat.h"
 #include "foundation/NumberText.h"
 #include "ui/devicedialog/params/ParamLockBits.h"
-#include "ui/devicedialog/params/ToleranceSpanRule.h"
+#include "ui/devicedialog/params/PresetRecords.h"
 #include "ui/widgets/ControlEnabling.h"
 #include "ui/widgets/TNumEdit.h"
 #include "ui_ParamPageDN5300W.h"
@@ -71,54 +71,33 @@ ParamPageDN5300W::ParamPageDN5300W(ParamPageContext& ctx, QWidget* parent)
     connect(ui_->BtnHelpWarn, &QPushButton::clicked, this, [this] {
         if (ctx_.ShowHelpSheet) ctx_.ShowHelpSheet(2);
     });
-    // Leaving a preset tab stores its record before the next one shows.
-    connect(ui_->PageCtrlDN5300W, &QTabWidget::currentChanged, this, [this](int index) {
-        if (index == shownTab_) return;
-        StoreRecord(true, shownTab_);
-        shownTab_ = index;
-        ShowRecord(index);
-    });
+    // The warning-limit list depends on the kind of gauge (warnList_, made
+    // at every refresh).
+    records_ = std::make_unique<PresetRecords>(
+        *this, ctx_,
+        PresetRecords::Controls{*ui_->PageCtrlDN5300W,
+                                *ui_->NEdPreset_DN5300W,
+                                *ui_->NEdTol0_DN5300W,
+                                *ui_->NEdTol1_DN5300W,
+                                *ui_->CBxTolW_DN5300W,
+                                {ui_->LblInch1_DN5300W, ui_->LblInch2_DN5300W, ui_->LblInch3_DN5300W},
+                                {ui_->LblMM1_DN5300W, ui_->LblMM2_DN5300W, ui_->LblMM3_DN5300W}},
+        PresetRecords::WarnList{
+            [this](const rPresetTol& r) { return DialEntryOfTolW(warnList_, r.TolW, r.TolWMode); },
+            [this](int entry, rPresetTol& r) {
+                // No entry chosen (limits the list has no entry for): the
+                // reported values stay.
+                if (const auto w = DialTolWOfEntry(warnList_, entry)) {
+                    r.TolW = w->TolW;
+                    r.TolWMode = w->Mode;
+                }
+            }});
 }
 
 ParamPageDN5300W::~ParamPageDN5300W() = default;
 
 DialKind ParamPageDN5300W::Kind() const {
     return DialKindOf(Dev().DeviceType.Get(), Dev().Firmware.load(), Inch());
-}
-
-void ParamPageDN5300W::ShowRecord(int idx) {
-    const bool inch = Inch();
-    for (QWidget* w : {ui_->LblInch1_DN5300W, ui_->LblInch2_DN5300W, ui_->LblInch3_DN5300W})
-        w->setVisible(inch);
-    for (QWidget* w : {ui_->LblMM1_DN5300W, ui_->LblMM2_DN5300W, ui_->LblMM3_DN5300W}) w->setVisible(!inch);
-    const rPresetTol& r = ctx_.Params.PresetTol[static_cast<std::size_t>(idx)];
-    ShowValue(*ui_->NEdPreset_DN5300W, r.Preset, r.Format);
-    ShowValue(*ui_->NEdTol1_DN5300W, r.Tol1, r.Format);
-    ShowValue(*ui_->NEdTol0_DN5300W, r.Tol0, r.Format);
-    ui_->CBxTolW_DN5300W->setCurrentIndex(DialEntryOfTolW(warnList_, r.TolW, r.TolWMode));
-}
-
-bool ParamPageDN5300W::StoreRecord(bool formatNew, int idx) {
-    rPresetTol& r = ctx_.Params.PresetTol[static_cast<std::size_t>(idx)];
-    r.Preset = ReadValue(*ui_->NEdPreset_DN5300W, r.Format, false);
-    r.Tol0 = ReadValue(*ui_->NEdTol0_DN5300W, r.Format, false);
-    r.Tol1 = ReadValue(*ui_->NEdTol1_DN5300W, r.Format, false);
-    const bool ok = TolerancesOrdered(r.Tol0, r.Tol1);
-    Mark(*ui_->NEdTol0_DN5300W, !ok);
-    Mark(*ui_->NEdTol1_DN5300W, !ok);
-    if (formatNew) {
-        ShowFormatted(*ui_->NEdPreset_DN5300W, r.Preset, r.Format);
-        ShowFormatted(*ui_->NEdTol0_DN5300W, r.Tol0, r.Format);
-        ShowFormatted(*ui_->NEdTol1_DN5300W, r.Tol1, r.Format);
-    }
-    // No entry chosen (limits the list has no entry for): the reported
-    // values stay.
-    if (const auto w = DialTolWOfEntry(warnList_, ui_->CBxTolW_DN5300W->currentIndex())) {
-        r.TolW = w->TolW;
-        r.TolWMode = w->Mode;
-    }
-    if (ctx_.SetSendEnabled) ctx_.SetSendEnabled(ctx_.State.SendEnabled(ok, ctx_.CompareDeviceParams()));
-    return ok;
 }
 
 void ParamPageDN5300W::Refresh(int deviceIndex, int /*par*/) {
@@ -148,17 +127,13 @@ void ParamPageDN5300W::Refresh(int deviceIndex, int /*par*/) {
 
         setEnabled(true);
         ctx_.State.DoGetDeviceParams = false;
-        for (int i = panels.Records - 1; i >= 0; --i) {
-            ShowRecord(i);
-            StoreRecord(true, i);
-        }
+        records_->ShowAndStoreAll(panels.Records);
         // Texts the reading writes in full length are taken in that length,
         // so that an unchanged page compares equal with what was read.
         if (const auto padded = PaddedMinutes(ctx_.Params.OffMinutes)) ctx_.Params.OffMinutes = *padded;
         ctx_.Params.SperrBytes = ResetLockText(ctx_.Params.SperrBytes, RulesOf(Tab()).SperrReset);
         ctx_.ParamsOld = ctx_.Params;
-        shownTab_ = ui_->PageCtrlDN5300W->currentIndex();
-        ShowRecord(shownTab_);
+        records_->ShowChosen();
 
         ui_->CBxAuflosung_DN5300W->clear();
         for (const std::string& item : DialResolutionItems(kind.Comparator, kind.Inch))
@@ -203,7 +178,7 @@ void ParamPageDN5300W::Refresh(int deviceIndex, int /*par*/) {
 bool ParamPageDN5300W::GetAndCtrl(bool formatNew) {
     if (!ctx_.State.DoGetDeviceParams) return false;
     const DialKind kind = Kind();
-    const bool ok = StoreRecord(formatNew, ui_->PageCtrlDN5300W->currentIndex());
+    const bool ok = records_->Store(formatNew, records_->Chosen());
     rDeviceParams& p = ctx_.Params;
     p.Faktor = ParamText(ChangeKommaToPunkt(ui_->NEdFaktor_DN5300W->text().toStdString()));
     // A list without a chosen entry leaves its setting as reported.

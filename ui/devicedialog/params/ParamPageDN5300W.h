@@ -16,6 +16,8 @@ class ParamPageDN5300W;
 
 namespace quorix {
 
+class PresetRecords;
+
 class ParamPageDN5300W final : public ParamPage {
   public:
     explicit ParamPageDN5300W(ParamPageContext& ctx, QWidget* parent = nullptr);
@@ -29,10 +31,8 @@ class ParamPageDN5300W final : public ParamPage {
   private:
     std::unique_ptr<Ui::ParamPageDN5300W> ui_;
     DialKind Kind() const;
-    void ShowRecord(int idx);
-    bool StoreRecord(bool formatNew, int idx);
     DialWarnList warnList_ = DialWarnList::All;
-    int shownTab_ = 0;
+    std::unique_ptr<PresetRecords> records_;
 };
 
 }  // namespace quorix
