@@ -4,7 +4,8 @@
 // starts it: the command line without the keyboard hook, the folders of a
 // temporary station, and the start steps driven by hand rather than by the
 // one-second timer. The data module is made by the window's start steps from
-// the environment the test gives for the window's poster.
+// the environment the test gives for the window's poster. The device list
+// window is a stand-in that only builds the set, unless the test gives one.
 
 #include <chrono>
 #include <functional>
@@ -29,9 +30,11 @@ namespace quorix::test {
 class StationMainWindow {
   public:
     using EnvFor = std::function<tDataModuleEnv(MessagePoster& windowPoster)>;
+    using ListFor = std::function<std::unique_ptr<DeviceListWindow>()>;
 
     // `root` holds the station's folders, `dataDir` its data folder.
-    StationMainWindow(QtMainLoop& loop, const std::string& root, const std::string& dataDir, EnvFor envFor)
+    StationMainWindow(QtMainLoop& loop, const std::string& root, const std::string& dataDir, EnvFor envFor,
+                      ListFor listFor = {})
         : loop_(loop),
           log_(systemClock(), [dataDir] { return dataDir; }),
           envFor_(std::move(envFor)),
@@ -42,7 +45,10 @@ class StationMainWindow {
                   engine = e.get();
                   return e;
               },
-              [] { return std::make_unique<DataModuleDeviceList>(); }),
+              [listFor = std::move(listFor)]() -> std::unique_ptr<DeviceListWindow> {
+                  if (listFor) return listFor();
+                  return std::make_unique<DataModuleDeviceList>();
+              }),
           root_(root) {
         window.setDiagWindow(&diag_);
     }

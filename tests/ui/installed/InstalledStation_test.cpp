@@ -113,41 +113,68 @@ class InstalledStationTest : public ::testing::Test {
         return p.waitExit(bound).value_or(-1);
     }
 
-    // The station as the operator set it up, written by the data module's
-    // own writer into the data folder QuorixProf will use.
-    void writeStation() {
+    // The station file and program INI, written by the data module's own
+    // writer into the data folder QuorixProf will use, with the COM ports
+    // `coms` open: the device list window was open at the last end, so it
+    // opens at the start. `gauges` sets up the gauges the set then has; none
+    // leaves the station without settings of its own.
+    void saveStation(std::vector<int> coms, const std::function<void(TD&)>& gauges = {}) {
         tDataModuleEnv env;
         env.programDir = dataDir();
         env.dataDir = dataDir();
         env.exeBaseName = "QuorixProf";
         env.iniName = dataDir() + "QuorixProf.INI";
-        env.openableCom12 = [] { return std::vector<int>{1, 2}; };
+        env.openableCom12 = [coms] { return coms; };
         env.bluetoothPorts = [] { return std::vector<int>{}; };
         {
             TD d(std::move(env));
-            d.GetDevices(true, false, false, false, false, false, false);
-            ASSERT_EQ(d.LstDevices.Count(), 2);
-            int f5 = 0;
-            KeyIndexFromText("F5", f5);
-            const auto set = [&](int i, const char* kind, const char* name, tMwZielAppl target) {
-                tDevice& g = d.LstDevices.At(i);
-                g.SetDescription(d.Catalogue(), d.Catalogue().FindIndex(itRS232, kind));
-                g.DeviceDescription = kind;
-                g.DeviceName = name;
-                g.Binding(dfAnforder) = {affKeyb, f5, {}};
-                g.MwZielAppl = target;
-            };
-            set(0, "Opto Duplex", "Typing gauge", zaKeybd);
-            set(1, "730HKu", "File gauge", zaText);
-            d.LstDevices.At(1).MwTxtZielFile = textFile();
-            ASSERT_TRUE(d.SaveQzcToIni(false));
-            // The device list window was open at the last end: it opens at
-            // the start, with a row per gauge.
+            if (gauges) {
+                d.GetDevices(true, false, false, false, false, false, false);
+                ASSERT_EQ(d.LstDevices.Count(), static_cast<int>(coms.size()));
+                gauges(d);
+                if (HasFatalFailure()) return;
+                ASSERT_TRUE(d.SaveQzcToIni(false));
+            }
             d.Settings.MainBigIsOpen = true;
             ASSERT_TRUE(d.SaveToIni());
+            station_ = d.Settings.QzcFileName;
         }
         // What the writer's end kept of the set is not the operator's.
         fs::remove(dataDir() + "QZC.TMP");
+    }
+
+    // Gauge `i` of the set as the cable `kind` called `name`, its values
+    // going to `target` (a text file: textFile()).
+    tDevice& setGauge(TD& d, int i, const char* kind, const char* name, tMwZielAppl target) {
+        tDevice& g = d.LstDevices.At(i);
+        g.SetDescription(d.Catalogue(), d.Catalogue().FindIndex(itRS232, kind));
+        g.DeviceDescription = kind;
+        g.DeviceName = name;
+        g.MwZielAppl = target;
+        if (target == zaText) g.MwTxtZielFile = textFile();
+        return g;
+    }
+
+    // The station as the operator set it up: two gauges bound to F5, one
+    // typing its value into the focused window, the other writing it to a
+    // text file.
+    void writeStation() {
+        saveStation({1, 2}, [&](TD& d) {
+            int f5 = 0;
+            KeyIndexFromText("F5", f5);
+            setGauge(d, 0, "Opto Duplex", "Typing gauge", zaKeybd).Binding(dfAnforder) = {affKeyb, f5, {}};
+            setGauge(d, 1, "730HKu", "File gauge", zaText).Binding(dfAnforder) = {affKeyb, f5, {}};
+        });
+    }
+
+    // A value of the station file's section `section`; empty while there is
+    // no such file.
+    std::string stationValue(const std::string& section, const char* key) const {
+        if (!fs::exists(station_)) return {};
+        TNewIniFile ini(station_);
+        const std::string v = ini.ReadString(section, key, "");
+        ini.DiscardChanges();
+        return v;
     }
 
     std::string logText() const {
@@ -159,10 +186,11 @@ class InstalledStationTest : public ::testing::Test {
         return text;
     }
 
-    // The installation, the simulated gauges and the station as in the test
-    // above.
-    void setUpStation(std::unique_ptr<ChildProcess>& gauges) {
-        install();
+    // The installation (unless the test made it), the simulated gauges of
+    // writeStation, entered in the data folder's PORTS.INI as COM1 and COM2,
+    // and the station.
+    void setUpStation(std::unique_ptr<ChildProcess>& gauges, bool withInstall = true) {
+        if (withInstall) install();
         if (HasFatalFailure()) return;
         startGauges(gauges, {"--gauge", "Opto Duplex", "--value", kTypedValue, "--com", "1", "--gauge",
                              "730HKu", "--value", kFileValue, "--com", "2"});
@@ -207,9 +235,109 @@ class InstalledStationTest : public ::testing::Test {
         return lastLine == std::string::npos ? text : text.substr(lastLine + 1);
     }
 
+    // The first visible window whose title matches `title`; empty when none.
+    std::string windowOf(const std::string& title) {
+        if (run({QUORIX_XDOTOOL, "search", "--onlyvisible", "--name", title}, "search", 20s) != 0) return {};
+        const std::string ids = readBytes(out("search"));
+        return ids.substr(0, ids.find('\n'));
+    }
+    // How many windows of the program are visible: the main window, the
+    // list, and an open menu, list or dialog each add one.
+    long visibleWindows() {
+        run({QUORIX_XDOTOOL, "search", "--onlyvisible", "--classname", "QuorixProf"}, "windows", 20s);
+        const std::string ids = readBytes(out("windows"));
+        return std::count(ids.begin(), ids.end(), '\n');
+    }
+    std::string focusedWindow() { return xdotool({"getwindowfocus"}, "focused"); }
+    // Gives `window` the keyboard focus; false when it does not take it.
+    // Keys typed before would go elsewhere or be lost.
+    bool focus(const std::string& window) {
+        return pollUntil(
+            [&] {
+                xdotool({"windowfocus", "--sync", window}, "focus");
+                return focusedWindow() == window;
+            },
+            30s);
+    }
+
+    // The device list window, titled with the station file's name, once
+    // the program shows it.
+    std::string deviceList() {
+        std::string list;
+        pollUntil([&] { return !(list = windowOf("QZC\\)")).empty(); }, 60s);
+        return list;
+    }
+
+    // The settings dialog of the list's selected row, opened by Enter on the
+    // list, and focused; empty when it did not open.
+    std::string openRowDialog(const std::string& list) {
+        std::string dialog;
+        const bool open = pollUntil(
+            [&] {
+                xdotool({"windowfocus", "--sync", list}, "focus");
+                xdotool({"key", "--window", list, "Return"}, "key");
+                return pollUntil([&] { return !(dialog = windowOf("parametrieren")).empty(); }, 5s);
+            },
+            60s);
+        if (!open || !focus(dialog)) return {};
+        return dialog;
+    }
+
+    // In the focused settings dialog, whose request row has the focus: "T"
+    // chooses the keyboard, its key list opens, `key` and Enter choose the
+    // key. A "t" typed twice would go on from "Tastatur" to "Timer": it is
+    // typed once. The list finds a key by the letters typed within a short
+    // interval of each other: they are typed once the list shows, without a
+    // pause between them, so that a loaded machine cannot part them into two
+    // searches ("F" alone finds F2).
+    void chooseRequestKey(const char* key) {
+        const auto before = visibleWindows();
+        ASSERT_EQ(run({QUORIX_XDOTOOL, "type", "t"}, "type", 20s), 0);
+        ASSERT_TRUE(pollUntil([&] { return visibleWindows() > before; }, 60s)) << "the key list did not open";
+        xdotool({"type", "--delay", "0", key}, "type");
+        xdotool({"key", "--delay", "150", "Return"}, "key");
+        ASSERT_TRUE(pollUntil([&] { return visibleWindows() <= before; }, 30s))
+            << "the key list did not close";
+    }
+
+    // Presses `key` until `arrived` holds (each time waiting a few seconds
+    // for it): the program takes no values while it starts or rebuilds.
+    bool pressUntil(ChildProcess& program, const char* key, const std::function<bool()>& arrived) {
+        bool done = false;
+        for (int attempt = 0; attempt < 20 && !done && program.running(); ++attempt) {
+            xdotool({"key", key}, "key");
+            done = pollUntil(arrived, 3s);
+        }
+        return done;
+    }
+    bool textFileHasALine() const { return readBytes(textFile()).find("\r\n") != std::string::npos; }
+    std::string firstLineOfTextFile() const {
+        const std::string lines = readBytes(textFile());
+        return lines.substr(0, lines.find("\r\n") + 2);
+    }
+
+    // The whole screen, saved in the test's build folder as `name` for a
+    // person to look at.
+    bool screenshot(const std::string& name) {
+        return run({QUORIX_DEMO_DISPLAY, "shot", screenshotFile(name)}, "shot", 30s) == 0;
+    }
+    static std::string screenshotFile(const std::string& name) {
+        return std::string(QUORIX_SCREENSHOT_DIR) + "/" + name;
+    }
+
+    // The running program told to terminate: it ends the orderly way, with
+    // exit status 0.
+    void endProgram(ChildProcess& program) {
+        program.signal(SIGTERM);
+        const auto rc = program.waitExit(30s);
+        ASSERT_TRUE(rc.has_value()) << "QuorixProf did not end";
+        EXPECT_EQ(*rc, 0) << outputOf(out("program"));
+    }
+
     // Large enough for the device list window's rows with their pictures.
     x11test::XvfbServer xvfb_{"1600x1000x24"};
     TempDir root_;
+    std::string station_;  // the station file saveStation wrote
 };
 
 // The device rows on a screenshot: runs of a row's colour (or the selected
@@ -234,7 +362,11 @@ int rowsOnScreen(const QImage& shot, int x) {
 // start (it was open at the last end) with one row per gauge and their
 // pictures; saved from the menu under a new name and loaded again it shows
 // the same rows.
-class InstalledDeviceListTest : public InstalledStationTest {};
+class InstalledDeviceListTest : public InstalledStationTest {
+  protected:
+    // The screen when a menu or file dialog did not respond.
+    static constexpr const char* kMenuFailure = "devicelist-menu-failure.png";
+};
 
 TEST_F(InstalledDeviceListTest, TheDeviceListShowsTheRowsAndAStationSavedAndLoadedFromTheMenuKeepsThem) {
     if (std::string(QUORIX_XDOTOOL).empty()) GTEST_SKIP() << "no xdotool to work the menu with";
@@ -247,41 +379,28 @@ TEST_F(InstalledDeviceListTest, TheDeviceListShowsTheRowsAndAStationSavedAndLoad
     ChildProcess program({prefix() + "bin/QuorixProf", "DIAGLOG"}, environment(), out("program"));
     ASSERT_TRUE(program.started());
     // The device list window's caption names the station file.
-    std::string list;
-    ASSERT_TRUE(pollUntil(
-        [&] {
-            list = xdotool({"search", "--onlyvisible", "--name", "DEFAULT\\.QZC"}, "search");
-            return !list.empty();
-        },
-        30s))
-        << outputOf(out("program"));
-    const auto shotRows = [&](const char* file) {
+    std::string list = deviceList();
+    ASSERT_FALSE(list.empty()) << outputOf(out("program"));
+    EXPECT_EQ(list, windowOf("DEFAULT\\.QZC"));
+    const auto shotRows = [&](const char* name) {
         xdotool({"windowraise", list}, "raise");
-        if (run({QUORIX_DEMO_DISPLAY, "shot", file}, "shot", 30s) != 0) return -1;
+        if (!screenshot(name)) return -1;
         // Columns left of the lamps, between the texts and right of the
         // picture: one of them runs through every row's plain background.
-        const QImage shot(QString::fromLatin1(file));
+        const QImage shot(QString::fromStdString(screenshotFile(name)));
         int most = 0;
         for (int x : {11, 60, 1320, 1380})
             if (x < shot.width()) most = std::max(most, rowsOnScreen(shot, x));
         return most;
     };
     int rows = 0;
-    ASSERT_TRUE(pollUntil([&] { return (rows = shotRows(QUORIX_DEVICELIST_SCREENSHOT)) == 2; }, 30s))
+    ASSERT_TRUE(pollUntil([&] { return (rows = shotRows("devicelist-screenshot.png")) == 2; }, 30s))
         << rows << " rows" << outputOf(out("program"));
 
     // Save as: the menu by its keys, the file name typed into the dialog.
     const std::string saved = dataDir() + "DAT/Line4.qzc";
     // "Speichern &als" shares its key with "&Autostart": the key goes to the
     // item, Return chooses it.
-    // The program's visible windows: the main window, the list, and an open
-    // menu or dialog each add one.
-    const auto visibleWindows = [&] {
-        run({QUORIX_XDOTOOL, "search", "--onlyvisible", "--classname", "QuorixProf"}, "windows", 20s);
-        const std::string ids = readBytes(out("windows"));
-        return std::count(ids.begin(), ids.end(), '\n');
-    };
-    const auto focusedWindow = [&] { return xdotool({"getwindowfocus"}, "focused"); };
     const auto throughMenu = [&](const std::vector<std::string>& items, const std::string& file,
                                  const std::function<bool()>& done) {
         // On a loaded machine each step takes its time: the menu's keys wait
@@ -315,8 +434,8 @@ TEST_F(InstalledDeviceListTest, TheDeviceListShowsTheRowsAndAStationSavedAndLoad
             }
         }
         if (!dialog) {
-            run({QUORIX_DEMO_DISPLAY, "shot", QUORIX_MENU_FAILURE_SCREENSHOT}, "shot", 30s);
-            ADD_FAILURE() << "no file dialog; the screen: " << QUORIX_MENU_FAILURE_SCREENSHOT;
+            screenshot(kMenuFailure);
+            ADD_FAILURE() << "no file dialog; the screen: " << screenshotFile(kMenuFailure);
             return false;
         }
         // Whatever the dialog proposes goes: the whole name is typed anew.
@@ -329,8 +448,8 @@ TEST_F(InstalledDeviceListTest, TheDeviceListShowsTheRowsAndAStationSavedAndLoad
             if (pollUntil([&] { return done() || focusedWindow() == list; }, 20s) && pollUntil(done, 20s))
                 return true;
         }
-        run({QUORIX_DEMO_DISPLAY, "shot", QUORIX_MENU_FAILURE_SCREENSHOT}, "shot", 30s);
-        ADD_FAILURE() << "the file dialog took no name; the screen: " << QUORIX_MENU_FAILURE_SCREENSHOT;
+        screenshot(kMenuFailure);
+        ADD_FAILURE() << "the file dialog took no name; the screen: " << screenshotFile(kMenuFailure);
         return false;
     };
     ASSERT_TRUE(throughMenu({"a", "Return"}, saved, [&] { return fs::exists(saved); }))
@@ -347,13 +466,11 @@ TEST_F(InstalledDeviceListTest, TheDeviceListShowsTheRowsAndAStationSavedAndLoad
         return !loaded.empty();
     })) << outputOf(out("program"));
     list = loaded;
-    ASSERT_TRUE(pollUntil([&] { return (rows = shotRows(QUORIX_DEVICELIST_SCREENSHOT_LOADED)) == 2; }, 30s))
+    ASSERT_TRUE(pollUntil([&] { return (rows = shotRows("devicelist-loaded-screenshot.png")) == 2; }, 30s))
         << rows << " rows";
 
-    program.signal(SIGTERM);
-    const auto rc = program.waitExit(30s);
-    ASSERT_TRUE(rc.has_value()) << "QuorixProf did not end";
-    EXPECT_EQ(*rc, 0) << outputOf(out("program"));
+    endProgram(program);
+    if (HasFatalFailure()) return;
     // The running station at the end is the loaded one, with both gauges.
     const std::string kept = readBytes(dataDir() + "QZC.TMP");
     EXPECT_NE(kept.find(utf8ToUtf16le("Typing gauge")), std::string::npos);
@@ -372,10 +489,7 @@ TEST_F(InstalledStationTest, F5BringsTheValuesToTheFocusedWindowTheTextFileAndTh
 
     // The gauges, entered in the data folder's PORTS.INI as COM1 and COM2.
     std::unique_ptr<ChildProcess> gauges;
-    startGauges(gauges, {"--gauge", "Opto Duplex", "--value", kTypedValue, "--com", "1", "--gauge", "730HKu",
-                         "--value", kFileValue, "--com", "2"});
-    if (HasFatalFailure()) return;
-    writeStation();
+    setUpStation(gauges, false);
     if (HasFatalFailure()) return;
 
     ChildProcess program({prefix() + "bin/QuorixProf", "DIAGLOG"}, environment(), out("program"));
@@ -389,8 +503,7 @@ TEST_F(InstalledStationTest, F5BringsTheValuesToTheFocusedWindowTheTextFileAndTh
     // takes no values, so the key is pressed again every few seconds until
     // one has arrived.
     const auto arrived = [&] {
-        return readBytes(textFile()).find("\r\n") != std::string::npos &&
-               target.typed().find(kTypedText) != std::string::npos;
+        return textFileHasALine() && target.typed().find(kTypedText) != std::string::npos;
     };
     bool done = false;
     for (int attempt = 0; attempt < 30 && !done && program.running(); ++attempt) {
@@ -404,8 +517,7 @@ TEST_F(InstalledStationTest, F5BringsTheValuesToTheFocusedWindowTheTextFileAndTh
                       << logText();
 
     // The text file: one line per value, in the station's code page, CR LF.
-    const std::string lines = readBytes(textFile());
-    EXPECT_EQ(lines.substr(0, lines.find("\r\n") + 2), std::string(kFileValue) + "\r\n");
+    EXPECT_EQ(firstLineOfTextFile(), std::string(kFileValue) + "\r\n");
     // Typed after F5 itself: the value and the end key.
     const std::string typed = target.typed();
     EXPECT_NE(typed.find(std::string("<F5>") + kTypedText), std::string::npos) << typed;
@@ -420,8 +532,8 @@ TEST_F(InstalledStationTest, F5BringsTheValuesToTheFocusedWindowTheTextFileAndTh
         << logText();
 
     // The screen with the main window on it.
-    ASSERT_EQ(run({QUORIX_DEMO_DISPLAY, "shot", QUORIX_SCREENSHOT}, "shot", 30s), 0) << outputOf(out("shot"));
-    const QImage shot(QStringLiteral(QUORIX_SCREENSHOT));
+    ASSERT_TRUE(screenshot("station-screenshot.png")) << outputOf(out("shot"));
+    const QImage shot(QString::fromStdString(screenshotFile("station-screenshot.png")));
     ASSERT_FALSE(shot.isNull());
     EXPECT_GT(shot.width(), 0);
     std::set<QRgb> colours;
@@ -431,10 +543,8 @@ TEST_F(InstalledStationTest, F5BringsTheValuesToTheFocusedWindowTheTextFileAndTh
 
     // Told to terminate, the program ends the orderly way and keeps the
     // running station in its temporary station file.
-    program.signal(SIGTERM);
-    const auto rc = program.waitExit(30s);
-    ASSERT_TRUE(rc.has_value()) << "QuorixProf did not end";
-    EXPECT_EQ(*rc, 0) << outputOf(out("program"));
+    endProgram(program);
+    if (HasFatalFailure()) return;
     const std::string kept = readBytes(dataDir() + "QZC.TMP");
     EXPECT_NE(kept.find(utf8ToUtf16le("Typing gauge")), std::string::npos);
     EXPECT_NE(kept.find(utf8ToUtf16le("File gauge")), std::string::npos);
@@ -451,114 +561,35 @@ TEST_F(InstalledStationTest, AGaugeBoundToF6InItsDialogAnswersF6) {
     startGauges(gauges, {"--gauge", "730HKu", "--value", kFileValue, "--com", "1"});
     if (HasFatalFailure()) return;
     // One gauge writing into a text file, bound to nothing yet.
-    std::string station;
-    {
-        tDataModuleEnv env;
-        env.programDir = dataDir();
-        env.dataDir = dataDir();
-        env.exeBaseName = "QuorixProf";
-        env.iniName = dataDir() + "QuorixProf.INI";
-        env.openableCom12 = [] { return std::vector<int>{1}; };
-        env.bluetoothPorts = [] { return std::vector<int>{}; };
-        TD d(std::move(env));
-        d.GetDevices(true, false, false, false, false, false, false);
-        ASSERT_EQ(d.LstDevices.Count(), 1);
-        tDevice& g = d.LstDevices.At(0);
-        g.SetDescription(d.Catalogue(), d.Catalogue().FindIndex(itRS232, "730HKu"));
-        g.DeviceDescription = "730HKu";
-        g.DeviceName = "File gauge";
-        g.MwZielAppl = zaText;
-        g.MwTxtZielFile = textFile();
-        ASSERT_TRUE(d.SaveQzcToIni(false));
-        d.Settings.MainBigIsOpen = true;
-        ASSERT_TRUE(d.SaveToIni());
-        station = d.Settings.QzcFileName;
-    }
-    fs::remove(dataDir() + "QZC.TMP");
+    saveStation({1}, [&](TD& d) { setGauge(d, 0, "730HKu", "File gauge", zaText); });
+    if (HasFatalFailure()) return;
 
     ChildProcess program({prefix() + "bin/QuorixProf", "DIAGLOG"}, environment(), out("program"));
     ASSERT_TRUE(program.started());
-    const auto xdotool = [&](std::vector<std::string> args, const std::string& name) {
-        args.insert(args.begin(), QUORIX_XDOTOOL);
-        return run(args, name, 20s);
-    };
-    const auto windowOf = [&](const std::string& title) {
-        if (xdotool({"search", "--onlyvisible", "--name", title}, "search") != 0) return std::string();
-        const std::string ids = readBytes(out("search"));
-        return ids.substr(0, ids.find('\n'));
-    };
-    // The device list window (titled with the station file's name) with the
-    // gauge's row, selected: Enter opens the row's dialog.
-    std::string list;
-    ASSERT_TRUE(pollUntil([&] { return !(list = windowOf("QZC\\)")).empty(); }, 60s))
-        << outputOf(out("program"));
-    std::string dialog;
-    ASSERT_TRUE(pollUntil(
-        [&] {
-            xdotool({"windowfocus", "--sync", list}, "focus");
-            xdotool({"key", "--window", list, "Return"}, "key");
-            return !(dialog = windowOf("parametrieren")).empty();
-        },
-        60s))
-        << outputOf(out("program"));
-    // The request row has the focus: "T" chooses the keyboard, its key list
-    // opens, "F6" and Enter choose the key. The list finds a key by the
-    // letters typed within a short interval of each other: they are typed
-    // once the list shows, without a pause between them, so that a loaded
-    // machine cannot part them into two searches ("F" alone finds F2).
-    const auto visibleWindows = [&] {
-        xdotool({"search", "--onlyvisible", "--classname", "QuorixProf"}, "windows");
-        const std::string ids = readBytes(out("windows"));
-        return std::count(ids.begin(), ids.end(), '\n');
-    };
-    // A "t" typed before the dialog has the focus is lost, and typed twice
-    // it would go on from "Tastatur" to "Timer": it is typed once, when the
-    // dialog is the focused window.
-    const auto focused = [&] {
-        xdotool({"getwindowfocus"}, "focused");
-        const std::string id = readBytes(out("focused"));
-        return id.substr(0, id.find('\n'));
-    };
-    ASSERT_TRUE(pollUntil(
-        [&] {
-            xdotool({"windowfocus", "--sync", dialog}, "focus");
-            return focused() == dialog;
-        },
-        30s))
-        << "the dialog did not get the focus";
-    const auto before = visibleWindows();
-    ASSERT_EQ(xdotool({"type", "t"}, "type"), 0);
-    ASSERT_TRUE(pollUntil([&] { return visibleWindows() > before; }, 60s)) << "the key list did not open";
-    ASSERT_EQ(xdotool({"type", "--delay", "0", "F6"}, "type"), 0);
-    ASSERT_EQ(xdotool({"key", "--delay", "150", "Return"}, "key"), 0);
-    ASSERT_EQ(run({QUORIX_DEMO_DISPLAY, "shot", QUORIX_DIALOG_SCREENSHOT}, "shot", 30s), 0)
-        << outputOf(out("shot"));
-    EXPECT_FALSE(QImage(QStringLiteral(QUORIX_DIALOG_SCREENSHOT)).isNull());
+    // The gauge's row is the selected one: Enter opens its dialog, with the
+    // request row focused.
+    const std::string list = deviceList();
+    ASSERT_FALSE(list.empty()) << outputOf(out("program"));
+    const std::string dialog = openRowDialog(list);
+    ASSERT_FALSE(dialog.empty()) << "the dialog did not open or did not get the focus"
+                                 << outputOf(out("program"));
+    chooseRequestKey("F6");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(screenshot("edit-device-screenshot.png")) << outputOf(out("shot"));
+    EXPECT_FALSE(QImage(QString::fromStdString(screenshotFile("edit-device-screenshot.png"))).isNull());
     // Enter once more presses OK: the station file holds the binding.
-    ASSERT_EQ(xdotool({"key", "Return"}, "key"), 0);
-    const auto stationValue = [&](const char* key) {
-        if (!fs::exists(station)) return std::string();
-        TNewIniFile ini(station);
-        const std::string v = ini.ReadString("COM_1", key, "");
-        ini.DiscardChanges();
-        return v;
-    };
-    ASSERT_TRUE(pollUntil([&] { return stationValue("AnforderType") == "1"; }, 20s))
+    xdotool({"key", "Return"}, "key");
+    ASSERT_TRUE(pollUntil([&] { return stationValue("COM_1", "AnforderType") == "1"; }, 20s))
         << outputOf(out("program")) << "\nlog:\n"
         << logText();
-    EXPECT_EQ(stationValue("AnforderTasteKeyb"), "6");
+    EXPECT_EQ(stationValue("COM_1", "AnforderTasteKeyb"), "6");
     EXPECT_TRUE(windowOf("parametrieren").empty()) << "the dialog closed";
 
     // F6 now asks the gauge; its value goes into the text file.
-    bool done = false;
-    for (int attempt = 0; attempt < 20 && !done && program.running(); ++attempt) {
-        ASSERT_EQ(xdotool({"key", "F6"}, "key"), 0);
-        done = pollUntil([&] { return readBytes(textFile()).find("\r\n") != std::string::npos; }, 3s);
-    }
-    ASSERT_TRUE(done) << "text file: " << readBytes(textFile()) << outputOf(out("program")) << "\nlog:\n"
-                      << logText();
-    const std::string lines = readBytes(textFile());
-    EXPECT_EQ(lines.substr(0, lines.find("\r\n") + 2), std::string(kFileValue) + "\r\n");
+    ASSERT_TRUE(pressUntil(program, "F6", [&] { return textFileHasALine(); }))
+        << "text file: " << readBytes(textFile()) << outputOf(out("program")) << "\nlog:\n"
+        << logText();
+    EXPECT_EQ(firstLineOfTextFile(), std::string(kFileValue) + "\r\n");
 
     program.signal(SIGTERM);
     EXPECT_TRUE(program.waitExit(30s).has_value()) << "QuorixProf did not end";
@@ -578,14 +609,8 @@ TEST_F(InstalledStationTest, ProgramEndsThroughTheDeviceListMenuWithStatusZero) 
         SCOPED_TRACE(std::string("answer ") + answer);
         ChildProcess program({prefix() + "bin/QuorixProf", "DIAGLOG"}, environment(), out("program"));
         ASSERT_TRUE(program.started());
-        std::string list;
-        ASSERT_TRUE(pollUntil(
-            [&] {
-                list = xdotool({"search", "--onlyvisible", "--name", "DEFAULT\\.QZC"}, "search");
-                return !list.empty();
-            },
-            30s))
-            << outputOf(out("program"));
+        const std::string list = deviceList();
+        ASSERT_FALSE(list.empty()) << outputOf(out("program"));
         // The menu by its keys; a menu opened while the window was still
         // busy may miss them: tried again until the question has the focus.
         bool question = false;
@@ -594,7 +619,7 @@ TEST_F(InstalledStationTest, ProgramEndsThroughTheDeviceListMenuWithStatusZero) 
             xdotool({"key", "--delay", "150", "alt+p", "b"}, "menu");
             question = pollUntil(
                 [&] {
-                    const std::string focused = xdotool({"getwindowfocus"}, "focused");
+                    const std::string focused = focusedWindow();
                     return !focused.empty() && focused != list;
                 },
                 5s);
@@ -610,9 +635,10 @@ TEST_F(InstalledStationTest, ProgramEndsThroughTheDeviceListMenuWithStatusZero) 
 
 // The operator's way to a gauge on a COM number: nothing in PORTS.INI, the
 // gauge's serial device typed in for COM 2 in the COM settings (Einstellungen
-// → Com of the device list), OK; the list is rebuilt with the gauge, whose
-// settings the station file keeps (F5, a text file), and F5 brings its value
-// into the file.
+// → Com of the device list), OK; the list is rebuilt with a row for COM 2,
+// whose settings dialog, opened from the row, takes the gauge's name,
+// description, request key F5 and text file, each OK'd into the station
+// file; F5 then brings the gauge's value into the file.
 // Then the gauge is pulled: F5 brings "no data", its worker sleeps (no
 // thread of the program busy), and plugged in again under the same name the
 // next F5 brings a value, without a Refresh.
@@ -649,44 +675,15 @@ TEST_F(InstalledStationTest, AGaugeGivenCom2InTheComDialogAnswersF5) {
     std::unique_ptr<ChildProcess> gauge;
     plugGauge(gauge, "gaugesim");
     if (HasFatalFailure()) return;
-    {
-        tDataModuleEnv env;
-        env.programDir = dataDir();
-        env.dataDir = dataDir();
-        env.exeBaseName = "QuorixProf";
-        env.iniName = dataDir() + "QuorixProf.INI";
-        env.openableCom12 = [] { return std::vector<int>{2}; };
-        env.bluetoothPorts = [] { return std::vector<int>{}; };
-        TD d(std::move(env));
-        d.GetDevices(true, false, false, false, false, false, false);
-        ASSERT_EQ(d.LstDevices.Count(), 1);
-        tDevice& g = d.LstDevices.At(0);
-        int f5 = 0;
-        KeyIndexFromText("F5", f5);
-        g.SetDescription(d.Catalogue(), d.Catalogue().FindIndex(itRS232, "730HKu"));
-        g.DeviceDescription = "730HKu";
-        g.DeviceName = "File gauge";
-        g.Binding(dfAnforder) = {affKeyb, f5, {}};
-        g.MwZielAppl = zaText;
-        g.MwTxtZielFile = textFile();
-        ASSERT_TRUE(d.SaveQzcToIni(false));
-        d.Settings.MainBigIsOpen = true;
-        ASSERT_TRUE(d.SaveToIni());
-    }
-    fs::remove(dataDir() + "QZC.TMP");
+    // A station that knows no gauge yet.
+    saveStation({});
+    if (HasFatalFailure()) return;
     fs::remove(dataDir() + "PORTS.INI");
 
     ChildProcess program({prefix() + "bin/QuorixProf", "DIAGLOG"}, environment(), out("program"));
     ASSERT_TRUE(program.started());
-    const auto windowOf = [&](const std::string& title) {
-        if (run({QUORIX_XDOTOOL, "search", "--onlyvisible", "--name", title}, "search", 20s) != 0)
-            return std::string();
-        const std::string ids = readBytes(out("search"));
-        return ids.substr(0, ids.find('\n'));
-    };
-    std::string list;
-    ASSERT_TRUE(pollUntil([&] { return !(list = windowOf("QZC\\)")).empty(); }, 60s))
-        << outputOf(out("program"));
+    std::string list = deviceList();
+    ASSERT_FALSE(list.empty()) << outputOf(out("program"));
     // Einstellungen → Com; the COM 2 device is the third stop of the dialog.
     // Keys sent while a window is still busy may be missed: the dialog is
     // cancelled and the way taken again.
@@ -708,6 +705,7 @@ TEST_F(InstalledStationTest, AGaugeGivenCom2InTheComDialogAnswersF5) {
         xdotool({"windowfocus", "--sync", dialog}, "focus");
         xdotool({"key", "--delay", "100", "Tab", "Tab", "Tab", "ctrl+a", "BackSpace"}, "keys");
         xdotool({"type", "--delay", "20", byId}, "type");
+        screenshot("com-settings-screenshot.png");
         xdotool({"key", "--delay", "100", "Tab", "space"}, "ok");
         written = pollUntil(portsWritten, 10s);
         if (!written && !windowOf("^Einstellungen$").empty()) xdotool({"key", "Escape"}, "escape");
@@ -715,16 +713,59 @@ TEST_F(InstalledStationTest, AGaugeGivenCom2InTheComDialogAnswersF5) {
     ASSERT_TRUE(written) << "PORTS.INI not written" << outputOf(out("program"));
     EXPECT_TRUE(windowOf("^Einstellungen$").empty()) << "the dialog closed";
 
-    // The rebuilt list has the gauge on COM2: F5 asks it.
-    bool done = false;
-    for (int attempt = 0; attempt < 20 && !done && program.running(); ++attempt) {
-        xdotool({"key", "F5"}, "key");
-        done = pollUntil([&] { return readBytes(textFile()).find("\r\n") != std::string::npos; }, 3s);
-    }
-    ASSERT_TRUE(done) << "text file: " << readBytes(textFile()) << outputOf(out("program")) << "\nlog:\n"
-                      << logText();
+    // The rebuilt list has a row for COM2, its gauge not described yet; its
+    // settings dialog opens from the row. With no settings of a gauge to
+    // show the dialog has its tab bar focused, four stops after it the
+    // gauge's name; after that the description, where "7" chooses the only
+    // one beginning so, the gauge's. Enter presses OK.
+    std::string dialog = openRowDialog(list);
+    ASSERT_FALSE(dialog.empty()) << "the dialog did not open or did not get the focus"
+                                 << outputOf(out("program"));
+    xdotool({"key", "--delay", "100", "Tab", "Tab", "Tab", "Tab"}, "keys");
+    xdotool({"type", "--delay", "20", "File gauge"}, "type");
+    xdotool({"key", "Tab"}, "keys");
+    xdotool({"type", "7"}, "type");
+    screenshot("edit-device-description-screenshot.png");
+    xdotool({"key", "Return"}, "ok");
+    ASSERT_TRUE(pollUntil([&] { return stationValue("COM_2", "DeviceDescription") == "730HKu"; }, 20s))
+        << outputOf(out("program")) << "\nlog:\n"
+        << logText();
+    EXPECT_EQ(stationValue("COM_2", "DeviceName"), "File gauge");
+
+    // Opened again, the dialog shows the gauge's settings with the request
+    // row focused: F5 is chosen; then the last tab, the target: "tex"
+    // chooses the text file, the next stop is its file's name. Enter
+    // presses OK.
+    ASSERT_TRUE(pollUntil([&] { return windowOf("parametrieren").empty(); }, 20s)) << "the dialog closed";
+    dialog = openRowDialog(list);
+    ASSERT_FALSE(dialog.empty()) << "the dialog did not open again" << outputOf(out("program"));
+    chooseRequestKey("F5");
+    if (HasFatalFailure()) return;
+    screenshot("edit-device-request-screenshot.png");
+    xdotool({"key", "ctrl+shift+Tab"}, "keys");
+    xdotool({"type", "--delay", "0", "tex"}, "type");
+    xdotool({"key", "--delay", "100", "Tab", "ctrl+a"}, "keys");
+    xdotool({"type", "--delay", "20", textFile()}, "type");
+    screenshot("edit-device-target-screenshot.png");
+    xdotool({"key", "Return"}, "ok");
+    ASSERT_TRUE(pollUntil([&] { return stationValue("COM_2", "MwTxtZielFile") == textFile(); }, 20s))
+        << outputOf(out("program")) << "\nlog:\n"
+        << logText();
+    EXPECT_EQ(stationValue("COM_2", "MwZielAppl"), std::to_string(zaText));
+    EXPECT_EQ(stationValue("COM_2", "AnforderType"), "1");
+    EXPECT_EQ(stationValue("COM_2", "AnforderTasteKeyb"), "5");
+
+    // F5 asks the gauge: its value goes into the text file, the row and the
+    // main window (whose trace has it).
+    ASSERT_TRUE(pressUntil(program, "F5", [&] { return textFileHasALine(); }))
+        << "text file: " << readBytes(textFile()) << outputOf(out("program")) << "\nlog:\n"
+        << logText();
     const std::string lines = readBytes(textFile());
-    EXPECT_EQ(lines.substr(0, lines.find("\r\n") + 2), std::string(kFileValue) + "\r\n");
+    EXPECT_EQ(firstLineOfTextFile(), std::string(kFileValue) + "\r\n");
+    EXPECT_TRUE(pollUntil(
+        [&] { return logText().find(std::string("MW SENDEN ") + kFileValue) != std::string::npos; }, 10s))
+        << logText();
+    screenshot("com2-value-screenshot.png");
 
     // The gauge pulled: its pseudo-terminal goes, as a USB serial adapter's
     // tty does. F5 finds the line gone; the row says the port is not open,
@@ -733,14 +774,11 @@ TEST_F(InstalledStationTest, AGaugeGivenCom2InTheComDialogAnswersF5) {
     std::error_code ec;
     fs::remove(byId, ec);
     const auto logHas = [&](const char* text) { return logText().find(text) != std::string::npos; };
-    bool gone = false;
-    for (int attempt = 0; attempt < 10 && !gone && program.running(); ++attempt) {
-        xdotool({"key", "F5"}, "key");
-        gone = pollUntil([&] { return logHas("serial line gone"); }, 3s);
-    }
-    ASSERT_TRUE(gone) << outputOf(out("program")) << "\nlog:\n" << logText();
+    ASSERT_TRUE(pressUntil(program, "F5", [&] { return logHas("serial line gone"); }))
+        << outputOf(out("program")) << "\nlog:\n"
+        << logText();
     xdotool({"key", "F5"}, "key");
-    run({QUORIX_DEMO_DISPLAY, "shot", QUORIX_PULLED_SCREENSHOT}, "shot", 30s);
+    screenshot("pulled-gauge-screenshot.png");
     const std::map<int, long> before = threadTicks(program.pid());
     const auto start = std::chrono::steady_clock::now();
     xdotool({"key", "F5"}, "key");
@@ -766,20 +804,16 @@ TEST_F(InstalledStationTest, AGaugeGivenCom2InTheComDialogAnswersF5) {
     // without a Refresh.
     plugGauge(gauge, "gaugesim-again");
     if (HasFatalFailure()) return;
-    bool back = false;
-    for (int attempt = 0; attempt < 20 && !back && program.running(); ++attempt) {
-        xdotool({"key", "F5"}, "key");
-        back = pollUntil(
-            [&] {
-                return readBytes(textFile()).find(std::string(kFileValue) + "\r\n", whileGone.size()) !=
-                       std::string::npos;
-            },
-            3s);
-    }
-    ASSERT_TRUE(back) << "text file: " << readBytes(textFile()) << outputOf(out("program")) << "\nlog:\n"
-                      << logText();
+    ASSERT_TRUE(pressUntil(
+        program, "F5",
+        [&] {
+            return readBytes(textFile()).find(std::string(kFileValue) + "\r\n", whileGone.size()) !=
+                   std::string::npos;
+        }))
+        << "text file: " << readBytes(textFile()) << outputOf(out("program")) << "\nlog:\n"
+        << logText();
     EXPECT_TRUE(logHas("serial line back"));
-    run({QUORIX_DEMO_DISPLAY, "shot", QUORIX_PLUGGED_SCREENSHOT}, "shot", 30s);
+    screenshot("plugged-gauge-screenshot.png");
 
     program.signal(SIGTERM);
     EXPECT_TRUE(program.waitExit(30s).has_value()) << "QuorixProf did not end";

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QLabel>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/device/Device.h"
+#include "links/serial/ComPortMapFile.h"
+#include "sim/gaugesim/GaugeProfile.h"
+#include "tests/support/PtyStation.h"
+#include "tests/support/StationMainWindow.h"
+#include "ui/devicelist/TFrmMainBig.h"
+#include "ui/runtime/QtMainLoop.h"
+#include "ui/widgets/LedLamp.h"
+
+namespace quorix {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int kRequestKey = 1;  // the first request key
+
+// The device list window as the program has it: under the main window, over
+// the real data module and its workers, with a simulated gauge at COM1.
+// The gauge is reached through a link of its own, as /dev/serial/by-id names
+// a USB serial adapter whatever tty it gets: pulling the gauge takes its
+// pseudo-terminal and the link away, plugging it in again makes a new
+// pseudo-terminal behind the same link.
+class PulledGaugeRowTest : public ::testing::Test {
+  protected:
+    PulledGaugeRowTest() {
+        plug("12.5");
+        EXPECT_TRUE(WriteComPortEntry(station.dataDir(), 1, link()));
+        station.saveStation(station.env(nullptr, &loop), "Opto Duplex", "Bore gauge", [](TD&, tDevice& g) {
+            g.Binding(dfAnforder) = {affKeyb, kRequestKey, {}};
+            g.MwZielAppl = zaText;
+            g.MwTxtZielFile = "values.txt";
+        });
+    }
+
+    std::string link() const { return station.dir.path() + "/gauge"; }
+
+    // A new gauge showing `value`, put behind the link once it is ready.
+    void plug(const std::string& value) {
+        gauge = station.sim.addGauge(*GaugeProfile::byName("Opto Duplex"));
+        station.sim.setValue(gauge, value);
+        const std::string fresh = link() + ".new";
+        std::error_code ec;
+        fs::remove(fresh, ec);
+        fs::create_symlink(station.sim.slavePath(gauge), fresh);
+        fs::rename(fresh, link());
+    }
+
+    // The gauge pulled: its link goes, as udev removes it, and its line
+    // hangs up.
+    void pull() {
+        fs::remove(link());
+        station.sim.hangUp(gauge);
+    }
+
+    test::PtyStation station;
+    std::size_t gauge = 0;
+    QtMainLoop loop;
+};
+
+TEST_F(PulledGaugeRowTest, ThePulledGaugesRowSaysThePortIsNotOpenAndAfterThePlugARequestBringsTheValue) {
+    TFrmMainBig* list = nullptr;
+    test::StationMainWindow program(
+        loop, station.dir.path(), station.dataDir(),
+        [this](MessagePoster& poster) { return station.env(&poster, &loop); },
+        [&list] {
+            auto w = std::make_unique<TFrmMainBig>();
+            list = w.get();
+            w->FormCreate();
+            return w;
+        });
+    program.start();
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(program.engine, nullptr);
+    ASSERT_EQ(program.engine->DeviceCount(), 1);
+    ASSERT_EQ(list->LstViewDevices().size(), 1u);
+    const tPnlViewDevice& row = *list->LstViewDevices().front();
+    tDevice& g = program.engine->Data().LstDevices.At(0);
+    ASSERT_TRUE(program.openAndQuiet(g));
+    const auto rowShows = [&](const QLabel* label, const char* text) {
+        return loop.pumpUntil([&] { return label->text().contains(QString::fromUtf8(text)); }, 10000ms);
+    };
+    const auto state = [&] { return "state: " + row.LblState->text().toStdString(); };
+    const auto value = [&] { return "value: " + row.PnlMw->text().toStdString(); };
+
+    program.pressRequestKey(kRequestKey);
+    ASSERT_TRUE(rowShows(row.PnlMw, "12.5")) << value() << " " << state();
+
+    // Pulled: the row says so without a request, with its error lamp red.
+    pull();
+    ASSERT_TRUE(rowShows(row.LblState, "Port nicht geöffnet")) << state();
+    EXPECT_EQ(row.LedErrState->color(), QColor(255, 0, 0));
+
+    // Plugged in again: the row is told the gauge is back (the port is
+    // reopened by the worker's slow retry), and the next request brings the
+    // new value, with no refresh of the list.
+    plug("7.25");
+    ASSERT_TRUE(rowShows(row.LblState, "OK")) << state();
+    EXPECT_EQ(row.LedErrState->color(), QColor(0, 255, 0));
+    program.pressRequestKey(kRequestKey);
+    ASSERT_TRUE(rowShows(row.PnlMw, "7.25")) << value() << " " << state();
+    EXPECT_EQ(station.sim.requestCount(gauge), 1u);
+
+    program.window.lifecycle().endSession();
+}
+
+}  // namespace
+}  // namespace quorix
