@@ -166,7 +166,7 @@ TEST(FtdiInputTest, AReplacedWakeUpIsNotCalledOnceTheReplacementReturned) {
         std::uint8_t b = 0;
         while (!stop.load()) input.feed(packet(kIdleModem, {b++}), 64);
     });
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 1000; ++round) {
         auto alive = std::make_unique<std::atomic<int>>(0);
         input.setWake([target = alive.get()] { target->fetch_add(1); });
         std::this_thread::yield();
