@@ -385,31 +385,22 @@ void BM_WorkersBusy(benchmark::State& state) {
     RunWorkers(state, Pass::Busy);
 }
 
-BENCHMARK(BM_WorkersAsleep)
-    ->Arg(1)
-    ->Arg(32)
-    ->Arg(64)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_WorkersIdle)
-    ->Arg(1)
-    ->Arg(32)
-    ->Arg(64)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_WorkersBusy)->Arg(32)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FtdiCablesIdle)->Arg(32)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AntGaugesIdle)
-    ->Args({32, 1})
-    ->Args({32, 0})
-    ->ArgNames({"", "in_range"})
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_SteuteSwitchesIdle)->Arg(32)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Fm2GaugesIdle)->Arg(32)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Every row is one measured window, in wall time (the counters say the rest).
+void OneWindow(benchmark::internal::Benchmark* b) {
+    b->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+void OneWindowEachSize(benchmark::internal::Benchmark* b) {
+    b->Arg(1)->Arg(32)->Arg(64);
+    OneWindow(b);
+}
+
+BENCHMARK(BM_WorkersAsleep)->Apply(OneWindowEachSize);
+BENCHMARK(BM_WorkersIdle)->Apply(OneWindowEachSize);
+BENCHMARK(BM_WorkersBusy)->Arg(32)->Apply(OneWindow);
+BENCHMARK(BM_FtdiCablesIdle)->Arg(32)->Apply(OneWindow);
+BENCHMARK(BM_AntGaugesIdle)->Args({32, 1})->Args({32, 0})->ArgNames({"", "in_range"})->Apply(OneWindow);
+BENCHMARK(BM_SteuteSwitchesIdle)->Arg(32)->Apply(OneWindow);
+BENCHMARK(BM_Fm2GaugesIdle)->Arg(32)->Apply(OneWindow);
 
 }  // namespace
 }  // namespace quorix
