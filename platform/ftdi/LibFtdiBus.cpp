@@ -94,9 +94,13 @@ struct OpenDevice {
     UsbEventThread* events = nullptr;  // the bus's, while the reader runs
     std::uint32_t readTimeoutMs = 0;
     ListEntry entry;
+    // A transfer did not come back at close: libusb may still write to it,
+    // so the chip's handle is kept open for good too.
+    bool transferLost = false;
 
     ~OpenDevice() {
-        if (!stopReading()) return;  // libusb may still write: keep the chip's handle too
+        stopReading();
+        if (transferLost) return;
         if (ctx) {
             ftdi_usb_close(ctx);
             ftdi_free(ctx);
@@ -126,22 +130,19 @@ struct OpenDevice {
     }
 
     // Ends the transfers and drops the wake-up: once this returns nothing
-    // calls the user any more. False when a transfer did not come back; the
-    // reader is then kept for good (deliberately leaked), as libusb may still
-    // complete it.
-    bool stopReading() {
+    // calls the user any more. A reader whose transfer did not come back is
+    // kept for good (deliberately leaked), as libusb may still complete it.
+    void stopReading() {
         input.setWake({});
-        bool stopped = true;
         if (reader && !reader->stop()) {
             static_cast<void>(reader.release());
-            stopped = false;
+            transferLost = true;
         }
         reader.reset();
         if (events) {
             events->removeUser();
             events = nullptr;
         }
-        return stopped;
     }
 };
 
