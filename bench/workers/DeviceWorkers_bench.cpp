@@ -7,7 +7,9 @@
 // Then 32 idle gauges on each link kind that has a receiver or a cable of its
 // own, with the real work cycle in every worker: FTDI cables on the simulated
 // bus, ANT gauges on four stick simulators (8 channels each) through the real
-// ANT library, FM2 gauges behind one transceiver simulator with its worker.
+// ANT library (connected, and with their transmitters off), FM2 gauges behind
+// one transceiver simulator with its worker, steute foot switches behind one
+// receiver simulator with its worker.
 // Counters: cpu_per_wall = CPU seconds of the whole process per second of
 // wall time (1.0 = one core fully used); passes_per_device_s.
 
@@ -31,6 +33,7 @@
 #include "engine/device/DeviceSet.h"
 #include "engine/device/FairnessGate.h"
 #include "engine/devicelinks/DeviceLinkOps.h"
+#include "engine/radio/RadioEvents.h"
 #include "engine/workers/DeviceWorkEnv.h"
 #include "engine/workers/DeviceWorkers.h"
 #include "foundation/Clock.h"
@@ -41,10 +44,16 @@
 #include "links/fm2/FM2Device.h"
 #include "links/fm2/FM2Transceiver.h"
 #include "links/ftdi/FtDevice.h"
+#include "links/serial/TComm.h"
+#include "links/steute/SteuteDevice.h"
+#include "links/steute/SteuteReceiver.h"
 #include "platform/ant/AntNetworkKey.h"
+#include "platform/serial/ComPortMap.h"
+#include "platform/serial/TermiosSerialPort.h"
 #include "sim/ant/AntStickSimulator.h"
 #include "sim/fm2/SimFm2Transceiver.h"
 #include "sim/ftdi/SimFtBus.h"
+#include "sim/steute/SteuteReceiverSimulator.h"
 
 namespace quorix {
 namespace {
@@ -77,6 +86,40 @@ double ProcessCpuSeconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+// Measures the whole process while the workers run: CPU per wall second and
+// passes per device and second, over windows of `window` after `settle`
+// (every worker in its cycle).
+void Measure(benchmark::State& state, const std::atomic<std::uint64_t>& passes, int deviceCount,
+             std::chrono::milliseconds settle = std::chrono::milliseconds(500),
+             std::chrono::milliseconds window = std::chrono::seconds(3)) {
+    std::this_thread::sleep_for(settle);
+    double cpu = 0;
+    double wall = 0;
+    std::uint64_t counted = 0;
+    for (auto _ : state) {
+        const std::uint64_t p0 = passes.load();
+        const double c0 = ProcessCpuSeconds();
+        const auto w0 = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(window);
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+        cpu += ProcessCpuSeconds() - c0;
+        counted += passes.load() - p0;
+    }
+    state.counters["cpu_per_wall"] = cpu / wall;
+    state.counters["passes_per_device_s"] = static_cast<double>(counted) / wall / deviceCount;
+}
+
+// Waits (30 s at most) until `done` holds.
+template <typename Done>
+bool WaitUntil(Done done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 enum class Pass { Asleep, Idle, Busy };
 
 void RunWorkers(benchmark::State& state, Pass kind) {
@@ -99,45 +142,8 @@ void RunWorkers(benchmark::State& state, Pass kind) {
         return tPassWait(std::chrono::milliseconds((now / kSlot + 1) * kSlot - now), -1);
     });
     workers.StartAllThreads();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // every worker in its cycle
-
-    constexpr auto kWindow = std::chrono::seconds(2);
-    double cpu = 0;
-    double wall = 0;
-    std::uint64_t counted = 0;
-    for (auto _ : state) {
-        const std::uint64_t p0 = passes.load();
-        const double c0 = ProcessCpuSeconds();
-        const auto w0 = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(kWindow);
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
-        cpu += ProcessCpuSeconds() - c0;
-        counted += passes.load() - p0;
-    }
+    Measure(state, passes, deviceCount, std::chrono::milliseconds(200), std::chrono::seconds(2));
     workers.StopAllThreads();
-    state.counters["cpu_per_wall"] = cpu / wall;
-    state.counters["passes_per_device_s"] = static_cast<double>(counted) / wall / deviceCount;
-}
-
-// Measures the whole process while the workers run: CPU per wall second and
-// passes per device and second.
-void Measure(benchmark::State& state, const std::atomic<std::uint64_t>& passes, int deviceCount) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // opened, every worker in its cycle
-    constexpr auto kWindow = std::chrono::seconds(3);
-    double cpu = 0;
-    double wall = 0;
-    std::uint64_t counted = 0;
-    for (auto _ : state) {
-        const std::uint64_t p0 = passes.load();
-        const double c0 = ProcessCpuSeconds();
-        const auto w0 = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(kWindow);
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
-        cpu += ProcessCpuSeconds() - c0;
-        counted += passes.load() - p0;
-    }
-    state.counters["cpu_per_wall"] = cpu / wall;
-    state.counters["passes_per_device_s"] = static_cast<double>(counted) / wall / deviceCount;
 }
 
 // A text gauge that is asked for nothing: idle unless its link has input.
@@ -225,13 +231,33 @@ void BM_FtdiCablesIdle(benchmark::State& state) {
     for (int i = 0; i < count; ++i) DeviceClose(rig.set.At(i), true, rig.link);
 }
 
+// The data module's part in the radio events: nothing happens in an idle
+// bench that needs it.
+class BenchRadioHost final : public tRadioEventHost {
+  public:
+    bool RfAutoDisconnect() const override { return false; }
+    std::string StrErrMaxMin() const override { return {}; }
+    std::string StrErrSenderOff() const override { return {}; }
+    void AutoDisconnect(tDevice&) override {}
+    void ResendIdWrite(tDevice&, tDeviceAction) override {}
+};
+
+// 32 ANT gauges opened as the program opens them (the channel on the stick,
+// pairing, the radio events on the library's thread), on four sticks that
+// raise a transmit event every channel period as a real stick does. Arg 1:
+// the gauges' transmitters are in range and confirm what the stick sends,
+// so every channel connects before the measurement; arg 0: they are
+// switched off, so every link check's message fails.
 void BM_AntGaugesIdle(benchmark::State& state) {
     constexpr int kSticks = 4;
     const int count = static_cast<int>(state.range(0));
+    const bool inRange = state.range(1) != 0;
     std::vector<std::unique_ptr<sim::AntStickSimulator>> sims;
     std::string paths;
     for (int i = 0; i < kSticks; ++i) {
-        sims.push_back(std::make_unique<sim::AntStickSimulator>());
+        sim::AntStickSimulator::Options options;
+        options.txEvents = true;
+        sims.push_back(std::make_unique<sim::AntStickSimulator>(options));
         if (i > 0) paths += ',';
         paths += sims.back()->devicePath();
     }
@@ -239,35 +265,59 @@ void BM_AntGaugesIdle(benchmark::State& state) {
     LinkRig rig(IdleGauge());
     rig.descr.Data.AnforderMode = afANT_;
     rig.descr.Data.AntwortMode = awANT;
+    BenchRadioHost host;
+    tRadioEvents radio(rig.poster, systemClock(), rig.loop, host, rig.context);
     tAntUSBSticks sticks;
     for (int i = 0; i < kSticks; ++i) {
         tAntUSBStick::Setup s;
         s.libraryFolder = QUORIX_ANT_LIBRARY_DIR;
         s.poster = &rig.poster;
         s.mainLoop = &rig.loop;
+        s.events = &radio;
         s.networkKey = *AntNetworkKey::parse("C3-5E-71-0D-9A-24-B6-F8");
         tAntUSBStick* stick = sticks.Create(i, std::move(s));
         if (stick == nullptr || !stick->Init()) state.SkipWithError("an ANT stick simulator did not open");
     }
     std::vector<std::unique_ptr<tAntDevice>> links;
     for (int i = 0; i < count; ++i) {
-        sim::AntStickSimulator::Gauge g;
-        g.deviceNumber = static_cast<std::uint16_t>(1000 + i);
-        g.deviceType = 4;
-        g.transmissionType = 1;
-        sims[static_cast<std::size_t>(i % kSticks)]->addGauge(std::move(g));
+        const int number = i + 1;  // 0 is no gauge number
+        if (inRange) {
+            sim::AntStickSimulator::Gauge g;
+            g.deviceNumber = static_cast<std::uint16_t>(rig.context.Messplatz() * 1000 + number);
+            g.deviceType = 4;
+            g.transmissionType = 1;
+            sims[static_cast<std::size_t>(i / sim::AntStickSimulator::kChannels)]->addGauge(std::move(g));
+        }
         links.push_back(std::make_unique<tAntDevice>(i, i, sticks));
         tDevice& dev = rig.Add(itANT_, LinkRefOf(links.back().get()));
         dev.AntDevice_ = links.back().get();
-        dev.ANT_DeviceNo_ = i;
+        dev.ANT_DeviceNo_ = number;
         dev.TypeID = 4;
         dev.DoReadFirmware = false;
-        dev.IsOpen = true;
-        dev.LastFunkConnectTick = systemClock().nowMs();
     }
+    radio.Attach(rig.set, 1);
+    // A stick counts as open once it has answered with its serial number.
+    WaitUntil([&] {
+        for (int i = 0; i < kSticks; ++i)
+            if (sticks.Get(i) == nullptr || !sticks.Get(i)->IsOpen()) return false;
+        return true;
+    });
+    for (int i = 0; i < count; ++i)
+        if (!DeviceOpen(rig.set.At(i), rig.context.Messplatz(), true, rig.link))
+            state.SkipWithError("an ANT gauge did not open");
     rig.Start();
-    Measure(state, rig.passes, count);
+    if (inRange) {
+        // The first link checks connect every gauge and switch pairing off.
+        const bool connected = WaitUntil([&] {
+            for (int i = 0; i < count; ++i)
+                if (!rig.set.At(i).AntDevice_->IsConnected.load() || rig.set.At(i).ANT_Pairing) return false;
+            return true;
+        });
+        if (!connected) state.SkipWithError("the ANT gauges did not connect");
+    }
+    Measure(state, rig.passes, count, std::chrono::seconds(1));
     rig.Stop();
+    radio.Detach();
     links.clear();
     sticks.FreeAll();
     ::unsetenv("QUORIX_ANT_DEVICES");
@@ -300,6 +350,31 @@ void BM_Fm2GaugesIdle(benchmark::State& state) {
     transceivers.front()->Close();
 }
 
+// 32 foot switches behind one steute receiver (simulated on a pty, opened
+// through the COM map with the port settings the program uses): the
+// receiver's worker reading its port and the switches' workers.
+void BM_SteuteSwitchesIdle(benchmark::State& state) {
+    constexpr int kPort = 7;
+    const int count = static_cast<int>(state.range(0));
+    sim::SteuteReceiverSimulator receiverSim;
+    ComPortMap map;
+    map.set(kPort, receiverSim.devicePath());
+    LinkRig rig(IdleGauge());
+    tSteuteReceiver receiver(kPort, rig.poster, systemClock(), &rig.loop,
+                             std::make_unique<TComm>(std::make_unique<TermiosSerialPort>(), map));
+    if (!receiver.ThreadRunning()) state.SkipWithError("the steute receiver simulator did not answer");
+    std::vector<std::unique_ptr<tSteuteDevice>> links;
+    for (int i = 0; i < count; ++i) {
+        links.push_back(std::make_unique<tSteuteDevice>(i, i, 0x100000 + i));
+        tDevice& dev = rig.Add(itSteute, LinkRefOf(links.back().get()));
+        dev.SteuteDevice = links.back().get();
+    }
+    rig.Start();
+    Measure(state, rig.passes, count);
+    rig.Stop();
+    receiver.Close();
+}
+
 void BM_WorkersAsleep(benchmark::State& state) {
     RunWorkers(state, Pass::Asleep);
 }
@@ -310,24 +385,22 @@ void BM_WorkersBusy(benchmark::State& state) {
     RunWorkers(state, Pass::Busy);
 }
 
-BENCHMARK(BM_WorkersAsleep)
-    ->Arg(1)
-    ->Arg(32)
-    ->Arg(64)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_WorkersIdle)
-    ->Arg(1)
-    ->Arg(32)
-    ->Arg(64)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_WorkersBusy)->Arg(32)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FtdiCablesIdle)->Arg(32)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AntGaugesIdle)->Arg(32)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Fm2GaugesIdle)->Arg(32)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Every row is one measured window, in wall time (the counters say the rest).
+void OneWindow(benchmark::internal::Benchmark* b) {
+    b->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+void OneWindowEachSize(benchmark::internal::Benchmark* b) {
+    b->Arg(1)->Arg(32)->Arg(64);
+    OneWindow(b);
+}
+
+BENCHMARK(BM_WorkersAsleep)->Apply(OneWindowEachSize);
+BENCHMARK(BM_WorkersIdle)->Apply(OneWindowEachSize);
+BENCHMARK(BM_WorkersBusy)->Arg(32)->Apply(OneWindow);
+BENCHMARK(BM_FtdiCablesIdle)->Arg(32)->Apply(OneWindow);
+BENCHMARK(BM_AntGaugesIdle)->Args({32, 1})->Args({32, 0})->ArgNames({"", "in_range"})->Apply(OneWindow);
+BENCHMARK(BM_SteuteSwitchesIdle)->Arg(32)->Apply(OneWindow);
+BENCHMARK(BM_Fm2GaugesIdle)->Arg(32)->Apply(OneWindow);
 
 }  // namespace
 }  // namespace quorix

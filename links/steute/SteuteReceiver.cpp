@@ -89,6 +89,7 @@ void tSteuteReceiver::Init(int port) {
     SteuteComPort = static_cast<std::int32_t>(port);
     reader_ = tSteuteTelegramReader{};
     FrmDiag().AddLog("Steute receiver on " + comName(port) + ", version " + SteuteBytesText(reply));
+    stopWake_.Consume();
     worker_ = std::make_unique<tTimerThread>("Steute " + comName(port), WorkerPriority::TimeCritical);
     worker_->Start([this] { ThreadExecute(); });
 }
@@ -96,6 +97,7 @@ void tSteuteReceiver::Init(int port) {
 void tSteuteReceiver::Close() {
     if (!isOpen_) return;
     if (worker_ && worker_->ThreadRunning()) {
+        stopWake_.Notify();  // ends the worker's sleep on the port
         if (!worker_->Close(std::chrono::milliseconds(2000), loop_)) {
             // The worker still reads the port; it is closed once the worker
             // has ended (at the latest by the destructor).
@@ -113,7 +115,24 @@ void tSteuteReceiver::ThreadExecute() {
             retryOpen();
             return;
         }
+        // An idle receiver sends nothing: sleep on the port until input
+        // comes, it hangs up or the worker is stopped, and after a whole
+        // telegram take only what is there already. A telegram begun keeps
+        // the read timeout below, so that a gap in it is noticed, and so does
+        // a port just opened again, whose first quiet read tells that the
+        // receiver is back.
+        const int handle = comm_->InputHandle();
+        auto sleepsOnPort = [&] { return handle >= 0 && reader_.Pending() == 0 && !comError_.load(); };
+        if (sleepsOnPort()) {
+            const int wakers[] = {stopWake_.Handle()};
+            const auto outcome = WaitForInput(handle, wakers, kIdleWaitBound);
+            if (!outcome.input && !outcome.broken) return;
+        }
         for (int n = 0; n < kMaxBytesPerPass; ++n) {
+            if (n > 0 && sleepsOnPort()) {
+                const auto waiting = WaitForInput(handle, {}, std::chrono::milliseconds(0));
+                if (!waiting.input && !waiting.broken) break;
+            }
             std::uint8_t b = 0;
             if (comm_->EnterByte(b)) {
                 readWorks();

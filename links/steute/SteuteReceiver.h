@@ -7,10 +7,11 @@
 #include <string>
 
 #include "foundation/Clock.h"
+#include "foundation/WakeSignal.h"
 #include "links/common/LinkWorker.h"
+#include "links/serial/TComm.h"
 #include "links/steute/SteuteTelegram.h"
 #include "links/steute/SteuteTelegramReader.h"
-#include "links/serial/TComm.h"
 
 namespace quorix {
 
@@ -23,12 +24,12 @@ extern std::atomic<std::int32_t> SteuteComPort;
 
 // The steute foot-switch receiver on its serial port (a USB-serial bridge at
 // 38400 Bd). Init sends the version request; a receiver that answers gets a
-// time-critical worker that reads its event telegrams and posts each valid
-// one as WM_STEUTEMESSAGE (WParam the switch state byte, LParam the 24-bit
-// switch address). When reading the port fails (the receiver was pulled) the
-// worker posts WM_STEUTEERROR 1 once, closes the port and tries to open it
-// again once a second; the first read that works afterwards posts
-// WM_STEUTEERROR 0.
+// time-critical worker that sleeps on the port until input comes, reads the
+// event telegrams and posts each valid one as WM_STEUTEMESSAGE (WParam the
+// switch state byte, LParam the 24-bit switch address). When reading the
+// port fails (the receiver was pulled) the worker posts WM_STEUTEERROR 1
+// once, closes the port and tries to open it again once a second; the first
+// read that works afterwards posts WM_STEUTEERROR 0.
 //
 // Threads: Init and Close run on the main thread while no worker runs; once
 // the worker has started, the port belongs to it alone. The destructor waits
@@ -40,6 +41,9 @@ class tSteuteReceiver {
     // A pass reads at most this many bytes, so that a line that never falls
     // quiet still lets the worker see a stop request.
     static constexpr int kMaxBytesPerPass = 64;
+    // The longest sleep of an idle worker on its port; a stop or input ends
+    // it at once.
+    static constexpr std::chrono::milliseconds kIdleWaitBound{60'000};
     // Dropped-input notes in the log are at least this far apart.
     static constexpr std::uint64_t kDropNoteIntervalMs = 1000;
 
@@ -103,6 +107,9 @@ class tSteuteReceiver {
     std::uint64_t lastDropNoteMs_ = 0;
     bool dropNoted_ = false;
     std::uint64_t suppressedNotes_ = 0;
+
+    // Ends the worker's sleep on the port when it is to stop.
+    tWakeSignal stopWake_;
 
     // Last member: destroyed (joined) before anything its work method uses.
     std::unique_ptr<tTimerThread> worker_;

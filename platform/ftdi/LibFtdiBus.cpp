@@ -10,21 +10,16 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/ftdi/FtdiBulkReader.h"
+#include "platform/ftdi/FtdiInput.h"
+#include "platform/ftdi/UsbEventThread.h"
+
 namespace quorix {
 
 namespace {
 
 constexpr std::uint16_t kFtdiVendor = 0x0403;
 constexpr std::uint32_t kOpenFlag = 1;
-// One poll of the chip moves at most this much into the receive buffer.
-constexpr int kPollChunk = 4096;
-// How long a poll waits on the bulk endpoint; the chip answers within its
-// latency timer, so this only matters when it has gone away.
-constexpr int kPollTimeoutMs = 100;
-// Beyond this the receive buffer takes no more until it is read, so a
-// program that never reads cannot grow it without end; the chip then holds
-// the data back.
-constexpr std::size_t kMaxBuffered = 65536;
 
 // The D2XX chip type for the chip release number (bcdDevice).
 std::uint32_t chipType(std::uint16_t bcdDevice) {
@@ -89,30 +84,65 @@ struct ListEntry {
     int interfaceCount = 1;
 };
 
-// An open chip interface with its receive buffer.
+// An open chip interface with its receive buffer, which the bulk-in
+// transfers kept submitted on it fill.
 struct OpenDevice {
     std::mutex mutex;
     ftdi_context* ctx = nullptr;
-    std::deque<std::uint8_t> received;
+    FtdiInput input;
+    std::unique_ptr<FtdiBulkReader> reader;
+    UsbEventThread* events = nullptr;  // the bus's, while the reader runs
     std::uint32_t readTimeoutMs = 0;
     ListEntry entry;
+    // A transfer did not come back at close: libusb may still write to it,
+    // so the chip's handle is kept open for good too.
+    bool transferLost = false;
 
     ~OpenDevice() {
+        stopReading();
+        if (transferLost) return;
         if (ctx) {
             ftdi_usb_close(ctx);
             ftdi_free(ctx);
         }
     }
 
-    // Moves what the chip has into `received`.
-    FtStatus poll() {
-        if (received.size() >= kMaxBuffered) return FT_OK;
-        unsigned char chunk[kPollChunk];
-        ctx->usb_read_timeout = kPollTimeoutMs;
-        const int n = ftdi_read_data(ctx, chunk, sizeof chunk);
-        if (n < 0) return n == LIBUSB_ERROR_TIMEOUT ? FT_OK : libFtdiStatus(LibFtdiCall::Transfer, n);
-        received.insert(received.end(), chunk, chunk + n);
-        return FT_OK;
+    // Starts the transfers on the chip just opened; a status when they
+    // cannot run, so the open fails rather than giving a cable that would
+    // never report its input.
+    FtStatus startReading(UsbEventThread& thread) {
+        // libftdi names the endpoints from the chip's side; the bulk-in one
+        // is the one with the direction bit.
+        const int endpoint = (ctx->out_ep & LIBUSB_ENDPOINT_IN) ? ctx->out_ep : ctx->in_ep;
+        if (!(endpoint & LIBUSB_ENDPOINT_IN) || ctx->max_packet_size <= 2) return FT_OTHER_ERROR;
+        try {
+            thread.addUser();
+        } catch (const std::exception&) {
+            return FT_INSUFFICIENT_RESOURCES;
+        }
+        events = &thread;
+        reader = std::make_unique<FtdiBulkReader>(ctx->usb_dev, static_cast<unsigned char>(endpoint),
+                                                  ctx->max_packet_size, input);
+        const int rc = reader->start();
+        if (rc == 0) return FT_OK;
+        stopReading();
+        return rc == LIBUSB_ERROR_NO_DEVICE ? FT_DEVICE_NOT_OPENED : libFtdiStatus(LibFtdiCall::Transfer, rc);
+    }
+
+    // Ends the transfers and drops the wake-up: once this returns nothing
+    // calls the user any more. A reader whose transfer did not come back is
+    // kept for good (deliberately leaked), as libusb may still complete it.
+    void stopReading() {
+        input.setWake({});
+        if (reader && !reader->stop()) {
+            static_cast<void>(reader.release());
+            transferLost = true;
+        }
+        reader.reset();
+        if (events) {
+            events->removeUser();
+            events = nullptr;
+        }
     }
 };
 
@@ -129,16 +159,22 @@ struct LibFtdiBus::Impl {
     std::map<FtHandle, std::shared_ptr<OpenDevice>> open;
     std::vector<ListEntry> opening;  // opened right now, outside the lock
     FtHandle nextHandle = 1;
+    // Handles the transfers of every open cable; made with the context.
+    std::unique_ptr<UsbEventThread> events;
 
     ~Impl() {
         open.clear();
+        events.reset();
         if (usb) libusb_exit(usb);
     }
 
     // The libusb context for listing; null when this machine has no USB.
     libusb_context* context() {
         std::call_once(usbOnce, [this] {
-            if (libusb_init(&usb) != 0) usb = nullptr;
+            if (libusb_init(&usb) != 0)
+                usb = nullptr;
+            else
+                events = std::make_unique<UsbEventThread>(usb);
         });
         return usb;
     }
@@ -238,7 +274,8 @@ struct LibFtdiBus::Impl {
         }
         auto device = std::make_shared<OpenDevice>();
         device->entry = entry;
-        const FtStatus status = openChip(*device);
+        libusb_context* usb = context();
+        const FtStatus status = usb ? openChip(*device, usb, *events) : FT_DEVICE_NOT_FOUND;
         std::lock_guard lock(mutex);
         std::erase_if(opening, [&](const ListEntry& e) { return sameEntry(e, entry); });
         if (status != FT_OK) return status;
@@ -248,7 +285,9 @@ struct LibFtdiBus::Impl {
         return FT_OK;
     }
 
-    static FtStatus openChip(OpenDevice& device) {
+    // Opens the chip in the bus's own libusb context (the one its event
+    // thread serves), not in the one libftdi makes for each of its contexts.
+    static FtStatus openChip(OpenDevice& device, libusb_context* usb, UsbEventThread& events) {
         const ListEntry& entry = device.entry;
         device.ctx = ftdi_new();
         if (!device.ctx) return FT_INSUFFICIENT_RESOURCES;
@@ -257,14 +296,23 @@ struct LibFtdiBus::Impl {
         // The kernel's serial driver holds the interface; take it for as long
         // as the handle is open and give it back at close.
         device.ctx->module_detach_mode = AUTO_DETACH_REATACH_SIO_MODULE;
-        const int rc = ftdi_usb_open_bus_addr(device.ctx, entry.bus, entry.address);
+        int rc = -3;  // the device is gone
+        libusb_device** devices = nullptr;
+        const ssize_t n = libusb_get_device_list(usb, &devices);
+        for (ssize_t i = 0; i < n; ++i)
+            if (libusb_get_bus_number(devices[i]) == entry.bus &&
+                libusb_get_device_address(devices[i]) == entry.address) {
+                rc = ftdi_usb_open_dev(device.ctx, devices[i]);
+                break;
+            }
+        if (n >= 0) libusb_free_device_list(devices, 1);
         if (rc < 0) {
             ftdi_free(device.ctx);
             device.ctx = nullptr;
             return libFtdiStatus(LibFtdiCall::Open, rc);
         }
         device.ctx->usb_write_timeout = static_cast<int>(kDefaultWriteTimeoutMs);
-        return FT_OK;
+        return device.startReading(events);
     }
 
     // A copy of listed entry `index`, taken under the lock.
@@ -350,8 +398,10 @@ FtStatus LibFtdiBus::close(FtHandle handle) {
         device = std::move(it->second);
         impl_->open.erase(it);
     }
-    // Waits for a call still running on the handle; the last owner closes.
+    // Waits for a call still running on the handle and ends the transfers,
+    // so the wake-up is not called once this returns; the last owner closes.
     std::lock_guard lock(device->mutex);
+    device->stopReading();
     return FT_OK;
 }
 
@@ -374,7 +424,7 @@ FtStatus control(int rc) {
 
 FtStatus LibFtdiBus::resetDevice(FtHandle handle) {
     return withDevice(impl_->find(handle), [](OpenDevice& d) {
-        d.received.clear();
+        d.input.clear();
         return control(ftdi_usb_reset(d.ctx));
     });
 }
@@ -383,8 +433,8 @@ FtStatus LibFtdiBus::purge(FtHandle handle, std::uint32_t mask) {
     return withDevice(impl_->find(handle), [mask](OpenDevice& d) {
         FtStatus status = FT_OK;
         if (mask & FT_PURGE_RX) {
-            d.received.clear();
             status = control(ftdi_tciflush(d.ctx));
+            d.input.clear();
         }
         if ((mask & FT_PURGE_TX) && status == FT_OK) status = control(ftdi_tcoflush(d.ctx));
         return status;
@@ -479,6 +529,10 @@ FtStatus LibFtdiBus::getLatencyTimer(FtHandle handle, std::uint8_t& ms) {
 FtStatus LibFtdiBus::getModemStatus(FtHandle handle, std::uint32_t& status) {
     status = 0;
     return withDevice(impl_->find(handle), [&status](OpenDevice& d) {
+        if (d.input.failed()) return FT_IO_ERROR;
+        // Every packet of the chip carries the lines; ask it only before the
+        // first one came.
+        if (d.input.status(status)) return FT_OK;
         unsigned short value = 0;
         const FtStatus result = control(ftdi_poll_modem_status(d.ctx, &value));
         if (result == FT_OK) status = value;
@@ -499,9 +553,8 @@ FtStatus LibFtdiBus::getBitMode(FtHandle handle, std::uint8_t& pins) {
 FtStatus LibFtdiBus::getQueueStatus(FtHandle handle, std::uint32_t& rxBytes) {
     rxBytes = 0;
     return withDevice(impl_->find(handle), [&rxBytes](OpenDevice& d) {
-        const FtStatus status = d.poll();
-        rxBytes = static_cast<std::uint32_t>(d.received.size());
-        return status;
+        rxBytes = static_cast<std::uint32_t>(d.input.size());
+        return d.input.failed() ? FT_IO_ERROR : FT_OK;
     });
 }
 
@@ -521,19 +574,13 @@ FtStatus LibFtdiBus::read(FtHandle handle, std::span<std::uint8_t> buffer, std::
     return withDevice(impl_->find(handle), [&](OpenDevice& d) {
         // This layer talks to the hardware in real time; the engine's clock
         // seam does not reach down here.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(d.readTimeoutMs);
-        FtStatus status = FT_OK;
-        bool first = true;
-        while (d.received.size() < buffer.size() && (first || std::chrono::steady_clock::now() < deadline)) {
-            first = false;
-            status = d.poll();
-            if (status != FT_OK) break;
-        }
-        const std::size_t n = std::min(buffer.size(), d.received.size());
-        std::copy_n(d.received.begin(), n, buffer.begin());
-        d.received.erase(d.received.begin(), d.received.begin() + static_cast<std::ptrdiff_t>(n));
+        const auto deadline = FtdiInput::Clock::now() + std::chrono::milliseconds(d.readTimeoutMs);
+        std::size_t n = 0;
+        const bool working = d.input.read(buffer, deadline, n);
         got = static_cast<std::uint32_t>(n);
-        return status;
+        // What came before the cable failed is still handed out; the next
+        // call reports the failure.
+        return working || n > 0 ? FT_OK : FT_IO_ERROR;
     });
 }
 
@@ -545,8 +592,11 @@ FtStatus LibFtdiBus::getComPortNumber(FtHandle handle, std::int32_t& number) {
     });
 }
 
-FtStatus LibFtdiBus::setInputWake(FtHandle handle, InputWake) {
-    return withDevice(impl_->find(handle), [](OpenDevice&) { return FT_OK; });
+FtStatus LibFtdiBus::setInputWake(FtHandle handle, InputWake wake) {
+    return withDevice(impl_->find(handle), [&wake](OpenDevice& d) {
+        d.input.setWake(std::move(wake));
+        return FT_OK;
+    });
 }
 
 FtBus& systemFtBus() {

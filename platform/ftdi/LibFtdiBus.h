@@ -15,8 +15,13 @@ namespace quorix {
 // - Opening detaches the kernel's serial driver from the interface and gives
 //   it back when the handle is closed.
 // - The chip cannot tell how many bytes it holds, so every handle keeps its
-//   own receive buffer: the queue status moves what has arrived into it, and a
-//   read takes from it first and waits for the rest until the read timeout.
+//   own receive buffer, filled by bulk-in transfers kept submitted on the
+//   chip (one libusb event thread serves every open cable): the queue status
+//   tells what has arrived, and a read takes from it and waits for the rest
+//   until the read timeout. The modem status comes from the status bytes of
+//   the chip's latest packet. The input wake-up is called when data came,
+//   the modem lines changed or the cable failed (pulled out); from then on
+//   the queue status and reads report FT_IO_ERROR.
 // - Linux gives a cable opened here no COM port name: getComPortNumber
 //   reports kComPortNumber for every cable, the same value on every call, so
 //   a watch that reopens a cable whose number changed never fires.
@@ -63,7 +68,7 @@ class LibFtdiBus final : public FtBus {
     FtStatus read(FtHandle handle, std::span<std::uint8_t> buffer, std::uint32_t& got) override;
     FtStatus getComPortNumber(FtHandle handle, std::int32_t& number) override;
     FtStatus setInputWake(FtHandle handle, InputWake wake) override;
-    bool wakesOnInput() const override { return false; }
+    bool wakesOnInput() const override { return true; }
 
   private:
     struct Impl;

@@ -1,8 +1,12 @@
 #include "platform/ftdi/LibFtdiBus.h"
+#include "platform/ftdi/UsbEventThread.h"
 
 #include <gtest/gtest.h>
 #include <libusb.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,7 +61,8 @@ TEST(LibFtdiBusTest, ListingOpeningAndCallsFromSeveralThreadsAtOnce) {
                 FtDeviceInfo info;
                 bus.getDeviceInfoDetail(0, info);
                 FtHandle handle = 0;
-                if (bus.openEx("no such serial \x01", FT_OPEN_BY_SERIAL_NUMBER, handle) == FT_OK) bus.close(handle);
+                if (bus.openEx("no such serial \x01", FT_OPEN_BY_SERIAL_NUMBER, handle) == FT_OK)
+                    bus.close(handle);
                 if (bus.open(count + static_cast<std::uint32_t>(t), handle) == FT_OK) bus.close(handle);
                 std::uint32_t rx = 0;
                 EXPECT_EQ(bus.getQueueStatus(static_cast<FtHandle>(1000 + t), rx), FT_INVALID_HANDLE);
@@ -121,6 +126,57 @@ TEST(LibFtdiBusTest, ReturnCodesMapToStatuses) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(libFtdiStatus(c.call, c.rc), c.status) << static_cast<int>(c.call) << " " << c.rc;
+}
+
+// The event thread runs while a cable has transfers and is gone with the
+// last; a stop interrupts its sleep in libusb.
+TEST(UsbEventThreadTest, RunsWhileItHasUsers) {
+    libusb_context* context = nullptr;
+    if (libusb_init(&context) != 0) GTEST_SKIP() << "libusb cannot start here (no USB on this machine)";
+    {
+        UsbEventThread thread(context);
+        EXPECT_FALSE(thread.running());
+        thread.addUser();
+        thread.addUser();
+        EXPECT_TRUE(thread.running());
+        thread.removeUser();
+        EXPECT_TRUE(thread.running());
+        thread.removeUser();
+        EXPECT_FALSE(thread.running());
+        thread.removeUser();  // one too many does no harm
+        thread.addUser();
+        EXPECT_TRUE(thread.running());
+    }  // the destructor stops it with a user left
+    libusb_exit(context);
+}
+
+// With a real cable: the bus wakes on its own. The chip sends its status
+// bytes within its latency timer, so the modem status comes without a poll;
+// once close() has returned the wake-up's target may go.
+TEST(LibFtdiBusTest, ARealCableReportsItsStatusAndStopsWakingAtClose) {
+    LibFtdiBus bus;
+    EXPECT_TRUE(bus.wakesOnInput());
+    std::uint32_t count = 0;
+    ASSERT_EQ(bus.listNumber(count), FT_OK);
+    FtHandle handle = 0;
+    for (std::uint32_t i = 0; i < count && handle == 0; ++i)
+        if (bus.open(i, handle) != FT_OK) handle = 0;
+    if (handle == 0) GTEST_SKIP() << "no FTDI device on the USB bus (or none this user may open)";
+    auto wakes = std::make_unique<std::atomic<int>>(0);
+    ASSERT_EQ(bus.setInputWake(handle, [target = wakes.get()] { target->fetch_add(1); }), FT_OK);
+    ASSERT_EQ(bus.setLatencyTimer(handle, 2), FT_OK);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (wakes->load() == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GT(wakes->load(), 0) << "the first status packet wakes";
+    std::uint32_t status = 0;
+    EXPECT_EQ(bus.getModemStatus(handle, status), FT_OK);
+    std::uint32_t rx = 0;
+    EXPECT_EQ(bus.getQueueStatus(handle, rx), FT_OK);
+    EXPECT_EQ(bus.close(handle), FT_OK);
+    wakes.reset();  // under ASan a wake-up after close is a use after free
+    std::uint8_t buffer[1] = {};
+    EXPECT_EQ(bus.read(handle, buffer, rx), FT_INVALID_HANDLE);
 }
 
 TEST(FtStatusTest, NamesForLogLines) {

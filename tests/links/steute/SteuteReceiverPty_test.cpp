@@ -196,6 +196,18 @@ TEST_F(SteuteOnPty, APulledReceiverReportsOnceAndItsReturnAgain) {
     EXPECT_EQ(sim.versionRequests(), 1u);
 }
 
+// An idle worker sleeps on the port, not in a read: however long the port's
+// read timeout, a stop ends the sleep at once, and a press still comes in.
+TEST_F(SteuteOnPty, AnIdleWorkerSleepsOnThePortAndStopsAtOnce) {
+    auto r = std::make_unique<tSteuteReceiver>(kPort, poster, clock, &loop, comm(60'000));
+    ASSERT_TRUE(r->ThreadRunning());
+    sim.press(0x0A0B0C);
+    ASSERT_TRUE(waitForMessages(WM_STEUTEMESSAGE, 1));
+    r->Close();
+    EXPECT_FALSE(r->ThreadRunning()) << "the worker was still in a read";
+    EXPECT_FALSE(r->IsOpen());
+}
+
 TEST_F(SteuteOnPty, CloseStopsTheWorkerAndThePort) {
     auto r = receiver();
     ASSERT_TRUE(r->ThreadRunning());
