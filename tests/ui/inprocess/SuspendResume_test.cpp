@@ -238,15 +238,12 @@ TEST_F(SuspendResumeTest, SuspendTearsTheSetDownInOrderAndResumeBuildsItAgainWit
 TEST_F(SuspendResumeTest, ARadioGaugeIsDisconnectedForTheSleepAndConnectedAgainAfterIt) {
     bus.plug("FT000002", "ELIAS FM2");
     engine.reset();
-    {
-        DataModuleEngine first(Env());
-        TD& d = first.Data();
+    ASSERT_NO_FATAL_FAILURE(test::PtyStation::saveStation(Env(), [](TD& d) {
         d.GetDevices(true, true, false, false, true, false, false);
         ASSERT_EQ(d.LstFM2Transceivers.size(), 1u);
         ASSERT_TRUE(test::WaitUntil([&] { return d.LstFM2Transceivers[0]->IsOpen(); }));
         ASSERT_TRUE(d.CreateNewFM2Device());
-        ASSERT_TRUE(d.SaveQzcToIni(false));
-    }
+    }));
     makeEngine();
     list.GetDevices();
     TD& d = engine->Data();
@@ -284,16 +281,13 @@ TEST_F(SuspendResumeTest, AnAntGaugeConnectedBeforeTheSleepIsConnectedAgainAfter
     antStick = std::make_unique<sim::AntStickSimulator>();
     ::setenv("QUORIX_ANT_DEVICES", antStick->devicePath().c_str(), 1);
     engine.reset();
-    {
-        DataModuleEngine first(Env());
-        TD& d = first.Data();
+    ASSERT_NO_FATAL_FAILURE(test::PtyStation::saveStation(Env(), [](TD& d) {
         d.GetDevices(true, false, true, false, false, false, false);
         ASSERT_TRUE(d.CreateNewAntDevice()) << d.LastCreateError;
         tDevice& g = d.LstDevices.At(d.LstDevices.Count() - 1);
         if (g.TypeID == 0) g.TypeID = 5;
         g.AntDevice_->OpenSelected = true;
-        ASSERT_TRUE(d.SaveQzcToIni(false));
-    }
+    }));
     makeEngine();
     list.GetDevices();
     TD& d = engine->Data();
