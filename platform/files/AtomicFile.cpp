@@ -100,29 +100,15 @@ AtomicWriteResult replaceFileWhole(const std::string& path, std::string_view byt
 }
 
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string& error) {
-    using Step = AtomicWriteResult::Step;
     // New files get the umask's choice; a replaced file keeps its mode, so a
     // group-writable file in a shared folder stays writable for the group.
     const AtomicWriteResult result = replaceFileWhole(path, bytes, AtomicWrite{});
-    switch (result.step) {
-        case Step::None:
-            return true;
-        case Step::Create:
-            error = errnoText("cannot create", result.temp, result.error);
-            break;
-        case Step::Write:
-            error = errnoText("cannot write", result.temp, result.error);
-            break;
-        case Step::Flush:
-            error = errnoText("cannot flush", result.temp, result.error);
-            break;
-        case Step::Close:
-            error = errnoText("cannot close", result.temp, result.error);
-            break;
-        case Step::Replace:
-            error = errnoText("cannot replace", path, result.error);
-            break;
-    }
+    if (result) return true;
+    // By step: what failed, on the temporary file or, at the end, the target.
+    static constexpr const char* kFailed[] = {
+        "", "cannot create", "cannot write", "cannot flush", "cannot close", "cannot replace"};
+    const std::string& file = result.step == AtomicWriteResult::Step::Replace ? path : result.temp;
+    error = errnoText(kFailed[static_cast<int>(result.step)], file, result.error);
     return false;
 }
 
