@@ -21,6 +21,7 @@
 #include "sim/ftdi/SimFtBus.h"
 #include "tests/foundation/WaitUntil.h"
 #include "tests/support/PtyStation.h"
+#include "tests/support/SimulatedAntStick.h"
 #include "ui/app/DataModuleEngine.h"
 #include "ui/mainwindow/PowerBroadcast.h"
 #include "ui/runtime/QtMainLoop.h"
@@ -125,15 +126,7 @@ class SuspendResumeTest : public ::testing::Test, public PowerHost {
         tDataModuleEnv env = station.env(&poster, &loop);
         env.ftBus = &bus;
         if (antStick) {
-            env.antStickSetup = [this] {
-                tAntUSBStick::Setup setup;
-                setup.libraryFolder = QUORIX_ANT_LIBRARY_DIR;
-                setup.poster = &poster;
-                setup.clock = &systemClock();
-                setup.mainLoop = &loop;
-                setup.networkKey = AntNetworkKey::parse("C3-5E-71-0D-9A-24-B6-F8");
-                return setup;
-            };
+            env.antStickSetup = [this] { return test::SimulatedStickSetup(poster, loop, &systemClock()); };
         }
         env.hookLoader = [this](const std::filesystem::path&, std::string&) {
             return std::make_unique<FakeHookLibrary>(hook);
