@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "foundation/AtomicFile.h"
 #include "foundation/DiagLog.h"
 #include "foundation/ProgramFolders.h"
+#include "platform/files/AtomicFile.h"
 
 namespace quorix {
 namespace {

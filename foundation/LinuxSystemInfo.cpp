@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "foundation/AtomicFile.h"
 #include "foundation/NewIniFile.h"
 #include "foundation/PathResolver.h"
+#include "platform/files/AtomicFile.h"
 
 namespace quorix {
 namespace {

@@ -6,10 +6,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "foundation/AtomicFile.h"
 #include "foundation/CodePage.h"
 #include "foundation/DiagLog.h"
 #include "foundation/Trim.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FolderOf.h"
 
 namespace quorix {
 namespace {
@@ -44,12 +45,6 @@ std::string decodeDetected(std::string_view bytes) {
     if (startsWith(bytes, "\xFF\xFE")) return utf16leToUtf8(asBytes(bytes.substr(2)));
     if (startsWith(bytes, "\xFE\xFF")) return utf16beToUtf8(asBytes(bytes.substr(2)));
     return ansiToUtf8(bytes);
-}
-
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 bool isHexDigit(char c) {

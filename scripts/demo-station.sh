@@ -51,20 +51,10 @@ config="$root/config"
 mkdir -p "$data" "$config"
 printf 'XDG_DOCUMENTS_DIR="%s"\n' "$docs" >"$config/user-dirs.dirs"
 
-"$tool" write "$data"
-
-args=()
-count=0
-while IFS=$'\t' read -r com kind; do
-  args+=(--gauge "$kind" --com "$com")
-  count=$((count + 1))
-done < <("$tool" gauges)
-
 simout="$root/gaugesim.txt"
-: >"$simout"
-"$sim" --data-dir "$data" "${args[@]}" >"$simout" 2>&1 &
-simpid=$!
+simpid=
 stop_sim() {
+  [ -n "$simpid" ] || return 0
   kill "$simpid" 2>/dev/null || true
   wait "$simpid" 2>/dev/null || true
 }
@@ -75,13 +65,8 @@ trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# The simulator prints one line per gauge once its port is entered.
-for _ in $(seq 1 200); do
-  [ "$(grep -c $'\tCOM' "$simout" || true)" -ge "$count" ] && break
-  kill -0 "$simpid" 2>/dev/null || break
-  sleep 0.05
-done
-if [ "$(grep -c $'\tCOM' "$simout" || true)" -lt "$count" ]; then
+. "$repo/scripts/simulated-gauges.sh"
+if ! start_simulated_gauges; then
   echo "demo-station: the gauge simulator did not start:" >&2
   cat "$simout" >&2
   exit 1

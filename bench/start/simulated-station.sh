@@ -1,6 +1,7 @@
 # Sourced by the start scripts: a home and data folder of their own under
 # $root, the demonstration station written into it ($tool) and its gauges
-# served by the simulator ($sim) in the background; sets data, simout and
+# served by the simulator ($sim) in the background (scripts/simulated-gauges.sh,
+# as the demonstration script does); sets data, simout and
 # simpid, and returns once every gauge's COM port is listed.
 export HOME="$root/home" XDG_CONFIG_HOME="$root/home/.config" XDG_STATE_HOME="$root/home/.local/state"
 export XDG_DATA_HOME="$root/home/.local/share" XDG_CACHE_HOME="$root/home/.cache"
@@ -10,18 +11,7 @@ chmod 700 "$XDG_RUNTIME_DIR"
 printf 'XDG_DOCUMENTS_DIR="%s"\n' "$QUORIX_PUBLIC_DOCUMENTS" >"$XDG_CONFIG_HOME/user-dirs.dirs"
 data="$QUORIX_PUBLIC_DOCUMENTS/QuorixProf/"
 mkdir -p "$data"
-"$tool" write "$data"
-
-args=()
-count=0
-while IFS=$'\t' read -r com kind; do
-  args+=(--gauge "$kind" --com "$com")
-  count=$((count + 1))
-done < <("$tool" gauges)
 simout="$root/gaugesim.txt"
-"$sim" --data-dir "$data" "${args[@]}" >"$simout" 2>&1 &
-simpid=$!
-for _ in $(seq 1 200); do
-  [ "$(grep -c $'\tCOM' "$simout" || true)" -ge "$count" ] && break
-  sleep 0.05
-done
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/simulated-gauges.sh"
+# A start that is not complete shows in the measurements, so it goes on.
+start_simulated_gauges || true

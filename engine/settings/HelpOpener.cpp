@@ -1,19 +1,12 @@
 #include "engine/settings/HelpOpener.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <filesystem>
-#include <thread>
 
 #include "engine/catalogue/AsciiTextCompare.h"
 #include "foundation/DiagLog.h"
 #include "foundation/PathResolver.h"
-
-extern char** environ;
+#include "platform/process/Spawn.h"
 
 namespace quorix {
 
@@ -33,26 +26,16 @@ std::string HelpPagePath(const std::string& programDir, const std::string& langu
 
 bool tXdgHelpOpener::OpenPage(const std::string& path) {
     if (path.empty()) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    std::string program = program_;
-    std::string page = path;
-    char* argv[] = {program.data(), page.data(), nullptr};
+    SpawnOptions options;
+    options.searchPath = true;
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
+    if (const int rc = Spawn({program_, path}, options, pid); rc != 0) {
         FrmDiag().AddLog("Help viewer " + program_ + " not started: " + std::strerror(rc));
         return false;
     }
     // The viewer may stay until the browser closes; reap it without making
     // the caller wait.
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    ReapWhenDone(pid);
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "foundation/CodePage.h"
 #include "foundation/DiagLog.h"
+#include "platform/files/FolderOf.h"
 
 namespace quorix {
 
@@ -57,14 +58,6 @@ struct tSettingsReader {
     }
 };
 
-// The folder part of a file name (Linux separators only); empty when there
-// is none, as for a name written on another platform.
-std::string folderOf(const std::string& fileName) {
-    const auto pos = fileName.find_last_of('/');
-    if (pos == std::string::npos) return {};
-    return fileName.substr(0, pos + 1);
-}
-
 }  // namespace
 
 int SwappedYearDigits(int year) {
@@ -108,7 +101,9 @@ void LoadProgramSettings(tPgIniFile* file, const tSettingsPlace& place, tProgram
     s.TxtZielFileDir = ini.ReadString(kDefault, "TxtZielFileDir", datFolder);
     s.MwXlsColInNum = ini.ReadBool(kDefault, "MwXlsColInNum", false);
     s.QzcFileName = ini.ReadString(kDefault, "QzcFileName", defaultQzc);
-    if (!isFolder(folderOf(s.QzcFileName))) s.QzcFileName = defaultQzc;
+    // A name without a Linux folder, as one written on another platform, is
+    // no place here.
+    if (!isFolder(folderOf(s.QzcFileName, ""))) s.QzcFileName = defaultQzc;
     if (!isFolder(s.XlsZielVorlageDir)) s.XlsZielVorlageDir = place.dataDir;
     if (!isFolder(s.XlsZielFileDir)) s.XlsZielFileDir = datFolder;
     if (!isFolder(s.TxtZielFileDir)) s.TxtZielFileDir = datFolder;

@@ -2,8 +2,8 @@
 
 #include <span>
 
-#include "foundation/AtomicFile.h"
 #include "foundation/CodePage.h"
+#include "platform/files/AtomicFile.h"
 
 namespace quorix {
 namespace {

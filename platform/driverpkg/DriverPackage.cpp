@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/driverpkg/DriverPackageCodes.h"
+#include "platform/files/FolderOf.h"
 
 namespace quorix::driverpkg {
 namespace {
@@ -52,16 +53,12 @@ bool plainWord(const std::string& text) {
     return true;
 }
 
-std::string folderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-}
-
 }  // namespace
 
 std::uint32_t ReadDriverPackage(const std::string& descriptionPath, DriverPackage& package) {
     package = DriverPackage{};
     package.folder = folderOf(descriptionPath);
+    if (package.folder.back() != '/') package.folder += '/';
     struct stat st {};
     if (::stat(descriptionPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return errno == EACCES ? kAccessDenied : kFileNotFound;

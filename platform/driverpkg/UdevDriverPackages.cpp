@@ -15,6 +15,7 @@
 
 #include "platform/driverpkg/DriverPackage.h"
 #include "platform/driverpkg/DriverPackageCodes.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/process/Spawn.h"
 
 namespace quorix::driverpkg {
@@ -53,38 +54,6 @@ int makeFolders(const std::string& folder) {
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0) return errno;
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-}
-
-// Writes `bytes` as `folder/name`, mode 0644, whole or not at all: a
-// temporary file of an unused name (never a link someone put there), flushed,
-// then renamed over the target. 0 or an errno.
-int writeWhole(const std::string& folder, const std::string& name, const std::string& bytes) {
-    std::string temp = folder + "." + name + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return errno;
-    int error = 0;
-    if (::fchmod(fd, 0644) != 0) error = errno;
-    std::size_t done = 0;
-    while (error == 0 && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            error = n < 0 ? errno : EIO;
-        else
-            done += static_cast<std::size_t>(n);
-    }
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temp.c_str(), (folder + name).c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temp.c_str());
-        return error;
-    }
-    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return 0;
 }
 
 }  // namespace
@@ -129,7 +98,14 @@ std::uint32_t UdevDriverPackages::putFiles(const std::string& descriptionPath, s
         std::string bytes, present;
         if (!readFile(package.folder + rules, bytes)) return codeOfErrno(errno);
         if ((flags & kRepair) == 0 && readFile(folder + rules, present) && present == bytes) continue;
-        if (const int error = writeWhole(folder, rules, bytes); error != 0) return codeOfErrno(error);
+        // Whole or not at all, under a temporary name no one else can have
+        // put there (a link in a folder others may write).
+        AtomicWrite how;
+        how.temp = AtomicWrite::Temp::Unique;
+        how.mode = 0644;
+        how.keepOwner = false;
+        if (const auto written = replaceFileWhole(folder + rules, bytes, how); !written)
+            return codeOfErrno(written.error);
     }
     return kSuccess;
 }

@@ -49,15 +49,24 @@ class PtyStation : public StationFolders {
     // a first run of the data module.
     void saveStation(tDataModuleEnv env, const std::string& cable, const std::string& name,
                      const std::function<void(TD&, tDevice&)>& adjust = {}) {
+        saveStation(std::move(env), [&](TD& d) {
+            d.GetDevices(true, false, false, false, false, false, false);
+            ASSERT_EQ(d.LstDevices.Count(), 1);
+            tDevice& g = d.LstDevices.At(0);
+            g.SetDescription(d.Catalogue(), d.Catalogue().FindIndex(itRS232, cable));
+            g.DeviceDescription = cable;
+            g.DeviceName = name;
+            if (adjust) adjust(d, g);
+        });
+    }
+
+    // Any set-up of the operator's (`setUp` finds and makes the gauges),
+    // kept in the station file by a first run of the data module. Nothing is
+    // saved after a fatal failure in `setUp`.
+    static void saveStation(tDataModuleEnv env, const std::function<void(TD&)>& setUp) {
         DataModuleEngine first(std::move(env));
         TD& d = first.Data();
-        d.GetDevices(true, false, false, false, false, false, false);
-        ASSERT_EQ(d.LstDevices.Count(), 1);
-        tDevice& g = d.LstDevices.At(0);
-        g.SetDescription(d.Catalogue(), d.Catalogue().FindIndex(itRS232, cable));
-        g.DeviceDescription = cable;
-        g.DeviceName = name;
-        if (adjust) adjust(d, g);
+        ASSERT_NO_FATAL_FAILURE(setUp(d));
         ASSERT_TRUE(d.SaveQzcToIni(false));
     }
 

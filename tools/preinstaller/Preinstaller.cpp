@@ -1,7 +1,5 @@
 #include "tools/preinstaller/Preinstaller.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <climits>
@@ -9,8 +7,7 @@
 #include <vector>
 
 #include "platform/driverpkg/DriverPackageCodes.h"
-
-extern char** environ;
+#include "platform/process/Spawn.h"
 
 namespace quorix::preinstaller {
 
@@ -37,10 +34,11 @@ std::string GetExeDirectory() {
 }
 
 bool StartDetached(const std::string& program) {
-    std::string file = program;
-    char* argv[] = {file.data(), nullptr};
+    // The program asks in the same terminal, so it gets its input, too.
+    SpawnOptions options;
+    options.inheritInput = true;
     pid_t pid = 0;
-    return ::posix_spawn(&pid, file.c_str(), nullptr, nullptr, argv, environ) == 0;
+    return Spawn({program}, options, pid) == 0;
 }
 
 std::uint32_t PreinstallerMain(const PreinstallerBuild& build, const std::string& exeDir,

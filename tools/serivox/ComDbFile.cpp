@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "foundation/UniqueFd.h"
+#include "platform/files/AtomicFile.h"
 #include "tools/serivox/ComDbText.h"
 
 namespace quorix::serivox {
@@ -42,12 +43,6 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-std::string folderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
 ComDbWrite SetComDbValue(const std::string& path, std::vector<std::uint8_t> bytes) {
@@ -70,39 +65,20 @@ ComDbWrite SetComDbValue(const std::string& path, std::vector<std::uint8_t> byte
     if (bytes.size() > presentSize) bytes.resize(presentSize);
     const std::string text = FormatComDbText(bytes);
 
-    std::string temp = folderOf(path) + "/." + kComDbFileName + ".XXXXXX";
-    UniqueFd out(::mkstemp(temp.data()));
-    if (out.get() < 0) {
-        const int error = errno;
-        if (missingRights(error)) return ComDbWrite::NoRights;
-        throw ComDbError("ComDbWriteError", errnoText("cannot create " + temp, error));
-    }
-    int error = 0;
     // The owner first: succeeds when elevated, so the file stays its
     // owner's; for anybody else the owner is already right or cannot be
     // given. Then the old file's permission bits only: a database is no
     // program, and a set-user-id, set-group-id or sticky bit someone put on
     // the old file is not carried over by an elevated run.
-    [[maybe_unused]] const int chown = ::fchown(out.get(), st.st_uid, st.st_gid);
-    ::fchmod(out.get(), st.st_mode & 0777);
-    std::size_t done = 0;
-    while (error == 0 && done < text.size()) {
-        const ssize_t n = ::write(out.get(), text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            error = n < 0 ? errno : EIO;
-        else
-            done += static_cast<std::size_t>(n);
+    AtomicWrite how;
+    how.temp = AtomicWrite::Temp::Unique;
+    how.keptBits = 0777;
+    const AtomicWriteResult written = replaceFileWhole(path, text, how);
+    if (written.step == AtomicWriteResult::Step::Create) {
+        if (missingRights(written.error)) return ComDbWrite::NoRights;
+        throw ComDbError("ComDbWriteError", errnoText("cannot create " + written.temp, written.error));
     }
-    if (error == 0 && ::fsync(out.get()) != 0) error = errno;
-    if (::close(out.release()) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temp.c_str());
-        throw ComDbError("ComDbWriteError", errnoText("cannot write " + path, error));
-    }
-    if (UniqueFd dir(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir.get() >= 0)
-        ::fsync(dir.get());
+    if (!written) throw ComDbError("ComDbWriteError", errnoText("cannot write " + path, written.error));
     return ComDbWrite::Written;
 }
 

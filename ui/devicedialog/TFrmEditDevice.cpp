@@ -26,6 +26,7 @@
 #include "ui/devicedialog/sections/IdentityPanel.h"
 #include "ui/devicedialog/sections/TargetTab.h"
 #include "ui/devicelist/DeviceTypePictures.h"
+#include "ui/language/SourceMarks.h"
 #include "ui/language/TMultiLang.h"
 #include "ui/widgets/ControlClones.h"
 #include "ui/widgets/TInfoWind.h"
@@ -44,23 +45,6 @@ constexpr std::uint32_t kHelpContextEditDevice = 66304;
 std::map<int, EditDevicePartMaker>& partMakers() {
     static std::map<int, EditDevicePartMaker> makers;
     return makers;
-}
-
-// Without a language the forms show their source texts without the mark.
-void stripSourceMarks(QWidget& form) {
-    const auto strip = [](QString t) { return t.startsWith(QLatin1Char('~')) ? t.mid(1) : t; };
-    form.setWindowTitle(strip(form.windowTitle()));
-    for (auto* l : form.findChildren<QLabel*>()) l->setText(strip(l->text()));
-    for (auto* b : form.findChildren<QAbstractButton*>()) b->setText(strip(b->text()));
-    for (auto* g : form.findChildren<QGroupBox*>()) g->setTitle(strip(g->title()));
-    for (auto* t : form.findChildren<QTabWidget*>())
-        for (int i = 0; i < t->count(); ++i) t->setTabText(i, strip(t->tabText(i)));
-    for (auto* c : form.findChildren<QComboBox*>())
-        for (int i = 0; i < c->count(); ++i) c->setItemText(i, strip(c->itemText(i)));
-    for (auto* l : form.findChildren<QListWidget*>())
-        for (int i = 0; i < l->count(); ++i) l->item(i)->setText(strip(l->item(i)->text()));
-    for (auto* w : form.findChildren<QWidget*>()) w->setToolTip(strip(w->toolTip()));
-    for (auto* e : form.findChildren<QLineEdit*>()) e->setPlaceholderText(strip(e->placeholderText()));
 }
 
 }  // namespace
@@ -106,7 +90,7 @@ TFrmEditDevice::TFrmEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env)
     if (env.lang && !env.lang->LngName().empty())
         env.lang->TranslateForm(*this);
     else
-        stripSourceMarks(*this);
+        StripSourceMarks(*this);
     size_.setIniName(env.iniName ? env.iniName : std::function<std::string()>());
 
     // The row sets the picture's state number with every new picture (after

@@ -1,35 +1,14 @@
 #include "ui/settings/SettingsDialogEnv.h"
 
-#include <QAbstractButton>
 #include <QFileDialog>
-#include <QGroupBox>
-#include <QLabel>
 #include <QWidget>
 
 #include "engine/datamodule/TD.h"
+#include "ui/language/SourceMarks.h"
 #include "ui/language/TMultiLang.h"
 
 namespace quorix {
 namespace {
-
-// As a language file would show it: without the "~", and a "#" that marks
-// an untranslated part (a box number) dropped.
-QString withoutSourceMark(const QString& text) {
-    if (!text.startsWith(QLatin1Char('~'))) return text;
-    QString shown = text.mid(1);
-    const qsizetype hash = shown.indexOf(QLatin1Char('#'));
-    if (hash >= 0) shown.remove(hash, 1);
-    return shown;
-}
-
-// Without a language the German source texts are what the operator reads.
-void stripSourceMarks(QWidget& form) {
-    form.setWindowTitle(withoutSourceMark(form.windowTitle()));
-    for (auto* label : form.findChildren<QLabel*>()) label->setText(withoutSourceMark(label->text()));
-    for (auto* button : form.findChildren<QAbstractButton*>())
-        button->setText(withoutSourceMark(button->text()));
-    for (auto* group : form.findChildren<QGroupBox*>()) group->setTitle(withoutSourceMark(group->title()));
-}
 
 class FileDialogPicker final : public tFilePicker {
   public:
@@ -64,7 +43,7 @@ void TranslateSettingsForm(QWidget& form, TMultiLang* lang) {
     if (lang && !lang->LngName().empty())
         lang->TranslateForm(form);
     else
-        stripSourceMarks(form);
+        StripSourceMarks(form);
 }
 
 bool StoreSettings(TD& d, const tProgramSettings& edited) {

@@ -1,17 +1,17 @@
 #include "ui/settings/TFrmEditExcel.h"
 
 #include <QPushButton>
-#include <filesystem>
 
 #include "engine/datamodule/TD.h"
+#include "platform/files/FolderOf.h"
 #include "ui_TFrmEditExcel.h"
 
 namespace quorix {
 namespace {
 
-std::string folderOf(const std::string& path, const std::string& otherwise) {
-    if (path.empty()) return otherwise;
-    return std::filesystem::path(path).parent_path().string();
+// The folder a picker starts in: that of the chosen file, else the default.
+std::string startFolder(const std::string& file, const std::string& otherwise) {
+    return file.empty() ? otherwise : folderOf(file, "");
 }
 
 // A long path is read in the edit's tool tip.
@@ -52,8 +52,8 @@ void TFrmEditExcel::InitData(const tExcelGlobal& g, const tProgramSettings& s) {
     ui_->EdtXltGlobVorlage->setText(QString::fromStdString(g.XlsGlobVorlage));
     ui_->EdtXlsGlobFile->setText(QString::fromStdString(g.XlsGlobFile));
     ui_->CBxZ1S1->setChecked(s.MwXlsColInNum);
-    vorlageDir_ = folderOf(g.XlsGlobVorlage, s.XlsZielVorlageDir);
-    fileDir_ = folderOf(g.XlsGlobFile, s.XlsZielFileDir);
+    vorlageDir_ = startFolder(g.XlsGlobVorlage, s.XlsZielVorlageDir);
+    fileDir_ = startFolder(g.XlsGlobFile, s.XlsZielFileDir);
 }
 
 void TFrmEditExcel::GetData(tExcelGlobal& g, tProgramSettings& s) const {

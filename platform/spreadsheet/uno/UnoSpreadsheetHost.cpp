@@ -1,8 +1,6 @@
 #include "platform/spreadsheet/uno/UnoSpreadsheetHost.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,10 +22,9 @@
 #include <cppuhelper/bootstrap.hxx>
 #include <rtl/bootstrap.hxx>
 
+#include "platform/process/Spawn.h"
 #include "platform/spreadsheet/uno/UnoSpreadsheet.h"
 #include "platform/spreadsheet/uno/UnoText.h"
-
-extern char** environ;
 
 namespace quorix {
 
@@ -137,34 +134,13 @@ struct UnoSpreadsheetHost::Impl {
         if (!options.userInstallation.empty()) {
             args.push_back("-env:UserInstallation=" + uno::toUtf8(uno::fileUrl(options.userInstallation)));
         }
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        for (int fd : {0, 1, 2}) {
-            posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-        }
-        posix_spawnattr_t attr;
-        posix_spawnattr_init(&attr);
         // A process group of its own: the office outlives a Ctrl+C in our
         // terminal, and an office we started can be ended as a whole.
-        sigset_t none;
-        sigemptyset(&none);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&defaults, s);
-        posix_spawnattr_setflags(&attr,
-                                 POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        posix_spawnattr_setpgroup(&attr, 0);
-        posix_spawnattr_setsigmask(&attr, &none);
-        posix_spawnattr_setsigdefault(&attr, &defaults);
+        SpawnOptions spawnOptions;
+        spawnOptions.silenceOutput = true;
+        spawnOptions.ownProcessGroup = true;
         pid_t pid = 0;
-        const int rc = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
-        posix_spawnattr_destroy(&attr);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) {
+        if (const int rc = Spawn(args, spawnOptions, pid); rc != 0) {
             throw SpreadsheetStartError("cannot run " + program.string() + ": " + std::strerror(rc));
         }
         child = pid;
@@ -185,12 +161,13 @@ struct UnoSpreadsheetHost::Impl {
                 child = 0;
                 if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
                     throw SpreadsheetStartError("the office ended during its start (status " +
-                                           std::to_string(status) + ")");
+                                                std::to_string(status) + ")");
                 }
             }
             if (std::chrono::steady_clock::now() >= deadline) {
                 throw SpreadsheetStartError("the office did not answer on the pipe " + options.pipeName +
-                                       " within " + std::to_string(options.startTimeout.count()) + " ms");
+                                            " within " + std::to_string(options.startTimeout.count()) +
+                                            " ms");
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }

@@ -76,22 +76,39 @@ bool AnyLineWith(const std::vector<std::string>& lines, std::string_view text) {
     return false;
 }
 
-TEST(BoxWorker, APortIsNotFreedUnderAWorkerThatOverranTheStopBound) {
+// A box of station 0 on COM3 with a client on its port. The clock only
+// holds the worker once a test arms it.
+class BoxWorker : public ::testing::Test {
+  protected:
+    ~BoxWorker() override {
+        client.reset();
+        box.reset();
+        ThreadsSuspended = false;
+    }
+
+    void StartBoxWithClient() {
+        box = std::make_unique<TBox>(0, 3, btZBox2, BoxContext{station, loop, clock, ports});
+        ASSERT_TRUE(box->VSPortAxOk());
+        client = std::make_unique<test::PortClient>(link);
+        ASSERT_TRUE(client->ok());
+    }
+
     test::TempDir dir;
     const fs::path ports = fs::path(dir.path()) / "ports";
+    const fs::path link = ports / "COM3";
     HoldingClock clock;
     HeadlessMainLoop loop;
     test::BoxStation station;
+    std::unique_ptr<TBox> box;
+    std::unique_ptr<test::PortClient> client;
+};
+
+TEST_F(BoxWorker, APortIsNotFreedUnderAWorkerThatOverranTheStopBound) {
     FrmDiag().Diagnose = true;
     FrmDiag().takeWindowLines();
-
-    auto box = std::make_unique<TBox>(0, 3, btZBox2, BoxContext{station, loop, clock, ports});
-    ASSERT_TRUE(box->VSPortAxOk());
-    const fs::path link = ports / "COM3";
-    test::PortClient client(link);
-    ASSERT_TRUE(client.ok());
+    ASSERT_NO_FATAL_FAILURE(StartBoxWithClient());
     clock.arm();
-    ASSERT_TRUE(client.send("1"));
+    ASSERT_TRUE(client->send("1"));
     ASSERT_TRUE(clock.waitHeld()) << "the worker is inside its pass";
 
     std::atomic<bool> freed{false};
@@ -114,31 +131,20 @@ TEST(BoxWorker, APortIsNotFreedUnderAWorkerThatOverranTheStopBound) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(link))) << "freed once the worker ended";
 }
 
-TEST(BoxWorker, APassTakesAtMostItsCapOfWhatAClientKeepsSending) {
-    test::TempDir dir;
-    const fs::path ports = fs::path(dir.path()) / "ports";
-    FakeClock clock;
-    HeadlessMainLoop loop;
-    test::BoxStation station;
+TEST_F(BoxWorker, APassTakesAtMostItsCapOfWhatAClientKeepsSending) {
     // The worker idles, so the test runs the passes itself, one at a time.
     ThreadsSuspended = true;
-    struct Resume {
-        ~Resume() { ThreadsSuspended = false; }
-    } resume;
-    TBox box(0, 3, btZBox2, BoxContext{station, loop, clock, ports});
-    ASSERT_TRUE(box.VSPortAxOk());
-    test::PortClient client(ports / "COM3");
-    ASSERT_TRUE(client.ok());
+    ASSERT_NO_FATAL_FAILURE(StartBoxWithClient());
     // A client that sends channel requests until the line takes no more:
     // far more than one pass may take.
     const std::string chunk(1024, '1');
     std::size_t sent = 0;
-    while (client.send(chunk)) sent += chunk.size();
+    while (client->send(chunk)) sent += chunk.size();
     ASSERT_GT(sent, 2 * kBoxReadPerPass);
 
     const auto requestsAfterOnePass = [&] {
         const std::size_t before = station.requests.size();
-        box.ThreadExecute();
+        box->ThreadExecute();
         loop.pumpUntil([&] { return station.requests.size() > before; }, 5s);
         return station.requests.size() - before;
     };
@@ -153,18 +159,10 @@ TEST(BoxWorker, APassTakesAtMostItsCapOfWhatAClientKeepsSending) {
 // its worker does not go round (it read the port ten times a second), a
 // request still reaches the station at once, and a stop ends its sleep
 // without waiting for the stop bound.
-TEST(BoxWorker, AnIdleBoxSleepsOnItsPortUntilAClientSends) {
-    test::TempDir dir;
-    const fs::path ports = fs::path(dir.path()) / "ports";
-    FakeClock clock;
-    HeadlessMainLoop loop;
-    test::BoxStation station;
+TEST_F(BoxWorker, AnIdleBoxSleepsOnItsPortUntilAClientSends) {
     FrmDiag().Diagnose = true;
     FrmDiag().takeWindowLines();
-    auto box = std::make_unique<TBox>(0, 3, btZBox2, BoxContext{station, loop, clock, ports});
-    ASSERT_TRUE(box->VSPortAxOk());
-    test::PortClient client(ports / "COM3");
-    ASSERT_TRUE(client.ok());
+    ASSERT_NO_FATAL_FAILURE(StartBoxWithClient());
     ASSERT_TRUE(box->IsOpened());
 
     // The client's arrival may cost a pass or two; after that, quiet.
@@ -173,7 +171,7 @@ TEST(BoxWorker, AnIdleBoxSleepsOnItsPortUntilAClientSends) {
     loop.pumpUntil([] { return false; }, 800ms);
     EXPECT_LE(box->WorkerPasses() - before, 1u) << "the worker goes round while nothing comes";
 
-    ASSERT_TRUE(client.send("1"));
+    ASSERT_TRUE(client->send("1"));
     EXPECT_TRUE(loop.pumpUntil([&] { return !station.requests.empty(); }, 10s));
 
     box.reset();

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/radio/AntPayload.h"
 #include "engine/device/Device.h"
 #include "engine/device/DeviceSet.h"
+#include "engine/radio/AntPayload.h"
 #include "engine/radio/RadioEvents.h"
 #include "foundation/DiagLog.h"
 #include "foundation/FakeClock.h"
@@ -30,6 +30,7 @@
 #include "links/steute/SteuteDevice.h"
 #include "platform/ant/AntNetworkKey.h"
 #include "tests/engine/device/DeviceTestSupport.h"
+#include "tests/support/SimulatedAntStick.h"
 
 namespace quorix::test {
 
@@ -193,7 +194,7 @@ inline tAntUSBStick* OpenSimulatedStick(tAntUSBSticks& sticks, const std::filesy
     s.libraryFolder = libraryFolder;
     s.poster = &poster;
     s.events = &events;
-    s.networkKey = *AntNetworkKey::parse("C3-5E-71-0D-9A-24-B6-F8");
+    s.networkKey = TestAntNetworkKey();
     tAntUSBStick* stick = sticks.Create(0, s);
     if (stick == nullptr || !stick->Init()) return nullptr;
     const auto end = std::chrono::steady_clock::now() + 5s;

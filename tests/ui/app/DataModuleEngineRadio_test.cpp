@@ -11,6 +11,7 @@
 #include "engine/devicelinks/DeviceLinkOps.h"
 #include "sim/ftdi/SimFtBus.h"
 #include "tests/engine/datamodule/radio/DataModuleRadioFixture.h"
+#include "tests/support/SimulatedAntStick.h"
 #include "tests/support/StationFolders.h"
 #include "tests/support/StationMainWindow.h"
 #include "ui/app/DataModuleEngine.h"
@@ -139,14 +140,7 @@ TEST(MainWindowRadioButton, SwitchesRadioOffAgainWhileAnAntGaugeIsOpen) {
     StationMainWindow program(loop, station.dir.path(), station.dataDir(), [&](MessagePoster& poster) {
         tDataModuleEnv env = station.env(&poster, &loop);
         env.openableCom12 = [] { return std::vector<int>{}; };
-        env.antStickSetup = [&] {
-            tAntUSBStick::Setup s;
-            s.libraryFolder = QUORIX_ANT_LIBRARY_DIR;
-            s.poster = &poster;
-            s.mainLoop = &loop;
-            s.networkKey = *AntNetworkKey::parse("C3-5E-71-0D-9A-24-B6-F8");
-            return s;
-        };
+        env.antStickSetup = [&] { return SimulatedStickSetup(poster, loop); };
         return env;
     });
     TFrmQuorixMain& window = program.window;

@@ -21,6 +21,7 @@
 #include "sim/ftdi/SimFtBus.h"
 #include "tests/foundation/WaitUntil.h"
 #include "tests/support/PtyStation.h"
+#include "tests/support/SimulatedAntStick.h"
 #include "ui/app/DataModuleEngine.h"
 #include "ui/mainwindow/PowerBroadcast.h"
 #include "ui/runtime/QtMainLoop.h"
@@ -125,15 +126,7 @@ class SuspendResumeTest : public ::testing::Test, public PowerHost {
         tDataModuleEnv env = station.env(&poster, &loop);
         env.ftBus = &bus;
         if (antStick) {
-            env.antStickSetup = [this] {
-                tAntUSBStick::Setup setup;
-                setup.libraryFolder = QUORIX_ANT_LIBRARY_DIR;
-                setup.poster = &poster;
-                setup.clock = &systemClock();
-                setup.mainLoop = &loop;
-                setup.networkKey = AntNetworkKey::parse("C3-5E-71-0D-9A-24-B6-F8");
-                return setup;
-            };
+            env.antStickSetup = [this] { return test::SimulatedStickSetup(poster, loop, &systemClock()); };
         }
         env.hookLoader = [this](const std::filesystem::path&, std::string&) {
             return std::make_unique<FakeHookLibrary>(hook);
@@ -238,15 +231,12 @@ TEST_F(SuspendResumeTest, SuspendTearsTheSetDownInOrderAndResumeBuildsItAgainWit
 TEST_F(SuspendResumeTest, ARadioGaugeIsDisconnectedForTheSleepAndConnectedAgainAfterIt) {
     bus.plug("FT000002", "ELIAS FM2");
     engine.reset();
-    {
-        DataModuleEngine first(Env());
-        TD& d = first.Data();
+    ASSERT_NO_FATAL_FAILURE(test::PtyStation::saveStation(Env(), [](TD& d) {
         d.GetDevices(true, true, false, false, true, false, false);
         ASSERT_EQ(d.LstFM2Transceivers.size(), 1u);
         ASSERT_TRUE(test::WaitUntil([&] { return d.LstFM2Transceivers[0]->IsOpen(); }));
         ASSERT_TRUE(d.CreateNewFM2Device());
-        ASSERT_TRUE(d.SaveQzcToIni(false));
-    }
+    }));
     makeEngine();
     list.GetDevices();
     TD& d = engine->Data();
@@ -284,16 +274,13 @@ TEST_F(SuspendResumeTest, AnAntGaugeConnectedBeforeTheSleepIsConnectedAgainAfter
     antStick = std::make_unique<sim::AntStickSimulator>();
     ::setenv("QUORIX_ANT_DEVICES", antStick->devicePath().c_str(), 1);
     engine.reset();
-    {
-        DataModuleEngine first(Env());
-        TD& d = first.Data();
+    ASSERT_NO_FATAL_FAILURE(test::PtyStation::saveStation(Env(), [](TD& d) {
         d.GetDevices(true, false, true, false, false, false, false);
         ASSERT_TRUE(d.CreateNewAntDevice()) << d.LastCreateError;
         tDevice& g = d.LstDevices.At(d.LstDevices.Count() - 1);
         if (g.TypeID == 0) g.TypeID = 5;
         g.AntDevice_->OpenSelected = true;
-        ASSERT_TRUE(d.SaveQzcToIni(false));
-    }
+    }));
     makeEngine();
     list.GetDevices();
     TD& d = engine->Data();

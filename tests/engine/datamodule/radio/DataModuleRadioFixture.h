@@ -20,6 +20,7 @@
 #include "platform/ant/AntNetworkKey.h"
 #include "sim/ant/AntStickSimulator.h"
 #include "tests/engine/datamodule/DataModuleFixture.h"
+#include "tests/support/SimulatedAntStick.h"
 
 namespace quorix::test {
 
@@ -60,14 +61,7 @@ class DataModuleRadioTest : public DataModuleTest {
         e.loop = &loop;
         e.openableCom12 = [this] { return com12; };
         e.bluetoothPorts = [] { return std::vector<int>{}; };
-        e.antStickSetup = [this] {
-            tAntUSBStick::Setup s;
-            s.libraryFolder = QUORIX_ANT_LIBRARY_DIR;
-            s.poster = &poster;
-            s.mainLoop = &loop;
-            s.networkKey = *AntNetworkKey::parse("C3-5E-71-0D-9A-24-B6-F8");
-            return s;
-        };
+        e.antStickSetup = [this] { return SimulatedStickSetup(poster, loop); };
         return e;
     }
 

@@ -8,47 +8,23 @@
 #include "engine/outputs/ExcelOutput.h"
 #include "platform/spreadsheet/uno/UnoSpreadsheetHost.h"
 #include "tests/engine/outputs/ExcelTestSupport.h"
+#include "tests/support/HeadlessOffice.h"
 
 namespace quorix::test {
 namespace {
 
 const std::filesystem::path kTemplates = std::filesystem::path(QUORIX_SOURCE_DIR) / "templates";
 
-// One headless office for the whole binary, with a profile and a pipe of its
-// own, started under a German locale so that the office's own decimal
-// separator is ",".
-class Office : public ::testing::Environment {
-  public:
-    static inline TempFolder* dir = nullptr;
-    static inline UnoOfficeOptions options;
-    static inline std::unique_ptr<UnoSpreadsheetHost> host;
-
-    void SetUp() override {
-        setenv("LC_ALL", "de_DE.UTF-8", 1);
-        dir = new TempFolder;
-        options.pipeName = "quorix_excel_test_" + std::to_string(getpid());
-        options.userInstallation = dir->path() / "profile";
-        options.headless = true;
-        options.hidden = true;
-        options.startTimeout = std::chrono::seconds(120);
-        host = std::make_unique<UnoSpreadsheetHost>(options);
-        (void)host->connect();
-    }
-    void TearDown() override {
-        if (host) {
-            EXPECT_TRUE(host->terminateOffice(std::chrono::seconds(30)));
-        }
-        host.reset();
-        delete dir;
-        dir = nullptr;
-    }
-};
-
-const auto* const office = ::testing::AddGlobalTestEnvironment(new Office);
+// Started under a German locale so that the office's own decimal separator
+// is ",".
+using Office = HeadlessOffice;
+const auto* const office =
+    ::testing::AddGlobalTestEnvironment(new HeadlessOffice("quorix_excel_test_", "de_DE.UTF-8"));
 
 class ExcelOutputUno : public ::testing::Test {
   protected:
     void SetUp() override {
+        if (!Office::skipReason.empty()) GTEST_SKIP() << Office::skipReason;
         ASSERT_TRUE(Office::host);
         host.settings.DataFolder = Office::dir->folder();
         // The program folder's files, as a new data folder gets them.
@@ -57,8 +33,10 @@ class ExcelOutputUno : public ::testing::Test {
                                    std::filesystem::copy_options::overwrite_existing);
         std::filesystem::copy_file(kTemplates / "dat/Quorix.xls", Office::dir->path() / "dat/Quorix.xls",
                                    std::filesystem::copy_options::overwrite_existing);
+        out = std::make_unique<tExcelOutput>(*Office::host, devices, poster, clock, host);
     }
     void TearDown() override {
+        if (!Office::host) return;
         auto app = Office::host->connect().app;
         while (app->workbookCount() > 0) app->workbook(1)->close();
     }
@@ -70,7 +48,7 @@ class ExcelOutputUno : public ::testing::Test {
     }
     int Send(tDevice& d, const std::string& value) {
         d.ActMesswertStr = value;
-        return out.SendMwToExcel(d, d.LstDeviceIndex);
+        return out->SendMwToExcel(d, d.LstDeviceIndex);
     }
 
     // A separate client, as another program would look at the office.
@@ -90,7 +68,7 @@ class ExcelOutputUno : public ::testing::Test {
     RecordingPoster poster;
     FakeClock clock{1'000'000, LocalTime{2026, 12, 14, 9, 30, 0, 0}};
     ExcelHost host;
-    tExcelOutput out{*Office::host, devices, poster, clock, host};
+    std::unique_ptr<tExcelOutput> out;
 };
 
 TEST_F(ExcelOutputUno, AValueArrivesAsANumberWithItsBookId) {
@@ -125,7 +103,7 @@ TEST_F(ExcelOutputUno, StepBackClearsTheCell) {
     ASSERT_EQ(Send(d, "1"), kXlsDelivered) << d.GetErrorTxt();
     ASSERT_EQ(Send(d, "2"), kXlsDelivered) << d.GetErrorTxt();
     const std::vector<int> last{0};
-    out.DelLastExcelMw(last);
+    out->DelLastExcelMw(last);
     auto sheet = BookOf(d.ExcelBookIdS)->findSheet("Tabelle1");
     EXPECT_EQ(sheet->value({5, 2}), CellValue{1.0});
     EXPECT_EQ(sheet->value({6, 2}), CellValue{});

@@ -17,8 +17,8 @@
 #include "platform/spreadsheet/ThreadedSpreadsheetHost.h"
 #include "platform/spreadsheet/uno/UnoSpreadsheetHost.h"
 #include "tests/engine/outputs/ExcelTestSupport.h"
+#include "tests/support/HeadlessOffice.h"
 #include "ui/mainwindow/SpreadsheetWaitPump.h"
-#include "tests/support/OfficeProcesses.h"
 
 namespace quorix::test {
 namespace {
@@ -27,46 +27,12 @@ using namespace std::chrono_literals;
 
 const std::filesystem::path kTemplates = std::filesystem::path(QUORIX_SOURCE_DIR) / "templates";
 
-// One headless office for the binary, with a profile and a pipe of its own.
-class Office : public ::testing::Environment {
-  public:
-    static inline TempFolder* dir = nullptr;
-    static inline UnoOfficeOptions options;
-    static inline std::shared_ptr<UnoSpreadsheetHost> host;
-    static inline std::string skipReason;
-
-    void SetUp() override {
-        if (!std::filesystem::exists(QUORIX_SOFFICE_PROGRAM)) {
-            skipReason = "no office program at " + std::string(QUORIX_SOFFICE_PROGRAM);
-            return;
-        }
-        dir = new TempFolder;
-        options.pipeName = "quorix_stall_test_" + std::to_string(getpid());
-        options.userInstallation = dir->path() / "profile";
-        options.headless = true;
-        options.hidden = true;
-        options.startTimeout = std::chrono::seconds(120);
-        host = std::make_shared<UnoSpreadsheetHost>(options);
-        (void)host->connect();
-    }
-    void TearDown() override {
-        if (host) {
-            for (pid_t p : test::OfficeProcesses(options.pipeName)) kill(p, SIGCONT);
-            EXPECT_TRUE(host->terminateOffice(std::chrono::seconds(30)));
-        }
-        host.reset();
-        delete dir;
-        dir = nullptr;
-    }
-};
-
-const auto* const office = ::testing::AddGlobalTestEnvironment(new Office);
+using Office = HeadlessOffice;
+const auto* const office = ::testing::AddGlobalTestEnvironment(new HeadlessOffice("quorix_stall_test_"));
 
 // Lets the office go on when a test ends early.
 struct Resume {
-    ~Resume() {
-        for (pid_t p : test::OfficeProcesses(Office::options.pipeName)) kill(p, SIGCONT);
-    }
+    ~Resume() { Office::Resume(); }
 };
 
 class SpreadsheetStall : public ::testing::Test {
@@ -96,6 +62,20 @@ class SpreadsheetStall : public ::testing::Test {
         tDevice& d = devices.At(0);
         d.ActMesswertStr = value;
         return out->SendMwToExcel(d, 0);
+    }
+    // The office stops answering: its processes are stopped (SIGSTOP).
+    static void StopOffice() {
+        const auto processes = OfficeProcesses(Office::options.pipeName);
+        ASSERT_FALSE(processes.empty());
+        for (pid_t p : processes) ASSERT_EQ(kill(p, SIGSTOP), 0);
+    }
+    // The office goes on; the call that waited on it ends within a minute.
+    void ResumeOffice() {
+        Office::Resume();
+        QElapsedTimer recover;
+        recover.start();
+        while (threaded->stuck() && recover.elapsed() < 60'000) QTest::qWait(20);
+        ASSERT_FALSE(threaded->stuck());
     }
     bool ErrorPosted() const {
         for (const auto& m : poster.messagesOf(WM_ERRORMSG))
@@ -134,9 +114,7 @@ TEST_F(SpreadsheetStall, AStoppedOfficeLeavesTheWindowsAnsweringAndTheValueIsRep
     wait.setOnWaiting([&](bool on) { waitingShown.push_back(on); });
 
     const Resume resume;
-    const auto processes = test::OfficeProcesses(Office::options.pipeName);
-    ASSERT_FALSE(processes.empty());
-    for (pid_t p : processes) ASSERT_EQ(kill(p, SIGSTOP), 0);
+    ASSERT_NO_FATAL_FAILURE(StopOffice());
 
     sinceTick.restart();
     const int result = Send("2.5");
@@ -160,19 +138,14 @@ TEST_F(SpreadsheetStall, AStoppedOfficeLeavesTheWindowsAnsweringAndTheValueIsRep
     EXPECT_TRUE(ErrorPosted());
 
     // Let go, and the values land again.
-    for (pid_t p : processes) kill(p, SIGCONT);
-    QElapsedTimer recover;
-    recover.start();
-    while (threaded->stuck() && recover.elapsed() < 60'000) QTest::qWait(20);
-    ASSERT_FALSE(threaded->stuck());
+    ASSERT_NO_FATAL_FAILURE(ResumeOffice());
     EXPECT_EQ(Send("4.5"), kXlsDelivered) << devices.At(0).GetErrorTxt();
 }
 
 TEST_F(SpreadsheetStall, ClosingTheProgramGivesUpTheWaitingValue) {
     ASSERT_EQ(Send("1.5"), kXlsDelivered) << devices.At(0).GetErrorTxt();
     const Resume resume;
-    const auto processes = test::OfficeProcesses(Office::options.pipeName);
-    for (pid_t p : processes) ASSERT_EQ(kill(p, SIGSTOP), 0);
+    ASSERT_NO_FATAL_FAILURE(StopOffice());
     // The operator closes the program while the value waits.
     QTimer::singleShot(300, [&] { wait.giveUp(); });
     QElapsedTimer took;
@@ -181,11 +154,7 @@ TEST_F(SpreadsheetStall, ClosingTheProgramGivesUpTheWaitingValue) {
     EXPECT_LT(took.elapsed(), 2000);
     EXPECT_TRUE(ErrorPosted());
 
-    for (pid_t p : processes) kill(p, SIGCONT);
-    QElapsedTimer recover;
-    recover.start();
-    while (threaded->stuck() && recover.elapsed() < 60'000) QTest::qWait(20);
-    ASSERT_FALSE(threaded->stuck());
+    ASSERT_NO_FATAL_FAILURE(ResumeOffice());
     EXPECT_EQ(Send("3.5"), kXlsDelivered) << devices.At(0).GetErrorTxt();
 }
 

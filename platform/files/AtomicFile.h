@@ -1,0 +1,55 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorix {
+
+// How a file whose content is replaced whole comes out.
+struct AtomicWrite {
+    enum class Temp {
+        // "<path>.tmp~": one known name, so a stale one is found and replaced.
+        BesideTarget,
+        // ".<name>.XXXXXX" in the target's folder, made new for this write:
+        // never a file or link someone else put there (folders others write).
+        Unique,
+    };
+    Temp temp = Temp::BesideTarget;
+    // The permission bits of the written file. None: those of the file
+    // replaced (`keptBits` of them); a new file gets 0666 less the umask,
+    // or 0600 with a unique temporary file.
+    std::optional<mode_t> mode;
+    mode_t keptBits = 07777;
+    // The replaced file's owner and group, where the rights allow.
+    bool keepOwner = true;
+};
+
+// The step a replacement failed at, the error number and the temporary file.
+struct AtomicWriteResult {
+    enum class Step { None, Create, Write, Flush, Close, Replace };
+    Step step = Step::None;
+    int error = 0;
+    std::string temp;
+    explicit operator bool() const { return error == 0; }
+};
+
+// Replaces a file's content so that a crash or a failed write never leaves
+// it half-written: the bytes go to a temporary file in the same folder, are
+// flushed to the disk, and the temporary file is renamed over the target.
+// On a failure the target is untouched and the temporary file removed.
+AtomicWriteResult replaceFileWhole(const std::string& path, std::string_view bytes, const AtomicWrite& how);
+
+// The same with a replaced file's mode and owner kept; false with `error`
+// set when any step fails.
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string& error);
+
+// The temporary name used beside `path` while it is written.
+std::string atomicTempName(const std::string& path);
+
+// Reads a whole file. False with `error` set when it cannot be read.
+bool readWholeFile(const std::string& path, std::string& bytes, std::string& error);
+
+}  // namespace quorix
