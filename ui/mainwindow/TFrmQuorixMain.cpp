@@ -342,7 +342,11 @@ TFrmQuorixMain::TFrmQuorixMain(MainLoop& loop, DiagLog& diag, MainLifecycle::Eng
     TimerStart.setInterval(1000);
     TimerCtrl.setInterval(1000);
     TimerFirstMessage.setInterval(1000);
-    QObject::connect(&TimerStart, &QTimer::timeout, this, [this] { lifecycle_.startTimerTick(); });
+    QObject::connect(&TimerStart, &QTimer::timeout, this, [this] {
+        lifecycle_.startTimerTick();
+        // A start step builds and opens the device set.
+        wakeControlTimer();
+    });
     QObject::connect(&TimerCtrl, &QTimer::timeout, this, [this] { controlTimerTick(); });
     // The "double-click here" hint blinks until the first value arrives or
     // the device list window is opened.
@@ -397,6 +401,9 @@ void TFrmQuorixMain::formCreate(const CommandLineSwitches& switches, const DataF
 
 bool TFrmQuorixMain::event(QEvent* e) {
     if (e->type() == WindowMessageEvent::eventType()) {
+        // What the control timer watches changes only through the window's
+        // messages, buttons and start: each wakes it.
+        wakeControlTimer();
         dispatcher_.dispatch(static_cast<WindowMessageEvent*>(e)->message());
         return true;
     }
@@ -735,6 +742,7 @@ void TFrmQuorixMain::showPowerException(const std::string& what) {
 
 void TFrmQuorixMain::BtnRf(bool on) {
     if (lifecycle_.Closing) return;
+    wakeControlTimer();
     ImgIntfTypeTag = on ? 1 : 0;
     setRadioSymbol(on ? 2 : 0);
     if (MainWindowEngine* d = engine()) d->SetRfOpenSelected(on);
@@ -742,6 +750,7 @@ void TFrmQuorixMain::BtnRf(bool on) {
 
 void TFrmQuorixMain::BtnTimer(bool on) {
     if (lifecycle_.Closing) return;
+    if (on) wakeControlTimer();
     const int tag = on ? 1 : 0;
     if (ImgTimerTag != tag)
         ImgTimer->setIcon(
@@ -795,6 +804,28 @@ void TFrmQuorixMain::controlTimerTick() {
     ImgIntfTypeTag = state;
     setRadioSymbol(state);
     if (!d || !d->CtrlOneButtonTimerActive()) BtnTimer(false);
+    // An idle station should not wake the main thread every second.
+    if (!controlTimerHasWork(radio)) TimerCtrl.stop();
+}
+
+bool TFrmQuorixMain::controlTimerHasWork(const RadioOverview& radio) const {
+    // Radio links are watched while there are any: their symbol blinks, and
+    // a radio sender counts as unreached once its request timeout has run.
+    return DoShowHinweis || blueDatConnectStartTick_.has_value() || radio.anyRadio || ImgTimerTag == 1;
+}
+
+void TFrmQuorixMain::startControlTimer() {
+    controlTimerOn_ = true;
+    TimerCtrl.start();
+}
+
+void TFrmQuorixMain::stopControlTimer() {
+    controlTimerOn_ = false;
+    TimerCtrl.stop();
+}
+
+void TFrmQuorixMain::wakeControlTimer() {
+    if (controlTimerOn_ && !TimerCtrl.isActive()) TimerCtrl.start();
 }
 
 // ---- Message handlers -----------------------------------------------------

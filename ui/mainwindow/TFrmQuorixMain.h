@@ -111,7 +111,8 @@ class TFrmQuorixMain final : public QWidget,
     // Redraws what carries translated text outside the widgets' own texts
     // (the reset picture), after the window was translated.
     void Translate();
-    // One tick of the 1 s control timer.
+    // One tick of the 1 s control timer. A tick that finds nothing to watch
+    // lets the timer sleep until an event gives it something again.
     void controlTimerTick();
     // The window sits in the tray.
     bool inTray() const { return inTray_; }
@@ -155,8 +156,8 @@ class TFrmQuorixMain final : public QWidget,
     void startStartTimer() override { TimerStart.start(); }
     void stopStartTimer() override { TimerStart.stop(); }
     bool startTimerActive() const override { return TimerStart.isActive(); }
-    void startControlTimer() override { TimerCtrl.start(); }
-    void stopControlTimer() override { TimerCtrl.stop(); }
+    void startControlTimer() override;
+    void stopControlTimer() override;
     void showSplash() override;
     void translateForms() override;
     void showDiagWindow() override;
@@ -238,6 +239,10 @@ class TFrmQuorixMain final : public QWidget,
     void radioClick();
     void timerClick();
     void setRadioSymbol(int state);
+    // The control timer, switched on, ticks again (it sleeps while nothing
+    // it watches is pending).
+    void wakeControlTimer();
+    bool controlTimerHasWork(const RadioOverview& radio) const;
     void drawResetImage(bool down);
     void toTray();
     void fromTray();
@@ -267,6 +272,7 @@ class TFrmQuorixMain final : public QWidget,
     bool inTray_ = false;
     bool shownOnce_ = false;
     int radioSymbol_ = -1;  // the symbol drawn; -1 before the first
+    bool controlTimerOn_ = false;  // switched on by the start, off by the close
     ValuePanelDesign design_;
 
     const tTranslator* translator_;
