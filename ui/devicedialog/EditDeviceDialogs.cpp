@@ -1,18 +1,8 @@
 #include "ui/devicedialog/EditDeviceDialogs.h"
 
 #include "ui/devicedialog/TFrmEditDevice.h"
-#include "ui/mainwindow/TFrmFunkConnect.h"
-#include "ui/widgets/TInfoWind.h"
 
 namespace quorix {
-
-int EditDeviceDialogs::FunkConnectMode() const {
-    return ::quorix::FunkConnectMode();
-}
-
-void EditDeviceDialogs::CtrlClose(int device) {
-    if (TFrmFunkConnect* hint = ShownFunkConnect()) hint->CtrlClose(device);
-}
 
 bool EditDeviceDialogs::EditDeviceOpen() const {
     return ::quorix::EditDeviceOpen();
@@ -54,14 +44,6 @@ void EditDeviceDialogs::RefreshId(int device) {
 
 void EditDeviceDialogs::RefreshDeviceParams(int device, int result) {
     if (TFrmEditDevice* f = FrmEditDevice()) f->RefreshDeviceParams(device, result);
-}
-
-void EditDeviceDialogs::InfoShow(const std::string& text) {
-    info_().ShowInfo(0, "", "", text, "", 0);
-}
-
-void EditDeviceDialogs::InfoRelease() {
-    info_().RemoveInfo();
 }
 
 }  // namespace quorix

@@ -1,25 +1,17 @@
 #pragma once
 
-#include <functional>
-
-#include "ui/mainwindow/RadioDialogs.h"
+#include "ui/mainwindow/ConnectAndInfoWindows.h"
 
 namespace quorix {
-
-class InfoWindows;
 
 // The windows the main window's radio messages reach, with the device
 // settings dialog built in: while a dialog is open the main window asks it
 // which device it edits (and drops that device's values) and forwards the
-// identity, parameter and radio messages to it.
-class EditDeviceDialogs final : public RadioDialogs {
+// identity, parameter and radio messages to it (the radio-connect and info
+// windows as without the dialog).
+class EditDeviceDialogs final : public ConnectAndInfoWindows {
   public:
-    // The info window is asked for at each use (the main window makes it
-    // once its language is known).
-    explicit EditDeviceDialogs(std::function<InfoWindows&()> info) : info_(std::move(info)) {}
-
-    int FunkConnectMode() const override;
-    void CtrlClose(int device) override;
+    using ConnectAndInfoWindows::ConnectAndInfoWindows;
 
     bool EditDeviceOpen() const override;
     int EditedDevice() const override;
@@ -31,12 +23,6 @@ class EditDeviceDialogs final : public RadioDialogs {
     void BlueDatCmdGotoConfig() override;
     void RefreshId(int device) override;
     void RefreshDeviceParams(int device, int result) override;
-
-    void InfoShow(const std::string& text) override;
-    void InfoRelease() override;
-
-  private:
-    std::function<InfoWindows&()> info_;
 };
 
 }  // namespace quorix

@@ -1,56 +1,57 @@
 #pragma once
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 #include <functional>
-#include <memory>
-#include <optional>
-#include <set>
 #include <string>
 
 #include "foundation/Clock.h"
 #include "foundation/MessageBoxes.h"
-#include "ui/mainwindow/MainLifecycle.h"
-#include "ui/runtime/MainWindowHandlers.h"
-#include "foundation/MessageBoxes.h"
 #include "ui/mainwindow/BarcodeRules.h"
+#include "ui/mainwindow/MainLifecycle.h"
+#include "ui/mainwindow/MainMessageHandlers.h"
+#include "ui/mainwindow/MainTray.h"
+#include "ui/mainwindow/MainWindowPeers.h"
 #include "ui/mainwindow/MeasureEndNotice.h"
 #include "ui/mainwindow/PowerBroadcast.h"
-#include "ui/runtime/QtMessagePoster.h"
 #include "ui/mainwindow/RadioDialogs.h"
-#include "ui/mainwindow/RequestKeyGate.h"
+#include "ui/mainwindow/RadioMessages.h"
+#include "ui/mainwindow/SignalPlayer.h"
+#include "ui/mainwindow/ValueMessages.h"
+#include "ui/mainwindow/ValuePanelFit.h"
+#include "ui/runtime/QtMessagePoster.h"
 #include "ui/runtime/SoundSink.h"
 #include "ui/runtime/TrayPlace.h"
-#include "ui/mainwindow/ValuePanelFit.h"
-#include "ui/widgets/WindowSizeMemory.h"
 #include "ui/runtime/WindowMessageDispatcher.h"
-
-class QLabel;
-class QPushButton;
-class QLineEdit;
-class QToolButton;
+#include "ui/widgets/LedLamp.h"
+#include "ui/widgets/WindowSizeMemory.h"
 
 namespace quorix {
 
 class InfoWindows;
-class LedLamp;
-class QtMessageBoxes;
 class SpreadsheetWaitPump;
 class tTranslator;
 class MainLoop;
-class MainWindowEngine;
 class TFrmDiag;
 class TMultiLang;
-class tDevice;
 
 // The small window that stays on top while the operator measures: the
 // latest value with its device name and a lamp, and the buttons for radio,
 // global timer, step back, cycle reset and help. It receives every posted
 // window message and runs start-up and shut-down.
-class TFrmQuorixMain final : public QWidget,
-                             public LifecycleHost,
-                             public MainWindowHandlers,
-                             public PowerHost {
+//
+// The window holds its widgets and their refresh (this file, the widgets'
+// set-up in TFrmQuorixMainWidgets.cpp, the buttons and the control timer in
+// TFrmQuorixMainButtons.cpp); beside it, each with one concern: whom it
+// talks to (MainWindowPeers), the messages by what they serve
+// (MainMessageHandlers: ValueMessages, RadioMessages), the sounds
+// (SignalPlayer), the tray (MainTray), start and close (MainLifecycle),
+// suspend and resume (PowerBroadcast) and the barcode field (BarcodeRules).
+class TFrmQuorixMain final : public QWidget, public LifecycleHost, public PowerHost, private ValueWindow {
   public:
     TFrmQuorixMain(MainLoop& loop, DiagLog& diag, MainLifecycle::EngineFactory makeEngine,
                    MainLifecycle::DeviceListFactory makeDeviceList, const Clock& clock = systemClock());
@@ -75,31 +76,28 @@ class TFrmQuorixMain final : public QWidget,
 
     // Replace the real sound output, tray icon and end-of-cycle notice
     // (tests, and the notice window once it is built in). Not owned.
-    void setSoundSink(SoundSink& sink) { sound_ = &sink; }
-    void setTrayPlace(TrayPlace& tray) { tray_ = &tray; }
-    void setMeasureEndNotice(MeasureEndNotice& notice) { notice_ = &notice; }
+    void setSoundSink(SoundSink& sink) { sounds_.setSink(sink); }
+    void setTrayPlace(TrayPlace& tray) { tray_.setPlace(tray); }
+    void setMeasureEndNotice(MeasureEndNotice& notice) { peers_.setMeasureEndNotice(notice); }
     // The radio-connect window and the device settings dialog, once built
     // in (until then the info window holds go to infoWindows()). While the
     // dialog is open the values of the device it edits are dropped.
-    void setRadioDialogs(RadioDialogs& dialogs) { dialogs_ = &dialogs; }
+    void setRadioDialogs(RadioDialogs& dialogs) { peers_.setRadioDialogs(dialogs); }
     // The wait of the spreadsheet calls: the window shows it and, at the
     // end, gives a pending call up. It must outlive the window.
-    void setSpreadsheetWait(SpreadsheetWaitPump& wait);
+    void setSpreadsheetWait(SpreadsheetWaitPump& wait) { values_.setSpreadsheetWait(wait); }
     // The message boxes the window asks and tells through (real Qt message
     // boxes over this window unless replaced). Not owned.
-    void setMessageBoxes(MessageBoxes& boxes) { boxes_ = &boxes; }
-    MessageBoxes& messageBoxes();
+    void setMessageBoxes(MessageBoxes& boxes) { peers_.setMessageBoxes(boxes); }
     // The program's info window, over this window; the coming windows
     // share it.
-    InfoWindows& infoWindows();
+    InfoWindows& infoWindows() { return peers_.infoWindows(); }
     // The language of the window's messages (not owned; the source texts
     // without their "~" until set).
-    void setTranslator(const tTranslator& translator);
+    void setTranslator(const tTranslator& translator) { peers_.setTranslator(translator); }
     // Where suspend and resume of the machine come from. Not owned; it
     // must outlive the window or be replaced.
     void setPowerSource(PowerSource& source);
-    PowerBroadcast& power() { return power_; }
-    BarcodeRules& barcode() { return barcode_; }
 
     MessagePoster& poster() { return poster_; }
     MainLifecycle& lifecycle() { return lifecycle_; }
@@ -111,36 +109,39 @@ class TFrmQuorixMain final : public QWidget,
     // Redraws what carries translated text outside the widgets' own texts
     // (the reset picture), after the window was translated.
     void Translate();
-    // One tick of the 1 s control timer.
+    // One tick of the 1 s control timer. A tick that finds nothing to watch
+    // lets the timer sleep until an event gives it something again.
     void controlTimerTick();
     // The window sits in the tray.
-    bool inTray() const { return inTray_; }
+    bool inTray() const { return tray_.inTray(); }
 
-    QLabel* PnlMw;
-    QWidget* PnlMwOtherPos;
-    QLabel* LblDev;
-    LedLamp* LedMw;
-    QLabel* PnlInit;
-    QWidget* PnlBottom;
-    QToolButton* ImgIntfType;
-    QToolButton* ImgTimer;
-    QToolButton* ImgZurueck;
-    QToolButton* ImgReset;
-    QToolButton* ImgHelp;
-    QWidget* PnlTexte;
-    QPushButton* BtnReset;
-    QLabel* LblMsgDoSaveQuest;
-    QLabel* LblMsgMeasEnd;
-    QLabel* LblMsgDoClose;
+    QLabel* PnlMw = new QLabel(QStringLiteral("--.-- "), this);
+    QWidget* PnlMwOtherPos = new QWidget(this);
+    QLabel* LblDev = new QLabel(this);
+    LedLamp* LedMw = new LedLamp(this);
+    QLabel* PnlInit = new QLabel(QStringLiteral("INIT"), this);
+    QWidget* PnlBottom = new QWidget(this);
+    QToolButton* ImgIntfType = new QToolButton(PnlBottom);
+    QToolButton* ImgTimer = new QToolButton(PnlBottom);
+    QToolButton* ImgZurueck = new QToolButton(PnlBottom);
+    QToolButton* ImgReset = new QToolButton(PnlBottom);
+    QToolButton* ImgHelp = new QToolButton(PnlBottom);
+    // Texts that are translated with the window and shown elsewhere: the
+    // reset picture's caption and the questions and notices.
+    QWidget* PnlTexte = new QWidget(this);
+    QPushButton* BtnReset = new QPushButton(PnlTexte);
+    QLabel* LblMsgDoSaveQuest = new QLabel(PnlTexte);
+    QLabel* LblMsgMeasEnd = new QLabel(PnlTexte);
+    QLabel* LblMsgDoClose = new QLabel(PnlTexte);
     // Incoming inspection (switch II): the barcode field above the buttons.
-    QWidget* PnlBarcode;
-    QLabel* LblBarcode;
-    QLineEdit* EdtBarcode;
+    QWidget* PnlBarcode = new QWidget(this);
+    QLabel* LblBarcode = new QLabel(QStringLiteral("Barcode"), PnlBarcode);
+    QLineEdit* EdtBarcode = new QLineEdit(PnlBarcode);
     QTimer TimerBarcode;
     QTimer TimerStart;
     QTimer TimerCtrl;
     QTimer TimerFirstMessage;
-    WindowSizeMemory Size;
+    WindowSizeMemory Size{*this};
 
     // Button states: the radio symbol (0 to 3; BtnRf sets 1 or 0), the
     // global timer (-1 until first used, 0 off, 1 on), the step back (1
@@ -155,8 +156,8 @@ class TFrmQuorixMain final : public QWidget,
     void startStartTimer() override { TimerStart.start(); }
     void stopStartTimer() override { TimerStart.stop(); }
     bool startTimerActive() const override { return TimerStart.isActive(); }
-    void startControlTimer() override { TimerCtrl.start(); }
-    void stopControlTimer() override { TimerCtrl.stop(); }
+    void startControlTimer() override;
+    void stopControlTimer() override;
     void showSplash() override;
     void translateForms() override;
     void showDiagWindow() override;
@@ -176,28 +177,6 @@ class TFrmQuorixMain final : public QWidget,
     void storeWindowPlace() override { Size.WriteToPgIni(); }
     void requestClose() override;
 
-    // MainWindowHandlers
-    void Msg_NewMw(const WindowMessage& m) override;
-    void Msg_ErrorMsg(const WindowMessage& m) override;
-    void Msg_LedState(const WindowMessage& m) override;
-    void RefreshAnforderTime(const WindowMessage& m) override;
-    void RefreshTimerOnOff(const WindowMessage& m) override;
-    void RefreshFunkSym(const WindowMessage& m) override;
-    void FunkConnected(const WindowMessage& m) override;
-    void RefreshId(const WindowMessage& m) override;
-    void RefreshDeviceParams(const WindowMessage& m) override;
-    void Msg_SchrittZurueck(const WindowMessage& m) override;
-    void RefreshDeviceType(const WindowMessage& m) override;
-    void RefreshStateMsg(const WindowMessage& m) override;
-    void HandleAntMessage(const WindowMessage& m) override;
-    void HandleFM2Message(const WindowMessage& m) override;
-    void HandleBlueDatMessage(const WindowMessage& m) override;
-    void HandleSteuteMessage(const WindowMessage& m) override;
-    void HandleSteuteError(const WindowMessage& m) override;
-    void Msg_WinKey(const WindowMessage& m) override;
-    void TrayIcon(const WindowMessage& m) override;
-    void TrayRestore(const WindowMessage& m) override;
-
     // PowerHost
     StartupEngine* powerEngine() override;
     DeviceListWindow* powerDeviceList() override;
@@ -213,78 +192,60 @@ class TFrmQuorixMain final : public QWidget,
     void changeEvent(QEvent* e) override;
 
   private:
-    void pending(const char* handler, const WindowMessage& m);
-    MainWindowEngine* engine() const;
-    DeviceListWindow& deviceList() const;
-    SoundSink& soundSink();
-    TrayPlace& trayPlace();
-    MeasureEndNotice& notice() const;
-    RadioDialogs& dialogs() const;
-    bool dialogEdits(int device) const;
-    void showTimeoutMessage();
+    // ValueWindow
+    bool starting() const override { return TimerStart.isActive(); }
+    void firstValueArrived() override;
+    void comeToFront() override;
+    std::string measureEndText() const override { return LblMsgMeasEnd->text().toStdString(); }
+    void measureEndNoticeDue() override { DoShowHinweis = true; }
 
-    void showMainValue(const tDevice& device);
-    void afterDelivery(int device, tDevice& d, int result);
-    // A value its target did not take stays visible in this window (the
-    // device's error text and a red lamp) until a value is delivered again:
-    // the operator looks here while working in the target application.
-    void holdFailedDelivery(int device);
-    // Work that may wait for the spreadsheet runs in this scope: values that
-    // arrive meanwhile stay queued and are taken up once it ends.
-    class SpreadsheetRoad;
-    void showSpreadsheetWaiting(bool waiting);
-    void clearFailedDelivery();
-    void playSignal(const std::string& wavFile);
+    // The widgets as designed, and what their buttons and timers do
+    // (TFrmQuorixMainWidgets.cpp).
+    void setUpValueArea();
+    void setUpButtons();
+    void setUpTexts();
+    void setUpBarcode();
+    void connectButtons();
+    void setUpTimers();
+    BarcodeRules::View barcodeView();
+    BarcodeRules::Target barcodeTarget();
+    void applyResize();
+
+    // The buttons (TFrmQuorixMainButtons.cpp).
     void radioClick();
     void timerClick();
+    void stepBackReleased();
+    void showStepBack(bool possible);
     void setRadioSymbol(int state);
     void drawResetImage(bool down);
-    void toTray();
-    void fromTray();
-    void applyResize();
+    // The control timer, switched on, ticks again (it sleeps while nothing
+    // it watches is pending).
+    void wakeControlTimer();
+    bool controlTimerHasWork(const RadioOverview& radio) const;
 
     MainLoop& loop_;
     DiagLog& diag_;
     const Clock& clock_;
     TFrmDiag* diagWindow_ = nullptr;
     TMultiLang* multiLang_ = nullptr;
-    QtMessagePoster poster_;
+    QtMessagePoster poster_{this};
     MainLifecycle lifecycle_;
-    WindowMessageDispatcher dispatcher_;
+    MainWindowPeers peers_{*this, loop_, clock_, lifecycle_};
+    MainTray tray_{*this, poster_};
+    SignalPlayer sounds_{clock_};
+    ValueMessages values_{*this, {*PnlMw, *LblDev, *LedMw}, peers_, lifecycle_, poster_, sounds_, diag_};
+    RadioMessages radio_{peers_, diag_, clock_, [this] { BtnRf(false); }};
+    MainMessageHandlers handlers_;
+    WindowMessageDispatcher dispatcher_{handlers_, [this] { return lifecycle_.dispatchState(); }, diag_};
     std::function<void()> onClosed_;
 
-    RequestKeyGate keyGate_;
-    std::optional<std::uint64_t> endSoundTick_;  // when the end-of-cycle sound last played
-    std::optional<int> failedDelivery_;          // the device whose last value was not delivered
-    SpreadsheetWaitPump* spreadsheetWait_ = nullptr;
-    int spreadsheetRoad_ = 0;     // depth of work that may wait for the spreadsheet
-    std::set<int> putOffValues_;  // gauges whose values arrived meanwhile
-    QString textBeforeWaiting_;   // the device label's text before "waiting" replaced it
-    // A blue-DAT transmitter switched on while the radio-connect window
-    // waits for its configuration.
-    std::optional<std::uint64_t> blueDatConnectStartTick_;
-    int blueDatConnectDeviceIdx_ = -1;
-    bool inTray_ = false;
     bool shownOnce_ = false;
-    int radioSymbol_ = -1;  // the symbol drawn; -1 before the first
+    int radioSymbol_ = -1;         // the symbol drawn; -1 before the first
+    bool controlTimerOn_ = false;  // switched on by the start, off by the close
     ValuePanelDesign design_;
 
-    const tTranslator* translator_;
-    std::unique_ptr<QtMessageBoxes> ownBoxes_;
-    MessageBoxes* boxes_ = nullptr;
-    // Hands on to boxes_, or to the window's own boxes while none is set;
-    // made before the barcode rules, which keep it.
-    std::unique_ptr<MessageBoxes> forwardBoxes_;
-    std::unique_ptr<InfoWindows> infoWindows_;
-    std::unique_ptr<RadioDialogs> ownDialogs_;
-    std::unique_ptr<SoundSink> ownSound_;
-    std::unique_ptr<TrayPlace> ownTray_;
-    SoundSink* sound_ = nullptr;
-    TrayPlace* tray_ = nullptr;
-    MeasureEndNotice* notice_ = nullptr;
-    RadioDialogs* dialogs_ = nullptr;
-    BarcodeRules barcode_;
-    PowerBroadcast power_;
+    BarcodeRules barcode_{clock_, peers_.messageBoxes(), diag_, barcodeView(), barcodeTarget()};
+    PowerBroadcast power_{*this, diag_};
     PowerSource* powerSource_ = nullptr;
 };
 

@@ -14,8 +14,10 @@
 #include <QToolButton>
 #include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "foundation/DiagLog.h"
 #include "foundation/FakeClock.h"
@@ -808,6 +810,75 @@ TEST_F(MainValueWindowTest, TheControlTimerSwitchesTheTimerButtonOffWhenNoTimerR
     engine->buttonTimerActive = false;
     window.controlTimerTick();
     EXPECT_EQ(window.ImgTimerTag, 0);
+}
+
+// The control timer watches what may change on its own (radio links, the
+// gauges' button timers, a pending notice or pairing wait); an idle station
+// lets it sleep, and the event that gives it work again wakes it.
+TEST_F(MainValueWindowTest, TheControlTimerSleepsWhileIdleAndWakesForWhatItWatches) {
+    struct Case {
+        const char* what;
+        std::function<void()> arm;     // the event that gives the timer work
+        std::function<void()> disarm;  // the work done or gone (before a tick)
+        bool doneByOneTick = false;    // the next tick does the work
+    };
+    const std::vector<Case> cases{
+        {"a radio device",
+         [&] {
+             engine->radio = {true, false, true};
+             post(WM_FUNKSYM, 0, 0);
+         },
+         [&] { engine->radio = {}; }},
+        {"the timer button",
+         [&] {
+             engine->buttonTimerActive = true;
+             window.ImgTimer->click();
+         },
+         [&] { engine->buttonTimerActive = false; }},
+        {"a transmitter waiting for its configuration",
+         [&] {
+             dialogs.mode = 3;
+             post(WM_BLUEDATMESSAGE, 10, 2);
+         },
+         [&] { clock.advance(5001); }},
+        {"the measurement-finished notice", [&] { post(WM_ERRORMSG, 101, 1); }, [] {}, true},
+    };
+    createAndStart();
+    ASSERT_TRUE(window.TimerCtrl.isActive());
+    window.controlTimerTick();
+    EXPECT_FALSE(window.TimerCtrl.isActive()) << "nothing to watch";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arm();
+        settle();
+        EXPECT_TRUE(window.TimerCtrl.isActive());
+        if (!c.doneByOneTick) {
+            window.controlTimerTick();
+            EXPECT_TRUE(window.TimerCtrl.isActive()) << "still watching";
+        }
+        c.disarm();
+        window.controlTimerTick();
+        EXPECT_FALSE(window.TimerCtrl.isActive());
+    }
+    EXPECT_EQ(only("notice show"), CallLog{"notice show"});
+    EXPECT_EQ(only("close"), CallLog{"close 2"});
+    EXPECT_EQ(window.ImgTimerTag, 0);
+    EXPECT_EQ(window.ImgIntfTypeTag, 0);
+}
+
+// Woken by the notice's message, the running timer itself shows it.
+TEST_F(MainValueWindowTest, AWokenControlTimerShowsTheNoticeAtItsNextTick) {
+    createAndStart();
+    window.controlTimerTick();
+    ASSERT_FALSE(window.TimerCtrl.isActive());
+    post(WM_ERRORMSG, 101, 0);
+    ASSERT_TRUE(loop.pumpUntil([&] { return !only("notice show").empty(); }, 10s));
+    EXPECT_FALSE(window.TimerCtrl.isActive()) << "asleep again once shown";
+    // Once the close began nothing wakes it.
+    window.stopControlTimer();
+    post(WM_ERRORMSG, 101, 0);
+    settle();
+    EXPECT_FALSE(window.TimerCtrl.isActive());
 }
 
 struct RadioCase {

@@ -1,0 +1,265 @@
+#include "ui/mainwindow/ValueMessages.h"
+
+#include <QLabel>
+
+#include "engine/device/Device.h"
+#include "engine/outputs/ExcelOutput.h"
+#include "engine/outputs/TextFileOutput.h"
+#include "engine/settings/Translator.h"
+#include "foundation/DiagLog.h"
+#include "foundation/WindowMessages.h"
+#include "ui/mainwindow/MainLifecycle.h"
+#include "ui/mainwindow/MainWindowPeers.h"
+#include "ui/mainwindow/SignalPlayer.h"
+#include "ui/mainwindow/SpreadsheetWaitPump.h"
+#include "ui/startup/MainWindowEngine.h"
+#include "ui/widgets/LedLamp.h"
+
+namespace quorix {
+namespace {
+
+const QColor kGreen(0, 255, 0);
+const QColor kRed(255, 0, 0);
+constexpr int kErrMeasureEnd = 101;
+
+QColor ledColor(tLedState state) {
+    return QColor::fromRgb(LedColorToRgb(LedStateColor[state]));
+}
+
+}  // namespace
+
+ValueMessages::SpreadsheetRoad::SpreadsheetRoad(ValueMessages& values) : values_(values) {
+    ++values_.spreadsheetRoad_;
+}
+
+ValueMessages::SpreadsheetRoad::~SpreadsheetRoad() {
+    if (--values_.spreadsheetRoad_ > 0) return;
+    // The values that arrived meanwhile are taken up from the main loop,
+    // each gauge's answers in the order they came.
+    const std::uint64_t generation = values_.lifecycle_.dispatchState().generation;
+    for (const int dev : values_.putOffValues_) values_.poster_.post(WM_NEWMW, 0, dev, {}, generation);
+    values_.putOffValues_.clear();
+}
+
+ValueMessages::ValueMessages(ValueWindow& window, Widgets widgets, MainWindowPeers& peers,
+                             const MainLifecycle& lifecycle, MessagePoster& poster, SignalPlayer& sounds,
+                             DiagLog& diag)
+    : window_(window),
+      w_(widgets),
+      peers_(peers),
+      lifecycle_(lifecycle),
+      poster_(poster),
+      sounds_(sounds),
+      diag_(diag) {}
+
+ValueMessages::~ValueMessages() {
+    if (spreadsheetWait_) {
+        spreadsheetWait_->setOnWaiting(nullptr);
+        spreadsheetWait_->setOnPumping(nullptr);
+    }
+}
+
+void ValueMessages::newValue(const WindowMessage& m) {
+    MainWindowEngine* d = peers_.engine();
+    if (!d) return;
+    const int dev = m.lParam;
+    if (spreadsheetRoad_ > 0) {
+        // Another value waits for the spreadsheet further down this stack:
+        // this gauge's answers stay queued, in their order, until it is done.
+        putOffValues_.insert(dev);
+        return;
+    }
+    // During the start the answers are of no use yet; they are dropped so
+    // they are not delivered late.
+    if (window_.starting()) {
+        for (int i = 0; i < 5; ++i) d->ClearLastMw(dev);
+        return;
+    }
+    window_.firstValueArrived();
+
+    // One message takes what is queued now: each later answer brings its own
+    // message, and an engine that failed to take an answer off the queue
+    // cannot hold the main thread here for ever.
+    for (std::size_t budget = d->Devices().At(dev).LstAntworten.Size(); budget > 0; --budget)
+        if (!takeAnswer(dev)) return;
+}
+
+bool ValueMessages::takeAnswer(int dev) {
+    MainWindowEngine* d = peers_.engine();
+    // The set is looked up again each time: delivering may run nested
+    // message handling.
+    if (!d || dev >= d->Devices().Count()) return false;
+    tDevice& device = d->Devices().At(dev);
+    if (device.LstAntworten.Empty()) return false;
+    d->ScanNewMwStr(dev);
+    if (device.ActMesswertStr.empty()) {
+        d->ClearLastMw(dev);
+        return true;
+    }
+    if (peers_.dialogEdits(dev)) {
+        d->ClearLastMw(dev);
+        device.MesswertReady = true;
+        diag_.AddDebug("MW verworfen wg. EditFenster: " + std::to_string(dev));
+        return true;
+    }
+    showMainValue(device);
+    peers_.deviceList().RefreshMwStr(dev);
+    d->ClearLastMw(dev);
+    diag_.AddDebug(std::to_string(dev) + ": MW SENDEN " + device.ActMesswertStr + " " +
+                   std::to_string(device.ActMesswertParam));
+    if (!device.CycleStopped) {
+        int result = 0;
+        {
+            const SpreadsheetRoad road(*this);
+            result = d->SendNewMw(dev);
+        }
+        // The set may have changed while the value waited.
+        if (dev >= d->Devices().Count()) return false;
+        afterDelivery(dev, d->Devices().At(dev), result);
+    }
+    peers_.deviceList().RefreshLblDest(dev);
+    return true;
+}
+
+void ValueMessages::setSpreadsheetWait(SpreadsheetWaitPump& wait) {
+    spreadsheetWait_ = &wait;
+    wait.setOnWaiting([this](bool waiting) { showSpreadsheetWaiting(waiting); });
+    // A rebuild, load, delete or suspend asked for meanwhile would free the
+    // device whose value is being written: the set is held while the
+    // windows' events are handled.
+    wait.setOnPumping([this](bool pumping) { peers_.deviceList().HoldSetForDelivery(pumping); });
+}
+
+void ValueMessages::giveUpSpreadsheet() {
+    if (spreadsheetWait_) spreadsheetWait_->giveUp();
+}
+
+void ValueMessages::showSpreadsheetWaiting(bool waiting) {
+    if (waiting) {
+        textBeforeWaiting_ = w_.device.text();
+        // Language block: FrmQuorixMain
+        const QString text = QString::fromStdString(
+            peers_.translator().Translate("~Warte auf die Tabellenkalkulation …", "FrmQuorixMain"));
+        w_.device.setText(text);
+        w_.device.setToolTip(text);
+        w_.device.show();
+    } else {
+        // What the value's delivery reports replaces this at once.
+        w_.device.setText(textBeforeWaiting_);
+        w_.device.setToolTip(QString());
+    }
+}
+
+void ValueMessages::afterDelivery(int dev, tDevice& device, int result) {
+    if (result < 0 || result == kSendNotDelivered) {
+        holdFailedDelivery(dev);
+        return;
+    }
+    if (result == kSendDelivered || result == kSendCycleFinished) clearFailedDelivery();
+    // The spreadsheet and the text file report every value they took; the
+    // keyboard and the box do not, so their row would keep what an earlier
+    // target left there (a finished measuring cycle) though values arrive.
+    if (result == kSendDelivered && (device.MwZielAppl == zaKeybd || device.MwZielAppl == zaBox))
+        peers_.deviceList().RefreshErrorMsg(dev, 0);
+    if (result == kSendDelivered) {
+        diag_.AddDebug(std::to_string(dev) + ": MW GESENDET");
+        const SignalSounds sounds = peers_.engine()->Sounds();
+        if (sounds.onValue) sounds_.play(sounds.valueWav);
+        if (device.InterfaceType_ == itZorvUSB) device.AktAction.store(daNone);
+    } else if (result == kSendCycleFinished) {
+        cycleFinished(dev, device);
+    }
+}
+
+void ValueMessages::cycleFinished(int dev, tDevice& device) {
+    peers_.deviceList().TimerDeactivate(dev);
+    device.SetErrorTxt(window_.measureEndText());
+    window_.comeToFront();
+    const std::uint64_t generation = lifecycle_.dispatchState().generation;
+    poster_.post(WM_ERRORMSG, kErrMeasureEnd, dev, {}, generation);
+    poster_.post(WM_ANFORDERTIME, 0, dev, {}, generation);
+    const SignalSounds sounds = peers_.engine()->Sounds();
+    if (sounds.onCycleEnd) sounds_.playCycleEnd(sounds.cycleEndWav);
+}
+
+void ValueMessages::holdFailedDelivery(int dev) {
+    failedDelivery_ = dev;
+    w_.lamp.setColor(kRed);
+    w_.lamp.setActive(true);
+    MainWindowEngine* d = peers_.engine();
+    if (!d || dev < 0 || dev >= d->Devices().Count()) return;
+    const tDevice& device = d->Devices().At(dev);
+    const std::string error = device.GetErrorTxt();
+    QString text = QString::fromStdString(device.DeviceName);
+    if (!error.empty())
+        text += (text.isEmpty() ? QString() : QStringLiteral(": ")) + QString::fromStdString(error);
+    w_.device.setText(text);
+    w_.device.setToolTip(text);
+    w_.device.show();
+}
+
+void ValueMessages::clearFailedDelivery() {
+    if (!failedDelivery_) return;
+    failedDelivery_.reset();
+    w_.lamp.setColor(kGreen);
+    // The name of the delivered value's device is on display already.
+    w_.device.setToolTip(QString());
+}
+
+void ValueMessages::showMainValue(const tDevice& device) {
+    const QString name = QString::fromStdString(device.DeviceName);
+    if (device.ActMesswertStr == "OFF") {
+        // A released switch shows only over a switch state; a gauge value
+        // on display stays.
+        if (w_.value.text() == QStringLiteral("ON  ") || w_.value.text() == QStringLiteral("OFF ")) {
+            w_.value.setText(QStringLiteral("OFF "));
+            w_.device.setText(name);
+        }
+        return;
+    }
+    // The value text is UTF-8 already (see docs/valuetext.md): shown as it
+    // stands, so an angle keeps its degree sign.
+    w_.value.setText(QString::fromStdString(device.ActMesswertStr) + QLatin1Char(' '));
+    w_.device.setText(name);
+    // A value not yet delivered does not end a failure on display.
+    if (device.ActMesswertStr != "no data" && !failedDelivery_) w_.lamp.setColor(kGreen);
+    w_.lamp.setActive(true);
+    w_.value.repaint();
+}
+
+void ValueMessages::error(const WindowMessage& m) {
+    if (m.wParam != 0) {
+        w_.lamp.setColor(kRed);
+        w_.lamp.setActive(true);
+    }
+    // A target that reports a value as not taken (also one that answers
+    // after the value was handed on) holds the failure in this window.
+    if (m.lParam >= 0 && (m.wParam == kErrExcel || m.wParam == kErrTextFile)) holdFailedDelivery(m.lParam);
+    if (m.lParam < 0) {
+        MainWindowEngine* d = peers_.engine();
+        const std::string text = d ? d->GeneralErrorTxt() : std::string();
+        diag_.AddLog("Error: " + text);
+        peers_.messageBoxes().ShowMsgDlg(text);
+        return;
+    }
+    peers_.deviceList().RefreshErrorMsg(m.lParam, m.wParam);
+    if (m.wParam == kErrMeasureEnd) {
+        peers_.notice().AddMsgDevice(m.lParam);
+        window_.measureEndNoticeDue();
+    }
+}
+
+void ValueMessages::ledState(const WindowMessage& m) {
+    const int state = m.wParam & 0xFF;
+    if (state > lsYELLOW_Flash) return;
+    const auto led = static_cast<tLedState>(state);
+    peers_.deviceList().RefreshLed(m.lParam, led);
+    w_.lamp.show();
+    // The lamp's return to lime (and a new request's yellow) leaves a failed
+    // delivery on display; the row has its own lamp.
+    if (failedDelivery_) return;
+    w_.lamp.setColor(ledColor(led));
+    w_.lamp.setActive(true);
+}
+
+}  // namespace quorix
