@@ -31,9 +31,11 @@
 #include "links/bluedat/BlueDatDevice.h"
 #include "links/common/ThreadsSuspended.h"
 #include "links/fm2/FM2Device.h"
+#include "ui/devicelist/DeviceRowWidgets.h"
 #include "ui/devicelist/FlagGuard.h"
 #include "ui/devicelist/QtVirtualKeys.h"
 #include "ui/devicelist/RowButtons.h"
+#include "ui/devicelist/RowPictures.h"
 #include "ui/devicelist/ui_TFrmMainBig.h"
 #include "ui/language/TMultiLang.h"
 #include "ui/widgets/ControlClones.h"
@@ -43,102 +45,8 @@ namespace quorix {
 
 namespace {
 
-constexpr QColor kRowColour(214, 207, 207);
 // The help page of the device list.
 constexpr std::uint32_t kHelpContext = 66048;
-constexpr QColor kSelectedColour(255, 100, 100);
-
-void setColour(QWidget& w, const QColor& c) {
-    QPalette p = w.palette();
-    p.setColor(QPalette::Window, c);
-    w.setPalette(p);
-    w.setAutoFillBackground(true);
-}
-
-QColor lampColour(LampColour c) {
-    return c == LampColour::Red ? QColor(Qt::red) : QColor(Qt::green);
-}
-
-// The interface kinds and radio symbol states, drawn rather than shipped.
-QPixmap intfPixmap(IntfPicture p) {
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter g(&pm);
-    g.setRenderHint(QPainter::Antialiasing);
-    QFont f = g.font();
-    f.setPixelSize(11);
-    f.setBold(true);
-    g.setFont(f);
-    const auto text = [&](const char* t, QColor c) {
-        g.setPen(c);
-        g.drawText(pm.rect(), Qt::AlignCenter, QString::fromLatin1(t));
-    };
-    const auto radio = [&](QColor c) {
-        g.setPen(QPen(c, 2));
-        g.drawLine(16, 30, 16, 14);
-        for (int r = 6; r <= 14; r += 4) g.drawArc(16 - r, 14 - r, 2 * r, 2 * r, 30 * 16, 120 * 16);
-    };
-    switch (p) {
-        case IntfPicture::Usb:
-            text("USB", Qt::darkBlue);
-            break;
-        case IntfPicture::Rs232:
-            text("232", Qt::darkGreen);
-            break;
-        case IntfPicture::Bluetooth:
-            text("BT", Qt::blue);
-            break;
-        case IntfPicture::RfUp:
-            radio(Qt::darkGray);
-            break;
-        case IntfPicture::RfOff:
-            radio(Qt::red);
-            break;
-        case IntfPicture::RfBlink:
-            radio(QColor(230, 160, 0));
-            break;
-        case IntfPicture::RfOn:
-            radio(QColor(0, 160, 0));
-            break;
-        case IntfPicture::RfUpInactiv:
-            radio(Qt::lightGray);
-            break;
-        case IntfPicture::None:
-            break;
-    }
-    return pm;
-}
-
-QPixmap timerPixmap(bool on) {
-    QPixmap pm(20, 20);
-    pm.fill(Qt::transparent);
-    QPainter g(&pm);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(QPen(Qt::black, 1.5));
-    g.setBrush(on ? QColor(0, 200, 0) : QColor(200, 200, 200));
-    g.drawEllipse(2, 2, 16, 16);
-    g.drawLine(10, 10, 10, 4);
-    g.drawLine(10, 10, 14, 10);
-    return pm;
-}
-
-// The small picture of a switch.
-QPixmap switchPixmap() {
-    QPixmap pm(kSmallPictureWidth, kSmallPictureHeight);
-    pm.fill(Qt::white);
-    QPainter g(&pm);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setBrush(QColor(60, 60, 60));
-    g.drawRoundedRect(15, 35, 50, 18, 4, 4);
-    g.setBrush(QColor(230, 180, 0));
-    g.drawPolygon(QPolygon({QPoint(20, 35), QPoint(60, 22), QPoint(60, 35)}));
-    return pm;
-}
-
-const QColor& idColour(IdColour c) {
-    static const QColor black(Qt::black), red(Qt::red), grey(Qt::gray);
-    return c == IdColour::Black ? black : c == IdColour::Red ? red : grey;
-}
 
 }  // namespace
 
@@ -381,59 +289,12 @@ RowContext TFrmMainBig::rowContext() const {
 }
 
 tPnlViewDevice& TFrmMainBig::cloneRow() {
-    auto row = std::make_unique<tPnlViewDevice>();
-    tPnlViewDevice& r = *row;
-    const Ui::TFrmMainBig& t = *ui_;
-    QWidget* box = ui_->ScrollBoxContents;
-    r.Panel = ClonePanel(box, box, *t.PnlViewDevice);
-    r.Panel->setFixedSize(t.PnlViewDevice->size());
-    setColour(*r.Panel, kRowColour);
-    r.Panel->hide();
-    r.LstIndex = static_cast<int>(rows_.size());
-    QFrame* p = r.Panel;
-    r.LedState = CloneDXLed(p, p, *t.LedState);
-    r.LblDevice = CloneLabel(p, p, *t.LblDevice);
-    r.LedErrState = CloneDXLed(p, p, *t.LedErrState);
-    r.LblName = CloneLabel(p, p, *t.LblName);
-    r.LblTyp = CloneLabel(p, p, *t.LblTyp);
-    r.LblIntf = CloneLabel(p, p, *t.LblIntf);
-    r.LblState = CloneLabel(p, p, *t.LblState);
-    r.PnlMw = CloneLabel(p, p, *t.PnlMw);
-    r.LblAnforder = CloneLabel(p, p, *t.LblAnforder);
-    r.LblNullenEtc = CloneLabel(p, p, *t.LblNullenEtc);
-    r.LblBetaetigung = CloneLabel(p, p, *t.LblBetaetigung);
-    r.LblDest = CloneLabel(p, p, *t.LblDest);
-    r.ImgIntfType = CloneImage(p, p, *t.ImgIntfType);
-    SetTag(*r.ImgIntfType, 0);
-    r.PnlDeviceType = ClonePanel(p, p, *t.PnlDeviceType);
-    r.ImgDeviceType = CloneImage(p, r.PnlDeviceType, *t.ImgDeviceType);
-    r.ImgTimer = CloneImage(p, p, *t.ImgTimer);
-    r.LblTimer = CloneLabel(p, p, *t.LblTimer);
-    r.LblTime = CloneLabel(p, p, *t.LblTime);
-    r.PnlAdditionals = CloneFlowPanel(p, p, *t.PnlAdditionals);
-    r.PnlWerkzeug = ClonePanel(p, p, *t.PnlWerkzeug);
-    r.PnlWerkzeug->hide();
-    const std::array<QPushButton*, 13> tmplButtons{
-        t.BtnNullen, t.BtnNullenAna, t.BtnPreset, t.BtnAbsolut,  t.BtnMaxMin,  t.BtnMeister, t.BtnReset,
-        t.BtnStart,  t.BtnStop,      t.BtnPause,  t.BtnStartTxt, t.BtnStopTxt, t.BtnSkip};
-    for (std::size_t i = 0; i < tmplButtons.size(); ++i) {
-        r.Buttons[i] = CloneBitBtn(p, r.PnlWerkzeug, *tmplButtons[i]);
-        r.Buttons[i]->setObjectName(tmplButtons[i]->objectName());
-        SetTag(*r.Buttons[i], kRowButtonTags[i]);
-        QPushButton* button = r.Buttons[i];
-        connect(button, &QPushButton::clicked, this, [this, button] { BtnFktClick(*button); });
-    }
-    if (DExists() && D().Flags.Service) {
-        r.PnlSerNr = ClonePanel(p, p, *t.PnlSerNr);
-        r.LblPartNrTitle = CloneLabel(p, r.PnlSerNr, *t.LblPartNrTitle);
-        r.LblTeileNr = CloneLabel(p, r.PnlSerNr, *t.LblTeileNr);
-        r.LblSerNrTitle = CloneLabel(p, r.PnlSerNr, *t.LblSerNrTitle);
-        r.LblSerNr = CloneLabel(p, r.PnlSerNr, *t.LblSerNr);
-    }
+    const bool withIds = DExists() && D().Flags.Service;
     // A click anywhere on the row selects it: the window's application-wide
     // filter (FormCreate) sees the row's mouse events.
-    rows_.push_back(std::move(row));
-    return r;
+    rows_.push_back(CloneDeviceRow(*ui_, static_cast<int>(rows_.size()), withIds,
+                                   [this](QPushButton& button) { BtnFktClick(button); }));
+    return *rows_.back();
 }
 
 int TFrmMainBig::rowOf(QObject* control) const {
@@ -776,7 +637,7 @@ void TFrmMainBig::RefreshViewDevice(int viewDeviceIndex) {
     if (!validDevice(r.LstDeviceIndex)) {
         const RowView v = MissingDeviceView();
         r.LblDevice->setText(QString::fromStdString(v.device));
-        r.ImgTimer->setPixmap(timerPixmap(false));
+        r.ImgTimer->setPixmap(TimerPixmap(false));
         SetTag(*r.ImgTimer, 0);
         return;
     }
@@ -794,11 +655,11 @@ void TFrmMainBig::RefreshViewDevice(int viewDeviceIndex) {
     HandleAdditionals(viewDeviceIndex);
     r.IntfTag = v.intfTag;
     SetTag(*r.ImgIntfType, v.intfTag);
-    r.ImgIntfType->setPixmap(intfPixmap(v.intfPicture));
+    r.ImgIntfType->setPixmap(IntfPixmap(v.intfPicture));
     r.ImgIntfType->setEnabled(v.intfEnabled);
     if (v.hasError) showError(r, v.error);
     if (v.switchPicture)
-        r.ImgDeviceType->setPixmap(switchSmall_.isNull() ? switchPixmap() : switchSmall_);
+        r.ImgDeviceType->setPixmap(switchSmall_.isNull() ? SwitchPixmap() : switchSmall_);
     else
         r.ImgDeviceType->setPixmap(
             QPixmap::fromImage(pictures_.Small(pictures_.DeviceTypeListIdx(v.pictureType))));
@@ -814,7 +675,7 @@ void TFrmMainBig::RefreshViewDevice(int viewDeviceIndex) {
     r.LblTime->setVisible(a.timerVisible);
     r.LblTimer->setText(QString::fromStdString(a.timer));
     r.LblTime->setText(QString::fromStdString(a.time));
-    r.ImgTimer->setPixmap(timerPixmap(a.timerOn));
+    r.ImgTimer->setPixmap(TimerPixmap(a.timerOn));
     SetTag(*r.ImgTimer, a.timerOn ? 1 : 0);
     if (!a.presetCaption.empty()) r.Buttons[2]->setText(QString::fromStdString(a.presetCaption));
     r.LblDest->setText(QString::fromStdString(v.dest));
@@ -850,7 +711,7 @@ void TFrmMainBig::RefreshMwStr(int device) {
 void TFrmMainBig::showError(tPnlViewDevice& r, const ErrorDisplay& e) {
     r.Error = e;
     r.LblState->setText(QString::fromStdString(e.text));
-    r.LedErrState->setColor(lampColour(e.colour));
+    r.LedErrState->setColor(LampQColor(e.colour));
     r.LedErrState->setActive(e.on);
     r.LedErrState->setFlashing(e.flashing);
 }
@@ -886,8 +747,8 @@ void TFrmMainBig::RefreshFunkSym(int device, int state) {
     CtrlAdditionals(r->LstIndex);
     const FunkSym f = FunkSymOf(dev, r->IntfTag, static_cast<tLedState>(state), dev.IsOpen.load(),
                                 RowDeviceConnected(dev), RowDeviceActive(dev, rowContext()), false);
-    if (f.changed) r->ImgIntfType->setPixmap(intfPixmap(f.picture));
-    if (f.timerOff) r->ImgTimer->setPixmap(timerPixmap(false));
+    if (f.changed) r->ImgIntfType->setPixmap(IntfPixmap(f.picture));
+    if (f.timerOff) r->ImgTimer->setPixmap(TimerPixmap(false));
     r->IntfTag = f.tag;
     SetTag(*r->ImgIntfType, f.tag);
 }
@@ -905,7 +766,7 @@ void TFrmMainBig::RefreshAnforderTime(int device) {
 void TFrmMainBig::RefreshTimerOnOff(int device, bool on) {
     tPnlViewDevice* r = rowOfDevice(device);
     if (!r) return;
-    r->ImgTimer->setPixmap(timerPixmap(on));
+    r->ImgTimer->setPixmap(TimerPixmap(on));
     SetTag(*r->ImgTimer, on ? 1 : 0);
 }
 
@@ -918,7 +779,7 @@ void TFrmMainBig::RefreshId(int device) {
     r->LblSerNr->setText(QString::fromStdString(id.serNr));
     const auto paint = [](QLabel* l, IdColour c) {
         QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, idColour(c));
+        p.setColor(QPalette::WindowText, IdQColor(c));
         l->setPalette(p);
     };
     paint(r->LblTeileNr, id.teileNrColour);
@@ -946,23 +807,16 @@ void TFrmMainBig::ClearDevices(bool withViewList) {
 }
 
 void TFrmMainBig::MItResetZyklusClick() {
-    if (!DExists()) return;
-    TD& d = D();
-    for (int i = 0; i < d.LstDevices.Count(); ++i) ResetZyklus(d.LstDevices.At(i));
-    FrmDiag().AddDebug("Zyklus reset (all)");
+    if (DExists()) ResetAllCycles(D().LstDevices, "all");
 }
 
 void TFrmMainBig::PnlViewSelect(int newViewDevice) {
     if (rows_.empty()) return;
     const int last = static_cast<int>(rows_.size()) - 1;
     newViewDevice = std::clamp(newViewDevice, 0, last);
-    for (auto& r : rows_) {
-        setColour(*r->Panel, kRowColour);
-        r->Panel->setFrameShadow(QFrame::Raised);
-    }
+    for (auto& r : rows_) PaintRow(*r->Panel, false);
     tPnlViewDevice& sel = *rows_[static_cast<std::size_t>(newViewDevice)];
-    setColour(*sel.Panel, kSelectedColour);
-    sel.Panel->setFrameShadow(QFrame::Sunken);
+    PaintRow(*sel.Panel, true);
     SelectedViewDevice = newViewDevice;
     enableSelectionItems();
     ui_->ScrollBox->ensureWidgetVisible(sel.Panel, 0, 0);
@@ -1039,7 +893,7 @@ void TFrmMainBig::ImgTimerClick(int viewDeviceIndex) {
     if (!r) return;
     if (!validDevice(r->LstDeviceIndex)) {
         SetTag(*r->ImgTimer, 0);
-        r->ImgTimer->setPixmap(timerPixmap(false));
+        r->ImgTimer->setPixmap(TimerPixmap(false));
         return;
     }
     tDevice& dev = D().LstDevices.At(r->LstDeviceIndex);
@@ -1052,7 +906,7 @@ void TFrmMainBig::ImgTimerClick(int viewDeviceIndex) {
         SetTag(*r->ImgTimer, 1);
         StartTimer(dev, D().DeviceClock().nowMs());
     }
-    r->ImgTimer->setPixmap(timerPixmap(Tag(*r->ImgTimer) != 0));
+    r->ImgTimer->setPixmap(TimerPixmap(Tag(*r->ImgTimer) != 0));
     r->LblTime->setText(QString::fromStdString(D().TicksToTimeString(dev.AnforderTicksTimer)));
 }
 
@@ -1122,7 +976,7 @@ void TFrmMainBig::HandleSteuteError(int state) {
                               : ErrorDisplay{"OK", LampColour::Green, true, false});
         r->IntfTag = missing ? kRfTagInactive : kRfTagOn;
         SetTag(*r->ImgIntfType, r->IntfTag);
-        r->ImgIntfType->setPixmap(intfPixmap(missing ? IntfPicture::RfUpInactiv : IntfPicture::RfOn));
+        r->ImgIntfType->setPixmap(IntfPixmap(missing ? IntfPicture::RfUpInactiv : IntfPicture::RfOn));
     }
 }
 
@@ -1201,7 +1055,7 @@ void TFrmMainBig::ImgIntfTypeClick(int viewDeviceIndex) {
     const auto show = [&](int tag, IntfPicture picture) {
         r->IntfTag = tag;
         SetTag(*r->ImgIntfType, tag);
-        r->ImgIntfType->setPixmap(intfPixmap(picture));
+        r->ImgIntfType->setPixmap(IntfPixmap(picture));
     };
     if (dev.InterfaceType_ == itANT_) {
         if (dev.IsOpen.load()) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ui/devicelist/DeviceRowView.h"
+#include "ui/devicelist/DeviceRowWidgets.h"
 #include "ui/devicelist/DeviceSetRebuild.h"
 #include "ui/devicelist/DeviceTypePictures.h"
 #include "ui/devicelist/HardwareWatch.h"
@@ -54,44 +55,6 @@ struct DeviceListDialogs {
     std::function<bool()> ShowEditZusatzdaten;
     std::function<bool()> ShowEditSounds;
     std::function<bool()> ShowEditBox;
-};
-
-// One row of the device list, cloned from the hidden template row. The
-// controls belong to the row's panel.
-struct tPnlViewDevice {
-    QFrame* Panel = nullptr;
-    int LstIndex = 0;
-    int LstDeviceIndex = -1;
-    LedLamp* LedState = nullptr;
-    QLabel* LblDevice = nullptr;
-    LedLamp* LedErrState = nullptr;
-    QLabel* LblName = nullptr;
-    QLabel* LblTyp = nullptr;
-    QLabel* LblIntf = nullptr;
-    QLabel* LblState = nullptr;
-    QLabel* PnlMw = nullptr;
-    QLabel* LblAnforder = nullptr;
-    QLabel* LblNullenEtc = nullptr;
-    QLabel* LblBetaetigung = nullptr;
-    QLabel* LblDest = nullptr;
-    QLabel* ImgIntfType = nullptr;
-    QFrame* PnlDeviceType = nullptr;
-    QLabel* ImgDeviceType = nullptr;
-    QLabel* ImgTimer = nullptr;
-    QLabel* LblTimer = nullptr;
-    QLabel* LblTime = nullptr;
-    QFrame* PnlAdditionals = nullptr;
-    QFrame* PnlWerkzeug = nullptr;
-    std::array<QPushButton*, 13> Buttons{};
-    QFrame* PnlSerNr = nullptr;
-    QLabel* LblPartNrTitle = nullptr;
-    QLabel* LblTeileNr = nullptr;
-    QLabel* LblSerNrTitle = nullptr;
-    QLabel* LblSerNr = nullptr;
-    // What the error lamp and state text show now (an error of 100 or above
-    // repeated changes nothing).
-    ErrorDisplay Error;
-    int IntfTag = 0;
 };
 
 // The device list window: one row per device of the device set with its

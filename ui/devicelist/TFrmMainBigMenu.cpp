@@ -67,9 +67,8 @@ void TFrmMainBig::createMenus() {
     });
     connect(item(geraete, "MItResetZyklus", QStringLiteral("~Reset &Messzyklus")), &QAction::triggered, this,
             [this] {
-                FrmDiag().AddDebug("Zyklus reset (Anwahl)");
                 if (!DExists()) return;
-                for (int i = 0; i < D().LstDevices.Count(); ++i) ResetZyklus(D().LstDevices.At(i));
+                ResetAllCycles(D().LstDevices, "Anwahl");
                 refreshValidRows();
             });
     connect(item(geraete, "MItVoriger", QStringLiteral("~&Voriger")), &QAction::triggered, this,
