@@ -33,6 +33,8 @@
 #include "links/fm2/FM2Device.h"
 #include "ui/devicelist/DeviceRowWidgets.h"
 #include "ui/devicelist/FlagGuard.h"
+#include "foundation/MessageBoxes.h"
+#include "ui/widgets/TInfoWind.h"
 #include "ui/devicelist/QtVirtualKeys.h"
 #include "ui/devicelist/RowButtons.h"
 #include "ui/devicelist/RowPictures.h"
@@ -81,7 +83,7 @@ TFrmMainBig::TFrmMainBig(QWidget* parent, HotplugSource hotplug)
     ui_->PnlTexte->hide();
     ui_->BtnMaxMin->setText(QStringLiteral("Max\nMin"));
     placeHeaderOverRows();
-    createMenus();
+    menu_.Create();
     TimerSrchDevices.setInterval(200);
     connect(&TimerSrchDevices, &HardwareWatchTimer::timeout, this, [this] { TimerSrchDevicesTimer(); });
     connect(&TimerSrchDevices, &HardwareWatchTimer::blink, this, [this] { BlinkUsbLamp(); });
@@ -145,9 +147,9 @@ void TFrmMainBig::FormCreate() {
         if (QFile::exists(file("_Switch.bmp")) && QFile::exists(file("Switch.bmp")))
             switchSmall_ = QPixmap(file("_Switch.bmp"));
     }
-    readAutostart();
+    program_.ReadAutostart();
     if (DExists()) D().DetectIfMdmServiceRunning();
-    EnabMenuItems();
+    menu_.EnabMenuItems();
 }
 
 void TFrmMainBig::LoadDeviceTypes() {
@@ -159,8 +161,8 @@ void TFrmMainBig::Show() {
     if (!shownOnce_) setWindowState(windowState() | Qt::WindowMaximized);
     shownOnce_ = true;
     size_.ReadFromPgIni();
-    updateCaption();
-    EnabMenuItems();
+    stationFiles_.UpdateCaption();
+    menu_.EnabMenuItems();
     if (DExists()) D().Settings.MainBigIsOpen = true;
     show();
     raise();
@@ -179,11 +181,11 @@ void TFrmMainBig::closeEvent(QCloseEvent* e) {
         e->accept();
         return;
     }
-    closeByOperator();
+    CloseByOperator();
     e->ignore();
 }
 
-void TFrmMainBig::closeByOperator() {
+void TFrmMainBig::CloseByOperator() {
     size_.WriteToPgIni();
     if (DExists()) D().Settings.MainBigIsOpen = false;
     hide();
@@ -338,8 +340,8 @@ void TFrmMainBig::HandleMessage(QObject* watched, QEvent* e) {
     // still goes to that button once the filter returns.
     if (active && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
         later([this] { EditDeviceClick(); });
-    if (active && key->key() == Qt::Key_Delete && MItFunkLoeschen->isEnabled())
-        later([this] { MItFunkLoeschenClick(false); });
+    if (active && key->key() == Qt::Key_Delete && menu_.MItFunkLoeschen->isEnabled())
+        later([this] { radio_.Delete(false); });
     if (!DExists() || D().ZorvFxHookOk) return;
     // Without the keyboard hook the program's own windows pass their keys on
     // as request keys; not the keys that edit a text, though (an arrow key
@@ -547,7 +549,7 @@ void TFrmMainBig::rebuildFromWatch() {
     DeviceSetRebuild::Parts parts;
     // The radio links the operator has switched on are connected again.
     parts.beforeClear = [this] {
-        if (radioButtonOn_) D().RfOpenSelected = radioButtonOn_();
+        D().RfOpenSelected = radio_.ButtonOn();
     };
     parts.beforeStart = [this] {
         std::vector<std::string> lines;
@@ -818,7 +820,7 @@ void TFrmMainBig::PnlViewSelect(int newViewDevice) {
     tPnlViewDevice& sel = *rows_[static_cast<std::size_t>(newViewDevice)];
     PaintRow(*sel.Panel, true);
     SelectedViewDevice = newViewDevice;
-    enableSelectionItems();
+    menu_.EnableSelectionItems();
     ui_->ScrollBox->ensureWidgetVisible(sel.Panel, 0, 0);
 }
 
@@ -946,23 +948,7 @@ void TFrmMainBig::TimersActivate(bool on) {
 }
 
 void TFrmMainBig::HandleSteuteMessage(int /*event*/, int address) {
-    // A switch of the set was handed its telegram by the engine already.
-    if (!DExists() || D().SteuteDeviceExists(address)) return;
-    TD& d = D();
-    // Any switch in radio range can send: a new row only while the settings
-    // are unlocked, and never more than a station can use.
-    const int switches = static_cast<int>(d.LstSteuteDevices.size());
-    if (!d.Settings.IsSuperUser || switches >= kMaxNewSteuteSwitches) {
-        FrmDiag().AddLog("Steute: switch " + std::to_string(address) + " not added (" +
-                         (d.Settings.IsSuperUser ? "too many switches" : "settings locked") + ")");
-        return;
-    }
-    const FlagGuard noWatch(DoSrchDevices, false);
-    if (!d.CreateNewSteuteDevice(address)) return;
-    const int added = d.LstDevices.Count() - 1;
-    ActualizeViewDevices();
-    // Selected by its number: the rows are ordered by ViewPos, not by number.
-    if (tPnlViewDevice* r = rowOfDevice(added)) PnlViewSelect(r->LstIndex);
+    radio_.AddSwitch(address);
 }
 
 void TFrmMainBig::HandleSteuteError(int state) {
@@ -1091,6 +1077,76 @@ void TFrmMainBig::MItNaechsterClick() {
     const int count = static_cast<int>(rows_.size());
     if (count == 0) return;
     PnlViewSelect(SelectedViewDevice >= count - 1 ? 0 : SelectedViewDevice + 1);
+}
+
+void TFrmMainBig::SetSchrittZurueckEnabled(bool enabled) {
+    menu_.MItSchrittZurueck->setEnabled(enabled);
+}
+
+void TFrmMainBig::BtnRefreshClick() {
+    if (!DExists()) return;
+    rebuild_.rebuild();
+}
+
+void TFrmMainBig::ShowConfigInfo() {
+    if (!infoWindows_) return;
+    if (!ConfigInfoVisible) {
+        // Language block: FrmMainBig
+        infoWindows_->ShowInfoForm(this, 0, "FrmMainBig", "", "~Bitte warten.",
+                                   Translate("~Konfiguration wird aktualisiert!"), 0);
+        ConfigInfoVisible = true;
+    }
+    TimerInfo.start();
+    InfoWaitTick = 3;
+    WaitForStartReady = true;
+}
+
+void TFrmMainBig::TimerInfoTimer() {
+    --InfoWaitTick;
+    if (InfoWaitTick > 0 || WaitForStartReady) return;
+    TimerInfo.stop();
+    if (ConfigInfoVisible && infoWindows_) infoWindows_->RemoveInfo();
+    ConfigInfoVisible = false;
+}
+
+void TFrmMainBig::startAfterRebuild() {
+    TD& d = D();
+    // ANT gauges take a while to connect: the notice stays longer.
+    if (d.OneAntOpenSelected()) InfoWaitTick = 8;
+    d.StartAllDevices(true, true);
+    WaitForStartReady = false;
+}
+
+void TFrmMainBig::MItAnforderungClick() {
+    tPnlViewDevice* r = row(SelectedViewDevice);
+    if (!r || !validDevice(r->LstDeviceIndex)) return;
+    tDevice& dev = D().LstDevices.At(r->LstDeviceIndex);
+    dev.NextAction = daAnforder1;
+    dev.CycleStopped = false;
+}
+
+std::string TFrmMainBig::Translate(const std::string& source) const {
+    return DExists() ? D().Translator().Translate(source, "FrmMainBig") : source;
+}
+
+void TFrmMainBig::RefreshValidRows() {
+    for (const auto& r : rows_)
+        if (validDevice(r->LstDeviceIndex)) RefreshViewDevice(r->LstIndex);
+}
+
+void TFrmMainBig::SetDiagnoseMenuVisible(bool visible) {
+    menu_.MItDiagnose->setVisible(visible);
+}
+
+int TFrmMainBig::SelectedDevice() const {
+    if (SelectedViewDevice < 0 || static_cast<std::size_t>(SelectedViewDevice) >= rows_.size()) return -1;
+    const int device = rows_[static_cast<std::size_t>(SelectedViewDevice)]->LstDeviceIndex;
+    return validDevice(device) ? device : -1;
+}
+
+void TFrmMainBig::SelectDevice(int device) {
+    for (const auto& r : rows_)
+        if (r->LstDeviceIndex == device) PnlViewSelect(r->LstIndex);
 }
 
 }  // namespace quorix

@@ -11,11 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "ui/devicelist/DeviceListMenu.h"
 #include "ui/devicelist/DeviceRowView.h"
 #include "ui/devicelist/DeviceRowWidgets.h"
 #include "ui/devicelist/DeviceSetRebuild.h"
 #include "ui/devicelist/DeviceTypePictures.h"
 #include "ui/devicelist/HardwareWatch.h"
+#include "ui/devicelist/ProgramItems.h"
+#include "ui/devicelist/RadioDeviceItems.h"
+#include "ui/devicelist/SettingsDialogItems.h"
+#include "ui/devicelist/StationFileItems.h"
+#include "ui/devicelist/WatchWaits.h"
 #include "ui/startup/DeviceListWindow.h"
 #include "ui/widgets/WindowSizeMemory.h"
 
@@ -36,26 +42,6 @@ class InfoWindows;
 class LedLamp;
 class MessageBoxes;
 class TMultiLang;
-
-// The program's settings dialogs the menu opens. Their room is above this
-// one; the program gives them (ui/app). An empty one leaves its item
-// without effect.
-struct DeviceListDialogs {
-    // The settings lock: locks with a new code word or lifts the lock with
-    // the code word or the master code word; the dialog checks the entry
-    // and stores the new state itself. True when the lock state changed.
-    std::function<bool()> ShowPW;
-    // True: the station number changed.
-    std::function<bool()> ShowEditMessplatz;
-    std::function<bool()> ShowEditRF;
-    std::function<void()> ShowEditCom;
-    // True: OK (the rows' targets may have changed).
-    std::function<bool()> ShowEditExcel;
-    std::function<bool()> ShowEditKeyCode;
-    std::function<bool()> ShowEditZusatzdaten;
-    std::function<bool()> ShowEditSounds;
-    std::function<bool()> ShowEditBox;
-};
 
 // The device list window: one row per device of the device set with its
 // picture, lamps, state, value, request and target. A top-level window of
@@ -78,28 +64,27 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     // The device settings dialog (its room is above this one).
     void setShowEditDevice(std::function<void(int device)> show) { showEditDevice_ = std::move(show); }
     // The settings dialogs of the menu.
-    void setDialogs(DeviceListDialogs dialogs) { dialogs_ = std::move(dialogs); }
+    void setDialogs(DeviceListDialogs dialogs) { settings_.setDialogs(std::move(dialogs)); }
     // The main window's radio button: whether it is on, and switching it
     // (which sets the data module's radio selection with it).
     void setRadioButton(std::function<bool()> isOn, std::function<void(bool on)> set) {
-        radioButtonOn_ = std::move(isOn);
-        setRadioButton_ = std::move(set);
+        radio_.setButton(std::move(isOn), std::move(set));
     }
     // Where the readme and the web page are opened; the desktop's opener
     // unless given.
-    void setOpenUrl(std::function<bool(const QUrl&)> open) { openUrl_ = std::move(open); }
+    void setOpenUrl(std::function<bool(const QUrl&)> open) { program_.setOpenUrl(std::move(open)); }
     // The info window the waiting notice of a rebuild shows in (none: no
     // notice).
     void setInfoWindows(InfoWindows* info) { infoWindows_ = info; }
     // The diagnostic window the "Diagnose" item shows.
-    void setDiagWindow(QWidget* diag) { diagWindow_ = diag; }
+    void setDiagWindow(QWidget* diag) { program_.setDiagWindow(diag); }
     // The program file the autostart entry starts (the running program
     // unless given).
-    void setProgramFile(std::string programFile) { programFile_ = std::move(programFile); }
+    void setProgramFile(std::string programFile) { program_.setProgramFile(std::move(programFile)); }
     // The maker's web page of the "?" menu.
     static constexpr const char* kWebAddress = "https://www.quorix.example/";
     // Chooses a station file instead of the file dialog (true: to save).
-    void setChooseFile(std::function<QString(bool save)> choose) { chooseFile_ = std::move(choose); }
+    void setChooseFile(std::function<QString(bool save)> choose) { stationFiles_.setChooseFile(std::move(choose)); }
     void FormCreate();
 
     // DeviceListWindow
@@ -116,7 +101,6 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     // A telegram of a switch the set does not have, and the receiver's state.
     void HandleSteuteMessage(int event, int address) override;
     void HandleSteuteError(int state) override;
-    static constexpr int kMaxNewSteuteSwitches = 32;
     void TimersActivate(bool on) override;
     void SetHardwareWatch(bool on) override;
     void SetDevicesChanged() override;
@@ -171,8 +155,6 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     // only while the settings are unlocked and no such dialog is open.
     void EditDeviceClick();
     bool EditSema = false;
-    // Menu items.
-    void EnabMenuItems();
     void BtnRefreshClick();
     // The waiting notice while the set is rebuilt: shown once, held at least
     // InfoWaitTick seconds (3, 8 while ANT gauges connect) and until the
@@ -184,45 +166,6 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     int InfoWaitTick = 0;
     QTimer TimerInfo;
     void MItAnforderungClick();
-    void MItLadenClick();
-    bool RefusedWhileABoxIsOpen();
-    void MItSpeichernAlsClick();
-    void MItPasswortClick();
-    // Deletes the selected radio device after the operator's yes; all of
-    // them with `all`.
-    void MItFunkLoeschenClick(bool all);
-    // The autostart items: a click on "Minimiert" or "Desktop" (`desktop`)
-    // toggles it and clears the other; none: only the entries and check
-    // marks are brought in line (opening the submenu, window creation).
-    void AutostartClick(std::optional<bool> desktop);
-    void MItSpracheClick();
-    void MItLiesmichClick();
-    void MItMessplatzClick();
-    void MItComClick();
-    void MItBoxClick();
-    void MItSignaltonClick();
-    QAction* MItEditieren = nullptr;
-    QAction* MItFunkLoeschen = nullptr;
-    QAction* MItAlleFunkLoeschen = nullptr;
-    QAction* MItAutostart = nullptr;
-    QAction* MItMinimiert = nullptr;
-    QAction* MItDesktop = nullptr;
-    QAction* MItSignalton = nullptr;
-    QAction* MItBox = nullptr;
-    QAction* MItLiesmich = nullptr;
-    QAction* MItDiagnose = nullptr;
-    QAction* MItPasswort = nullptr;
-    // A new radio or Bluetooth device of this kind, selected, its settings
-    // dialog opened.
-    void AddRadioDevice(tInterfaceType_ kind);
-    QAction* MItAddAnt = nullptr;
-    QAction* MItAddBlueDat = nullptr;
-    QAction* MItAddFM2 = nullptr;
-    QAction* MItAddBThCom = nullptr;
-    QAction* MItSchrittZurueck = nullptr;
-    QAction* MItAutoRefresh = nullptr;
-    QAction* MItSpeichern = nullptr;
-    QAction* MItSpeichernAls = nullptr;
     void MItVorigerClick();
     void MItNaechsterClick();
 
@@ -233,6 +176,31 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     static constexpr int kDragThreshold = 5;
     const std::vector<std::unique_ptr<tPnlViewDevice>>& LstViewDevices() const { return rows_; }
     const DeviceTypePictures& Pictures() const { return pictures_; }
+
+    // The window's parts.
+    DeviceListMenu& Menu() { return menu_; }
+    StationFileItems& StationFiles() { return stationFiles_; }
+    RadioDeviceItems& Radio() { return radio_; }
+    SettingsDialogItems& SettingsItems() { return settings_; }
+    ProgramItems& Program() { return program_; }
+
+    // What the parts share.
+    template <class Dialog>
+    decltype(auto) WithWatchWaiting(Dialog&& dialog) {
+        return quorix::WithWatchWaiting(DoSrchDevices, std::forward<Dialog>(dialog));
+    }
+    MessageBoxes* Boxes() const { return messageBoxes_; }
+    TMultiLang* MultiLang() const { return multiLang_; }
+    const std::filesystem::path& ProgramDir() const { return programDir_; }
+    std::string Translate(const std::string& source) const;
+    // The selected row's device, -1 when it has none.
+    int SelectedDevice() const;
+    // Selects the row of a device (rows follow ViewPos, not the number).
+    void SelectDevice(int device);
+    void RefreshValidRows();
+    // The window closed by the operator (the title bar or the menu): only
+    // hidden, the rows and the device set stay.
+    void CloseByOperator();
 
   protected:
     void closeEvent(QCloseEvent* e) override;
@@ -259,48 +227,26 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     DeviceTypePictures pictures_;
     std::vector<std::unique_ptr<tPnlViewDevice>> rows_;
     MessageBoxes* messageBoxes_ = nullptr;
-    std::function<QString(bool)> chooseFile_;
     std::function<void(int)> showEditDevice_;
-    DeviceListDialogs dialogs_;
-    std::function<bool()> radioButtonOn_;
-    std::function<void(bool)> setRadioButton_;
-    std::function<bool(const QUrl&)> openUrl_;
-    QWidget* diagWindow_ = nullptr;
     InfoWindows* infoWindows_ = nullptr;
     // The program folder's own switch picture, when it has one.
     QPixmap switchSmall_;
     // The notice's last steps of a rebuild: its hold time and the devices'
     // start.
     void startAfterRebuild();
-    std::string programFile_;
-    void createMenus();
-    void createSettingsMenu(QMenu* einstellungen);
-    // The settings items enabled only while the settings are unlocked.
-    std::vector<QAction*> lockedSettingsItems_;
-    // "Editieren" and "Funk-Gerät löschen" follow the selected row.
-    void enableSelectionItems();
-    // The autostart check marks from the entries present (window creation).
-    void readAutostart();
-    void refreshValidRows();
     // Runs `work` on the main loop once the event being delivered now has
     // ended (work that may free the row the event is for).
     void later(std::function<void()> work);
     // The dialogs opened over the set closed as Cancel (topmost first).
     void closeDeviceDialogs();
-    // The window closed by the operator (the title bar or the menu): only
-    // hidden, the rows and the device set stay.
-    void closeByOperator();
-    bool radioButtonOn() const { return radioButtonOn_ ? radioButtonOn_() : DExistsRfOpenSelected(); }
-    static bool DExistsRfOpenSelected();
-    void setRadioButton(bool on);
-    bool openUrl(const QUrl& url);
-    std::string exeBaseName() const;
-    QString chooseStationFile(bool save);
-    void updateCaption();
-    std::string translate(const std::string& source) const;
     HardwareCounts countsNow() const;
     void rebuildFromWatch();
 
+    DeviceListMenu menu_{*this};
+    StationFileItems stationFiles_{*this};
+    RadioDeviceItems radio_{*this};
+    SettingsDialogItems settings_{*this};
+    ProgramItems program_{*this};
     HardwareWatch watch_;
     bool timerSrchSema_ = false;
     bool shownOnce_ = false;

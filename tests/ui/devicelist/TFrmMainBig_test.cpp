@@ -341,7 +341,7 @@ TEST_F(TFrmMainBigTest, TheLockDisablesSavingAndNoSrchHidesAutoRefresh) {
     EXPECT_FALSE(w.findChild<QAction*>(QStringLiteral("MItSpeichernAls"))->isEnabled());
     EXPECT_FALSE(w.findChild<QAction*>(QStringLiteral("MItAutoRefresh"))->isVisible());
     d->Settings.IsSuperUser = true;
-    w.EnabMenuItems();
+    w.Menu().EnabMenuItems();
     EXPECT_TRUE(w.findChild<QAction*>(QStringLiteral("MItSpeichern"))->isEnabled());
 }
 
