@@ -27,14 +27,13 @@
 #include "engine/dispatch/ValueDispatch.h"
 #include "foundation/DiagLog.h"
 #include "foundation/MainLoop.h"
+#include "foundation/MessageBoxes.h"
 #include "links/ant/AntDevice.h"
 #include "links/bluedat/BlueDatDevice.h"
 #include "links/common/ThreadsSuspended.h"
 #include "links/fm2/FM2Device.h"
 #include "ui/devicelist/DeviceRowWidgets.h"
 #include "ui/devicelist/FlagGuard.h"
-#include "foundation/MessageBoxes.h"
-#include "ui/widgets/TInfoWind.h"
 #include "ui/devicelist/QtVirtualKeys.h"
 #include "ui/devicelist/RowButtons.h"
 #include "ui/devicelist/RowPictures.h"
@@ -42,6 +41,7 @@
 #include "ui/language/TMultiLang.h"
 #include "ui/widgets/ControlClones.h"
 #include "ui/widgets/LedLamp.h"
+#include "ui/widgets/TInfoWind.h"
 
 namespace quorix {
 
@@ -70,7 +70,7 @@ TFrmMainBig::TFrmMainBig(QWidget* parent, HotplugSource hotplug)
           .build = [this] { GetDevices(); },
           .start = [this] { startAfterRebuild(); },
           .closeHolders = [this] { closeDeviceDialogs(); },
-          .post = [this](std::function<void()> work) { later(std::move(work)); },
+          .post = [this](std::function<void()> work) { Later(std::move(work)); },
           .log =
               [this](const std::string& what) {
                   // The notice goes at its time even so.
@@ -135,8 +135,7 @@ void TFrmMainBig::FormCreate() {
     if (multiLang_) multiLang_->TranslateForm(*this);
     SelectedViewDevice = 0;
     // Keys and clicks of every window of the program pass here first.
-    qApp->installEventFilter(this);
-    hooked_ = true;
+    qApp->installEventFilter(&input_);
     LoadDeviceTypes();
     // The program folder may bring its own switch picture (both files, as
     // the device pictures come in pairs).
@@ -191,7 +190,11 @@ void TFrmMainBig::CloseByOperator() {
     hide();
 }
 
-void TFrmMainBig::later(std::function<void()> work) {
+const QBoxLayout& TFrmMainBig::RowsLayout() const {
+    return *static_cast<const QBoxLayout*>(ui_->ScrollBoxContents->layout());
+}
+
+void TFrmMainBig::Later(std::function<void()> work) {
     QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
 }
 
@@ -231,12 +234,12 @@ void TFrmMainBig::HoldSetForDelivery(bool hold) {
     }
 }
 
-bool TFrmMainBig::validDevice(int device) const {
+bool TFrmMainBig::ValidDevice(int device) {
     return DExists() && device >= 0 && device < D().LstDevices.Count();
 }
 
 tPnlViewDevice* TFrmMainBig::rowOfDevice(int device) {
-    if (!validDevice(device)) return nullptr;
+    if (!ValidDevice(device)) return nullptr;
     for (auto& row : rows_)
         if (row->LstDeviceIndex == device) return row.get();
     return nullptr;
@@ -297,164 +300,6 @@ tPnlViewDevice& TFrmMainBig::cloneRow() {
     rows_.push_back(CloneDeviceRow(*ui_, static_cast<int>(rows_.size()), withIds,
                                    [this](QPushButton& button) { BtnFktClick(button); }));
     return *rows_.back();
-}
-
-int TFrmMainBig::rowOf(QObject* control) const {
-    for (std::size_t i = 0; i < rows_.size(); ++i)
-        for (QObject* o = control; o; o = o->parent())
-            if (o == rows_[i]->Panel) return static_cast<int>(i);
-    return -1;
-}
-
-void TFrmMainBig::HandleMessage(QObject* watched, QEvent* e) {
-    if (e->type() == QEvent::KeyRelease) {
-        lastKey_.reset();
-        return;
-    }
-    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease) {
-        if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton && DExists())
-            D().QuorixHasFocus = e->type() == QEvent::MouseButtonPress;
-        return;
-    }
-    if (e->type() != QEvent::KeyPress || !watched->isWidgetType()) return;
-    // A key event travels up the widget's parents and passes here at each;
-    // it counts once. Told apart by what it is: the next press (another key
-    // while one is held) may be delivered in the same memory.
-    const auto* key = static_cast<QKeyEvent*>(e);
-    if (lastKey_ && lastKey_->key == key->key() && lastKey_->timestamp == key->timestamp() &&
-        lastKey_->receiver != watched && lastKey_->receiver != nullptr) {
-        bool isParent = false;
-        for (const QObject* o = lastKey_->receiver; o && !isParent; o = o->parent()) isParent = o == watched;
-        if (isParent) return;
-    }
-    lastKey_ = SeenKey{key->key(), key->timestamp(), watched};
-    // The window's own keys (selection, edit, delete) only when they are
-    // typed into this window: Return that chooses an item of an open menu
-    // or a button of another window opens no settings dialog.
-    const bool active = isActiveWindow() && QApplication::activePopupWidget() == nullptr &&
-                        static_cast<QWidget*>(watched)->window() == this;
-    if (active && key->key() == Qt::Key_Up) MItVorigerClick();
-    if (active && key->key() == Qt::Key_Down) MItNaechsterClick();
-    // The dialog and the delete run after this event has been delivered:
-    // the delete frees every row, the focused button with them, and the key
-    // still goes to that button once the filter returns.
-    if (active && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
-        later([this] { EditDeviceClick(); });
-    if (active && key->key() == Qt::Key_Delete && menu_.MItFunkLoeschen->isEnabled())
-        later([this] { radio_.Delete(false); });
-    if (!DExists() || D().ZorvFxHookOk) return;
-    // Without the keyboard hook the program's own windows pass their keys on
-    // as request keys; not the keys that edit a text, though (an arrow key
-    // in an input field moves the cursor, it requests no value).
-    QWidget* target = static_cast<QWidget*>(watched);
-    const bool editing = qobject_cast<QLineEdit*>(target) || qobject_cast<QAbstractSpinBox*>(target) ||
-                         qobject_cast<QTextEdit*>(target) || qobject_cast<QPlainTextEdit*>(target);
-    const bool editKey = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right ||
-                         key->key() == Qt::Key_Up || key->key() == Qt::Key_Down ||
-                         key->key() == Qt::Key_Home || key->key() == Qt::Key_End;
-    if (editing && editKey) return;
-    if (const std::uint16_t vk = virtualKeyForQtKey(key->key())) D().KeyboardAnforderung(vk);
-}
-
-bool TFrmMainBig::eventFilter(QObject* watched, QEvent* e) {
-    if (hooked_) HandleMessage(watched, e);
-    const auto mouseY = [e] { return static_cast<int>(static_cast<QMouseEvent*>(e)->globalPosition().y()); };
-    switch (e->type()) {
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseButtonPress: {
-            const int r = rowOf(watched);
-            if (r >= 0 && e->type() == QEvent::MouseButtonDblClick) {
-                // The event passes here for the control and for each parent
-                // it travels to (as a copy with the same time); it opens one
-                // dialog.
-                const auto stamp = static_cast<QMouseEvent*>(e)->timestamp();
-                if (stamp == lastDblClick_) break;
-                lastDblClick_ = stamp;
-                PnlViewSelect(r);
-                // Opened once the double-click has travelled up to the row
-                // (the dialog would take the release that clears the stamp).
-                if (watched != rows_[static_cast<std::size_t>(r)]->ImgTimer)
-                    later([this] { EditDeviceClick(); });
-                break;
-            }
-            if (r >= 0 && watched == rows_[static_cast<std::size_t>(r)]->ImgIntfType &&
-                static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton &&
-                validDevice(rows_[static_cast<std::size_t>(r)]->LstDeviceIndex)) {
-                const tInterfaceType_ kind =
-                    D().LstDevices.At(rows_[static_cast<std::size_t>(r)]->LstDeviceIndex).InterfaceType_;
-                if (kind == itANT_ || kind == itFM2 || kind == itBlueDat) {
-                    ImgIntfTypeClick(r);
-                    break;
-                }
-            }
-            if (r >= 0 && watched == rows_[static_cast<std::size_t>(r)]->ImgTimer &&
-                static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
-                ImgTimerClick(r);
-                break;
-            }
-            if (r >= 0) {
-                PnlViewSelect(r);
-                if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
-                    PnlMoveStartY = mouseY();
-                    pressedRow_ = r;
-                    dragging_ = false;
-                }
-            }
-            break;
-        }
-        case QEvent::MouseMove: {
-            // The rows may have been rebuilt while the button was held.
-            if (!(static_cast<QMouseEvent*>(e)->buttons() & Qt::LeftButton) || pressedRow_ < 0 ||
-                static_cast<std::size_t>(pressedRow_) >= rows_.size())
-                break;
-            const int dy = mouseY() - PnlMoveStartY;
-            if (!dragging_ && std::abs(dy) > kDragThreshold) {
-                dragging_ = true;
-                dragStartTop_ = rows_[static_cast<std::size_t>(pressedRow_)]->Panel->y();
-                PnlViewSelect(pressedRow_);
-                rows_[static_cast<std::size_t>(pressedRow_)]->Panel->raise();
-            }
-            if (dragging_) {
-                QFrame* panel = rows_[static_cast<std::size_t>(pressedRow_)]->Panel;
-                panel->move(panel->x(), dragStartTop_ + dy);
-            }
-            break;
-        }
-        case QEvent::MouseButtonRelease:
-            lastDblClick_ = kNoDblClick;
-            if (dragging_) dropRow(pressedRow_, dragStartTop_ + mouseY() - PnlMoveStartY);
-            dragging_ = false;
-            pressedRow_ = -1;
-            break;
-        default:
-            break;
-    }
-    return QWidget::eventFilter(watched, e);
-}
-
-void TFrmMainBig::dropRow(int rowIndex, int newTop) {
-    if (rowIndex < 0 || static_cast<std::size_t>(rowIndex) >= rows_.size() || !DExists()) return;
-    // Every row's place is its top in row heights (spacing included); the
-    // dropped row takes the place nearest to where the mouse left its top
-    // (above the first: first). On the place of another row it goes before
-    // that row when dragged up and after it when dragged down.
-    const auto* layout = static_cast<const QBoxLayout*>(ui_->ScrollBoxContents->layout());
-    const int pitch =
-        std::max(1, rows_[static_cast<std::size_t>(rowIndex)]->Panel->height() + layout->spacing());
-    const int top = newTop - layout->contentsMargins().top();
-    const int place = top >= 0 ? (top + pitch / 2) / pitch : -((-top + pitch / 2) / pitch);
-    const int side = place > rowIndex ? 1 : -1;
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        const tPnlViewDevice& r = *rows_[i];
-        if (!validDevice(r.LstDeviceIndex)) continue;
-        const int at = static_cast<int>(i) == rowIndex ? 2 * place + side : 2 * static_cast<int>(i);
-        D().LstDevices.At(r.LstDeviceIndex).ViewPos = at;
-    }
-    const int dropped = rows_[static_cast<std::size_t>(rowIndex)]->LstDeviceIndex;
-    SortViewDevices();
-    // The dropped row stays selected at its new place.
-    for (const auto& r : rows_)
-        if (r->LstDeviceIndex == dropped) PnlViewSelect(r->LstIndex);
 }
 
 HardwareCounts TFrmMainBig::countsNow() const {
@@ -548,9 +393,7 @@ void TFrmMainBig::rebuildFromWatch() {
     FrmDiag().AddDebug("TimerSrchDevicesTimer");
     DeviceSetRebuild::Parts parts;
     // The radio links the operator has switched on are connected again.
-    parts.beforeClear = [this] {
-        D().RfOpenSelected = radio_.ButtonOn();
-    };
+    parts.beforeClear = [this] { D().RfOpenSelected = radio_.ButtonOn(); };
     parts.beforeStart = [this] {
         std::vector<std::string> lines;
         watch_.rebuilt(&lines);
@@ -597,7 +440,7 @@ void TFrmMainBig::ActualizeViewDevices() {
                 if (r->LstDeviceIndex == n) row = r.get();
             if (!row) {
                 for (auto& r : rows_)
-                    if (!validDevice(r->LstDeviceIndex) && !row) row = r.get();
+                    if (!ValidDevice(r->LstDeviceIndex) && !row) row = r.get();
             }
             if (!row) row = &cloneRow();
             row->LstDeviceIndex = n;
@@ -605,7 +448,7 @@ void TFrmMainBig::ActualizeViewDevices() {
             RefreshViewDevice(row->LstIndex);
         }
         for (auto& r : rows_)
-            if (!validDevice(r->LstDeviceIndex)) RefreshViewDevice(r->LstIndex);
+            if (!ValidDevice(r->LstDeviceIndex)) RefreshViewDevice(r->LstIndex);
         SortViewDevices();
         PnlViewSelect(SelectedViewDevice);
     } catch (const std::exception& e) {
@@ -616,7 +459,7 @@ void TFrmMainBig::ActualizeViewDevices() {
 void TFrmMainBig::SortViewDevices() {
     std::vector<int> pos;
     for (const auto& r : rows_)
-        pos.push_back(validDevice(r->LstDeviceIndex) ? D().LstDevices.At(r->LstDeviceIndex).ViewPos
+        pos.push_back(ValidDevice(r->LstDeviceIndex) ? D().LstDevices.At(r->LstDeviceIndex).ViewPos
                                                      : INT_MAX);
     const std::vector<int> order = OrderByViewPos(pos);
     std::vector<std::unique_ptr<tPnlViewDevice>> sorted;
@@ -625,7 +468,7 @@ void TFrmMainBig::SortViewDevices() {
         auto& r = rows_[static_cast<std::size_t>(i)];
         layout->removeWidget(r->Panel);
         r->LstIndex = static_cast<int>(sorted.size());
-        if (validDevice(r->LstDeviceIndex)) D().LstDevices.At(r->LstDeviceIndex).LstViewIndex = r->LstIndex;
+        if (ValidDevice(r->LstDeviceIndex)) D().LstDevices.At(r->LstDeviceIndex).LstViewIndex = r->LstIndex;
         layout->insertWidget(r->LstIndex, r->Panel);
         r->Panel->show();
         sorted.push_back(std::move(r));
@@ -636,7 +479,7 @@ void TFrmMainBig::SortViewDevices() {
 void TFrmMainBig::RefreshViewDevice(int viewDeviceIndex) {
     if (viewDeviceIndex < 0 || static_cast<std::size_t>(viewDeviceIndex) >= rows_.size()) return;
     tPnlViewDevice& r = *rows_[static_cast<std::size_t>(viewDeviceIndex)];
-    if (!validDevice(r.LstDeviceIndex)) {
+    if (!ValidDevice(r.LstDeviceIndex)) {
         const RowView v = MissingDeviceView();
         r.LblDevice->setText(QString::fromStdString(v.device));
         r.ImgTimer->setPixmap(TimerPixmap(false));
@@ -791,8 +634,7 @@ void TFrmMainBig::RefreshId(int device) {
 void TFrmMainBig::ClearDevices(bool withViewList) {
     const auto busy = rebuild_.busy();
     // A drag under way has no row any more.
-    pressedRow_ = -1;
-    dragging_ = false;
+    input_.ForgetDrag();
     FrmDiag().Add("ClearDevices 1");
     if (DExists()) D().ClearDevices();
     FrmDiag().Add("ClearDevices 2");
@@ -836,7 +678,7 @@ void TFrmMainBig::HandleAdditionals(int viewDeviceIndex) {
         b->setParent(r->PnlWerkzeug);
         b->show();
     }
-    if (!validDevice(r->LstDeviceIndex)) {
+    if (!ValidDevice(r->LstDeviceIndex)) {
         r->PnlAdditionals->hide();
         return;
     }
@@ -864,7 +706,7 @@ void TFrmMainBig::CtrlAdditionals(int viewDeviceIndex) {
     tPnlViewDevice* r = row(viewDeviceIndex);
     if (!r) return;
     const bool connected =
-        validDevice(r->LstDeviceIndex) && RowDeviceConnected(D().LstDevices.At(r->LstDeviceIndex));
+        ValidDevice(r->LstDeviceIndex) && RowDeviceConnected(D().LstDevices.At(r->LstDeviceIndex));
     for (QPushButton* b : r->Buttons) b->setEnabled(connected);
 }
 
@@ -875,7 +717,7 @@ void TFrmMainBig::BtnFktClick(QPushButton& button) {
     for (auto& candidate : rows_)
         if (button.parentWidget() && button.parentWidget()->parentWidget() == candidate->Panel)
             r = candidate.get();
-    if (!r || !validDevice(r->LstDeviceIndex)) return;
+    if (!r || !ValidDevice(r->LstDeviceIndex)) return;
     tDevice& dev = D().LstDevices.At(r->LstDeviceIndex);
     const int tag = Tag(button);
     if (tag == kTagMaxMin) {
@@ -893,7 +735,7 @@ void TFrmMainBig::BtnFktClick(QPushButton& button) {
 void TFrmMainBig::ImgTimerClick(int viewDeviceIndex) {
     tPnlViewDevice* r = row(viewDeviceIndex);
     if (!r) return;
-    if (!validDevice(r->LstDeviceIndex)) {
+    if (!ValidDevice(r->LstDeviceIndex)) {
         SetTag(*r->ImgTimer, 0);
         r->ImgTimer->setPixmap(TimerPixmap(false));
         return;
@@ -954,7 +796,7 @@ void TFrmMainBig::HandleSteuteMessage(int /*event*/, int address) {
 void TFrmMainBig::HandleSteuteError(int state) {
     if (!DExists()) return;
     for (auto& r : rows_) {
-        if (!validDevice(r->LstDeviceIndex) ||
+        if (!ValidDevice(r->LstDeviceIndex) ||
             D().LstDevices.At(r->LstDeviceIndex).InterfaceType_ != itSteute)
             continue;
         const bool missing = state == 1;
@@ -977,7 +819,7 @@ void TFrmMainBig::EditDeviceClick() {
     // closes it as Cancel and waits until it has gone.
     const auto held = rebuild_.hold();
     tPnlViewDevice* r = row(SelectedViewDevice);
-    if (!r || !validDevice(r->LstDeviceIndex)) return;
+    if (!r || !ValidDevice(r->LstDeviceIndex)) return;
     const int device = r->LstDeviceIndex;
     TimerDeactivate(device);
     TD& d = D();
@@ -985,7 +827,7 @@ void TFrmMainBig::EditDeviceClick() {
     const int comPort = d.LstDevices.At(device).Link ? d.LstDevices.At(device).Link->PortNumber() : 0;
     showEditDevice_(device);
     // The dialog may have rebuilt nothing, but the row may have moved.
-    if (!validDevice(device)) return;
+    if (!ValidDevice(device)) return;
     if (tPnlViewDevice* again = rowOfDevice(device)) RefreshViewDevice(again->LstIndex);
     d.ActivateZorvHookTasten();
     tDevice& dev = d.LstDevices.At(device);
@@ -1027,7 +869,7 @@ void TFrmMainBig::RFsActivate(bool on, bool manual) {
 
 void TFrmMainBig::ImgIntfTypeClick(int viewDeviceIndex) {
     tPnlViewDevice* r = row(viewDeviceIndex);
-    if (!r || !validDevice(r->LstDeviceIndex)) return;
+    if (!r || !ValidDevice(r->LstDeviceIndex)) return;
     TD& d = D();
     const int device = r->LstDeviceIndex;
     tDevice& dev = d.LstDevices.At(device);
@@ -1119,7 +961,7 @@ void TFrmMainBig::startAfterRebuild() {
 
 void TFrmMainBig::MItAnforderungClick() {
     tPnlViewDevice* r = row(SelectedViewDevice);
-    if (!r || !validDevice(r->LstDeviceIndex)) return;
+    if (!r || !ValidDevice(r->LstDeviceIndex)) return;
     tDevice& dev = D().LstDevices.At(r->LstDeviceIndex);
     dev.NextAction = daAnforder1;
     dev.CycleStopped = false;
@@ -1131,7 +973,7 @@ std::string TFrmMainBig::Translate(const std::string& source) const {
 
 void TFrmMainBig::RefreshValidRows() {
     for (const auto& r : rows_)
-        if (validDevice(r->LstDeviceIndex)) RefreshViewDevice(r->LstIndex);
+        if (ValidDevice(r->LstDeviceIndex)) RefreshViewDevice(r->LstIndex);
 }
 
 void TFrmMainBig::SetDiagnoseMenuVisible(bool visible) {
@@ -1141,7 +983,7 @@ void TFrmMainBig::SetDiagnoseMenuVisible(bool visible) {
 int TFrmMainBig::SelectedDevice() const {
     if (SelectedViewDevice < 0 || static_cast<std::size_t>(SelectedViewDevice) >= rows_.size()) return -1;
     const int device = rows_[static_cast<std::size_t>(SelectedViewDevice)]->LstDeviceIndex;
-    return validDevice(device) ? device : -1;
+    return ValidDevice(device) ? device : -1;
 }
 
 void TFrmMainBig::SelectDevice(int device) {

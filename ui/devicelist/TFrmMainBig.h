@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/devicelist/DeviceListInput.h"
 #include "ui/devicelist/DeviceListMenu.h"
 #include "ui/devicelist/DeviceRowView.h"
 #include "ui/devicelist/DeviceRowWidgets.h"
@@ -26,6 +27,7 @@
 #include "ui/widgets/WindowSizeMemory.h"
 
 class QAction;
+class QBoxLayout;
 class QFrame;
 class QMenu;
 class QUrl;
@@ -84,7 +86,9 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     // The maker's web page of the "?" menu.
     static constexpr const char* kWebAddress = "https://www.quorix.example/";
     // Chooses a station file instead of the file dialog (true: to save).
-    void setChooseFile(std::function<QString(bool save)> choose) { stationFiles_.setChooseFile(std::move(choose)); }
+    void setChooseFile(std::function<QString(bool save)> choose) {
+        stationFiles_.setChooseFile(std::move(choose));
+    }
     void FormCreate();
 
     // DeviceListWindow
@@ -142,10 +146,6 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void HandleAdditionals(int viewDeviceIndex);
     void CtrlAdditionals(int viewDeviceIndex);
     void BtnFktClick(QPushButton& button);
-    // The program's key and mouse events, seen before any window gets them:
-    // Up and Down move the selection; without the keyboard hook every key
-    // is a request key.
-    void HandleMessage(QObject* watched, QEvent* e);
     // The radio symbol of an ANT, FM2 or blue-DAT row clicked: the radio
     // link on or off (an inactive device: its settings dialog).
     void ImgIntfTypeClick(int viewDeviceIndex);
@@ -170,10 +170,6 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void MItNaechsterClick();
 
     int SelectedViewDevice = 0;
-    // Where the left button went down on a row; a move of more than
-    // kDragThreshold pixels from there drags the row.
-    int PnlMoveStartY = 0;
-    static constexpr int kDragThreshold = 5;
     const std::vector<std::unique_ptr<tPnlViewDevice>>& LstViewDevices() const { return rows_; }
     const DeviceTypePictures& Pictures() const { return pictures_; }
 
@@ -198,25 +194,26 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     // Selects the row of a device (rows follow ViewPos, not the number).
     void SelectDevice(int device);
     void RefreshValidRows();
+    // A device number of the data module's set now.
+    static bool ValidDevice(int device);
+    // Runs `work` on the main loop once the event being delivered now has
+    // ended (work that may free the row the event is for).
+    void Later(std::function<void()> work);
+    // The rows' layout in the scroll box.
+    const QBoxLayout& RowsLayout() const;
     // The window closed by the operator (the title bar or the menu): only
     // hidden, the rows and the device set stay.
     void CloseByOperator();
 
   protected:
     void closeEvent(QCloseEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
   private:
     void placeHeaderOverRows();
     tPnlViewDevice& cloneRow();
     tPnlViewDevice* row(int viewDeviceIndex);
-    int rowOf(QObject* control) const;
-    // A dragged row let go with its top at `newTop`: the devices' ViewPos
-    // follow the rows' places and the rows are ordered again.
-    void dropRow(int rowIndex, int newTop);
     // The row of a device number, none when the device has no row.
     tPnlViewDevice* rowOfDevice(int device);
-    bool validDevice(int device) const;
     RowContext rowContext() const;
     void showError(tPnlViewDevice& row, const ErrorDisplay& e);
 
@@ -234,9 +231,6 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     // The notice's last steps of a rebuild: its hold time and the devices'
     // start.
     void startAfterRebuild();
-    // Runs `work` on the main loop once the event being delivered now has
-    // ended (work that may free the row the event is for).
-    void later(std::function<void()> work);
     // The dialogs opened over the set closed as Cancel (topmost first).
     void closeDeviceDialogs();
     HardwareCounts countsNow() const;
@@ -247,23 +241,10 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     RadioDeviceItems radio_{*this};
     SettingsDialogItems settings_{*this};
     ProgramItems program_{*this};
+    DeviceListInput input_{*this};
     HardwareWatch watch_;
     bool timerSrchSema_ = false;
     bool shownOnce_ = false;
-    int pressedRow_ = -1;
-    bool hooked_ = false;
-    // The key press seen last: it passes here once for the widget it is
-    // typed into and again for each parent it travels up to.
-    struct SeenKey {
-        int key = 0;
-        quint64 timestamp = 0;
-        const QObject* receiver = nullptr;
-    };
-    std::optional<SeenKey> lastKey_;
-    static constexpr quint64 kNoDblClick = ~quint64{0};
-    quint64 lastDblClick_ = kNoDblClick;
-    bool dragging_ = false;
-    int dragStartTop_ = 0;
     // Last: its steps use the members above.
     DeviceSetRebuild rebuild_;
     // Held while a value's delivery runs the main loop (see HoldSetForDelivery).
