@@ -105,13 +105,13 @@ bool DeviceListInput::eventFilter(QObject* watched, QEvent* e) {
                 const tInterfaceType_ kind =
                     D().LstDevices.At(rows[static_cast<std::size_t>(r)]->LstDeviceIndex).InterfaceType_;
                 if (kind == itANT_ || kind == itFM2 || kind == itBlueDat) {
-                    w_.ImgIntfTypeClick(r);
+                    w_.Actions().RadioSymbolClick(r);
                     break;
                 }
             }
             if (r >= 0 && watched == rows[static_cast<std::size_t>(r)]->ImgTimer &&
                 static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
-                w_.ImgTimerClick(r);
+                w_.Actions().TimerClick(r);
                 break;
             }
             if (r >= 0) {

@@ -79,7 +79,7 @@ void DeviceListMenu::createDevicesMenu(QMenuBar& bar) {
     MItEditieren = item(geraete, "MItEditieren", QStringLiteral("~&Editieren"));
     QObject::connect(MItEditieren, &QAction::triggered, &w_, [this] { w_.EditDeviceClick(); });
     QObject::connect(item(geraete, "MItAnforderung", QStringLiteral("~&Wert anfordern")), &QAction::triggered,
-                     &w_, [this] { w_.MItAnforderungClick(); });
+                     &w_, [this] { w_.Actions().Request(); });
     createRadioItems(geraete);
     QObject::connect(item(geraete, "MItAktualisieren", QStringLiteral("~&Aktualisieren")),
                      &QAction::triggered, &w_, [this] { w_.BtnRefreshClick(); });

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/devicelist/DeviceActions.h"
 #include "ui/devicelist/DeviceListInput.h"
 #include "ui/devicelist/DeviceListMenu.h"
 #include "ui/devicelist/DeviceRowView.h"
@@ -64,7 +65,9 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     // Where the window's messages go (none: not shown).
     void setMessageBoxes(MessageBoxes* boxes) { messageBoxes_ = boxes; }
     // The device settings dialog (its room is above this one).
-    void setShowEditDevice(std::function<void(int device)> show) { showEditDevice_ = std::move(show); }
+    void setShowEditDevice(std::function<void(int device)> show) {
+        actions_.setShowEditDevice(std::move(show));
+    }
     // The settings dialogs of the menu.
     void setDialogs(DeviceListDialogs dialogs) { settings_.setDialogs(std::move(dialogs)); }
     // The main window's radio button: whether it is on, and switching it
@@ -100,7 +103,6 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void MItResetZyklusClick() override;
     void SetSchrittZurueckEnabled(bool enabled) override;
     void TimerDeactivate(int device) override;
-    // Connects (or disconnects) the ANT devices selected to be open.
     void RFsActivate(bool on, bool manual) override;
     // A telegram of a switch the set does not have, and the receiver's state.
     void HandleSteuteMessage(int event, int address) override;
@@ -145,16 +147,8 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void PnlViewSelect(int newViewDevice);
     void HandleAdditionals(int viewDeviceIndex);
     void CtrlAdditionals(int viewDeviceIndex);
-    void BtnFktClick(QPushButton& button);
-    // The radio symbol of an ANT, FM2 or blue-DAT row clicked: the radio
-    // link on or off (an inactive device: its settings dialog).
-    void ImgIntfTypeClick(int viewDeviceIndex);
-    // The row's timer image clicked: the request timer on or off.
-    void ImgTimerClick(int viewDeviceIndex);
-    // The selected row's device settings dialog (menu, double-click, Enter):
-    // only while the settings are unlocked and no such dialog is open.
+    // The selected row's device settings dialog (see DeviceActions).
     void EditDeviceClick();
-    bool EditSema = false;
     void BtnRefreshClick();
     // The waiting notice while the set is rebuilt: shown once, held at least
     // InfoWaitTick seconds (3, 8 while ANT gauges connect) and until the
@@ -165,7 +159,6 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     bool WaitForStartReady = false;
     int InfoWaitTick = 0;
     QTimer TimerInfo;
-    void MItAnforderungClick();
     void MItVorigerClick();
     void MItNaechsterClick();
 
@@ -179,6 +172,7 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     RadioDeviceItems& Radio() { return radio_; }
     SettingsDialogItems& SettingsItems() { return settings_; }
     ProgramItems& Program() { return program_; }
+    DeviceActions& Actions() { return actions_; }
 
     // What the parts share.
     template <class Dialog>
@@ -194,6 +188,12 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     // Selects the row of a device (rows follow ViewPos, not the number).
     void SelectDevice(int device);
     void RefreshValidRows();
+    // The row at a place, none beyond the rows.
+    tPnlViewDevice* Row(int viewDeviceIndex);
+    // The row of a device number, none when the device has no row.
+    tPnlViewDevice* RowOfDevice(int device);
+    // What the rows need beyond their devices, as it is now.
+    RowContext RowContextNow() const;
     // A device number of the data module's set now.
     static bool ValidDevice(int device);
     // Runs `work` on the main loop once the event being delivered now has
@@ -211,10 +211,6 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
   private:
     void placeHeaderOverRows();
     tPnlViewDevice& cloneRow();
-    tPnlViewDevice* row(int viewDeviceIndex);
-    // The row of a device number, none when the device has no row.
-    tPnlViewDevice* rowOfDevice(int device);
-    RowContext rowContext() const;
     void showError(tPnlViewDevice& row, const ErrorDisplay& e);
 
     std::unique_ptr<Ui::TFrmMainBig> ui_;
@@ -224,7 +220,6 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     DeviceTypePictures pictures_;
     std::vector<std::unique_ptr<tPnlViewDevice>> rows_;
     MessageBoxes* messageBoxes_ = nullptr;
-    std::function<void(int)> showEditDevice_;
     InfoWindows* infoWindows_ = nullptr;
     // The program folder's own switch picture, when it has one.
     QPixmap switchSmall_;
@@ -242,6 +237,7 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     SettingsDialogItems settings_{*this};
     ProgramItems program_{*this};
     DeviceListInput input_{*this};
+    DeviceActions actions_{*this};
     HardwareWatch watch_;
     bool timerSrchSema_ = false;
     bool shownOnce_ = false;

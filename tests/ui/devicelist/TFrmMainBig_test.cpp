@@ -458,7 +458,7 @@ TEST_F(TFrmMainBigTest, TheSettingsDialogOpensOnlyUnlockedAndOnceAtATime) {
 
     throwInDialog = true;
     EXPECT_THROW(w.EditDeviceClick(), std::runtime_error);
-    EXPECT_FALSE(w.EditSema);
+    EXPECT_FALSE(w.Actions().Editing());
     EXPECT_TRUE(w.DoSrchDevices);
 }
 
