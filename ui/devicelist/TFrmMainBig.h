@@ -125,7 +125,6 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void RefreshDeviceType(int device) override;
     void RefreshStateMsg(int device, int state) override;
 
-    void LoadDeviceTypes();
     // The number of USB devices in the header, with the kinds as its hint.
     void RefreshUSBCount();
     // One tick of the hardware watch (every 200 ms while something may have
@@ -145,8 +144,6 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void RefreshViewDevice(int viewDeviceIndex);
     void RefreshAnforderTxt(int viewDeviceIndex);
     void PnlViewSelect(int newViewDevice);
-    void HandleAdditionals(int viewDeviceIndex);
-    void CtrlAdditionals(int viewDeviceIndex);
     // The selected row's device settings dialog (see DeviceActions).
     void EditDeviceClick();
     void BtnRefreshClick();
@@ -157,7 +154,6 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void TimerInfoTimer();
     bool ConfigInfoVisible = false;
     bool WaitForStartReady = false;
-    int InfoWaitTick = 0;
     QTimer TimerInfo;
     void MItVorigerClick();
     void MItNaechsterClick();
@@ -210,6 +206,12 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
 
   private:
     void placeHeaderOverRows();
+    void LoadDeviceTypes();
+    // The function buttons the row's device shows, and whether they work.
+    void HandleAdditionals(int viewDeviceIndex);
+    void CtrlAdditionals(int viewDeviceIndex);
+    // Seconds the waiting notice is held at least (see ShowConfigInfo).
+    int InfoWaitTick = 0;
     tPnlViewDevice& cloneRow();
     void showError(tPnlViewDevice& row, const ErrorDisplay& e);
 
