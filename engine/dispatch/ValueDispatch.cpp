@@ -1,12 +1,13 @@
 #include "engine/dispatch/ValueDispatch.h"
 
-#include "engine/settings/CommandLineFlags.h"
 #include "engine/device/Device.h"
 #include "engine/device/DeviceSet.h"
 #include "engine/outputs/ExcelWalk.h"
+#include "engine/outputs/ValueTargets.h"
+#include "engine/settings/CommandLineFlags.h"
 #include "engine/settings/ProgramSettings.h"
 #include "engine/valuetext/ValueDispatchNames.h"
-#include "engine/outputs/ValueTargets.h"
+#include "foundation/DiagLog.h"
 
 namespace quorix {
 
@@ -104,6 +105,11 @@ void ResetZyklus(tDevice& device) {
     // One reset of the measuring cycle for every caller: the spreadsheet
     // output restarts a cycle the same way.
     ResetExcelCycle(device);
+}
+
+void ResetAllCycles(tDeviceSet& devices, std::string_view caller) {
+    for (int i = 0; i < devices.Count(); ++i) ResetZyklus(devices.At(i));
+    FrmDiag().AddDebug("Zyklus reset (" + std::string(caller) + ")");
 }
 
 std::string AngleToTimeText(std::string_view text) {

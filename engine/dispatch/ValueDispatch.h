@@ -70,6 +70,10 @@ class tValueDispatch {
 // older one, the switch position, the spreadsheet walk and the keyboard
 // order's waiting value restart.
 void ResetZyklus(tDevice& device);
+// Every device's measuring cycle starts again (the main window's reset
+// button, the device list's menu item); `caller` names the one that asked
+// in the diagnostic log.
+void ResetAllCycles(tDeviceSet& devices, std::string_view caller);
 
 // An angle text (12°34'56" with its degree sign, apostrophe and double
 // quote) in hours-minutes-seconds notation, "12:34:56"; other texts

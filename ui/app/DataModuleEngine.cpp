@@ -118,10 +118,7 @@ void DataModuleDeviceList::ClearDevices(bool /*closing*/) {
 }
 
 void DataModuleDeviceList::MItResetZyklusClick() {
-    if (!DExists()) return;
-    TD& d = D();
-    for (int i = 0; i < d.LstDevices.Count(); ++i) ResetZyklus(d.LstDevices.At(i));
-    FrmDiag().AddDebug("Zyklus reset (all)");
+    if (DExists()) ResetAllCycles(D().LstDevices, "all");
 }
 
 }  // namespace quorix

@@ -27,118 +27,28 @@
 #include "engine/dispatch/ValueDispatch.h"
 #include "foundation/DiagLog.h"
 #include "foundation/MainLoop.h"
+#include "foundation/MessageBoxes.h"
 #include "links/ant/AntDevice.h"
 #include "links/bluedat/BlueDatDevice.h"
 #include "links/common/ThreadsSuspended.h"
 #include "links/fm2/FM2Device.h"
+#include "ui/devicelist/DeviceRowWidgets.h"
 #include "ui/devicelist/FlagGuard.h"
 #include "ui/devicelist/QtVirtualKeys.h"
 #include "ui/devicelist/RowButtons.h"
+#include "ui/devicelist/RowPictures.h"
 #include "ui/devicelist/ui_TFrmMainBig.h"
 #include "ui/language/TMultiLang.h"
 #include "ui/widgets/ControlClones.h"
 #include "ui/widgets/LedLamp.h"
+#include "ui/widgets/TInfoWind.h"
 
 namespace quorix {
 
 namespace {
 
-constexpr QColor kRowColour(214, 207, 207);
 // The help page of the device list.
 constexpr std::uint32_t kHelpContext = 66048;
-constexpr QColor kSelectedColour(255, 100, 100);
-
-void setColour(QWidget& w, const QColor& c) {
-    QPalette p = w.palette();
-    p.setColor(QPalette::Window, c);
-    w.setPalette(p);
-    w.setAutoFillBackground(true);
-}
-
-QColor lampColour(LampColour c) {
-    return c == LampColour::Red ? QColor(Qt::red) : QColor(Qt::green);
-}
-
-// The interface kinds and radio symbol states, drawn rather than shipped.
-QPixmap intfPixmap(IntfPicture p) {
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter g(&pm);
-    g.setRenderHint(QPainter::Antialiasing);
-    QFont f = g.font();
-    f.setPixelSize(11);
-    f.setBold(true);
-    g.setFont(f);
-    const auto text = [&](const char* t, QColor c) {
-        g.setPen(c);
-        g.drawText(pm.rect(), Qt::AlignCenter, QString::fromLatin1(t));
-    };
-    const auto radio = [&](QColor c) {
-        g.setPen(QPen(c, 2));
-        g.drawLine(16, 30, 16, 14);
-        for (int r = 6; r <= 14; r += 4) g.drawArc(16 - r, 14 - r, 2 * r, 2 * r, 30 * 16, 120 * 16);
-    };
-    switch (p) {
-        case IntfPicture::Usb:
-            text("USB", Qt::darkBlue);
-            break;
-        case IntfPicture::Rs232:
-            text("232", Qt::darkGreen);
-            break;
-        case IntfPicture::Bluetooth:
-            text("BT", Qt::blue);
-            break;
-        case IntfPicture::RfUp:
-            radio(Qt::darkGray);
-            break;
-        case IntfPicture::RfOff:
-            radio(Qt::red);
-            break;
-        case IntfPicture::RfBlink:
-            radio(QColor(230, 160, 0));
-            break;
-        case IntfPicture::RfOn:
-            radio(QColor(0, 160, 0));
-            break;
-        case IntfPicture::RfUpInactiv:
-            radio(Qt::lightGray);
-            break;
-        case IntfPicture::None:
-            break;
-    }
-    return pm;
-}
-
-QPixmap timerPixmap(bool on) {
-    QPixmap pm(20, 20);
-    pm.fill(Qt::transparent);
-    QPainter g(&pm);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(QPen(Qt::black, 1.5));
-    g.setBrush(on ? QColor(0, 200, 0) : QColor(200, 200, 200));
-    g.drawEllipse(2, 2, 16, 16);
-    g.drawLine(10, 10, 10, 4);
-    g.drawLine(10, 10, 14, 10);
-    return pm;
-}
-
-// The small picture of a switch.
-QPixmap switchPixmap() {
-    QPixmap pm(kSmallPictureWidth, kSmallPictureHeight);
-    pm.fill(Qt::white);
-    QPainter g(&pm);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setBrush(QColor(60, 60, 60));
-    g.drawRoundedRect(15, 35, 50, 18, 4, 4);
-    g.setBrush(QColor(230, 180, 0));
-    g.drawPolygon(QPolygon({QPoint(20, 35), QPoint(60, 22), QPoint(60, 35)}));
-    return pm;
-}
-
-const QColor& idColour(IdColour c) {
-    static const QColor black(Qt::black), red(Qt::red), grey(Qt::gray);
-    return c == IdColour::Black ? black : c == IdColour::Red ? red : grey;
-}
 
 }  // namespace
 
@@ -160,7 +70,7 @@ TFrmMainBig::TFrmMainBig(QWidget* parent, HotplugSource hotplug)
           .build = [this] { GetDevices(); },
           .start = [this] { startAfterRebuild(); },
           .closeHolders = [this] { closeDeviceDialogs(); },
-          .post = [this](std::function<void()> work) { later(std::move(work)); },
+          .post = [this](std::function<void()> work) { Later(std::move(work)); },
           .log =
               [this](const std::string& what) {
                   // The notice goes at its time even so.
@@ -173,7 +83,7 @@ TFrmMainBig::TFrmMainBig(QWidget* parent, HotplugSource hotplug)
     ui_->PnlTexte->hide();
     ui_->BtnMaxMin->setText(QStringLiteral("Max\nMin"));
     placeHeaderOverRows();
-    createMenus();
+    menu_.Create();
     TimerSrchDevices.setInterval(200);
     connect(&TimerSrchDevices, &HardwareWatchTimer::timeout, this, [this] { TimerSrchDevicesTimer(); });
     connect(&TimerSrchDevices, &HardwareWatchTimer::blink, this, [this] { BlinkUsbLamp(); });
@@ -225,8 +135,7 @@ void TFrmMainBig::FormCreate() {
     if (multiLang_) multiLang_->TranslateForm(*this);
     SelectedViewDevice = 0;
     // Keys and clicks of every window of the program pass here first.
-    qApp->installEventFilter(this);
-    hooked_ = true;
+    qApp->installEventFilter(&input_);
     LoadDeviceTypes();
     // The program folder may bring its own switch picture (both files, as
     // the device pictures come in pairs).
@@ -237,9 +146,9 @@ void TFrmMainBig::FormCreate() {
         if (QFile::exists(file("_Switch.bmp")) && QFile::exists(file("Switch.bmp")))
             switchSmall_ = QPixmap(file("_Switch.bmp"));
     }
-    readAutostart();
+    program_.ReadAutostart();
     if (DExists()) D().DetectIfMdmServiceRunning();
-    EnabMenuItems();
+    menu_.EnabMenuItems();
 }
 
 void TFrmMainBig::LoadDeviceTypes() {
@@ -251,8 +160,8 @@ void TFrmMainBig::Show() {
     if (!shownOnce_) setWindowState(windowState() | Qt::WindowMaximized);
     shownOnce_ = true;
     size_.ReadFromPgIni();
-    updateCaption();
-    EnabMenuItems();
+    stationFiles_.UpdateCaption();
+    menu_.EnabMenuItems();
     if (DExists()) D().Settings.MainBigIsOpen = true;
     show();
     raise();
@@ -271,17 +180,21 @@ void TFrmMainBig::closeEvent(QCloseEvent* e) {
         e->accept();
         return;
     }
-    closeByOperator();
+    CloseByOperator();
     e->ignore();
 }
 
-void TFrmMainBig::closeByOperator() {
+void TFrmMainBig::CloseByOperator() {
     size_.WriteToPgIni();
     if (DExists()) D().Settings.MainBigIsOpen = false;
     hide();
 }
 
-void TFrmMainBig::later(std::function<void()> work) {
+const QBoxLayout& TFrmMainBig::RowsLayout() const {
+    return *static_cast<const QBoxLayout*>(ui_->ScrollBoxContents->layout());
+}
+
+void TFrmMainBig::Later(std::function<void()> work) {
     QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
 }
 
@@ -321,382 +234,24 @@ void TFrmMainBig::HoldSetForDelivery(bool hold) {
     }
 }
 
-bool TFrmMainBig::validDevice(int device) const {
+bool TFrmMainBig::ValidDevice(int device) {
     return DExists() && device >= 0 && device < D().LstDevices.Count();
 }
 
-tPnlViewDevice* TFrmMainBig::rowOfDevice(int device) {
-    if (!validDevice(device)) return nullptr;
+tPnlViewDevice* TFrmMainBig::RowOfDevice(int device) {
+    if (!ValidDevice(device)) return nullptr;
     for (auto& row : rows_)
         if (row->LstDeviceIndex == device) return row.get();
     return nullptr;
 }
 
-RowContext TFrmMainBig::rowContext() const {
-    RowContext c;
-    if (!DExists()) return c;
-    TD& d = D();
-    c.StrSchalter = d.Texts.StrSchalter;
-    c.StrBetaetigung = d.Texts.StrBetaetigung;
-    c.StrErrSteute = d.Texts.StrErrSteute;
-    c.StrErrNotAssigned = d.Texts.StrErrNotAssigned;
-    c.StrAnforder = d.Texts.StrAnforder;
-    c.StrMwZielAppl = d.Texts.StrMwZielAppl;
-    c.Messplatz = d.Messplatz();
-    c.XlsGlobSlct = d.XlsGlobSlct;
-    c.XlsGlobVorlageSlct = d.XlsGlobVorlageSlct;
-    c.XlsGlobVorlage = d.XlsGlobVorlage;
-    c.XlsGlobFile = d.XlsGlobFile;
-    c.ColInNum = d.Settings.MwXlsColInNum;
-    c.SteuteReceiverPresent = d.SteuteReceiverPresent();
-    const auto cap = [](const QLabel* l) { return l->text().toStdString(); };
-    c.LblTxtAnforderung = cap(ui_->LblTxtAnforderung);
-    c.LblTxtTimer = cap(ui_->LblTxtTimer);
-    c.LblTxtGlobal = cap(ui_->LblTxtGlobal);
-    c.LblTxtButton = cap(ui_->LblTxtButton);
-    c.LblTxtNullen = cap(ui_->LblTxtNullen);
-    c.LblTxtNullenAna = cap(ui_->LblTxtNullenAna);
-    c.LblTxtPreset = cap(ui_->LblTxtPreset);
-    c.LblTxtAbsolut = cap(ui_->LblTxtAbsolut);
-    c.LblTxtMaxMin = cap(ui_->LblTxtMaxMin);
-    c.LblTxtSkip = cap(ui_->LblTxtSkip);
-    c.LblTxtOR = cap(ui_->LblTxtOR);
-    c.LblTxtPRE = cap(ui_->LblTxtPRE);
-    // The captions the data module translated with its texts (again at a
-    // change of the language).
-    c.TasteText = [&d](int key) { return d.Texts.TasteText(key); };
-    c.GetNameToSerNr = [&d](const std::string& serNr) { return d.Dispatch().GetNameToSerNr(serNr); };
-    c.TicksToTimeString = [&d](std::uint32_t ms) { return d.TicksToTimeString(ms); };
-    c.NowMs = d.DeviceClock().nowMs();
-    // The box type names as the box settings list them.
-    static const std::array<const char*, 2> boxTypeNames{"Vex60 Zorv-Box", "LN-KO-VAL-Box"};
-    for (std::size_t b = 0; b < c.Boxes.size(); ++b) {
-        const int type = static_cast<int>(d.Settings.VirtualComBoxType[b]);
-        c.Boxes[b] = {d.Settings.VirtualComActive[b], d.VirtualComCreated[b], d.Settings.VirtualCom[b],
-                      type >= 0 && type < static_cast<int>(boxTypeNames.size())
-                          ? boxTypeNames[static_cast<std::size_t>(type)]
-                          : ""};
-    }
-    return c;
-}
-
 tPnlViewDevice& TFrmMainBig::cloneRow() {
-    auto row = std::make_unique<tPnlViewDevice>();
-    tPnlViewDevice& r = *row;
-    const Ui::TFrmMainBig& t = *ui_;
-    QWidget* box = ui_->ScrollBoxContents;
-    r.Panel = ClonePanel(box, box, *t.PnlViewDevice);
-    r.Panel->setFixedSize(t.PnlViewDevice->size());
-    setColour(*r.Panel, kRowColour);
-    r.Panel->hide();
-    r.LstIndex = static_cast<int>(rows_.size());
-    QFrame* p = r.Panel;
-    r.LedState = CloneDXLed(p, p, *t.LedState);
-    r.LblDevice = CloneLabel(p, p, *t.LblDevice);
-    r.LedErrState = CloneDXLed(p, p, *t.LedErrState);
-    r.LblName = CloneLabel(p, p, *t.LblName);
-    r.LblTyp = CloneLabel(p, p, *t.LblTyp);
-    r.LblIntf = CloneLabel(p, p, *t.LblIntf);
-    r.LblState = CloneLabel(p, p, *t.LblState);
-    r.PnlMw = CloneLabel(p, p, *t.PnlMw);
-    r.LblAnforder = CloneLabel(p, p, *t.LblAnforder);
-    r.LblNullenEtc = CloneLabel(p, p, *t.LblNullenEtc);
-    r.LblBetaetigung = CloneLabel(p, p, *t.LblBetaetigung);
-    r.LblDest = CloneLabel(p, p, *t.LblDest);
-    r.ImgIntfType = CloneImage(p, p, *t.ImgIntfType);
-    SetTag(*r.ImgIntfType, 0);
-    r.PnlDeviceType = ClonePanel(p, p, *t.PnlDeviceType);
-    r.ImgDeviceType = CloneImage(p, r.PnlDeviceType, *t.ImgDeviceType);
-    r.ImgTimer = CloneImage(p, p, *t.ImgTimer);
-    r.LblTimer = CloneLabel(p, p, *t.LblTimer);
-    r.LblTime = CloneLabel(p, p, *t.LblTime);
-    r.PnlAdditionals = CloneFlowPanel(p, p, *t.PnlAdditionals);
-    r.PnlWerkzeug = ClonePanel(p, p, *t.PnlWerkzeug);
-    r.PnlWerkzeug->hide();
-    const std::array<QPushButton*, 13> tmplButtons{
-        t.BtnNullen, t.BtnNullenAna, t.BtnPreset, t.BtnAbsolut,  t.BtnMaxMin,  t.BtnMeister, t.BtnReset,
-        t.BtnStart,  t.BtnStop,      t.BtnPause,  t.BtnStartTxt, t.BtnStopTxt, t.BtnSkip};
-    for (std::size_t i = 0; i < tmplButtons.size(); ++i) {
-        r.Buttons[i] = CloneBitBtn(p, r.PnlWerkzeug, *tmplButtons[i]);
-        r.Buttons[i]->setObjectName(tmplButtons[i]->objectName());
-        SetTag(*r.Buttons[i], kRowButtonTags[i]);
-        QPushButton* button = r.Buttons[i];
-        connect(button, &QPushButton::clicked, this, [this, button] { BtnFktClick(*button); });
-    }
-    if (DExists() && D().Flags.Service) {
-        r.PnlSerNr = ClonePanel(p, p, *t.PnlSerNr);
-        r.LblPartNrTitle = CloneLabel(p, r.PnlSerNr, *t.LblPartNrTitle);
-        r.LblTeileNr = CloneLabel(p, r.PnlSerNr, *t.LblTeileNr);
-        r.LblSerNrTitle = CloneLabel(p, r.PnlSerNr, *t.LblSerNrTitle);
-        r.LblSerNr = CloneLabel(p, r.PnlSerNr, *t.LblSerNr);
-    }
+    const bool withIds = DExists() && D().Flags.Service;
     // A click anywhere on the row selects it: the window's application-wide
     // filter (FormCreate) sees the row's mouse events.
-    rows_.push_back(std::move(row));
-    return r;
-}
-
-int TFrmMainBig::rowOf(QObject* control) const {
-    for (std::size_t i = 0; i < rows_.size(); ++i)
-        for (QObject* o = control; o; o = o->parent())
-            if (o == rows_[i]->Panel) return static_cast<int>(i);
-    return -1;
-}
-
-void TFrmMainBig::HandleMessage(QObject* watched, QEvent* e) {
-    if (e->type() == QEvent::KeyRelease) {
-        lastKey_.reset();
-        return;
-    }
-    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease) {
-        if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton && DExists())
-            D().QuorixHasFocus = e->type() == QEvent::MouseButtonPress;
-        return;
-    }
-    if (e->type() != QEvent::KeyPress || !watched->isWidgetType()) return;
-    // A key event travels up the widget's parents and passes here at each;
-    // it counts once. Told apart by what it is: the next press (another key
-    // while one is held) may be delivered in the same memory.
-    const auto* key = static_cast<QKeyEvent*>(e);
-    if (lastKey_ && lastKey_->key == key->key() && lastKey_->timestamp == key->timestamp() &&
-        lastKey_->receiver != watched && lastKey_->receiver != nullptr) {
-        bool isParent = false;
-        for (const QObject* o = lastKey_->receiver; o && !isParent; o = o->parent()) isParent = o == watched;
-        if (isParent) return;
-    }
-    lastKey_ = SeenKey{key->key(), key->timestamp(), watched};
-    // The window's own keys (selection, edit, delete) only when they are
-    // typed into this window: Return that chooses an item of an open menu
-    // or a button of another window opens no settings dialog.
-    const bool active = isActiveWindow() && QApplication::activePopupWidget() == nullptr &&
-                        static_cast<QWidget*>(watched)->window() == this;
-    if (active && key->key() == Qt::Key_Up) MItVorigerClick();
-    if (active && key->key() == Qt::Key_Down) MItNaechsterClick();
-    // The dialog and the delete run after this event has been delivered:
-    // the delete frees every row, the focused button with them, and the key
-    // still goes to that button once the filter returns.
-    if (active && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
-        later([this] { EditDeviceClick(); });
-    if (active && key->key() == Qt::Key_Delete && MItFunkLoeschen->isEnabled())
-        later([this] { MItFunkLoeschenClick(false); });
-    if (!DExists() || D().ZorvFxHookOk) return;
-    // Without the keyboard hook the program's own windows pass their keys on
-    // as request keys; not the keys that edit a text, though (an arrow key
-    // in an input field moves the cursor, it requests no value).
-    QWidget* target = static_cast<QWidget*>(watched);
-    const bool editing = qobject_cast<QLineEdit*>(target) || qobject_cast<QAbstractSpinBox*>(target) ||
-                         qobject_cast<QTextEdit*>(target) || qobject_cast<QPlainTextEdit*>(target);
-    const bool editKey = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right ||
-                         key->key() == Qt::Key_Up || key->key() == Qt::Key_Down ||
-                         key->key() == Qt::Key_Home || key->key() == Qt::Key_End;
-    if (editing && editKey) return;
-    if (const std::uint16_t vk = virtualKeyForQtKey(key->key())) D().KeyboardAnforderung(vk);
-}
-
-bool TFrmMainBig::eventFilter(QObject* watched, QEvent* e) {
-    if (hooked_) HandleMessage(watched, e);
-    const auto mouseY = [e] { return static_cast<int>(static_cast<QMouseEvent*>(e)->globalPosition().y()); };
-    switch (e->type()) {
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseButtonPress: {
-            const int r = rowOf(watched);
-            if (r >= 0 && e->type() == QEvent::MouseButtonDblClick) {
-                // The event passes here for the control and for each parent
-                // it travels to (as a copy with the same time); it opens one
-                // dialog.
-                const auto stamp = static_cast<QMouseEvent*>(e)->timestamp();
-                if (stamp == lastDblClick_) break;
-                lastDblClick_ = stamp;
-                PnlViewSelect(r);
-                // Opened once the double-click has travelled up to the row
-                // (the dialog would take the release that clears the stamp).
-                if (watched != rows_[static_cast<std::size_t>(r)]->ImgTimer)
-                    later([this] { EditDeviceClick(); });
-                break;
-            }
-            if (r >= 0 && watched == rows_[static_cast<std::size_t>(r)]->ImgIntfType &&
-                static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton &&
-                validDevice(rows_[static_cast<std::size_t>(r)]->LstDeviceIndex)) {
-                const tInterfaceType_ kind =
-                    D().LstDevices.At(rows_[static_cast<std::size_t>(r)]->LstDeviceIndex).InterfaceType_;
-                if (kind == itANT_ || kind == itFM2 || kind == itBlueDat) {
-                    ImgIntfTypeClick(r);
-                    break;
-                }
-            }
-            if (r >= 0 && watched == rows_[static_cast<std::size_t>(r)]->ImgTimer &&
-                static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
-                ImgTimerClick(r);
-                break;
-            }
-            if (r >= 0) {
-                PnlViewSelect(r);
-                if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
-                    PnlMoveStartY = mouseY();
-                    pressedRow_ = r;
-                    dragging_ = false;
-                }
-            }
-            break;
-        }
-        case QEvent::MouseMove: {
-            // The rows may have been rebuilt while the button was held.
-            if (!(static_cast<QMouseEvent*>(e)->buttons() & Qt::LeftButton) || pressedRow_ < 0 ||
-                static_cast<std::size_t>(pressedRow_) >= rows_.size())
-                break;
-            const int dy = mouseY() - PnlMoveStartY;
-            if (!dragging_ && std::abs(dy) > kDragThreshold) {
-                dragging_ = true;
-                dragStartTop_ = rows_[static_cast<std::size_t>(pressedRow_)]->Panel->y();
-                PnlViewSelect(pressedRow_);
-                rows_[static_cast<std::size_t>(pressedRow_)]->Panel->raise();
-            }
-            if (dragging_) {
-                QFrame* panel = rows_[static_cast<std::size_t>(pressedRow_)]->Panel;
-                panel->move(panel->x(), dragStartTop_ + dy);
-            }
-            break;
-        }
-        case QEvent::MouseButtonRelease:
-            lastDblClick_ = kNoDblClick;
-            if (dragging_) dropRow(pressedRow_, dragStartTop_ + mouseY() - PnlMoveStartY);
-            dragging_ = false;
-            pressedRow_ = -1;
-            break;
-        default:
-            break;
-    }
-    return QWidget::eventFilter(watched, e);
-}
-
-void TFrmMainBig::dropRow(int rowIndex, int newTop) {
-    if (rowIndex < 0 || static_cast<std::size_t>(rowIndex) >= rows_.size() || !DExists()) return;
-    // Every row's place is its top in row heights (spacing included); the
-    // dropped row takes the place nearest to where the mouse left its top
-    // (above the first: first). On the place of another row it goes before
-    // that row when dragged up and after it when dragged down.
-    const auto* layout = static_cast<const QBoxLayout*>(ui_->ScrollBoxContents->layout());
-    const int pitch =
-        std::max(1, rows_[static_cast<std::size_t>(rowIndex)]->Panel->height() + layout->spacing());
-    const int top = newTop - layout->contentsMargins().top();
-    const int place = top >= 0 ? (top + pitch / 2) / pitch : -((-top + pitch / 2) / pitch);
-    const int side = place > rowIndex ? 1 : -1;
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        const tPnlViewDevice& r = *rows_[i];
-        if (!validDevice(r.LstDeviceIndex)) continue;
-        const int at = static_cast<int>(i) == rowIndex ? 2 * place + side : 2 * static_cast<int>(i);
-        D().LstDevices.At(r.LstDeviceIndex).ViewPos = at;
-    }
-    const int dropped = rows_[static_cast<std::size_t>(rowIndex)]->LstDeviceIndex;
-    SortViewDevices();
-    // The dropped row stays selected at its new place.
-    for (const auto& r : rows_)
-        if (r->LstDeviceIndex == dropped) PnlViewSelect(r->LstIndex);
-}
-
-HardwareCounts TFrmMainBig::countsNow() const {
-    HardwareCounts c;
-    if (!DExists()) return c;
-    TD& d = D();
-    c.ft = d.FtDeviceCountNow();
-    c.ant = d.AntStickCountNow();
-    if (const auto lib = d.EliasBlueDatLib()) c.blueDat = lib->ReceiverCount();
-    return c;
-}
-
-void TFrmMainBig::RefreshUSBCount() {
-    if (!DExists()) return;
-    TD& d = D();
-    const int ant = d.AntUsbStickCount;
-    const auto lib = d.EliasBlueDatLib();
-    const int receivers = lib ? lib->ReceiverCount() : 0;
-    const int fm2 = static_cast<int>(d.LstFM2Transceivers.size());
-    const int steute = d.SteuteReceiverPresent() ? 1 : 0;
-    const int n = d.KnownFTDeviceCount + ant + fm2 + receivers + steute;
-    ui_->LblUSB->setText(QString::number(n));
-    ui_->LblHdrUSB->setText(n == 1 ? ui_->LblTxtUSBDevice->text() : ui_->LblTxtUSBDevices->text());
-    // Without a receiver, a running service that keeps it to itself is
-    // named (as the data module names it when a radio device is added).
-    // Language block: _
-    const QString mdm = receivers == 0 && d.MdmServiceRunning
-                            ? QStringLiteral(" (") +
-                                  QString::fromStdString(d.Translator().Translate("~Dienst ", "_")) +
-                                  QStringLiteral("\"MDM Service\" beenden )")
-                            : QString();
-    const QString hint = QStringLiteral("%1 FTDI\n%2 Tarvoplug\n%3 Wexelplug%4\n%5 FM2\n%6 Steute")
-                             .arg(d.KnownFTDeviceCount)
-                             .arg(ant)
-                             .arg(receivers)
-                             .arg(mdm)
-                             .arg(fm2)
-                             .arg(steute);
-    for (QWidget* w : {static_cast<QWidget*>(ui_->LblUSB), static_cast<QWidget*>(ui_->LblHdrUSB)})
-        w->setToolTip(hint);
-}
-
-void TFrmMainBig::SetHardwareWatch(bool on) {
-    if (on)
-        TimerSrchDevices.start();
-    else
-        TimerSrchDevices.stop();
-}
-
-void TFrmMainBig::SetDevicesChanged() {
-    watch_.setDevicesChanged();
-    TimerSrchDevices.scanSoon();
-}
-
-void TFrmMainBig::BlinkUsbLamp() {
-    if (!DExists()) return;
-    // The USB lamp blinks once a second while the watch runs; it is dark
-    // while the watch is switched off.
-    const bool watching = !D().Flags.NoSrch && D().Settings.AutoRefresh;
-    ui_->LedUSB->setActive(watching && !ui_->LedUSB->isActive());
-}
-
-void TFrmMainBig::TimerSrchDevicesTimer() {
-    if (!DExists() || timerSrchSema_) return;
-    // Not while the set is built or cleared: both process messages while
-    // they wait for workers and sticks, and this tick may come then. The
-    // ticks go on until one can look.
-    if (rebuild_.running() || rebuild_.holding()) {
-        TimerSrchDevices.scanSoon();
-        return;
-    }
-    // Switched off: the buses are not counted at all.
-    if (D().Flags.NoSrch || !D().Settings.AutoRefresh) return;
-    FlagGuard sema(timerSrchSema_);
-    WatchTickInput in;
-    in.now = countsNow();
-    in.noSrch = D().Flags.NoSrch;
-    in.autoRefresh = D().Settings.AutoRefresh;
-    in.threadsSuspended = ThreadsSuspended.load();
-    in.doSrchDevices = DoSrchDevices;
-    if (watch_.tick(in)) {
-        rebuildFromWatch();
-        return;
-    }
-    // A change that has to wait (a dialog is open), or a receiver count not
-    // yet seen on four ticks in a row: the ticks go on until it is settled.
-    if (watch_.devicesChanged() || watch_.blueDatTestCnt() > 0) TimerSrchDevices.scanSoon();
-}
-
-void TFrmMainBig::rebuildFromWatch() {
-    FrmDiag().AddDebug("TimerSrchDevicesTimer");
-    DeviceSetRebuild::Parts parts;
-    // The radio links the operator has switched on are connected again.
-    parts.beforeClear = [this] {
-        if (radioButtonOn_) D().RfOpenSelected = radioButtonOn_();
-    };
-    parts.beforeStart = [this] {
-        std::vector<std::string> lines;
-        watch_.rebuilt(&lines);
-        for (const std::string& line : lines) FrmDiag().AddDebug(line);
-    };
-    // The watch goes on (the next change rebuilds again) rather than
-    // stopping for the rest of the run.
-    parts.failed = [this] { watch_.rebuilt(); };
-    rebuild_.rebuild(std::move(parts));
+    rows_.push_back(CloneDeviceRow(*ui_, static_cast<int>(rows_.size()), withIds,
+                                   [this](QPushButton& button) { actions_.FunctionButton(button); }));
+    return *rows_.back();
 }
 
 void TFrmMainBig::GetDevices() {
@@ -734,7 +289,7 @@ void TFrmMainBig::ActualizeViewDevices() {
                 if (r->LstDeviceIndex == n) row = r.get();
             if (!row) {
                 for (auto& r : rows_)
-                    if (!validDevice(r->LstDeviceIndex) && !row) row = r.get();
+                    if (!ValidDevice(r->LstDeviceIndex) && !row) row = r.get();
             }
             if (!row) row = &cloneRow();
             row->LstDeviceIndex = n;
@@ -742,7 +297,7 @@ void TFrmMainBig::ActualizeViewDevices() {
             RefreshViewDevice(row->LstIndex);
         }
         for (auto& r : rows_)
-            if (!validDevice(r->LstDeviceIndex)) RefreshViewDevice(r->LstIndex);
+            if (!ValidDevice(r->LstDeviceIndex)) RefreshViewDevice(r->LstIndex);
         SortViewDevices();
         PnlViewSelect(SelectedViewDevice);
     } catch (const std::exception& e) {
@@ -753,7 +308,7 @@ void TFrmMainBig::ActualizeViewDevices() {
 void TFrmMainBig::SortViewDevices() {
     std::vector<int> pos;
     for (const auto& r : rows_)
-        pos.push_back(validDevice(r->LstDeviceIndex) ? D().LstDevices.At(r->LstDeviceIndex).ViewPos
+        pos.push_back(ValidDevice(r->LstDeviceIndex) ? D().LstDevices.At(r->LstDeviceIndex).ViewPos
                                                      : INT_MAX);
     const std::vector<int> order = OrderByViewPos(pos);
     std::vector<std::unique_ptr<tPnlViewDevice>> sorted;
@@ -762,7 +317,7 @@ void TFrmMainBig::SortViewDevices() {
         auto& r = rows_[static_cast<std::size_t>(i)];
         layout->removeWidget(r->Panel);
         r->LstIndex = static_cast<int>(sorted.size());
-        if (validDevice(r->LstDeviceIndex)) D().LstDevices.At(r->LstDeviceIndex).LstViewIndex = r->LstIndex;
+        if (ValidDevice(r->LstDeviceIndex)) D().LstDevices.At(r->LstDeviceIndex).LstViewIndex = r->LstIndex;
         layout->insertWidget(r->LstIndex, r->Panel);
         r->Panel->show();
         sorted.push_back(std::move(r));
@@ -770,166 +325,10 @@ void TFrmMainBig::SortViewDevices() {
     rows_ = std::move(sorted);
 }
 
-void TFrmMainBig::RefreshViewDevice(int viewDeviceIndex) {
-    if (viewDeviceIndex < 0 || static_cast<std::size_t>(viewDeviceIndex) >= rows_.size()) return;
-    tPnlViewDevice& r = *rows_[static_cast<std::size_t>(viewDeviceIndex)];
-    if (!validDevice(r.LstDeviceIndex)) {
-        const RowView v = MissingDeviceView();
-        r.LblDevice->setText(QString::fromStdString(v.device));
-        r.ImgTimer->setPixmap(timerPixmap(false));
-        SetTag(*r.ImgTimer, 0);
-        return;
-    }
-    tDevice& dev = D().LstDevices.At(r.LstDeviceIndex);
-    const int deviceId = dev.DeviceDescr ? dev.DeviceDescr->Data.DeviceId : 0;
-    const RowView v =
-        ViewOfDevice(dev, rowContext(), pictures_.OnePictureType(dev.InterfaceType_, deviceId), r.IntfTag);
-    // A description with exactly one picture shows it; the device's stored
-    // type stays what the engine knows (a display refresh writes no device
-    // data the station file and the type settings are read from).
-    r.LblDevice->setText(QString::fromStdString(v.device));
-    r.LblName->setText(QString::fromStdString(v.name));
-    r.LblTyp->setText(QString::fromStdString(v.typ));
-    r.LblIntf->setText(QString::fromStdString(v.intf));
-    HandleAdditionals(viewDeviceIndex);
-    r.IntfTag = v.intfTag;
-    SetTag(*r.ImgIntfType, v.intfTag);
-    r.ImgIntfType->setPixmap(intfPixmap(v.intfPicture));
-    r.ImgIntfType->setEnabled(v.intfEnabled);
-    if (v.hasError) showError(r, v.error);
-    if (v.switchPicture)
-        r.ImgDeviceType->setPixmap(switchSmall_.isNull() ? switchPixmap() : switchSmall_);
-    else
-        r.ImgDeviceType->setPixmap(
-            QPixmap::fromImage(pictures_.Small(pictures_.DeviceTypeListIdx(v.pictureType))));
-    const AnforderView& a = v.anforder;
-    r.LblAnforder->setText(QString::fromStdString(a.anforder));
-    r.LblAnforder->setVisible(a.anforderVisible);
-    r.LblBetaetigung->setText(QString::fromStdString(a.betaetigung));
-    r.LblBetaetigung->setVisible(a.betaetigungVisible);
-    r.LblNullenEtc->setText(QString::fromStdString(a.nullenEtc));
-    r.LblNullenEtc->setVisible(a.nullenEtcVisible);
-    r.ImgTimer->setVisible(a.timerVisible);
-    r.LblTimer->setVisible(a.timerVisible);
-    r.LblTime->setVisible(a.timerVisible);
-    r.LblTimer->setText(QString::fromStdString(a.timer));
-    r.LblTime->setText(QString::fromStdString(a.time));
-    r.ImgTimer->setPixmap(timerPixmap(a.timerOn));
-    SetTag(*r.ImgTimer, a.timerOn ? 1 : 0);
-    if (!a.presetCaption.empty()) r.Buttons[2]->setText(QString::fromStdString(a.presetCaption));
-    r.LblDest->setText(QString::fromStdString(v.dest));
-    r.LblDest->setVisible(v.destVisible);
-}
-
-void TFrmMainBig::RefreshAnforderTxt(int viewDeviceIndex) {
-    RefreshViewDevice(viewDeviceIndex);
-}
-
-void TFrmMainBig::RefreshDeviceType(int device) {
-    if (tPnlViewDevice* r = rowOfDevice(device)) RefreshViewDevice(r->LstIndex);
-}
-
-void TFrmMainBig::RefreshLblDest(int device) {
-    tPnlViewDevice* r = rowOfDevice(device);
-    if (!r || !D().LstDevices.At(device).IsGauge()) return;
-    r->LblDest->setText(QString::fromStdString(DestOf(D().LstDevices.At(device), rowContext())));
-}
-
-void TFrmMainBig::RefreshMwStr(int device) {
-    tPnlViewDevice* r = rowOfDevice(device);
-    if (!r) return;
-    const tDevice& dev = D().LstDevices.At(device);
-    const QString text = QString::fromStdString(dev.ActMesswertStr + " ");
-    if (r->PnlMw->text() != text) r->PnlMw->setText(text);
-    if (dev.DeviceDescr && dev.DeviceDescr->Data.DeviceClass == dcSchalter)
-        r->LblAnforder->setText(QString::fromStdString(D().Texts.StrBetaetigung + ": " +
-                                                       std::to_string(dev.SchalterCycleIdx) + "/" +
-                                                       std::to_string(dev.SchalterCycleCount)));
-}
-
-void TFrmMainBig::showError(tPnlViewDevice& r, const ErrorDisplay& e) {
-    r.Error = e;
-    r.LblState->setText(QString::fromStdString(e.text));
-    r.LedErrState->setColor(lampColour(e.colour));
-    r.LedErrState->setActive(e.on);
-    r.LedErrState->setFlashing(e.flashing);
-}
-
-void TFrmMainBig::RefreshErrorMsg(int device, int error) {
-    tPnlViewDevice* r = rowOfDevice(device);
-    if (!r) return;
-    const ErrorDisplay next = ApplyErrorMsg(r->Error, error, D().LstDevices.At(device).GetErrorTxt());
-    if (next == r->Error && error >= 100) return;
-    showError(*r, next);
-}
-
-void TFrmMainBig::RefreshStateMsg(int device, int /*state*/) {
-    if (tPnlViewDevice* r = rowOfDevice(device))
-        showError(*r, ApplyStateMsg(D().LstDevices.At(device).GetStateTxt()));
-}
-
-void TFrmMainBig::RefreshLed(int device, tLedState state) {
-    tPnlViewDevice* r = rowOfDevice(device);
-    if (!r || state > lsYELLOW_Flash) return;
-    r->LedState->setFlashing(LedStateFlash[state]);
-    r->LedState->setVisible(true);
-    const std::uint32_t rgb = LedColorToRgb(LedStateColor[state]);
-    r->LedState->setColor(QColor::fromRgb(rgb));
-    r->LedState->setActive(true);
-}
-
-void TFrmMainBig::RefreshFunkSym(int device, int state) {
-    tPnlViewDevice* r = rowOfDevice(device);
-    if (!r) return;
-    tDevice& dev = D().LstDevices.At(device);
-    if (!IsRadioKind(dev.InterfaceType_)) return;
-    CtrlAdditionals(r->LstIndex);
-    const FunkSym f = FunkSymOf(dev, r->IntfTag, static_cast<tLedState>(state), dev.IsOpen.load(),
-                                RowDeviceConnected(dev), RowDeviceActive(dev, rowContext()), false);
-    if (f.changed) r->ImgIntfType->setPixmap(intfPixmap(f.picture));
-    if (f.timerOff) r->ImgTimer->setPixmap(timerPixmap(false));
-    r->IntfTag = f.tag;
-    SetTag(*r->ImgIntfType, f.tag);
-}
-
-void TFrmMainBig::RefreshAnforderTime(int device) {
-    tPnlViewDevice* r = rowOfDevice(device);
-    if (!r) return;
-    const tDevice& dev = D().LstDevices.At(device);
-    const std::uint64_t now = D().DeviceClock().nowMs();
-    const std::uint64_t due = dev.NextAnforderTick.load() + 500;
-    r->LblTime->setText(QString::fromStdString(
-        D().TicksToTimeString(due > now ? static_cast<std::uint32_t>(due - now) : 0u)));
-}
-
-void TFrmMainBig::RefreshTimerOnOff(int device, bool on) {
-    tPnlViewDevice* r = rowOfDevice(device);
-    if (!r) return;
-    r->ImgTimer->setPixmap(timerPixmap(on));
-    SetTag(*r->ImgTimer, on ? 1 : 0);
-}
-
-void TFrmMainBig::RefreshId(int device) {
-    tPnlViewDevice* r = rowOfDevice(device);
-    if (!r || !r->PnlSerNr) return;
-    const tDevice& dev = D().LstDevices.At(device);
-    const IdDisplay id = IdOf(dev.IdTeileNr.load(), dev.IdSerienNr.load(), dev.IdReaded.load());
-    r->LblTeileNr->setText(QString::fromStdString(id.teileNr));
-    r->LblSerNr->setText(QString::fromStdString(id.serNr));
-    const auto paint = [](QLabel* l, IdColour c) {
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, idColour(c));
-        l->setPalette(p);
-    };
-    paint(r->LblTeileNr, id.teileNrColour);
-    paint(r->LblSerNr, id.serNrColour);
-}
-
 void TFrmMainBig::ClearDevices(bool withViewList) {
     const auto busy = rebuild_.busy();
     // A drag under way has no row any more.
-    pressedRow_ = -1;
-    dragging_ = false;
+    input_.ForgetDrag();
     FrmDiag().Add("ClearDevices 1");
     if (DExists()) D().ClearDevices();
     FrmDiag().Add("ClearDevices 2");
@@ -946,285 +345,44 @@ void TFrmMainBig::ClearDevices(bool withViewList) {
 }
 
 void TFrmMainBig::MItResetZyklusClick() {
-    if (!DExists()) return;
-    TD& d = D();
-    for (int i = 0; i < d.LstDevices.Count(); ++i) ResetZyklus(d.LstDevices.At(i));
-    FrmDiag().AddDebug("Zyklus reset (all)");
+    if (DExists()) ResetAllCycles(D().LstDevices, "all");
 }
 
 void TFrmMainBig::PnlViewSelect(int newViewDevice) {
     if (rows_.empty()) return;
     const int last = static_cast<int>(rows_.size()) - 1;
     newViewDevice = std::clamp(newViewDevice, 0, last);
-    for (auto& r : rows_) {
-        setColour(*r->Panel, kRowColour);
-        r->Panel->setFrameShadow(QFrame::Raised);
-    }
+    for (auto& r : rows_) PaintRow(*r->Panel, false);
     tPnlViewDevice& sel = *rows_[static_cast<std::size_t>(newViewDevice)];
-    setColour(*sel.Panel, kSelectedColour);
-    sel.Panel->setFrameShadow(QFrame::Sunken);
+    PaintRow(*sel.Panel, true);
     SelectedViewDevice = newViewDevice;
-    enableSelectionItems();
+    menu_.EnableSelectionItems();
     ui_->ScrollBox->ensureWidgetVisible(sel.Panel, 0, 0);
 }
 
-tPnlViewDevice* TFrmMainBig::row(int viewDeviceIndex) {
+tPnlViewDevice* TFrmMainBig::Row(int viewDeviceIndex) {
     if (viewDeviceIndex < 0 || static_cast<std::size_t>(viewDeviceIndex) >= rows_.size()) return nullptr;
     return rows_[static_cast<std::size_t>(viewDeviceIndex)].get();
 }
 
-void TFrmMainBig::HandleAdditionals(int viewDeviceIndex) {
-    tPnlViewDevice* r = row(viewDeviceIndex);
-    if (!r) return;
-    for (QPushButton* b : r->Buttons) {
-        b->setParent(r->PnlWerkzeug);
-        b->show();
-    }
-    if (!validDevice(r->LstDeviceIndex)) {
-        r->PnlAdditionals->hide();
-        return;
-    }
-    const auto shown = ShownRowButtons(D().LstDevices.At(r->LstDeviceIndex));
-    // In the order of the table, two to a column.
-    int count = 0;
-    const int w = r->Buttons.back()->width();
-    const int h = r->Buttons.back()->height();
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        if (!shown[i]) continue;
-        QPushButton* b = r->Buttons[i];
-        b->setParent(r->PnlAdditionals);
-        b->move((count / 2) * (w + 1), (count % 2) * (h + 1));
-        b->show();
-        ++count;
-    }
-    r->PnlAdditionals->setVisible(count > 0);
-    if (count > 0) {
-        r->PnlAdditionals->resize(AdditionalsWidth(count, w), r->PnlAdditionals->height());
-        CtrlAdditionals(viewDeviceIndex);
-    }
-}
-
-void TFrmMainBig::CtrlAdditionals(int viewDeviceIndex) {
-    tPnlViewDevice* r = row(viewDeviceIndex);
-    if (!r) return;
-    const bool connected =
-        validDevice(r->LstDeviceIndex) && RowDeviceConnected(D().LstDevices.At(r->LstDeviceIndex));
-    for (QPushButton* b : r->Buttons) b->setEnabled(connected);
-}
-
-void TFrmMainBig::BtnFktClick(QPushButton& button) {
-    // The row the button sits on now, and that row's device now: rows move
-    // and are rebound, so nothing of them is kept from when it was made.
-    tPnlViewDevice* r = nullptr;
-    for (auto& candidate : rows_)
-        if (button.parentWidget() && button.parentWidget()->parentWidget() == candidate->Panel)
-            r = candidate.get();
-    if (!r || !validDevice(r->LstDeviceIndex)) return;
-    tDevice& dev = D().LstDevices.At(r->LstDeviceIndex);
-    const int tag = Tag(button);
-    if (tag == kTagMaxMin) {
-        dev.LastMaxMinAction = NextMaxMinAction(dev.LastMaxMinAction, Is3485BR(dev.DeviceType.Get()));
-        dev.NextAction = dev.LastMaxMinAction;
-    } else if (tag == kTagSkip) {
-        // An empty value skips the target position.
-        dev.ActMesswertStr.clear();
-        D().SendNewMw(r->LstDeviceIndex);
-    } else {
-        dev.NextAction = static_cast<tDeviceAction>(tag);
-    }
-}
-
-void TFrmMainBig::ImgTimerClick(int viewDeviceIndex) {
-    tPnlViewDevice* r = row(viewDeviceIndex);
-    if (!r) return;
-    if (!validDevice(r->LstDeviceIndex)) {
-        SetTag(*r->ImgTimer, 0);
-        r->ImgTimer->setPixmap(timerPixmap(false));
-        return;
-    }
-    tDevice& dev = D().LstDevices.At(r->LstDeviceIndex);
-    // A gauge that does not answer gets no timer.
-    if (Tag(*r->ImgTimer) != 0 || !RowDeviceConnected(dev)) {
-        SetTag(*r->ImgTimer, 0);
-        StopTimer(dev);
-        FrmDiag().AddDebug(std::to_string(r->LstDeviceIndex) + ": Timer deaktiviert (BUTTON)");
-    } else {
-        SetTag(*r->ImgTimer, 1);
-        StartTimer(dev, D().DeviceClock().nowMs());
-    }
-    r->ImgTimer->setPixmap(timerPixmap(Tag(*r->ImgTimer) != 0));
-    r->LblTime->setText(QString::fromStdString(D().TicksToTimeString(dev.AnforderTicksTimer)));
+void TFrmMainBig::HandleSteuteMessage(int /*event*/, int address) {
+    radio_.AddSwitch(address);
 }
 
 void TFrmMainBig::TimerDeactivate(int device) {
-    tPnlViewDevice* r = rowOfDevice(device);
-    if (!r) return;
-    const tDevice& dev = D().LstDevices.At(device);
-    if (dev.Binding(dfAnforder).Fkt == affTimerOrButton && dev.TimerAnforderActive.load()) {
-        SetTag(*r->ImgTimer, 1);
-        ImgTimerClick(r->LstIndex);
-    }
+    actions_.TimerDeactivate(device);
 }
 
 void TFrmMainBig::TimersActivate(bool on) {
-    if (!DExists()) return;
-    FrmDiag().AddDebug(on ? "Timers aktiviert" : "Timers deaktiviert");
-    TD& d = D();
-    for (int i = 0; i < d.LstDevices.Count(); ++i) {
-        tDevice& dev = d.LstDevices.At(i);
-        if (!dev.IsGauge() || dev.Binding(dfAnforder).Fkt != affTimerOrButton ||
-            dev.Binding(dfStartStop).Fkt != affTimerOrButton)
-            continue;
-        // A radio gauge's timer runs only while its link can carry a request.
-        bool ready = true;
-        if (dev.InterfaceType_ == itANT_) ready = RowDeviceConnected(dev);
-        if (dev.InterfaceType_ == itFM2)
-            ready = dev.FM2Device != nullptr && dev.FM2Device->IsConnected.load();
-        if (dev.InterfaceType_ == itBlueDat)
-            ready = dev.BlueDatDevice != nullptr && dev.BlueDatDevice->IsConnected.load();
-        const bool run = on && ready;
-        if (run)
-            StartTimer(dev, d.DeviceClock().nowMs());
-        else
-            StopTimer(dev);
-        RefreshTimerOnOff(i, run);
-    }
-}
-
-void TFrmMainBig::HandleSteuteMessage(int /*event*/, int address) {
-    // A switch of the set was handed its telegram by the engine already.
-    if (!DExists() || D().SteuteDeviceExists(address)) return;
-    TD& d = D();
-    // Any switch in radio range can send: a new row only while the settings
-    // are unlocked, and never more than a station can use.
-    const int switches = static_cast<int>(d.LstSteuteDevices.size());
-    if (!d.Settings.IsSuperUser || switches >= kMaxNewSteuteSwitches) {
-        FrmDiag().AddLog("Steute: switch " + std::to_string(address) + " not added (" +
-                         (d.Settings.IsSuperUser ? "too many switches" : "settings locked") + ")");
-        return;
-    }
-    const FlagGuard noWatch(DoSrchDevices, false);
-    if (!d.CreateNewSteuteDevice(address)) return;
-    const int added = d.LstDevices.Count() - 1;
-    ActualizeViewDevices();
-    // Selected by its number: the rows are ordered by ViewPos, not by number.
-    if (tPnlViewDevice* r = rowOfDevice(added)) PnlViewSelect(r->LstIndex);
-}
-
-void TFrmMainBig::HandleSteuteError(int state) {
-    if (!DExists()) return;
-    for (auto& r : rows_) {
-        if (!validDevice(r->LstDeviceIndex) ||
-            D().LstDevices.At(r->LstDeviceIndex).InterfaceType_ != itSteute)
-            continue;
-        const bool missing = state == 1;
-        showError(*r, missing ? ErrorDisplay{D().Texts.StrErrSteute, LampColour::Red, true, false}
-                              : ErrorDisplay{"OK", LampColour::Green, true, false});
-        r->IntfTag = missing ? kRfTagInactive : kRfTagOn;
-        SetTag(*r->ImgIntfType, r->IntfTag);
-        r->ImgIntfType->setPixmap(intfPixmap(missing ? IntfPicture::RfUpInactiv : IntfPicture::RfOn));
-    }
-}
-
-void TFrmMainBig::EditDeviceClick() {
-    if (!DExists() || !D().Settings.IsSuperUser || EditSema || !showEditDevice_) return;
-    if (rebuild_.admit(DeviceSetRebuild::Work::EditDevice) != DeviceSetRebuild::Admission::Now) return;
-    // Both flags come back whatever the dialog does, so neither the watch
-    // nor the next dialog stays blocked after a failure.
-    const FlagGuard editing(EditSema);
-    const FlagGuard noWatch(DoSrchDevices, false);
-    // The dialog edits the device in place: a suspend or rebuild meanwhile
-    // closes it as Cancel and waits until it has gone.
-    const auto held = rebuild_.hold();
-    tPnlViewDevice* r = row(SelectedViewDevice);
-    if (!r || !validDevice(r->LstDeviceIndex)) return;
-    const int device = r->LstDeviceIndex;
-    TimerDeactivate(device);
-    TD& d = D();
-    const std::string description = d.LstDevices.At(device).DeviceDescription;
-    const int comPort = d.LstDevices.At(device).Link ? d.LstDevices.At(device).Link->PortNumber() : 0;
-    showEditDevice_(device);
-    // The dialog may have rebuilt nothing, but the row may have moved.
-    if (!validDevice(device)) return;
-    if (tPnlViewDevice* again = rowOfDevice(device)) RefreshViewDevice(again->LstIndex);
-    d.ActivateZorvHookTasten();
-    tDevice& dev = d.LstDevices.At(device);
-    const tInterfaceType_ kind = dev.InterfaceType_;
-    const bool descriptionChanged = dev.DeviceDescription != description;
-    const bool portChanged = dev.Link && dev.Link->PortNumber() != comPort;
-    const bool reopen =
-        ((kind == itRS232 || kind == itANT_ || kind == itFM2 || kind == itBlueDat) && descriptionChanged) ||
-        (kind == itBThCom && (descriptionChanged || portChanged));
-    if (reopen) {
-        d.StopThread(device);
-        DeviceClose(dev, false, d.LinkEnv());
-        DeviceOpen(dev, d.Messplatz(), false, d.LinkEnv());
-        d.StartThread(device);
-    }
-    // Gauges bound to a renamed switch show its new name.
-    if (dev.DeviceDescr && dev.DeviceDescr->Data.DeviceClass == dcSchalter)
-        for (const auto& each : rows_) RefreshAnforderTxt(each->LstIndex);
-    d.CtrlState(device);
+    actions_.TimersActivate(on);
 }
 
 void TFrmMainBig::RFsActivate(bool on, bool manual) {
-    if (!DExists()) return;
-    TD& d = D();
-    for (int i = 0; i < d.LstDevices.Count(); ++i) {
-        tDevice& dev = d.LstDevices.At(i);
-        if (dev.InterfaceType_ != itANT_) continue;
-        if (!on) {
-            d.StopThread(i);
-            DeviceClose(dev, manual, d.LinkEnv());
-        } else if (dev.AntDevice_ != nullptr && dev.AntDevice_->OpenSelected) {
-            DeviceOpen(dev, d.Messplatz(), false, d.LinkEnv());
-            d.StartThread(i);
-            // The stick takes one channel at a time.
-            if (d.LinkEnv().Loop) d.LinkEnv().Loop->pumpFor(std::chrono::milliseconds(50));
-        }
-    }
+    actions_.RFsActivate(on, manual);
 }
 
-void TFrmMainBig::ImgIntfTypeClick(int viewDeviceIndex) {
-    tPnlViewDevice* r = row(viewDeviceIndex);
-    if (!r || !validDevice(r->LstDeviceIndex)) return;
-    TD& d = D();
-    const int device = r->LstDeviceIndex;
-    tDevice& dev = d.LstDevices.At(device);
-    if (!RowDeviceActive(dev, rowContext())) {
-        PnlViewSelect(viewDeviceIndex);
-        EditDeviceClick();
-        return;
-    }
-    // The waits below run the main loop: no rebuild frees the device then.
-    const auto held = rebuild_.hold();
-    const auto show = [&](int tag, IntfPicture picture) {
-        r->IntfTag = tag;
-        SetTag(*r->ImgIntfType, tag);
-        r->ImgIntfType->setPixmap(intfPixmap(picture));
-    };
-    if (dev.InterfaceType_ == itANT_) {
-        if (dev.IsOpen.load()) {
-            show(kRfTagUp, IntfPicture::RfUp);
-            d.StopThread(device);
-            DeviceClose(dev, true, d.LinkEnv());
-        } else {
-            show(kRfTagOff, IntfPicture::RfBlink);
-            DeviceOpen(dev, d.Messplatz(), false, d.LinkEnv());
-            d.StartThread(device);
-        }
-    } else if (dev.InterfaceType_ == itBlueDat && dev.IsOpen.load()) {
-        show(kRfTagUp, IntfPicture::RfUp);
-        d.StopThread(device);
-        dev.BlueDatDevice->ShutDown();
-        DeviceClose(dev, true, d.LinkEnv());
-        // An unplugged receiver never becomes idle: the wait has a bound.
-        if (const auto lib = d.EliasBlueDatLib(); lib && d.LinkEnv().Loop)
-            d.LinkEnv().Loop->pumpUntil([&] { return lib->IsNoAction(); }, std::chrono::milliseconds(2000));
-        dev.BlueDatDevice->ClearId();
-    } else {
-        PnlViewSelect(viewDeviceIndex);
-    }
+void TFrmMainBig::EditDeviceClick() {
+    actions_.EditDevice();
 }
 
 void TFrmMainBig::MItVorigerClick() {
@@ -1237,6 +395,68 @@ void TFrmMainBig::MItNaechsterClick() {
     const int count = static_cast<int>(rows_.size());
     if (count == 0) return;
     PnlViewSelect(SelectedViewDevice >= count - 1 ? 0 : SelectedViewDevice + 1);
+}
+
+void TFrmMainBig::SetSchrittZurueckEnabled(bool enabled) {
+    menu_.MItSchrittZurueck->setEnabled(enabled);
+}
+
+void TFrmMainBig::BtnRefreshClick() {
+    if (!DExists()) return;
+    rebuild_.rebuild();
+}
+
+void TFrmMainBig::ShowConfigInfo() {
+    if (!infoWindows_) return;
+    if (!ConfigInfoVisible) {
+        // Language block: FrmMainBig
+        infoWindows_->ShowInfoForm(this, 0, "FrmMainBig", "", "~Bitte warten.",
+                                   Translate("~Konfiguration wird aktualisiert!"), 0);
+        ConfigInfoVisible = true;
+    }
+    TimerInfo.start();
+    InfoWaitTick = 3;
+    WaitForStartReady = true;
+}
+
+void TFrmMainBig::TimerInfoTimer() {
+    --InfoWaitTick;
+    if (InfoWaitTick > 0 || WaitForStartReady) return;
+    TimerInfo.stop();
+    if (ConfigInfoVisible && infoWindows_) infoWindows_->RemoveInfo();
+    ConfigInfoVisible = false;
+}
+
+void TFrmMainBig::startAfterRebuild() {
+    TD& d = D();
+    // ANT gauges take a while to connect: the notice stays longer.
+    if (d.OneAntOpenSelected()) InfoWaitTick = 8;
+    d.StartAllDevices(true, true);
+    WaitForStartReady = false;
+}
+
+std::string TFrmMainBig::Translate(const std::string& source) const {
+    return DExists() ? D().Translator().Translate(source, "FrmMainBig") : source;
+}
+
+void TFrmMainBig::RefreshValidRows() {
+    for (const auto& r : rows_)
+        if (ValidDevice(r->LstDeviceIndex)) RefreshViewDevice(r->LstIndex);
+}
+
+void TFrmMainBig::SetDiagnoseMenuVisible(bool visible) {
+    menu_.MItDiagnose->setVisible(visible);
+}
+
+int TFrmMainBig::SelectedDevice() const {
+    if (SelectedViewDevice < 0 || static_cast<std::size_t>(SelectedViewDevice) >= rows_.size()) return -1;
+    const int device = rows_[static_cast<std::size_t>(SelectedViewDevice)]->LstDeviceIndex;
+    return ValidDevice(device) ? device : -1;
+}
+
+void TFrmMainBig::SelectDevice(int device) {
+    for (const auto& r : rows_)
+        if (r->LstDeviceIndex == device) PnlViewSelect(r->LstIndex);
 }
 
 }  // namespace quorix

@@ -11,14 +11,24 @@
 #include <string>
 #include <vector>
 
+#include "ui/devicelist/DeviceActions.h"
+#include "ui/devicelist/DeviceListInput.h"
+#include "ui/devicelist/DeviceListMenu.h"
 #include "ui/devicelist/DeviceRowView.h"
+#include "ui/devicelist/DeviceRowWidgets.h"
 #include "ui/devicelist/DeviceSetRebuild.h"
 #include "ui/devicelist/DeviceTypePictures.h"
 #include "ui/devicelist/HardwareWatch.h"
+#include "ui/devicelist/ProgramItems.h"
+#include "ui/devicelist/RadioDeviceItems.h"
+#include "ui/devicelist/SettingsDialogItems.h"
+#include "ui/devicelist/StationFileItems.h"
+#include "ui/devicelist/WatchWaits.h"
 #include "ui/startup/DeviceListWindow.h"
 #include "ui/widgets/WindowSizeMemory.h"
 
 class QAction;
+class QBoxLayout;
 class QFrame;
 class QMenu;
 class QUrl;
@@ -35,64 +45,6 @@ class InfoWindows;
 class LedLamp;
 class MessageBoxes;
 class TMultiLang;
-
-// The program's settings dialogs the menu opens. Their room is above this
-// one; the program gives them (ui/app). An empty one leaves its item
-// without effect.
-struct DeviceListDialogs {
-    // The settings lock: locks with a new code word or lifts the lock with
-    // the code word or the master code word; the dialog checks the entry
-    // and stores the new state itself. True when the lock state changed.
-    std::function<bool()> ShowPW;
-    // True: the station number changed.
-    std::function<bool()> ShowEditMessplatz;
-    std::function<bool()> ShowEditRF;
-    std::function<void()> ShowEditCom;
-    // True: OK (the rows' targets may have changed).
-    std::function<bool()> ShowEditExcel;
-    std::function<bool()> ShowEditKeyCode;
-    std::function<bool()> ShowEditZusatzdaten;
-    std::function<bool()> ShowEditSounds;
-    std::function<bool()> ShowEditBox;
-};
-
-// One row of the device list, cloned from the hidden template row. The
-// controls belong to the row's panel.
-struct tPnlViewDevice {
-    QFrame* Panel = nullptr;
-    int LstIndex = 0;
-    int LstDeviceIndex = -1;
-    LedLamp* LedState = nullptr;
-    QLabel* LblDevice = nullptr;
-    LedLamp* LedErrState = nullptr;
-    QLabel* LblName = nullptr;
-    QLabel* LblTyp = nullptr;
-    QLabel* LblIntf = nullptr;
-    QLabel* LblState = nullptr;
-    QLabel* PnlMw = nullptr;
-    QLabel* LblAnforder = nullptr;
-    QLabel* LblNullenEtc = nullptr;
-    QLabel* LblBetaetigung = nullptr;
-    QLabel* LblDest = nullptr;
-    QLabel* ImgIntfType = nullptr;
-    QFrame* PnlDeviceType = nullptr;
-    QLabel* ImgDeviceType = nullptr;
-    QLabel* ImgTimer = nullptr;
-    QLabel* LblTimer = nullptr;
-    QLabel* LblTime = nullptr;
-    QFrame* PnlAdditionals = nullptr;
-    QFrame* PnlWerkzeug = nullptr;
-    std::array<QPushButton*, 13> Buttons{};
-    QFrame* PnlSerNr = nullptr;
-    QLabel* LblPartNrTitle = nullptr;
-    QLabel* LblTeileNr = nullptr;
-    QLabel* LblSerNrTitle = nullptr;
-    QLabel* LblSerNr = nullptr;
-    // What the error lamp and state text show now (an error of 100 or above
-    // repeated changes nothing).
-    ErrorDisplay Error;
-    int IntfTag = 0;
-};
 
 // The device list window: one row per device of the device set with its
 // picture, lamps, state, value, request and target. A top-level window of
@@ -113,30 +65,33 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     // Where the window's messages go (none: not shown).
     void setMessageBoxes(MessageBoxes* boxes) { messageBoxes_ = boxes; }
     // The device settings dialog (its room is above this one).
-    void setShowEditDevice(std::function<void(int device)> show) { showEditDevice_ = std::move(show); }
+    void setShowEditDevice(std::function<void(int device)> show) {
+        actions_.setShowEditDevice(std::move(show));
+    }
     // The settings dialogs of the menu.
-    void setDialogs(DeviceListDialogs dialogs) { dialogs_ = std::move(dialogs); }
+    void setDialogs(DeviceListDialogs dialogs) { settings_.setDialogs(std::move(dialogs)); }
     // The main window's radio button: whether it is on, and switching it
     // (which sets the data module's radio selection with it).
     void setRadioButton(std::function<bool()> isOn, std::function<void(bool on)> set) {
-        radioButtonOn_ = std::move(isOn);
-        setRadioButton_ = std::move(set);
+        radio_.setButton(std::move(isOn), std::move(set));
     }
     // Where the readme and the web page are opened; the desktop's opener
     // unless given.
-    void setOpenUrl(std::function<bool(const QUrl&)> open) { openUrl_ = std::move(open); }
+    void setOpenUrl(std::function<bool(const QUrl&)> open) { program_.setOpenUrl(std::move(open)); }
     // The info window the waiting notice of a rebuild shows in (none: no
     // notice).
     void setInfoWindows(InfoWindows* info) { infoWindows_ = info; }
     // The diagnostic window the "Diagnose" item shows.
-    void setDiagWindow(QWidget* diag) { diagWindow_ = diag; }
+    void setDiagWindow(QWidget* diag) { program_.setDiagWindow(diag); }
     // The program file the autostart entry starts (the running program
     // unless given).
-    void setProgramFile(std::string programFile) { programFile_ = std::move(programFile); }
+    void setProgramFile(std::string programFile) { program_.setProgramFile(std::move(programFile)); }
     // The maker's web page of the "?" menu.
     static constexpr const char* kWebAddress = "https://www.quorix.example/";
     // Chooses a station file instead of the file dialog (true: to save).
-    void setChooseFile(std::function<QString(bool save)> choose) { chooseFile_ = std::move(choose); }
+    void setChooseFile(std::function<QString(bool save)> choose) {
+        stationFiles_.setChooseFile(std::move(choose));
+    }
     void FormCreate();
 
     // DeviceListWindow
@@ -148,12 +103,10 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void MItResetZyklusClick() override;
     void SetSchrittZurueckEnabled(bool enabled) override;
     void TimerDeactivate(int device) override;
-    // Connects (or disconnects) the ANT devices selected to be open.
     void RFsActivate(bool on, bool manual) override;
     // A telegram of a switch the set does not have, and the receiver's state.
     void HandleSteuteMessage(int event, int address) override;
     void HandleSteuteError(int state) override;
-    static constexpr int kMaxNewSteuteSwitches = 32;
     void TimersActivate(bool on) override;
     void SetHardwareWatch(bool on) override;
     void SetDevicesChanged() override;
@@ -172,7 +125,6 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void RefreshDeviceType(int device) override;
     void RefreshStateMsg(int device, int state) override;
 
-    void LoadDeviceTypes();
     // The number of USB devices in the header, with the kinds as its hint.
     void RefreshUSBCount();
     // One tick of the hardware watch (every 200 ms while something may have
@@ -192,24 +144,8 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void RefreshViewDevice(int viewDeviceIndex);
     void RefreshAnforderTxt(int viewDeviceIndex);
     void PnlViewSelect(int newViewDevice);
-    void HandleAdditionals(int viewDeviceIndex);
-    void CtrlAdditionals(int viewDeviceIndex);
-    void BtnFktClick(QPushButton& button);
-    // The program's key and mouse events, seen before any window gets them:
-    // Up and Down move the selection; without the keyboard hook every key
-    // is a request key.
-    void HandleMessage(QObject* watched, QEvent* e);
-    // The radio symbol of an ANT, FM2 or blue-DAT row clicked: the radio
-    // link on or off (an inactive device: its settings dialog).
-    void ImgIntfTypeClick(int viewDeviceIndex);
-    // The row's timer image clicked: the request timer on or off.
-    void ImgTimerClick(int viewDeviceIndex);
-    // The selected row's device settings dialog (menu, double-click, Enter):
-    // only while the settings are unlocked and no such dialog is open.
+    // The selected row's device settings dialog (see DeviceActions).
     void EditDeviceClick();
-    bool EditSema = false;
-    // Menu items.
-    void EnabMenuItems();
     void BtnRefreshClick();
     // The waiting notice while the set is rebuilt: shown once, held at least
     // InfoWaitTick seconds (3, 8 while ANT gauges connect) and until the
@@ -218,75 +154,65 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void TimerInfoTimer();
     bool ConfigInfoVisible = false;
     bool WaitForStartReady = false;
-    int InfoWaitTick = 0;
     QTimer TimerInfo;
-    void MItAnforderungClick();
-    void MItLadenClick();
-    bool RefusedWhileABoxIsOpen();
-    void MItSpeichernAlsClick();
-    void MItPasswortClick();
-    // Deletes the selected radio device after the operator's yes; all of
-    // them with `all`.
-    void MItFunkLoeschenClick(bool all);
-    // The autostart items: a click on "Minimiert" or "Desktop" (`desktop`)
-    // toggles it and clears the other; none: only the entries and check
-    // marks are brought in line (opening the submenu, window creation).
-    void AutostartClick(std::optional<bool> desktop);
-    void MItSpracheClick();
-    void MItLiesmichClick();
-    void MItMessplatzClick();
-    void MItComClick();
-    void MItBoxClick();
-    void MItSignaltonClick();
-    QAction* MItEditieren = nullptr;
-    QAction* MItFunkLoeschen = nullptr;
-    QAction* MItAlleFunkLoeschen = nullptr;
-    QAction* MItAutostart = nullptr;
-    QAction* MItMinimiert = nullptr;
-    QAction* MItDesktop = nullptr;
-    QAction* MItSignalton = nullptr;
-    QAction* MItBox = nullptr;
-    QAction* MItLiesmich = nullptr;
-    QAction* MItDiagnose = nullptr;
-    QAction* MItPasswort = nullptr;
-    // A new radio or Bluetooth device of this kind, selected, its settings
-    // dialog opened.
-    void AddRadioDevice(tInterfaceType_ kind);
-    QAction* MItAddAnt = nullptr;
-    QAction* MItAddBlueDat = nullptr;
-    QAction* MItAddFM2 = nullptr;
-    QAction* MItAddBThCom = nullptr;
-    QAction* MItSchrittZurueck = nullptr;
-    QAction* MItAutoRefresh = nullptr;
-    QAction* MItSpeichern = nullptr;
-    QAction* MItSpeichernAls = nullptr;
     void MItVorigerClick();
     void MItNaechsterClick();
 
     int SelectedViewDevice = 0;
-    // Where the left button went down on a row; a move of more than
-    // kDragThreshold pixels from there drags the row.
-    int PnlMoveStartY = 0;
-    static constexpr int kDragThreshold = 5;
     const std::vector<std::unique_ptr<tPnlViewDevice>>& LstViewDevices() const { return rows_; }
     const DeviceTypePictures& Pictures() const { return pictures_; }
 
+    // The window's parts.
+    DeviceListMenu& Menu() { return menu_; }
+    StationFileItems& StationFiles() { return stationFiles_; }
+    RadioDeviceItems& Radio() { return radio_; }
+    SettingsDialogItems& SettingsItems() { return settings_; }
+    ProgramItems& Program() { return program_; }
+    DeviceActions& Actions() { return actions_; }
+
+    // What the parts share.
+    template <class Dialog>
+    decltype(auto) WithWatchWaiting(Dialog&& dialog) {
+        return quorix::WithWatchWaiting(DoSrchDevices, std::forward<Dialog>(dialog));
+    }
+    MessageBoxes* Boxes() const { return messageBoxes_; }
+    TMultiLang* MultiLang() const { return multiLang_; }
+    const std::filesystem::path& ProgramDir() const { return programDir_; }
+    std::string Translate(const std::string& source) const;
+    // The selected row's device, -1 when it has none.
+    int SelectedDevice() const;
+    // Selects the row of a device (rows follow ViewPos, not the number).
+    void SelectDevice(int device);
+    void RefreshValidRows();
+    // The row at a place, none beyond the rows.
+    tPnlViewDevice* Row(int viewDeviceIndex);
+    // The row of a device number, none when the device has no row.
+    tPnlViewDevice* RowOfDevice(int device);
+    // What the rows need beyond their devices, as it is now.
+    RowContext RowContextNow() const;
+    // A device number of the data module's set now.
+    static bool ValidDevice(int device);
+    // Runs `work` on the main loop once the event being delivered now has
+    // ended (work that may free the row the event is for).
+    void Later(std::function<void()> work);
+    // The rows' layout in the scroll box.
+    const QBoxLayout& RowsLayout() const;
+    // The window closed by the operator (the title bar or the menu): only
+    // hidden, the rows and the device set stay.
+    void CloseByOperator();
+
   protected:
     void closeEvent(QCloseEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
   private:
     void placeHeaderOverRows();
+    void LoadDeviceTypes();
+    // The function buttons the row's device shows, and whether they work.
+    void HandleAdditionals(int viewDeviceIndex);
+    void CtrlAdditionals(int viewDeviceIndex);
+    // Seconds the waiting notice is held at least (see ShowConfigInfo).
+    int InfoWaitTick = 0;
     tPnlViewDevice& cloneRow();
-    tPnlViewDevice* row(int viewDeviceIndex);
-    int rowOf(QObject* control) const;
-    // A dragged row let go with its top at `newTop`: the devices' ViewPos
-    // follow the rows' places and the rows are ordered again.
-    void dropRow(int rowIndex, int newTop);
-    // The row of a device number, none when the device has no row.
-    tPnlViewDevice* rowOfDevice(int device);
-    bool validDevice(int device) const;
-    RowContext rowContext() const;
     void showError(tPnlViewDevice& row, const ErrorDisplay& e);
 
     std::unique_ptr<Ui::TFrmMainBig> ui_;
@@ -296,65 +222,27 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     DeviceTypePictures pictures_;
     std::vector<std::unique_ptr<tPnlViewDevice>> rows_;
     MessageBoxes* messageBoxes_ = nullptr;
-    std::function<QString(bool)> chooseFile_;
-    std::function<void(int)> showEditDevice_;
-    DeviceListDialogs dialogs_;
-    std::function<bool()> radioButtonOn_;
-    std::function<void(bool)> setRadioButton_;
-    std::function<bool(const QUrl&)> openUrl_;
-    QWidget* diagWindow_ = nullptr;
     InfoWindows* infoWindows_ = nullptr;
     // The program folder's own switch picture, when it has one.
     QPixmap switchSmall_;
     // The notice's last steps of a rebuild: its hold time and the devices'
     // start.
     void startAfterRebuild();
-    std::string programFile_;
-    void createMenus();
-    void createSettingsMenu(QMenu* einstellungen);
-    // The settings items enabled only while the settings are unlocked.
-    std::vector<QAction*> lockedSettingsItems_;
-    // "Editieren" and "Funk-Gerät löschen" follow the selected row.
-    void enableSelectionItems();
-    // The autostart check marks from the entries present (window creation).
-    void readAutostart();
-    void refreshValidRows();
-    // Runs `work` on the main loop once the event being delivered now has
-    // ended (work that may free the row the event is for).
-    void later(std::function<void()> work);
     // The dialogs opened over the set closed as Cancel (topmost first).
     void closeDeviceDialogs();
-    // The window closed by the operator (the title bar or the menu): only
-    // hidden, the rows and the device set stay.
-    void closeByOperator();
-    bool radioButtonOn() const { return radioButtonOn_ ? radioButtonOn_() : DExistsRfOpenSelected(); }
-    static bool DExistsRfOpenSelected();
-    void setRadioButton(bool on);
-    bool openUrl(const QUrl& url);
-    std::string exeBaseName() const;
-    QString chooseStationFile(bool save);
-    void updateCaption();
-    std::string translate(const std::string& source) const;
     HardwareCounts countsNow() const;
     void rebuildFromWatch();
 
+    DeviceListMenu menu_{*this};
+    StationFileItems stationFiles_{*this};
+    RadioDeviceItems radio_{*this};
+    SettingsDialogItems settings_{*this};
+    ProgramItems program_{*this};
+    DeviceListInput input_{*this};
+    DeviceActions actions_{*this};
     HardwareWatch watch_;
     bool timerSrchSema_ = false;
     bool shownOnce_ = false;
-    int pressedRow_ = -1;
-    bool hooked_ = false;
-    // The key press seen last: it passes here once for the widget it is
-    // typed into and again for each parent it travels up to.
-    struct SeenKey {
-        int key = 0;
-        quint64 timestamp = 0;
-        const QObject* receiver = nullptr;
-    };
-    std::optional<SeenKey> lastKey_;
-    static constexpr quint64 kNoDblClick = ~quint64{0};
-    quint64 lastDblClick_ = kNoDblClick;
-    bool dragging_ = false;
-    int dragStartTop_ = 0;
     // Last: its steps use the members above.
     DeviceSetRebuild rebuild_;
     // Held while a value's delivery runs the main loop (see HoldSetForDelivery).

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <filesystem>
 #include <memory>
@@ -88,6 +89,18 @@ class DeviceListTest : public ::testing::Test {
         auto* a = w.findChild<QAction*>(QString::fromLatin1(name));
         EXPECT_NE(a, nullptr) << name;
         return a;
+    }
+    // The rows' device numbers, top to bottom.
+    static std::vector<int> rowDevices(const TFrmMainBig& w) {
+        std::vector<int> out;
+        for (const auto& r : w.LstViewDevices()) out.push_back(r->LstDeviceIndex);
+        return out;
+    }
+    // The window shown at this size, its layout done.
+    static void showAt(TFrmMainBig& w, int width, int height) {
+        w.resize(width, height);
+        w.show();
+        QCoreApplication::processEvents();
     }
     static std::vector<std::string> rowNames(const TFrmMainBig& w) {
         std::vector<std::string> out;

@@ -265,7 +265,7 @@ TEST_F(DeviceListMenuTest, LockedTheDeleteKeyAndAdditionsChangeNothing) {
     action(w, "MItAddBThCom")->trigger();
     ASSERT_EQ(d->LstDevices.Count(), 2);
     d->Settings.IsSuperUser = false;
-    w.EnabMenuItems();
+    w.Menu().EnabMenuItems();
     w.show();
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
@@ -273,9 +273,9 @@ TEST_F(DeviceListMenuTest, LockedTheDeleteKeyAndAdditionsChangeNothing) {
     EXPECT_FALSE(action(w, "MItFunkLoeschen")->isEnabled());
     QTest::keyClick(&w, Qt::Key_Delete);
     QCoreApplication::processEvents();
-    w.MItFunkLoeschenClick(false);
-    w.MItFunkLoeschenClick(true);
-    for (const tInterfaceType_ kind : {itANT_, itBlueDat, itFM2, itBThCom}) w.AddRadioDevice(kind);
+    w.Radio().Delete(false);
+    w.Radio().Delete(true);
+    for (const tInterfaceType_ kind : {itANT_, itBlueDat, itFM2, itBThCom}) w.Radio().Add(kind);
     EXPECT_TRUE(yes.shown.empty());
     EXPECT_EQ(d->LstDevices.Count(), 2);
     EXPECT_EQ(d->LstBThComDevices.size(), 1u);

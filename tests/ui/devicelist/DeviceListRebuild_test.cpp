@@ -187,7 +187,7 @@ TEST_F(DeviceListRebuildTest, ADeleteDuringADeleteIsRefused) {
               QTest::keyClick(&w, Qt::Key_Up);
               QTest::keyClick(&w, Qt::Key_Delete);
               settle();
-              w.MItFunkLoeschenClick(false);
+              w.Radio().Delete(false);
           });
     trigger("MItFunkLoeschen");
     settle();

@@ -56,9 +56,7 @@ TEST_F(TFrmMainBigTest, EveryDeviceGetsARowInViewPosOrder) {
     d->LstDevices.At(1).ViewPos = 0;
     d->LstDevices.At(2).ViewPos = 2;
     w.SortViewDevices();
-    std::vector<int> shown;
-    for (const auto& r : w.LstViewDevices()) shown.push_back(r->LstDeviceIndex);
-    EXPECT_EQ(shown, (std::vector<int>{1, 0, 2}));
+    EXPECT_EQ(rowDevices(w), (std::vector<int>{1, 0, 2}));
     EXPECT_EQ(d->LstDevices.At(0).LstViewIndex, 1);
 
     // A refresh by device number reaches that device's row, wherever it is.
@@ -210,15 +208,9 @@ TEST_F(TFrmMainBigTest, DraggingARowAboveTheFirstPutsItFirst) {
     TFrmMainBig w;
     w.FormCreate();
     w.GetDevices();
-    w.resize(1420, 400);
-    w.show();
-    QCoreApplication::processEvents();
+    showAt(w, 1420, 400);
     ASSERT_EQ(w.LstViewDevices().size(), 3u);
-    const auto order = [&] {
-        std::vector<int> shown;
-        for (const auto& r : w.LstViewDevices()) shown.push_back(r->LstDeviceIndex);
-        return shown;
-    };
+    const auto order = [&] { return rowDevices(w); };
     QFrame* third = w.LstViewDevices()[2]->Panel;
     const int top = third->y();
 
@@ -341,7 +333,7 @@ TEST_F(TFrmMainBigTest, TheLockDisablesSavingAndNoSrchHidesAutoRefresh) {
     EXPECT_FALSE(w.findChild<QAction*>(QStringLiteral("MItSpeichernAls"))->isEnabled());
     EXPECT_FALSE(w.findChild<QAction*>(QStringLiteral("MItAutoRefresh"))->isVisible());
     d->Settings.IsSuperUser = true;
-    w.EnabMenuItems();
+    w.Menu().EnabMenuItems();
     EXPECT_TRUE(w.findChild<QAction*>(QStringLiteral("MItSpeichern"))->isEnabled());
 }
 
@@ -458,7 +450,7 @@ TEST_F(TFrmMainBigTest, TheSettingsDialogOpensOnlyUnlockedAndOnceAtATime) {
 
     throwInDialog = true;
     EXPECT_THROW(w.EditDeviceClick(), std::runtime_error);
-    EXPECT_FALSE(w.EditSema);
+    EXPECT_FALSE(w.Actions().Editing());
     EXPECT_TRUE(w.DoSrchDevices);
 }
 
@@ -590,15 +582,9 @@ TEST_F(TFrmMainBigTest, ADraggedRowLandsWhereItWasDroppedUpAndDown) {
     TFrmMainBig w;
     w.FormCreate();
     w.GetDevices();
-    w.resize(1420, 600);
-    w.show();
-    QCoreApplication::processEvents();
+    showAt(w, 1420, 600);
     ASSERT_EQ(w.LstViewDevices().size(), 4u);
-    const auto order = [&] {
-        std::vector<int> shown;
-        for (const auto& r : w.LstViewDevices()) shown.push_back(r->LstDeviceIndex);
-        return shown;
-    };
+    const auto order = [&] { return rowDevices(w); };
     for (int from = 0; from < 4; ++from) {
         for (int to = 0; to < 4; ++to) {
             for (int i = 0; i < 4; ++i) d->LstDevices.At(i).ViewPos = i;
@@ -626,9 +612,7 @@ TEST_F(TFrmMainBigTest, ARebuildWhileARowIsHeldEndsTheDrag) {
     TFrmMainBig w;
     w.FormCreate();
     w.GetDevices();
-    w.resize(1420, 400);
-    w.show();
-    QCoreApplication::processEvents();
+    showAt(w, 1420, 400);
     QWidget* held = w.LstViewDevices()[2]->LblName;
     const QPointF local(5, 5);
     QMouseEvent press(QEvent::MouseButtonPress, local, held->mapToGlobal(local), Qt::LeftButton,

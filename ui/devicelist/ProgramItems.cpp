@@ -1,0 +1,99 @@
+#include "ui/devicelist/ProgramItems.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
+#include <filesystem>
+
+#include "engine/datamodule/TD.h"
+#include "foundation/AutostartLinks.h"
+#include "foundation/DiagLog.h"
+#include "ui/devicelist/TFrmMainBig.h"
+#include "ui/language/TMultiLang.h"
+#include "ui/mainwindow/TFrmQuorixMain.h"
+
+namespace quorix {
+
+std::string ProgramItems::programFile() const {
+    return programFile_.empty() ? QCoreApplication::applicationFilePath().toStdString() : programFile_;
+}
+
+bool ProgramItems::openUrl(const QUrl& url) {
+    if (openUrl_) return openUrl_(url);
+    return QDesktopServices::openUrl(url);
+}
+
+void ProgramItems::Autostart(std::optional<bool> desktop) {
+    DeviceListMenu& m = w_.Menu();
+    if (desktop) {
+        QAction* clicked = *desktop ? m.MItDesktop : m.MItMinimiert;
+        QAction* other = *desktop ? m.MItMinimiert : m.MItDesktop;
+        // The click has toggled the item already (it is checkable).
+        if (clicked->isChecked()) other->setChecked(false);
+    }
+    const bool on = m.MItMinimiert->isChecked() || m.MItDesktop->isChecked();
+    m.MItAutostart->setChecked(on);
+    const std::string program = programFile();
+    const std::string base = std::filesystem::path(program).stem().string();
+    bool written = true;
+    if (on) {
+        DeleteAutostartLink(base + " Init");
+        written = CreateAutostartLink(program, base, m.MItMinimiert->isChecked() ? "AT" : "A");
+    } else {
+        DeleteAutostartLink(base);
+        written = CreateAutostartLink(program, base + " Init", "I");
+    }
+    if (!written) FrmDiag().AddLog("Autostart entry for " + base + " not written");
+}
+
+void ProgramItems::ReadAutostart() {
+    // Entries of the standard edition go: the two would start each other's
+    // program at login.
+    DeleteAutostartLink("QuorixStd Init");
+    DeleteAutostartLink("QuorixStd");
+    const std::string base = std::filesystem::path(programFile()).stem().string();
+    std::string args;
+    if (!AutostartLinkExists(base, args)) return;
+    DeviceListMenu& m = w_.Menu();
+    m.MItAutostart->setChecked(true);
+    DeleteAutostartLink(base + " Init");
+    m.MItMinimiert->setChecked(args == "AT");
+    m.MItDesktop->setChecked(args != "AT");
+}
+
+void ProgramItems::Language() {
+    TMultiLang* multiLang = w_.MultiLang();
+    if (!multiLang) return;
+    if (w_.WithWatchWaiting([multiLang] { return multiLang->exec(); }) != QDialog::Accepted) return;
+    if (DExists()) D().Translate();
+    const QString name = QString::fromStdString(multiLang->LngName()).toUpper();
+    w_.Menu().MItLiesmich->setText(name == QLatin1String("DEUTSCH") ? QStringLiteral("liesmich.txt")
+                                                                    : QStringLiteral("readme.txt"));
+    // The main window redraws what is not a widget text of its own.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* main = dynamic_cast<TFrmQuorixMain*>(top)) main->Translate();
+    w_.RefreshValidRows();
+}
+
+void ProgramItems::Readme() {
+    // The item's caption is the file name ("&" only marks its key).
+    const std::string name = w_.Menu().MItLiesmich->text().remove(QLatin1Char('&')).toStdString();
+    const std::filesystem::path& programDir = w_.ProgramDir();
+    std::filesystem::path file = programDir / name;
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) file = programDir / "Setup" / name;
+    openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+}
+
+void ProgramItems::WebPage() {
+    openUrl(QUrl(QString::fromLatin1(TFrmMainBig::kWebAddress)));
+}
+
+void ProgramItems::Diagnosis() {
+    if (!diagWindow_) return;
+    diagWindow_->show();
+    diagWindow_->raise();
+}
+
+}  // namespace quorix
