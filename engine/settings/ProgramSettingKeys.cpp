@@ -27,7 +27,6 @@ constexpr std::string_view kIncome = "IncomeInspect";
 constexpr std::string_view kSerialNumber = {};
 
 using Fallback = std::function<tSettingValue(const tProgramSettings&, const tSettingsPlace&)>;
-using Set = std::function<bool(tProgramSettings&, const tSettingValue&, const tSettingsPlace&)>;
 
 struct Range {
     int lo;
