@@ -26,28 +26,16 @@ constexpr std::string_view kUseSendKey = "UseSendKey";
 constexpr std::string_view kIncome = "IncomeInspect";
 constexpr std::string_view kSerialNumber = {};
 
-using Fallback = std::function<tSettingValue(const tProgramSettings&, const tSettingsPlace&)>;
+using Fallback = std::function<tStoredValue(const tProgramSettings&, const tSettingsPlace&)>;
 
-struct Range {
-    int lo;
-    int hi;
-};
-
-std::int64_t Number(const tSettingValue& v) {
-    return std::get<std::int64_t>(v);
-}
-const std::string& Text(const tSettingValue& v) {
-    return std::get<std::string>(v);
-}
-
-Fallback Fixed(tSettingValue value) {
+Fallback Fixed(tStoredValue value) {
     return [value = std::move(value)](const tProgramSettings&, const tSettingsPlace&) { return value; };
 }
 
 // The field as it is before the load: the settings' own default.
 template <class Ref>
 Fallback AsBefore(Ref ref) {
-    return [ref](const tProgramSettings& s, const tSettingsPlace&) -> tSettingValue {
+    return [ref](const tProgramSettings& s, const tSettingsPlace&) -> tStoredValue {
         using V = std::remove_cvref_t<decltype(ref(s))>;
         if constexpr (std::is_same_v<V, bool>)
             return ref(s);
@@ -82,14 +70,14 @@ auto SortIdx(int i) {
 // `range` when read.
 template <class V, class Ref>
 tProgramKey NumberKey(std::string_view section, std::string name, Ref ref, Fallback fallback,
-                      std::optional<Range> range = {}) {
+                      std::optional<tStoredRange> range = {}) {
     return {section, std::move(name),
-            [ref](const tProgramSettings& s) -> tSettingValue {
+            [ref](const tProgramSettings& s) -> tStoredValue {
                 return static_cast<std::int64_t>(static_cast<std::int32_t>(ref(s)));
             },
             std::move(fallback),
-            [ref, range](tProgramSettings& s, const tSettingValue& v, const tSettingsPlace&) {
-                std::int64_t n = Number(v);
+            [ref, range](tProgramSettings& s, const tStoredValue& v, const tSettingsPlace&) {
+                std::int64_t n = StoredNumber(v);
                 if (range) n = std::clamp<std::int64_t>(n, range->lo, range->hi);
                 ref(s) = static_cast<V>(n);
                 return true;
@@ -99,9 +87,9 @@ tProgramKey NumberKey(std::string_view section, std::string name, Ref ref, Fallb
 template <class Ref>
 tProgramKey FlagKey(std::string_view section, std::string name, Ref ref, Fallback fallback) {
     return {section, std::move(name),
-            [ref](const tProgramSettings& s) -> tSettingValue { return static_cast<bool>(ref(s)); },
+            [ref](const tProgramSettings& s) -> tStoredValue { return static_cast<bool>(ref(s)); },
             std::move(fallback),
-            [ref](tProgramSettings& s, const tSettingValue& v, const tSettingsPlace&) {
+            [ref](tProgramSettings& s, const tStoredValue& v, const tSettingsPlace&) {
                 ref(s) = std::get<bool>(v);
                 return true;
             }};
@@ -116,10 +104,10 @@ tProgramKey FlagKey(std::string name, Ref ref, bool fallback) {
 template <class Ref>
 tProgramKey TextKey(std::string_view section, std::string name, Ref ref, Fallback fallback,
                     std::function<std::string(const std::string&, const tSettingsPlace&)> check = {}) {
-    return {section, std::move(name), [ref](const tProgramSettings& s) -> tSettingValue { return ref(s); },
+    return {section, std::move(name), [ref](const tProgramSettings& s) -> tStoredValue { return ref(s); },
             std::move(fallback),
-            [ref, check](tProgramSettings& s, const tSettingValue& v, const tSettingsPlace& place) {
-                ref(s) = check ? check(Text(v), place) : Text(v);
+            [ref, check](tProgramSettings& s, const tStoredValue& v, const tSettingsPlace& place) {
+                ref(s) = check ? check(StoredText(v), place) : StoredText(v);
                 return true;
             }};
 }
@@ -163,9 +151,8 @@ std::string DefaultQzc(const tSettingsPlace& place) {
 }
 
 Fallback InDatFolder() {
-    return [](const tProgramSettings&, const tSettingsPlace& place) -> tSettingValue {
-        return DatFolder(place);
-    };
+    return
+        [](const tProgramSettings&, const tSettingsPlace& place) -> tStoredValue { return DatFolder(place); };
 }
 // A folder that no longer exists gives `fallback`.
 std::function<std::string(const std::string&, const tSettingsPlace&)> ExistingFolderElse(
@@ -185,7 +172,7 @@ void AddDeviceKeys(std::vector<tProgramKey>& keys) {
     // The station number goes into every radio device number (station x
     // 1000 + device), which must stay within 16 bits.
     keys.push_back(NumberKey<int>(kDefault, "Messplatz", Field(&tProgramSettings::Messplatz),
-                                  Fixed(std::int64_t{1}), Range{kMinMessplatz, kMaxMessplatz}));
+                                  Fixed(std::int64_t{1}), tStoredRange{kMinMessplatz, kMaxMessplatz}));
     keys.push_back(FlagKey("RfAutoStart", Field(&tProgramSettings::RfAutoStart), false));
     keys.push_back(FlagKey("RfAutoDisconnect", Field(&tProgramSettings::RfAutoDisconnect), false));
     keys.push_back(FlagKey("MainBigIsOpen", Field(&tProgramSettings::MainBigIsOpen), false));
@@ -197,22 +184,22 @@ void AddDeviceKeys(std::vector<tProgramKey>& keys) {
         // A number that names no box type gives the first one.
         const auto boxType = Element(&tProgramSettings::VirtualComBoxType, i);
         keys.push_back({kDefault, Indexed("VirtualComBoxType", i),
-                        [boxType](const tProgramSettings& s) -> tSettingValue {
+                        [boxType](const tProgramSettings& s) -> tStoredValue {
                             return static_cast<std::int64_t>(boxType(s));
                         },
                         Fixed(std::int64_t{0}),
-                        [boxType](tProgramSettings& s, const tSettingValue& v, const tSettingsPlace&) {
-                            boxType(s) = FromOrdinal<TBoxType>(Number(v)).value_or(btZBox2);
+                        [boxType](tProgramSettings& s, const tStoredValue& v, const tSettingsPlace&) {
+                            boxType(s) = FromOrdinal<TBoxType>(StoredNumber(v)).value_or(btZBox2);
                             return true;
                         }});
         // The switch is kept as bytes of the ANSI code page, the file is UTF-8.
         const auto switchText = Element(&tProgramSettings::VirtualComSwitch, i);
         keys.push_back(
             {kDefault, Indexed("VirtualComBoxKZI", i),
-             [switchText](const tProgramSettings& s) -> tSettingValue { return ansiToUtf8(switchText(s)); },
+             [switchText](const tProgramSettings& s) -> tStoredValue { return ansiToUtf8(switchText(s)); },
              Fixed(std::string()),
-             [switchText](tProgramSettings& s, const tSettingValue& v, const tSettingsPlace&) {
-                 switchText(s) = utf8ToAnsi(Text(v));
+             [switchText](tProgramSettings& s, const tStoredValue& v, const tSettingsPlace&) {
+                 switchText(s) = utf8ToAnsi(StoredText(v));
                  return true;
              }});
     }
@@ -222,11 +209,11 @@ void AddFileKeys(std::vector<tProgramKey>& keys) {
     keys.push_back(FlagKey("SignaltonMw", Field(&tProgramSettings::SignalTonMw), true));
     keys.push_back(FlagKey("SignaltonEnd", Field(&tProgramSettings::SignalTonEnd), true));
     keys.push_back(TextKey(kDefault, "SignaltonMwWav", Field(&tProgramSettings::SignalTonMwWav),
-                           [](const tProgramSettings&, const tSettingsPlace& place) -> tSettingValue {
+                           [](const tProgramSettings&, const tSettingsPlace& place) -> tStoredValue {
                                return place.programDir + "Mw.Wav";
                            }));
     keys.push_back(TextKey(kDefault, "SignaltonEndWav", Field(&tProgramSettings::SignalTonEndWav),
-                           [](const tProgramSettings&, const tSettingsPlace& place) -> tSettingValue {
+                           [](const tProgramSettings&, const tSettingsPlace& place) -> tStoredValue {
                                return place.programDir + "End.Wav";
                            }));
     keys.push_back(TextKey(kDefault, "XlsZielVorlageDir", Field(&tProgramSettings::XlsZielVorlageDir),
@@ -239,7 +226,7 @@ void AddFileKeys(std::vector<tProgramKey>& keys) {
     keys.push_back(FlagKey("MwXlsColInNum", Field(&tProgramSettings::MwXlsColInNum), false));
     keys.push_back(TextKey(
         kDefault, "QzcFileName", Field(&tProgramSettings::QzcFileName),
-        [](const tProgramSettings&, const tSettingsPlace& place) -> tSettingValue {
+        [](const tProgramSettings&, const tSettingsPlace& place) -> tStoredValue {
             return DefaultQzc(place);
         },
         [](const std::string& file, const tSettingsPlace& place) {
@@ -256,18 +243,18 @@ tProgramKey CodeWordKey() {
     tProgramKey key;
     key.section = kDefault;
     key.name = "CodeWord";
-    key.get = [](const tProgramSettings& s) -> tSettingValue { return s.CodeWord.Stored(); };
-    key.fallback = [](const tProgramSettings&, const tSettingsPlace& place) -> tSettingValue {
+    key.get = [](const tProgramSettings& s) -> tStoredValue { return s.CodeWord.Stored(); };
+    key.fallback = [](const tProgramSettings&, const tSettingsPlace& place) -> tStoredValue {
         return place.defaultCodeWord;
     };
-    key.set = [](tProgramSettings& s, const tSettingValue& v, const tSettingsPlace&) {
-        if (s.CodeWord.SetStored(Text(v))) return true;
+    key.set = [](tProgramSettings& s, const tStoredValue& v, const tSettingsPlace&) {
+        if (s.CodeWord.SetStored(StoredText(v))) return true;
         FrmDiag().AddLog("Code word could not be protected");
         return false;
     };
     key.saves = [](const tProgramSettings& s) { return s.CodeWord.IsSet(); };
     key.loadWrites = [](const tProgramSettings& s, const tSettingRead& read) {
-        return s.CodeWord.IsSet() && (!read.stored || !tCodeWord::IsProtectedForm(Text(read.value)));
+        return s.CodeWord.IsSet() && (!read.stored || !tCodeWord::IsProtectedForm(StoredText(read.value)));
     };
     return key;
 }
@@ -285,14 +272,14 @@ void AddOperatorKeys(std::vector<tProgramKey>& keys) {
     keys.push_back(FlagKey("SerNrAutoIncrement", Field(&tProgramSettings::SerNrAutoIncrement), true));
     keys.push_back(FlagKey("SerNrQRSelected", Field(&tProgramSettings::SerNrQRSelected), true));
     keys.push_back(NumberKey<int>(kDefault, "KeybdCodeWait_ms", Field(&tProgramSettings::KeyCodeWait),
-                                  Fixed(std::int64_t{0}), Range{0, kMaxKeyCodeWait}));
+                                  Fixed(std::int64_t{0}), tStoredRange{0, kMaxKeyCodeWait}));
     keys.push_back(FlagKey(kUseSendKey, "UseSendKey", Field(&tProgramSettings::UseSendKey),
                            AsBefore(Field(&tProgramSettings::UseSendKey))));
     keys.push_back(FlagKey("ANT_GlobSlct", Field(&tProgramSettings::ANT_GlobSlct), false));
     // Indexes the table of the three radio channels.
     keys.push_back(NumberKey<int>(kDefault, "ANT_GlobFreqChannelIdx",
                                   Field(&tProgramSettings::ANT_GlobFreqChannelIdx), Fixed(std::int64_t{0}),
-                                  Range{0, kAntGlobFreqChannelCount - 1}));
+                                  tStoredRange{0, kAntGlobFreqChannelCount - 1}));
 }
 
 void AddItemKeys(std::vector<tProgramKey>& keys) {
@@ -315,7 +302,7 @@ void AddItemKeys(std::vector<tProgramKey>& keys) {
 void AddIncomeInspectKeys(std::vector<tProgramKey>& keys) {
     keys.push_back(ShownByLoad(TextKey(
         kIncome, "ExcelTemplatePath", Field(&tProgramSettings::IncomeInspectPath),
-        [](const tProgramSettings&, const tSettingsPlace& place) -> tSettingValue { return DatDir(place); },
+        [](const tProgramSettings&, const tSettingsPlace& place) -> tStoredValue { return DatDir(place); },
         [](const std::string& path, const tSettingsPlace&) {
             if (path.empty() || path.back() == '/' || path.back() == '\\') return path;
             return path + '/';

@@ -10,21 +10,18 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
+
+#include "foundation/StoredValue.h"
 
 namespace quorix {
 
 struct tProgramSettings;
 struct tSettingsPlace;
 
-// A key's value as the file holds it: a number, a yes/no or a text. A row
-// reads back the kind it writes.
-using tSettingValue = std::variant<std::int64_t, bool, std::string>;
-
 // How the load found a key: the value it gives and whether the file held it.
 struct tSettingRead {
-    const tSettingValue& value;
+    const tStoredValue& value;
     bool stored = false;
 };
 
@@ -34,13 +31,13 @@ struct tProgramKey {
     std::string_view section;
     std::string name;
     // The field as the file holds it.
-    std::function<tSettingValue(const tProgramSettings&)> get;
+    std::function<tStoredValue(const tProgramSettings&)> get;
     // What a missing key gives: a fixed value, a path in the program's
     // folders, or the field as it is before the load.
-    std::function<tSettingValue(const tProgramSettings&, const tSettingsPlace&)> fallback;
+    std::function<tStoredValue(const tProgramSettings&, const tSettingsPlace&)> fallback;
     // Takes the value read into the field, held to its range; false when it
     // could not be taken (the field keeps what it had).
-    std::function<bool(tProgramSettings&, const tSettingValue&, const tSettingsPlace&)> set;
+    std::function<bool(tProgramSettings&, const tStoredValue&, const tSettingsPlace&)> set;
     // Whether the save writes the key; empty: always.
     std::function<bool(const tProgramSettings&)> saves{};
     // Whether the load writes the value it took back into the file at once

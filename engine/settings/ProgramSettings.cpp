@@ -14,12 +14,8 @@ namespace {
 struct tSettingsReader {
     tPgIniFile* file;
 
-    tSettingValue Read(std::string_view section, std::string_view ident, const tSettingValue& def) const {
-        if (!file) return def;
-        if (const auto* number = std::get_if<std::int64_t>(&def))
-            return std::int64_t{file->ReadInteger(section, ident, static_cast<std::int32_t>(*number))};
-        if (const auto* flag = std::get_if<bool>(&def)) return file->ReadBool(section, ident, *flag);
-        return file->ReadString(section, ident, std::get<std::string>(def));
+    tStoredValue Read(std::string_view section, std::string_view ident, const tStoredValue& def) const {
+        return file ? ReadStoredValue(*file, section, ident, def) : def;
     }
     bool Has(std::string_view section, std::string_view ident) const {
         if (!file) return false;
@@ -29,15 +25,6 @@ struct tSettingsReader {
                            [&](const std::string& k) { return TNewIniFile::SameName(k, ident); });
     }
 };
-
-void Write(tPgIniFile& ini, std::string_view section, std::string_view ident, const tSettingValue& value) {
-    if (const auto* number = std::get_if<std::int64_t>(&value))
-        ini.WriteInteger(section, ident, static_cast<std::int32_t>(*number));
-    else if (const auto* flag = std::get_if<bool>(&value))
-        ini.WriteBool(section, ident, *flag);
-    else
-        ini.WriteString(section, ident, std::get<std::string>(value));
-}
 
 // The automatic serial number starts again with 1 in a month it has not
 // seen yet: year digits swapped, month, four digits of count.
@@ -62,10 +49,10 @@ void LoadProgramSettings(tPgIniFile* file, const tSettingsPlace& place, tProgram
     const tSettingsReader ini{file};
     for (const tProgramKey& key : ProgramSettingKeys()) {
         const std::string section = ProgramKeySection(key, place);
-        const tSettingValue value = ini.Read(section, key.name, key.fallback(s, place));
+        const tStoredValue value = ini.Read(section, key.name, key.fallback(s, place));
         if (!key.set(s, value, place) || !key.loadWrites || !file) continue;
         if (key.loadWrites(s, tSettingRead{value, ini.Has(section, key.name)}))
-            Write(*file, section, key.name, key.get(s));
+            WriteStoredValue(*file, section, key.name, key.get(s));
     }
     RestartSerialNumberInNewMonth(place, s);
 }
@@ -73,7 +60,7 @@ void LoadProgramSettings(tPgIniFile* file, const tSettingsPlace& place, tProgram
 void SaveProgramSettings(tPgIniFile& ini, const tSettingsPlace& place, const tProgramSettings& s) {
     for (const tProgramKey& key : ProgramSettingKeys()) {
         if (key.saves && !key.saves(s)) continue;
-        Write(ini, ProgramKeySection(key, place), key.name, key.get(s));
+        WriteStoredValue(ini, ProgramKeySection(key, place), key.name, key.get(s));
     }
 }
 

@@ -41,7 +41,7 @@ class ProgramSettingKeysTest : public ::testing::Test {
 
     // Another value of the same kind: a flag turned over, a number one up,
     // a text with "1" after it (for a folder, a folder that exists).
-    tSettingValue Changed(const tSettingValue& v) const {
+    tStoredValue Changed(const tStoredValue& v) const {
         if (const auto* flag = std::get_if<bool>(&v)) return !*flag;
         if (const auto* number = std::get_if<std::int64_t>(&v)) return *number + 1;
         const std::string text = std::get<std::string>(v) + "1";
