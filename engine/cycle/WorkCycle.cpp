@@ -1,6 +1,7 @@
 #include "engine/cycle/WorkCycle.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <exception>
 #include <string>
@@ -45,6 +46,28 @@ int SerialInputHandle(const tDevice& d) {
     return -1;
 }
 
+// The commands that set something on the gauge, each with its sender and
+// the line that logs its start; a radio gauge gets them again on a timeout.
+using tCommandSender = void (*)(tDevice&, int, tDeviceWorkEnv&);
+struct tSettingCommand {
+    tDeviceAction action;
+    tCommandSender send;
+    std::string_view line;
+};
+constexpr std::array kSettingCommands{
+    tSettingCommand{daNullen, SendNullen, ": DoNullen 0"},
+    tSettingCommand{daNullenAnalog, SendNullenAnalog, ": DoNullenAnalog 0"},
+    tSettingCommand{daPreset, SendPreset, ": DoPreset 0"},
+    tSettingCommand{daAbsolut, SendAbsolut, ": DoAbsolut 0"},
+    tSettingCommand{daTest, SendTest, ": DoTest 0"},
+};
+
+const tSettingCommand* SettingCommandOf(tDeviceAction a) {
+    const auto* it = std::find_if(kSettingCommands.begin(), kSettingCommands.end(),
+                                  [a](const tSettingCommand& c) { return c.action == a; });
+    return it == kSettingCommands.end() ? nullptr : &*it;
+}
+
 // The state of one pass.
 class tPass {
   public:
@@ -72,12 +95,39 @@ class tPass {
     void StartReset();
     void TakeOverAndStart();
     bool TimerRequest(bool takenOver);
+    // Starts the command the device has just taken over.
     void Dispatch();
+    // The steps of Dispatch, one per kind of command.
+    void StartRequest();
+    void StartVersionRead();
+    void StartIdentityRead(tDeviceAction a);
+    void StartSettingCommand(const tSettingCommand& command);
+    void StartFunctionCommand(tDeviceAction a);
+    void Abort();
+    void StartPartNumberWrite();
+    void StartSerialNumberWrite();
+    void StartDeviceParams(tDeviceAction a);
+    void ResumeContinuousSending();
     void TwoSecondRefresh();
     void ModemLineRequests();
     void Timeouts();
+    // A value request (or a reset) whose answer did not come in time: the
+    // next repeat, or "no data".
     void RequestTimeout(tDeviceAction a);
+    void RequestAgain(tDeviceAction next, bool continuousSend);
+    void FirstRequestUnanswered(bool continuous);
+    void LastRequestUnanswered(std::uint64_t now);
+    void ResetUnanswered(bool continuous);
+    // A command on an ANT stick that got no answer in time: sent again, or
+    // given up after its tries. The steps say whether the wait was over.
     void AntCommandTimeout(tDeviceAction a);
+    bool AntVersionTimeout(std::uint64_t now);
+    bool AntIdTimeout(std::uint64_t now);
+    bool AntCommandRepeat(tDeviceAction a, std::uint64_t now);
+    void RestartAntWait();
+    void RestartAntTries() {
+        if (IsAnt()) dev_.ANT_TryCount = 0;
+    }
     void LampBack();
     void LinkStatus();
     // A serial gauge's line that went away: closed at once, opened again on
@@ -324,66 +374,21 @@ bool tPass::TimerRequest(bool takenOver) {
 
 void tPass::Dispatch() {
     const tDeviceAction a = dev_.AktAction.load();
-    const bool ant = IsAnt();
-    const std::string name(ActionName(a));
+    if (const tSettingCommand* command = SettingCommandOf(a)) {
+        StartSettingCommand(*command);
+        return;
+    }
     switch (a) {
         case daAnforder1:
-            if (descr_.AnforderMode == afNone) {
-                dev_.AktAction = daNone;
-                break;
-            }
-            dev_.MesswertReady = false;
-            Line(":" + std::string(28, ' ') + "Anforderung 1");
-            // 255 at creation, so the first request carries 0; then 1, 2, 3, 1, ...
-            dev_.SendCheckByte =
-                static_cast<std::int8_t>(dev_.SendCheckByte >= 3 ? 1 : dev_.SendCheckByte + 1);
-            dev_.AnforderStartTick = Now();
-            SetWasAnforderung(dev_, true);
-            SendAnforderung(dev_, idx_, env_, false);
-            dev_.AktBitStateCnt = 0;
+            StartRequest();
             break;
         case daGetVersion:
-            if (ant) {
-                Line(": AntGetVersion " + std::to_string(dev_.ANT_TryCount));
-                SendGetVersion(dev_, idx_, env_);
-                dev_.ANT_TryCount = 0;
-            } else {
-                SendGetVersion(dev_, idx_, env_);
-            }
+            StartVersionRead();
             break;
         case daGetId:
         case daGetSerNr:
-            if (dev_.CanId() == ciNone) break;
-            if (a == daGetId)
-                SendGetId(dev_, idx_, env_);
-            else
-                SendGetSerNr(dev_, idx_, env_);
-            if (ant) dev_.ANT_TryCount = 0;
-            break;
         case daGetDeviceType:
-            if (!dev_.CanDeviceType()) break;
-            SendGetDeviceType(dev_, idx_, env_);
-            if (ant) dev_.ANT_TryCount = 0;
-            break;
-        case daNullen:
-            SendNullen(dev_, idx_, env_);
-            Line(": DoNullen 0");
-            if (ant) dev_.ANT_TryCount = 0;
-            break;
-        case daNullenAnalog:
-            SendNullenAnalog(dev_, idx_, env_);
-            Line(": DoNullenAnalog 0");
-            if (ant) dev_.ANT_TryCount = 0;
-            break;
-        case daPreset:
-            SendPreset(dev_, idx_, env_);
-            Line(": DoPreset 0");
-            if (ant) dev_.ANT_TryCount = 0;
-            break;
-        case daAbsolut:
-            SendAbsolut(dev_, idx_, env_);
-            Line(": DoAbsolut 0");
-            if (ant) dev_.ANT_TryCount = 0;
+            StartIdentityRead(a);
             break;
         case daMeister:
         case daResetExtrem:
@@ -394,77 +399,138 @@ void tPass::Dispatch() {
         case daMin:
         case daDif:
         case daNor:
-            Line(": do" + name + " 0");
-            if (ant) {
-                dev_.ANT_TryCount = 0;
-                AntSendFunctionCmd(dev_, idx_, env_, a);
-            } else {
-                SendFunctionCmd(dev_, idx_, env_, a);
-            }
+            StartFunctionCommand(a);
             break;
         case daAbbruch:
-            if (abortsParams_) {
-                // The settings dialog gave up waiting (a parameter exchange
-                // or an identity write): the exchange ends here, without a
-                // request that would bring a value.
-                Line(": DeviceParams aborted");
-                dev_.ANT_TryCount = 0;
-                dev_.AktAction = daNone;
-                Led(lsLIME);
-                break;
-            }
-            SendAnforderung(dev_, idx_, env_, false);
-            dev_.AktAction = daNone;
-            // An aborted request delivers nothing.
-            if (WasAnforderung(dev_)) RequestEndedWithoutValue();
-            Led(lsLIME);
+            Abort();
             break;
         case daSetTeileNr:
-            if (dev_.CanId() != ciBoth) {
-                dev_.AktAction = daNone;
-                break;
-            }
-            // The tries start before the send: the main thread counts a
-            // failed transfer of this write as soon as the stick reports it.
-            if (ant) dev_.ANT_TryCount = 0;
-            SendSetTeileNr(dev_, idx_, env_);
+            StartPartNumberWrite();
             break;
         case daSetSerNr:
-            if (dev_.CanId() == ciNone) break;
-            if (ant) dev_.ANT_TryCount = 0;
-            SendSetSerNr(dev_, idx_, env_);
+            StartSerialNumberWrite();
             break;
         case daGetDeviceParams:
         case daGetChangedDeviceParams:
         case daSetDeviceParams:
-            if (dev_.DeviceParamsType() == adtNone) break;
-            if (!env_.SendDeviceParamsStep) {
-                Line(": " + name + " not available");
-                dev_.AktAction = daNone;
-                break;
-            }
-            dev_.AnforderStartTick = Now();
-            // A radio exchange sets its tries and wait tick itself, under the
-            // lock it shares with the radio callback thread.
-            env_.SendDeviceParamsStep(dev_, idx_, env_);
-            break;
-        case daTest:
-            SendTest(dev_, idx_, env_);
-            Line(": DoTest 0");
-            if (ant) dev_.ANT_TryCount = 0;
+            StartDeviceParams(a);
             break;
         default:
-            // Idle (or a state that is not started here): a byte-frame gauge
-            // goes back to continuous sending.
-            if (descr_.DeviceId == kByteFrameDeviceId) {
-                dev_.AktAction = daDauerAnforder1;
-                dev_.CycleStopped = false;
-                SendAnforderung(dev_, idx_, env_, true);
-                dev_.AnforderStartTick = Now();
-                worked_ = true;
-            }
+            ResumeContinuousSending();
             break;
     }
+}
+
+void tPass::StartRequest() {
+    if (descr_.AnforderMode == afNone) {
+        dev_.AktAction = daNone;
+        return;
+    }
+    dev_.MesswertReady = false;
+    Line(":" + std::string(28, ' ') + "Anforderung 1");
+    // 255 at creation, so the first request carries 0; then 1, 2, 3, 1, ...
+    dev_.SendCheckByte = static_cast<std::int8_t>(dev_.SendCheckByte >= 3 ? 1 : dev_.SendCheckByte + 1);
+    dev_.AnforderStartTick = Now();
+    SetWasAnforderung(dev_, true);
+    SendAnforderung(dev_, idx_, env_, false);
+    dev_.AktBitStateCnt = 0;
+}
+
+void tPass::StartVersionRead() {
+    if (IsAnt()) {
+        Line(": AntGetVersion " + std::to_string(dev_.ANT_TryCount));
+        SendGetVersion(dev_, idx_, env_);
+        dev_.ANT_TryCount = 0;
+    } else {
+        SendGetVersion(dev_, idx_, env_);
+    }
+}
+
+void tPass::StartIdentityRead(tDeviceAction a) {
+    const bool can = a == daGetDeviceType ? dev_.CanDeviceType() : dev_.CanId() != ciNone;
+    if (!can) return;
+    if (a == daGetId)
+        SendGetId(dev_, idx_, env_);
+    else if (a == daGetSerNr)
+        SendGetSerNr(dev_, idx_, env_);
+    else
+        SendGetDeviceType(dev_, idx_, env_);
+    RestartAntTries();
+}
+
+void tPass::StartSettingCommand(const tSettingCommand& command) {
+    command.send(dev_, idx_, env_);
+    Line(command.line);
+    RestartAntTries();
+}
+
+void tPass::StartFunctionCommand(tDeviceAction a) {
+    Line(": do" + std::string(ActionName(a)) + " 0");
+    if (IsAnt()) {
+        dev_.ANT_TryCount = 0;
+        AntSendFunctionCmd(dev_, idx_, env_, a);
+    } else {
+        SendFunctionCmd(dev_, idx_, env_, a);
+    }
+}
+
+void tPass::Abort() {
+    if (abortsParams_) {
+        // The settings dialog gave up waiting (a parameter exchange or an
+        // identity write): the exchange ends here, without a request that
+        // would bring a value.
+        Line(": DeviceParams aborted");
+        dev_.ANT_TryCount = 0;
+        dev_.AktAction = daNone;
+        Led(lsLIME);
+        return;
+    }
+    SendAnforderung(dev_, idx_, env_, false);
+    dev_.AktAction = daNone;
+    // An aborted request delivers nothing.
+    if (WasAnforderung(dev_)) RequestEndedWithoutValue();
+    Led(lsLIME);
+}
+
+void tPass::StartPartNumberWrite() {
+    if (dev_.CanId() != ciBoth) {
+        dev_.AktAction = daNone;
+        return;
+    }
+    // The tries start before the send: the main thread counts a failed
+    // transfer of this write as soon as the stick reports it.
+    RestartAntTries();
+    SendSetTeileNr(dev_, idx_, env_);
+}
+
+void tPass::StartSerialNumberWrite() {
+    if (dev_.CanId() == ciNone) return;
+    RestartAntTries();
+    SendSetSerNr(dev_, idx_, env_);
+}
+
+void tPass::StartDeviceParams(tDeviceAction a) {
+    if (dev_.DeviceParamsType() == adtNone) return;
+    if (!env_.SendDeviceParamsStep) {
+        Line(": " + std::string(ActionName(a)) + " not available");
+        dev_.AktAction = daNone;
+        return;
+    }
+    dev_.AnforderStartTick = Now();
+    // A radio exchange sets its tries and wait tick itself, under the lock it
+    // shares with the radio callback thread.
+    env_.SendDeviceParamsStep(dev_, idx_, env_);
+}
+
+// Idle (or a state that is not started here): a byte-frame gauge goes back
+// to continuous sending.
+void tPass::ResumeContinuousSending() {
+    if (descr_.DeviceId != kByteFrameDeviceId) return;
+    dev_.AktAction = daDauerAnforder1;
+    dev_.CycleStopped = false;
+    SendAnforderung(dev_, idx_, env_, true);
+    dev_.AnforderStartTick = Now();
+    worked_ = true;
 }
 
 void tPass::TwoSecondRefresh() {
@@ -573,69 +639,20 @@ void tPass::RequestTimeout(tDeviceAction a) {
     switch (a) {
         case daAnforder1:
         case daDauerAnforder1:
-            if (Awt(true) > kLongAnswerWaitMs) {
-                // A long answer wait has no repeats.
-                dev_.AnforderStartTick = 0;
-                dev_.AktAction = daNone;
-                QueueNoData(": NO DATA 2");
-            } else if (descr_.DoReset) {
-                dev_.AktAction = continuous ? daDauerAnforderReset : daReset;
-                SendReset(dev_, idx_, env_);
-                dev_.AnforderStartTick = Now();
-                dev_.AktBitStateCnt = 0;
-            } else {
-                Line(": Anforderung 2");
-                dev_.AktAction = continuous ? daDauerAnforder2 : daAnforder2;
-                SendAnforderung(dev_, idx_, env_, false);
-                dev_.AnforderStartTick = Now();
-                Led(lsRED);
-            }
+            FirstRequestUnanswered(continuous);
             break;
         case daAnforder2:
         case daDauerAnforder2:
             Line(": Anforderung 3");
-            dev_.AktAction = continuous ? daDauerAnforder3 : daAnforder3;
-            SendAnforderung(dev_, idx_, env_, continuous);
-            dev_.AnforderStartTick = Now();
-            Led(lsRED);
+            RequestAgain(continuous ? daDauerAnforder3 : daAnforder3, continuous);
             break;
         case daAnforder3:
-        case daDauerAnforder3: {
-            dev_.AnforderStartTick = 0;
-            dev_.AktAction = daNone;
-            bool queue = WasAnforderung(dev_);
-            // Radio links repeat no "no data" within a short time.
-            const std::uint64_t since = now - dev_.VerwerfenStartTick;
-            if (dev_.InterfaceType_ == itANT_ && since <= kAntNoDataQuietMs) queue = false;
-            if ((dev_.InterfaceType_ == itFM2 || dev_.InterfaceType_ == itBlueDat) &&
-                since <= kRadioNoDataQuietMs)
-                queue = false;
-            if (queue)
-                QueueNoData(": NO DATA 2");
-            else
-                RequestEndedWithoutValue();
+        case daDauerAnforder3:
+            LastRequestUnanswered(now);
             break;
-        }
         case daReset:
         case daDauerAnforderReset:
-            dev_.AnforderStartTick = 0;
-            if (!descr_.ResetAntwortTeil.empty()) {
-                // The expected reset answer did not come.
-                dev_.AktAction = daNone;
-                Led(lsRED);
-                RequestEndedWithoutValue();
-            } else {
-                Led(lsGREY);
-                if (descr_.AnforderMode != afNone) {
-                    dev_.AktAction = continuous ? daDauerAnforder2 : daAnforder2;
-                    SendAnforderung(dev_, idx_, env_, continuous);
-                    dev_.AnforderStartTick = Now();
-                    dev_.AktBitStateCnt = 0;
-                } else {
-                    dev_.AktAction = daNone;
-                    RequestEndedWithoutValue();
-                }
-            }
+            ResetUnanswered(continuous);
             break;
         case daStartReset:
             dev_.AnforderStartTick = 0;
@@ -647,51 +664,77 @@ void tPass::RequestTimeout(tDeviceAction a) {
     }
 }
 
+void tPass::RequestAgain(tDeviceAction next, bool continuousSend) {
+    dev_.AktAction = next;
+    SendAnforderung(dev_, idx_, env_, continuousSend);
+    dev_.AnforderStartTick = Now();
+    Led(lsRED);
+}
+
+// The first request brought nothing: a gauge that is reset first is reset,
+// any other asked again; a long answer wait has no repeats.
+void tPass::FirstRequestUnanswered(bool continuous) {
+    if (Awt(true) > kLongAnswerWaitMs) {
+        dev_.AnforderStartTick = 0;
+        dev_.AktAction = daNone;
+        QueueNoData(": NO DATA 2");
+    } else if (descr_.DoReset) {
+        dev_.AktAction = continuous ? daDauerAnforderReset : daReset;
+        SendReset(dev_, idx_, env_);
+        dev_.AnforderStartTick = Now();
+        dev_.AktBitStateCnt = 0;
+    } else {
+        Line(": Anforderung 2");
+        RequestAgain(continuous ? daDauerAnforder2 : daAnforder2, false);
+    }
+}
+
+// The last repeat brought nothing either: "no data", unless a radio link
+// reported it a moment ago.
+void tPass::LastRequestUnanswered(std::uint64_t now) {
+    dev_.AnforderStartTick = 0;
+    dev_.AktAction = daNone;
+    bool queue = WasAnforderung(dev_);
+    const std::uint64_t since = now - dev_.VerwerfenStartTick;
+    if (dev_.InterfaceType_ == itANT_ && since <= kAntNoDataQuietMs) queue = false;
+    if ((dev_.InterfaceType_ == itFM2 || dev_.InterfaceType_ == itBlueDat) && since <= kRadioNoDataQuietMs)
+        queue = false;
+    if (queue)
+        QueueNoData(": NO DATA 2");
+    else
+        RequestEndedWithoutValue();
+}
+
+void tPass::ResetUnanswered(bool continuous) {
+    dev_.AnforderStartTick = 0;
+    if (!descr_.ResetAntwortTeil.empty()) {
+        // The expected reset answer did not come.
+        dev_.AktAction = daNone;
+        Led(lsRED);
+        RequestEndedWithoutValue();
+        return;
+    }
+    Led(lsGREY);
+    if (descr_.AnforderMode == afNone) {
+        dev_.AktAction = daNone;
+        RequestEndedWithoutValue();
+        return;
+    }
+    dev_.AktAction = continuous ? daDauerAnforder2 : daAnforder2;
+    SendAnforderung(dev_, idx_, env_, continuous);
+    dev_.AnforderStartTick = Now();
+    dev_.AktBitStateCnt = 0;
+}
+
 void tPass::AntCommandTimeout(tDeviceAction a) {
     const std::uint64_t now = Now();
-    const std::string name(ActionName(a));
-    auto bothTicks = [&] {
-        dev_.AnforderStartTick = Now();
-        dev_.ANT_WaitStartTick = Now();
-    };
+    bool due = true;
     switch (a) {
-        case daGetVersion: {
-            std::uint64_t sendTick = 0;
-            if (tAntUSBStick* stick = dev_.AntDevice_->AntUsbStick())
-                sendTick = stick->ChannelPars(dev_.AntDevice_->ChannelIdx()).SendTick;
-            if (now <= sendTick + kAntQuietMs || now <= dev_.ANT_WaitStartTick + Awt(false)) return;
-            ++dev_.ANT_TryCount;
-            if (dev_.ANT_TryCount < kAntVersionSends) {
-                Line(": AntGetVersion " + std::to_string(dev_.ANT_TryCount));
-                dev_.AntDevice_->SendCmd('V', 0, 0);
-                bothTicks();
-            } else {
-                dev_.ANT_TryCount = 0;
-                dev_.DoReadFirmware = false;
-                dev_.AktAction = daNone;
-                Line(": ANT-Version : TIMEOUT");
-                Led(lsRED);
-            }
+        case daGetVersion:
+            due = AntVersionTimeout(now);
             break;
-        }
         case daGetId:
-            if (now <= dev_.ANT_WaitStartTick + Awt(false)) return;
-            ++dev_.ANT_TryCount;
-            if (dev_.ANT_TryCount < kAntIdSends) {
-                dev_.AntDevice_->SendCmd('I', 0, 0);
-                Line(": AntGetId " + std::to_string(dev_.ANT_TryCount));
-                bothTicks();
-            } else {
-                dev_.ANT_TryCount = 0;
-                dev_.IdReaded = false;
-                dev_.IdTeileNr = 0;
-                dev_.IdSerienNr = 0;
-                Post(WM_REFRESHID, 0);
-                dev_.ANT_DoPostMwMem = false;
-                dev_.AktAction = daNone;
-                Line(": ANT-Id : TIMEOUT");
-                Led(lsRED);
-            }
+            due = AntIdTimeout(now);
             break;
         case daGetDeviceParams:
         case daSetDeviceParams:
@@ -701,40 +744,81 @@ void tPass::AntCommandTimeout(tDeviceAction a) {
             if (env_.AntDeviceParamsTimeout) env_.AntDeviceParamsTimeout(dev_, idx_, env_);
             break;
         default:
-            if (now <= dev_.ANT_WaitStartTick + Awt(false)) return;
-            ++dev_.ANT_TryCount;
-            if (dev_.ANT_TryCount < kAntCommandSends) {
-                switch (a) {
-                    case daNullen:
-                        SendNullen(dev_, idx_, env_);
-                        break;
-                    case daNullenAnalog:
-                        SendNullenAnalog(dev_, idx_, env_);
-                        break;
-                    case daPreset:
-                        SendPreset(dev_, idx_, env_);
-                        break;
-                    case daAbsolut:
-                        SendAbsolut(dev_, idx_, env_);
-                        break;
-                    case daTest:
-                        SendTest(dev_, idx_, env_);
-                        break;
-                    default:
-                        AntSendFunctionCmd(dev_, idx_, env_, a);
-                        break;
-                }
-                Line(": ANT-" + name + " " + std::to_string(dev_.ANT_TryCount));
-                bothTicks();
-            } else {
-                Line(": ANT-" + name + ": TIMEOUT");
-                dev_.AktAction = daNone;
-                Led(lsRED);
-                ErrorGeraetOff();
-            }
+            due = AntCommandRepeat(a, now);
             break;
     }
-    worked_ = true;
+    if (due) worked_ = true;
+}
+
+void tPass::RestartAntWait() {
+    dev_.AnforderStartTick = Now();
+    dev_.ANT_WaitStartTick = Now();
+}
+
+// The version is asked again until the stick's channel was quiet long
+// enough; after kAntVersionSends tries the gauge has none.
+bool tPass::AntVersionTimeout(std::uint64_t now) {
+    std::uint64_t sendTick = 0;
+    if (tAntUSBStick* stick = dev_.AntDevice_->AntUsbStick())
+        sendTick = stick->ChannelPars(dev_.AntDevice_->ChannelIdx()).SendTick;
+    if (now <= sendTick + kAntQuietMs || now <= dev_.ANT_WaitStartTick + Awt(false)) return false;
+    ++dev_.ANT_TryCount;
+    if (dev_.ANT_TryCount < kAntVersionSends) {
+        Line(": AntGetVersion " + std::to_string(dev_.ANT_TryCount));
+        dev_.AntDevice_->SendCmd('V', 0, 0);
+        RestartAntWait();
+        return true;
+    }
+    dev_.ANT_TryCount = 0;
+    dev_.DoReadFirmware = false;
+    dev_.AktAction = daNone;
+    Line(": ANT-Version : TIMEOUT");
+    Led(lsRED);
+    return true;
+}
+
+// The identity is asked again; after kAntIdSends tries the gauge has none.
+bool tPass::AntIdTimeout(std::uint64_t now) {
+    if (now <= dev_.ANT_WaitStartTick + Awt(false)) return false;
+    ++dev_.ANT_TryCount;
+    if (dev_.ANT_TryCount < kAntIdSends) {
+        dev_.AntDevice_->SendCmd('I', 0, 0);
+        Line(": AntGetId " + std::to_string(dev_.ANT_TryCount));
+        RestartAntWait();
+        return true;
+    }
+    dev_.ANT_TryCount = 0;
+    dev_.IdReaded = false;
+    dev_.IdTeileNr = 0;
+    dev_.IdSerienNr = 0;
+    Post(WM_REFRESHID, 0);
+    dev_.ANT_DoPostMwMem = false;
+    dev_.AktAction = daNone;
+    Line(": ANT-Id : TIMEOUT");
+    Led(lsRED);
+    return true;
+}
+
+// Any other command is sent again; after kAntCommandSends tries the gauge
+// counts as switched off.
+bool tPass::AntCommandRepeat(tDeviceAction a, std::uint64_t now) {
+    if (now <= dev_.ANT_WaitStartTick + Awt(false)) return false;
+    const std::string name(ActionName(a));
+    ++dev_.ANT_TryCount;
+    if (dev_.ANT_TryCount < kAntCommandSends) {
+        if (const tSettingCommand* command = SettingCommandOf(a))
+            command->send(dev_, idx_, env_);
+        else
+            AntSendFunctionCmd(dev_, idx_, env_, a);
+        Line(": ANT-" + name + " " + std::to_string(dev_.ANT_TryCount));
+        RestartAntWait();
+        return true;
+    }
+    Line(": ANT-" + name + ": TIMEOUT");
+    dev_.AktAction = daNone;
+    Led(lsRED);
+    ErrorGeraetOff();
+    return true;
 }
 
 void tPass::SerialLineLost() {

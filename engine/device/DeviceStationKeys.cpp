@@ -25,10 +25,7 @@ tStationSectionRead::tStationSectionRead(TNewIniFile& ini, std::string section, 
     : ini_(ini), section_(std::move(section)), context_(context), result_(result) {}
 
 tStoredValue tStationSectionRead::Read(std::string_view key, const tStoredValue& fallback) const {
-    if (const auto* number = std::get_if<std::int64_t>(&fallback))
-        return std::int64_t{ini_.ReadInteger(section_, key, static_cast<std::int32_t>(*number))};
-    if (const auto* flag = std::get_if<bool>(&fallback)) return ini_.ReadBool(section_, key, *flag);
-    return ini_.ReadString(section_, key, std::get<std::string>(fallback));
+    return ReadStoredValue(ini_, section_, key, fallback);
 }
 
 bool tStationSectionRead::Has(std::string_view key) const {
@@ -54,18 +51,6 @@ using Loads = std::function<bool(const tDevice&, const tStationSectionRead&)>;
 
 constexpr int kLastXlsCycle = kMaxXlsCycles - 1;
 
-struct Range {
-    int lo;
-    int hi;
-};
-
-std::int64_t Number(const tStoredValue& v) {
-    return std::get<std::int64_t>(v);
-}
-const std::string& Text(const tStoredValue& v) {
-    return std::get<std::string>(v);
-}
-
 Fallback Fixed(tStoredValue value) {
     return [value = std::move(value)](const tDevice&, const tStationSectionRead&) { return value; };
 }
@@ -81,13 +66,13 @@ auto Field(M tDevice::*member) {
 // A number field, stored as the signed 32-bit number of its bits (as
 // existing files hold unsigned fields), held to `range` when read.
 template <class V, class Ref>
-tStationKey NumberKey(std::string name, Ref ref, Fallback fallback, std::optional<Range> range = {}) {
+tStationKey NumberKey(std::string name, Ref ref, Fallback fallback, std::optional<tStoredRange> range = {}) {
     return {
         std::move(name),
         [ref](const tDevice& d) -> tStoredValue { return static_cast<std::int64_t>(static_cast<V>(ref(d))); },
         std::move(fallback),
         [ref, range](tDevice& d, const tStoredValue& v, tStationSectionRead&) {
-            std::int64_t n = Number(v);
+            std::int64_t n = StoredNumber(v);
             if (range) n = std::clamp<std::int64_t>(n, range->lo, range->hi);
             ref(d) = static_cast<V>(n);
         }};
@@ -107,7 +92,7 @@ tStationKey TextKey(std::string name, Ref ref, Fallback fallback, bool fileName 
     return {std::move(name), [ref](const tDevice& d) -> tStoredValue { return std::string(ref(d)); },
             std::move(fallback),
             [ref, fileName](tDevice& d, const tStoredValue& v, tStationSectionRead&) {
-                ref(d) = fileName ? CaseResolvedPath(Text(v)) : Text(v);
+                ref(d) = fileName ? CaseResolvedPath(StoredText(v)) : StoredText(v);
             }};
 }
 
@@ -159,7 +144,7 @@ tStationKey DescriptionKey() {
     };
     key.set = [byIdentifier](tDevice& d, const tStoredValue& v, tStationSectionRead& read) {
         const tDeviceCatalogue& catalogue = read.Context().Catalogue();
-        d.DeviceDescription = Text(v);
+        d.DeviceDescription = StoredText(v);
         if (!byIdentifier(d.InterfaceType_)) {
             d.SetDescription(catalogue, 1);
             return;
@@ -190,9 +175,10 @@ void AddIdentityKeys(std::vector<tStationKey>& keys) {
     keys.push_back(
         TextKey("DeviceName", Field(&tDevice::DeviceName),
                 [](const tDevice& d, const tStationSectionRead&) -> tStoredValue { return d.DeviceName; }));
-    keys.push_back({"DeviceType", [](const tDevice& d) -> tStoredValue { return d.DeviceType.Get(); },
-                    Fixed(std::string("...")),
-                    [](tDevice& d, const tStoredValue& v, tStationSectionRead&) { d.DeviceType = Text(v); }});
+    keys.push_back(
+        {"DeviceType", [](const tDevice& d) -> tStoredValue { return d.DeviceType.Get(); },
+         Fixed(std::string("...")),
+         [](tDevice& d, const tStoredValue& v, tStationSectionRead&) { d.DeviceType = StoredText(v); }});
     keys.push_back(
         With(NumberKey<std::uint16_t>("ANT_DeviceNo", Field(&tDevice::ANT_DeviceNo_), NextToLink()),
              OnlyFor(itANT_)));
@@ -208,7 +194,7 @@ void AddIdentityKeys(std::vector<tStationKey>& keys) {
     // The frequency indexes select entries of small tables; a stored value
     // outside them is taken as the nearest entry.
     keys.push_back(NumberKey<int>("ANT_RfFreqChannelIdx", Field(&tDevice::ANT_FreqChannelIdx),
-                                  Fixed(std::int64_t{0}), Range{0, 2}));
+                                  Fixed(std::int64_t{0}), tStoredRange{0, 2}));
     keys.push_back(With(NumberKey<int>("ANT_SavedMessplatz", Field(&tDevice::ANT_SavedMessplatz),
                                        [](const tDevice&, const tStationSectionRead& read) -> tStoredValue {
                                            return std::int64_t{read.Context().Messplatz()};
@@ -219,9 +205,9 @@ void AddIdentityKeys(std::vector<tStationKey>& keys) {
     keys.push_back(
         NumberKey<std::uint8_t>("GeraeteOption", Field(&tDevice::GeraeteOption), Fixed(std::int64_t{0})));
     keys.push_back(NumberKey<int>("FM2_FreqChannelIdx", Field(&tDevice::FM2_FreqChannelIdx),
-                                  Fixed(std::int64_t{0}), Range{0, kRadioChannelCount - 1}));
+                                  Fixed(std::int64_t{0}), tStoredRange{0, kRadioChannelCount - 1}));
     keys.push_back(NumberKey<int>("BlueDat_FreqChannelIdx", Field(&tDevice::BlueDat_FreqChannelIdx),
-                                  Fixed(std::int64_t{0}), Range{0, kRadioChannelCount - 1}));
+                                  Fixed(std::int64_t{0}), tStoredRange{0, kRadioChannelCount - 1}));
     // Read from the sections that hold them, never written.
     for (auto [name, kind, member] : {std::tuple{"FM2DeviceNo", itFM2, &tDevice::FM2DeviceNo},
                                       std::tuple{"BlueDatDeviceNo", itBlueDat, &tDevice::BlueDatDeviceNo}}) {
@@ -245,7 +231,7 @@ void AddBindingKeys(std::vector<tStationKey>& keys, std::size_t f) {
                     },
                     Fixed(std::int64_t{0}),
                     [binding, f](tDevice& d, const tStoredValue& v, tStationSectionRead& read) {
-                        binding(d).Fkt = FromOrdinal<tAnforderFkt>(Number(v)).value_or(affNone);
+                        binding(d).Fkt = FromOrdinal<tAnforderFkt>(StoredNumber(v)).value_or(affNone);
                         if (f == dfAnforder && d.NoRequest(read.Context())) binding(d).Fkt = affNone;
                     }});
     // Written as the key's index, read as a key text, which the index is one
@@ -261,8 +247,8 @@ void AddBindingKeys(std::vector<tStationKey>& keys, std::size_t f) {
                     [binding, key = Key(name, "TasteKeyb")](tDevice& d, const tStoredValue& v,
                                                             tStationSectionRead& read) {
                         int keyIndex = 1;
-                        if (KeyIndexFromText(Text(v), keyIndex) == tKeyTextResult::ConversionError) {
-                            read.NoteConversionError(key, Text(v));
+                        if (KeyIndexFromText(StoredText(v), keyIndex) == tKeyTextResult::ConversionError) {
+                            read.NoteConversionError(key, StoredText(v));
                             KeyIndexFromText("F2", keyIndex);
                         }
                         binding(d).TasteKeyb =
@@ -274,7 +260,7 @@ void AddBindingKeys(std::vector<tStationKey>& keys, std::size_t f) {
          [binding](const tDevice& d) -> tStoredValue { return ansiToUtf8(binding(d).SerNrSwitch); },
          Fixed(std::string()),
          [binding](tDevice& d, const tStoredValue& v, tStationSectionRead&) {
-             binding(d).SerNrSwitch = utf8ToAnsi(Text(v));
+             binding(d).SerNrSwitch = utf8ToAnsi(StoredText(v));
          }});
 }
 
@@ -364,7 +350,7 @@ void AddCycleKeys(std::vector<tStationKey>& keys, int i) {
          [cycle](const tDevice& d) -> tStoredValue { return static_cast<std::int64_t>(cycle(d).Success); },
          Fixed(std::int64_t{0}),
          [cycle](tDevice& d, const tStoredValue& v, tStationSectionRead&) {
-             cycle(d).Success = FromOrdinal<tMwXlsZielSuccess>(Number(v)).value_or(zsEnd);
+             cycle(d).Success = FromOrdinal<tMwXlsZielSuccess>(StoredNumber(v)).value_or(zsEnd);
          }});
 }
 
@@ -377,7 +363,7 @@ void AddTargetKeys(std::vector<tStationKey>& keys) {
                     },
                     Fixed(std::int64_t{zaExcel}),
                     [](tDevice& d, const tStoredValue& v, tStationSectionRead&) {
-                        d.MwZielAppl = FromOrdinal<tMwZielAppl>(Number(v)).value_or(zaNone);
+                        d.MwZielAppl = FromOrdinal<tMwZielAppl>(StoredNumber(v)).value_or(zaNone);
                     }});
     keys.push_back(TextKey(
         "MwTxtZielFile", Field(&tDevice::MwTxtZielFile),
@@ -386,7 +372,7 @@ void AddTargetKeys(std::vector<tStationKey>& keys) {
         },
         true));
     keys.push_back(NumberKey<int>("MwBoxZielTypeIdx", Field(&tDevice::MwBoxZielTypeIdx),
-                                  Fixed(std::int64_t{0}), Range{0, kBoxCount - 1}));
+                                  Fixed(std::int64_t{0}), tStoredRange{0, kBoxCount - 1}));
     // Older files kept one channel for all boxes, under the key without a
     // number.
     for (int i = 0; i < kBoxCount; ++i)
@@ -421,12 +407,12 @@ void AddTargetKeys(std::vector<tStationKey>& keys) {
     keys.push_back(FlagKey("MwXlsZielZusatzColRowSlct", Field(&tDevice::MwXlsZielZusatzColRowSlct), false));
     // The count is the number of cycles in use and never exceeds the table.
     keys.push_back(NumberKey<int>("MwXlsZielCycleCnt", Field(&tDevice::MwXlsZielCycleCnt),
-                                  Fixed(std::int64_t{1}), Range{1, kMaxXlsCycles}));
+                                  Fixed(std::int64_t{1}), tStoredRange{1, kMaxXlsCycles}));
     for (int i = 0; i < kMaxXlsCycles; ++i) AddCycleKeys(keys, i);
     // The current cycle indexes the cycle table; its position starts at the
     // first cycle's.
     keys.push_back(NumberKey<int>("MwXlsZielActCycle", Field(&tDevice::MwXlsZielActCycle),
-                                  Fixed(std::int64_t{0}), Range{0, kLastXlsCycle}));
+                                  Fixed(std::int64_t{0}), tStoredRange{0, kLastXlsCycle}));
     keys.push_back(NumberKey<int>("MwXlsZielActColRow", Field(&tDevice::MwXlsZielActColRow),
                                   [](const tDevice& d, const tStationSectionRead&) -> tStoredValue {
                                       return std::int64_t{d.MwXlsZielCycle[0].ColRow};
@@ -455,14 +441,14 @@ void AddKeyboardKeys(std::vector<tStationKey>& keys) {
                         Fixed(std::string()),
                         [g, name](tDevice& d, const tStoredValue& v, tStationSectionRead& read) {
                             d.MwKeybdEnd[g] = {0, 0, 0};
-                            switch (EndKeysFromText(Text(v), d.MwKeybdEnd[g])) {
+                            switch (EndKeysFromText(StoredText(v), d.MwKeybdEnd[g])) {
                                 case tEndKeyTextResult::Ok:
                                     break;
                                 case tEndKeyTextResult::NotNineChars:
                                     d.MwKeybdEnd[g] = kEndKeyDefaults[g];
                                     break;
                                 case tEndKeyTextResult::ConversionError:
-                                    read.NoteConversionError(name, Text(v));
+                                    read.NoteConversionError(name, StoredText(v));
                                     d.MwKeybdEnd[g] = kEndKeyDefaults[g];
                                     break;
                             }
@@ -474,7 +460,7 @@ void AddKeyboardKeys(std::vector<tStationKey>& keys) {
          [](const tDevice& d) -> tStoredValue { return ansiToUtf8(std::string(1, d.MwKeybdDecSep)); },
          Fixed(std::string(",")),
          [](tDevice& d, const tStoredValue& v, tStationSectionRead&) {
-             const std::string decSep = utf8ToAnsi(Text(v));
+             const std::string decSep = utf8ToAnsi(StoredText(v));
              if (decSep.size() == 1) d.MwKeybdDecSep = decSep[0];
          }});
     keys.push_back(FlagKey("MwKeybdInOrder", Field(&tDevice::MwKeybdInOrder), false));

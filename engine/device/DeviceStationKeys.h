@@ -14,16 +14,14 @@
 #include <variant>
 #include <vector>
 
+#include "foundation/StoredValue.h"
+
 namespace quorix {
 
 class TNewIniFile;
 class tDevice;
 class tDeviceContext;
 struct tDeviceLoadResult;
-
-// A key's value as the file holds it: a number, a yes/no or a text. A row
-// reads back the kind it writes.
-using tStoredValue = std::variant<std::int64_t, bool, std::string>;
 
 // One device section being read: the file, the data module the defaults
 // come from, and the result that collects what did not convert.

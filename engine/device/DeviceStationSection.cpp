@@ -15,15 +15,11 @@ namespace quorix {
 namespace {
 
 void Write(TNewIniFile& ini, const std::string& section, const std::string& key, const tStoredValue& value) {
-    if (const auto* number = std::get_if<std::int64_t>(&value))
-        // Unsigned fields are stored as the signed 32-bit number of their
-        // bits, as existing files hold them.
-        ini.WriteInteger(section, key, static_cast<std::int32_t>(*number));
-    else if (const auto* flag = std::get_if<bool>(&value))
-        ini.WriteBool(section, key, *flag);
+    // Values never carry line breaks into the file.
+    if (const auto* text = std::get_if<std::string>(&value))
+        WriteStoredValue(ini, section, key, CleanIniValue(*text));
     else
-        // Values never carry line breaks into the file.
-        ini.WriteString(section, key, CleanIniValue(std::get<std::string>(value)));
+        WriteStoredValue(ini, section, key, value);
 }
 
 }  // namespace

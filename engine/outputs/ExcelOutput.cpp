@@ -272,6 +272,23 @@ bool tExcelOutput::OpenFileWorkbook(tDevice& device, int devIdx, const std::stri
 }
 
 bool tExcelOutput::ActivateExcelWorkBookAndSheet(tDevice& device, int devIdx) {
+    TakeTarget(device);
+    bool listFailed = xlsVorlageSlct_ && FindTemplateBook(device, devIdx) == BookSearch::ListFailed;
+    if (!listFailed && !workBookFound_ && !device.ExcelBookIdS.empty())
+        listFailed = SearchBookOfDevice(device, devIdx, true) == BookSearch::ListFailed;
+    if (!listFailed && !workBookFound_ && xlsVorlageSlct_) ReleaseGoneBookId(device);
+    if (listFailed) {
+        device.ExcelBookIdS.clear();
+        PostDeviceError(device, devIdx, settings_.StrErrXls + " the list of open workbooks cannot be read");
+        return false;
+    }
+    if (!workBookFound_ && !OpenTargetWorkbook(device, devIdx)) return false;
+    return FindCycleSheet(device, devIdx);
+}
+
+// The target in effect (the global one overrides the gauge's); a target
+// that changed since the last value starts a new workbook and walk.
+void tExcelOutput::TakeTarget(tDevice& device) {
     workBookFound_ = workSheetFound_ = bookIdSFound_ = false;
     actWorkbook_.reset();
     actWorksheet_.reset();
@@ -291,94 +308,97 @@ bool tExcelOutput::ActivateExcelWorkBookAndSheet(tDevice& device, int devIdx) {
         RestartXlsWalk(device);
     }
     device.LastWorkSheetName = CurrentXlsCycle(device).Table;
+}
 
-    bool listFailed = false;
-    auto searchById = [&](bool logIndex) {
-        int index = 0;
-        const BookSearch s = FindBookById(device.ExcelBookIdS, &index);
-        if (s == BookSearch::ListFailed) listFailed = true;
-        if (s == BookSearch::Found && logIndex) {
-            Log(devIdx,
-                "BookIds readed in Workbook " + std::to_string(index) + ": " + Quoted(device.ExcelBookIdS));
-        }
-    };
+tExcelOutput::BookSearch tExcelOutput::SearchBookOfDevice(tDevice& device, int devIdx, bool logIndex) {
+    int index = 0;
+    const BookSearch s = FindBookById(device.ExcelBookIdS, &index);
+    if (s == BookSearch::Found && logIndex) {
+        Log(devIdx,
+            "BookIds readed in Workbook " + std::to_string(index) + ": " + Quoted(device.ExcelBookIdS));
+    }
+    return s;
+}
 
-    if (xlsVorlageSlct_) {
-        if (!device.ExcelBookIdS.empty()) searchById(false);
-        if (!workBookFound_ && !listFailed) {
-            ResetExcelCycle(device);
-            Log(devIdx, "Zyklus reset");
+// Template mode: the workbook made for the gauge's book id when it is still
+// open; else the cycle starts again, and a gauge without a workbook of its
+// own takes the book id of another gauge's new workbook or a new one.
+tExcelOutput::BookSearch tExcelOutput::FindTemplateBook(tDevice& device, int devIdx) {
+    BookSearch s = BookSearch::NotFound;
+    if (!device.ExcelBookIdS.empty()) s = SearchBookOfDevice(device, devIdx, false);
+    const bool listFailed = s == BookSearch::ListFailed;
+    if (!workBookFound_ && !listFailed) {
+        ResetExcelCycle(device);
+        Log(devIdx, "Zyklus reset");
+    }
+    if (workBookFound_) {
+        device.MwXlsTableDefined = true;
+    } else if (!device.MwXlsTableDefined && !listFailed) {
+        JoinNewestBookOfTemplate(device, devIdx);
+        device.MwXlsTableDefined = true;
+    }
+    return s;
+}
+
+// Joins the newest workbook another gauge made from the same template since
+// this gauge's previous one; without one the gauge gets a new book id.
+void tExcelOutput::JoinNewestBookOfTemplate(tDevice& device, int devIdx) {
+    const bool glob = settings_.XlsGlobSlct;
+    const tDevice* newest = nullptr;
+    for (int i = 0; i < devices_.Count(); ++i) {
+        const tDevice& g = devices_.At(i);
+        if (&g == &device || !g.IsGauge() || g.MwZielAppl != zaExcel) continue;
+        const bool gTemplateMode = glob ? settings_.XlsGlobVorlageSlct : g.MwXlsZielVorlageSlct;
+        const std::string& gTemplate = glob ? settings_.XlsGlobVorlage : g.MwXlsZielVorlage;
+        if (!gTemplateMode || g.ExcelBookIdS.empty() || g.ExcelBookIdS == device.ExcelBookIdS ||
+            !PathResolver::sameNameIgnoringCase(gTemplate, xlsVorlage_)) {
+            continue;
         }
-        if (workBookFound_) {
-            device.MwXlsTableDefined = true;
-        } else if (!device.MwXlsTableDefined && !listFailed) {
-            // Join the newest workbook another gauge made from the same
-            // template since this gauge's previous one.
-            const tDevice* newest = nullptr;
-            for (int i = 0; i < devices_.Count(); ++i) {
-                const tDevice& g = devices_.At(i);
-                if (&g == &device || !g.IsGauge() || g.MwZielAppl != zaExcel) continue;
-                const bool gTemplateMode = glob ? settings_.XlsGlobVorlageSlct : g.MwXlsZielVorlageSlct;
-                const std::string& gTemplate = glob ? settings_.XlsGlobVorlage : g.MwXlsZielVorlage;
-                if (!gTemplateMode || g.ExcelBookIdS.empty() || g.ExcelBookIdS == device.ExcelBookIdS ||
-                    !PathResolver::sameNameIgnoringCase(gTemplate, xlsVorlage_)) {
-                    continue;
-                }
-                Log(devIdx, "Tbl Comp " + Quoted(g.ExcelBookIdS) + " " + Quoted(device.ExcelBookIdS));
-                if (g.ExcelBookIdS != device.ExcelBookIdSAlt &&
-                    ExcelBookIdNewer(g.ExcelBookIdS, device.ExcelBookIdSAlt) &&
-                    (!newest || ExcelBookIdNewer(g.ExcelBookIdS, newest->ExcelBookIdS))) {
-                    newest = &g;
-                }
-            }
-            if (newest) {
-                device.ExcelBookIdS = newest->ExcelBookIdS;
-                device.LastXlsVorlage = newest->LastXlsVorlage;
-                Log(devIdx, "Tbl Found " + device.ExcelBookIdS);
-            } else {
-                device.ExcelBookIdS = NewExcelBookId(ticks_.NowTicks());
-                Log(devIdx, "Tbl New " + device.ExcelBookIdS);
-            }
-            device.MwXlsTableDefined = true;
+        Log(devIdx, "Tbl Comp " + Quoted(g.ExcelBookIdS) + " " + Quoted(device.ExcelBookIdS));
+        if (g.ExcelBookIdS != device.ExcelBookIdSAlt &&
+            ExcelBookIdNewer(g.ExcelBookIdS, device.ExcelBookIdSAlt) &&
+            (!newest || ExcelBookIdNewer(g.ExcelBookIdS, newest->ExcelBookIdS))) {
+            newest = &g;
         }
     }
-
-    if (!listFailed && !workBookFound_ && !device.ExcelBookIdS.empty()) searchById(true);
-
-    if (!listFailed && !workBookFound_ && xlsVorlageSlct_) {
-        // Nobody has this id open any more: it must not tie other gauges
-        // to a workbook that is gone.
-        const std::string gone = device.ExcelBookIdS;
-        for (int i = 0; i < devices_.Count(); ++i) {
-            tDevice& g = devices_.At(i);
-            if (&g != &device && !gone.empty() && g.ExcelBookIdS == gone) g.ExcelBookIdS.clear();
-        }
+    if (newest) {
+        device.ExcelBookIdS = newest->ExcelBookIdS;
+        device.LastXlsVorlage = newest->LastXlsVorlage;
+        Log(devIdx, "Tbl Found " + device.ExcelBookIdS);
+    } else {
         device.ExcelBookIdS = NewExcelBookId(ticks_.NowTicks());
+        Log(devIdx, "Tbl New " + device.ExcelBookIdS);
     }
+}
 
-    if (listFailed) {
-        device.ExcelBookIdS.clear();
-        PostDeviceError(device, devIdx, settings_.StrErrXls + " the list of open workbooks cannot be read");
+// Nobody has the gauge's book id open any more: it must not tie other
+// gauges to a workbook that is gone, and the gauge gets a new one.
+void tExcelOutput::ReleaseGoneBookId(tDevice& device) {
+    const std::string gone = device.ExcelBookIdS;
+    for (int i = 0; i < devices_.Count(); ++i) {
+        tDevice& g = devices_.At(i);
+        if (&g != &device && !gone.empty() && g.ExcelBookIdS == gone) g.ExcelBookIdS.clear();
+    }
+    device.ExcelBookIdS = NewExcelBookId(ticks_.NowTicks());
+}
+
+// A new workbook from the template, or the target file's workbook.
+bool tExcelOutput::OpenTargetWorkbook(tDevice& device, int devIdx) {
+    if (!xlsVorlageSlct_) return OpenFileWorkbook(device, devIdx, xlsFile_);
+    RestartXlsWalk(device);
+    const auto path = ExistingFile(device, devIdx, xlsVorlage_, settings_.StrErrXlsVorlage);
+    if (!path) return false;
+    try {
+        actWorkbook_ = excelAppl_->openFromTemplate(*path);
+        workBookFound_ = true;
+    } catch (const SpreadsheetError& e) {
+        PostDeviceError(device, devIdx, settings_.StrErrXlsVorlage + " " + e.what());
         return false;
     }
+    return true;
+}
 
-    if (!workBookFound_) {
-        if (xlsVorlageSlct_) {
-            RestartXlsWalk(device);
-            const auto path = ExistingFile(device, devIdx, xlsVorlage_, settings_.StrErrXlsVorlage);
-            if (!path) return false;
-            try {
-                actWorkbook_ = excelAppl_->openFromTemplate(*path);
-                workBookFound_ = true;
-            } catch (const SpreadsheetError& e) {
-                PostDeviceError(device, devIdx, settings_.StrErrXlsVorlage + " " + e.what());
-                return false;
-            }
-        } else if (!OpenFileWorkbook(device, devIdx, xlsFile_)) {
-            return false;
-        }
-    }
-
+bool tExcelOutput::FindCycleSheet(tDevice& device, int devIdx) {
     try {
         const std::string& table = CurrentXlsCycle(device).Table;
         actWorksheet_ = actWorkbook_->findSheet(table);
@@ -447,9 +467,24 @@ int tExcelOutput::SendMwToExcel(tDevice& device, int devIdx) {
 }
 
 int tExcelOutput::WriteValue(tDevice& device, int devIdx) {
+    if (!PrepareCycleSheet(device, devIdx)) return kXlsWorkbookFailed;
+    if (!bookIdSFound_ && !WriteBookId(device, devIdx)) return kXlsBookIdFailed;
+    if (!ActivateCycleSheet(device, devIdx)) return kXlsWorkbookFailed;
+    try {
+        return WriteCells(device, devIdx);
+    } catch (const SpreadsheetError& e) {
+        Log(devIdx, std::string("Error sendig To Excel: ") + e.what());
+        PostDeviceError(device, devIdx, settings_.StrErrXls + " " + e.what());
+        return kXlsWriteFailed;
+    }
+}
+
+// The sheet of the current cycle (added when the workbook has none of that
+// name), the walk held inside the cycle and the workbook brought forward.
+bool tExcelOutput::PrepareCycleSheet(tDevice& device, int devIdx) {
     if (!workBookFound_ || !actWorkbook_) {
         PostDeviceError(device, devIdx, settings_.StrErrXls + " no workbook");
-        return kXlsWorkbookFailed;
+        return false;
     }
     const rMwXlsZielCycle& cycle = CurrentXlsCycle(device);
     std::string step = "Error activating Workbook";
@@ -467,166 +502,202 @@ int tExcelOutput::WriteValue(tDevice& device, int devIdx) {
     } catch (const SpreadsheetError& e) {
         Log(devIdx, step);
         PostDeviceError(device, devIdx, settings_.StrErrXls + " " + e.what());
-        return kXlsWorkbookFailed;
+        return false;
     }
+    return true;
+}
 
-    if (!bookIdSFound_) {
-        bool written = false;
-        std::string reason;
+// The book id as the comment of the first sheet's id cell, so that the
+// workbook is recognised by the next value.
+bool tExcelOutput::WriteBookId(tDevice& device, int devIdx) {
+    try {
+        auto first = actWorkbook_->sheet(1);
+        first->activate();
+        first->activateCell(kExcelBookIdCell);
         try {
-            auto first = actWorkbook_->sheet(1);
-            first->activate();
+            first->addComment(kExcelBookIdCell, device.ExcelBookIdS);
+        } catch (const SpreadsheetError&) {
+            // A comment is there already (from the template or an older
+            // id): replace it.
             first->activateCell(kExcelBookIdCell);
-            try {
-                first->addComment(kExcelBookIdCell, device.ExcelBookIdS);
-            } catch (const SpreadsheetError&) {
-                // A comment is there already (from the template or an older
-                // id): replace it.
-                first->activateCell(kExcelBookIdCell);
-                first->deleteComment(kExcelBookIdCell);
-                first->addComment(kExcelBookIdCell, device.ExcelBookIdS);
-            }
-            written = true;
-        } catch (const SpreadsheetError& e) {
-            reason = e.what();
+            first->deleteComment(kExcelBookIdCell);
+            first->addComment(kExcelBookIdCell, device.ExcelBookIdS);
         }
-        if (!written) {
-            Log(devIdx, "Error writing ExcelBookIdS");
-            PostDeviceError(device, devIdx, settings_.StrErrXls + " " + reason);
-            return kXlsBookIdFailed;
-        }
+        return true;
+    } catch (const SpreadsheetError& e) {
+        Log(devIdx, "Error writing ExcelBookIdS");
+        PostDeviceError(device, devIdx, settings_.StrErrXls + " " + e.what());
+        return false;
     }
+}
 
+bool tExcelOutput::ActivateCycleSheet(tDevice& device, int devIdx) {
     try {
         actWorksheet_->activate();
     } catch (const SpreadsheetError& e) {
         Log(devIdx, "Error activating Worksheet");
         PostDeviceError(device, devIdx, settings_.StrErrXls + " " + e.what());
-        return kXlsWorkbookFailed;
+        return false;
     }
+    return true;
+}
 
+namespace {
+
+// Template mode: cells someone filled meanwhile are left alone. False when
+// the cycle ended before an empty cell.
+bool SkipFilledCells(tDevice& device, Worksheet& sheet, CellPos& cell) {
+    while (!isEmpty(sheet.value(cell))) {
+        if (!NextXlsCell(device)) return false;
+        cell = XlsWalkCell(device);
+    }
+    return true;
+}
+
+}  // namespace
+
+int tExcelOutput::WriteCells(tDevice& device, int devIdx) {
     Worksheet& sheet = *actWorksheet_;
-    const bool templateMode = xlsVorlageSlct_;
-    int result = kXlsDelivered;
-    CellPos cell = XlsWalkCell(device);
-    bool cycleEnded = false;
     const std::string value = device.ActMesswertStr.empty()
                                   ? std::string()
                                   : MakeMwStr(device.ActMesswertStr, settings_.ExcelDecSep);
-
-    try {
-        if (templateMode) {
-            // Cells someone filled meanwhile are left alone.
-            while (!isEmpty(sheet.value(cell))) {
-                if (!NextXlsCell(device)) {
-                    cycleEnded = true;
-                    break;
-                }
-                cell = XlsWalkCell(device);
-            }
-        }
-
-        if (!cycleEnded) {
-            device.LastExcelStep = rLastExcelStep{true, device.ExcelBookIdS, cell.row, cell.column};
-            LastWrite& last = lastWrites_[devIdx];
-            last = LastWrite{device.ExcelBookIdS, device.MwXlsZielActCycle, cell, {}};
-            Post(WM_SCHRITTZURUECK, 0, 1);
-
-            const int k = settings_.CntZusatzDaten();
-            const bool inLine = device.MwXlsZielColRowSlct == device.MwXlsZielZusatzColRowSlct;
-            const bool withItems =
-                k > 0 && (!inLine || device.ActMesswertParam == 0 || device.ActMesswertParamOld == 0);
-            bool firstItem = true;
-            bool walkEnded = false;
-
-            // Items after the first go to the next cell of the walk when they
-            // are in line with the values, else beside the value.
-            auto nextItemCell = [&]() -> bool {
-                if (firstItem || k == 0) {
-                    firstItem = false;
-                    return true;
-                }
-                if (inLine) {
-                    if (!NextXlsCell(device)) return false;
-                    cell = XlsWalkCell(device);
-                } else if (device.MwXlsZielColRowSlct) {
-                    ++cell.column;
-                } else {
-                    ++cell.row;
-                }
-                return true;
-            };
-            auto writeValueCell = [&] {
-                if (!nextItemCell()) {
-                    walkEnded = true;
-                    return;
-                }
-                sheet.activateCell(cell);
-                last.cells.push_back(cell);
-                sheet.setValue(cell, CellInputOf(value));
-                if (value.find(':') != std::string::npos) {
-                    sheet.setNumberFormat(cell,
-                                          settings_.ExcelFormatNegativAngels ? kAngleFormat : kTimeFormat);
-                }
-            };
-            auto writeItemCell = [&](const std::string& text) {
-                if (!nextItemCell()) {
-                    walkEnded = true;
-                    return;
-                }
-                sheet.activateCell(cell);
-                last.cells.push_back(cell);
-                // Items stay texts: a serial number keeps its leading zeros
-                // and a date its form.
-                sheet.setText(cell, text);
-                sheet.activateCell(cell);
-            };
-
-            if (!withItems) {
-                writeValueCell();
-            } else if (!value.empty()) {
-                const auto& order = settings_.ZusatzSortIdx;
-                const int valuePos = order[kItemValue];
-                for (const int item : ItemsInOutputOrder(order)) {
-                    if (walkEnded) break;
-                    if (!settings_.ZusatzEnabled(item)) continue;
-                    if (item == kItemValue) {
-                        writeValueCell();
-                        continue;
-                    }
-                    // In line, the items of a multi-part answer come once:
-                    // those before the value with its first part, those
-                    // after it with its last.
-                    const int p = order[static_cast<std::size_t>(item)];
-                    if (inLine && p <= valuePos && device.ActMesswertParamOld != 0) continue;
-                    if (inLine && p >= valuePos && device.ActMesswertParam != 0) continue;
-                    writeItemCell(ItemText(device, item));
-                }
-            }
-            if (!NextXlsCell(device)) cycleEnded = true;
-            if (!cycleEnded) cell = XlsWalkCell(device);
-        }
-
-        if (cycleEnded) {
-            ResetExcelCycle(device);
-            Log(devIdx, "Zykus reset (Ende 1)");
-            if (device.InterfaceType_ == itZorvUSB) device.CycleStopped = true;
-            device.LstAntworten.Clear();
-            result = kXlsCycleEnded;
-            ++cell.row;
-        }
-
-        sheet.activateCell(cell);
-        if (!host_.QuorixHasFocus()) excelAppl_->setVisible(true);
-        if (value != kNoData) {
-            Post(WM_ERRORMSG, kErrNone, devIdx);
-        }
-    } catch (const SpreadsheetError& e) {
-        Log(devIdx, std::string("Error sendig To Excel: ") + e.what());
-        PostDeviceError(device, devIdx, settings_.StrErrXls + " " + e.what());
-        return kXlsWriteFailed;
+    CellPos cell = XlsWalkCell(device);
+    bool cycleEnded = xlsVorlageSlct_ && !SkipFilledCells(device, sheet, cell);
+    if (!cycleEnded) {
+        WriteValueAndItems(device, devIdx, cell, value);
+        cycleEnded = !NextXlsCell(device);
+        if (!cycleEnded) cell = XlsWalkCell(device);
+    }
+    int result = kXlsDelivered;
+    if (cycleEnded) {
+        EndCycle(device, devIdx);
+        result = kXlsCycleEnded;
+        ++cell.row;
+    }
+    sheet.activateCell(cell);
+    if (!host_.QuorixHasFocus()) excelAppl_->setVisible(true);
+    if (value != kNoData) {
+        Post(WM_ERRORMSG, kErrNone, devIdx);
     }
     return result;
+}
+
+// Where the value starts, for the step back; the cells written are added to
+// the record as they are written.
+tExcelOutput::LastWrite& tExcelOutput::RecordStepBack(tDevice& device, int devIdx, CellPos cell) {
+    device.LastExcelStep = rLastExcelStep{true, device.ExcelBookIdS, cell.row, cell.column};
+    LastWrite& last = lastWrites_[devIdx];
+    last = LastWrite{device.ExcelBookIdS, device.MwXlsZielActCycle, cell, {}};
+    Post(WM_SCHRITTZURUECK, 0, 1);
+    return last;
+}
+
+namespace {
+
+// The cells of one value and its additional items: the first at the walk's
+// cell; items after the first go to the next cell of the walk when they are
+// in line with the values, else beside the value. Once the walk has no next
+// cell, nothing more is written.
+class tValueCells {
+  public:
+    tValueCells(tDevice& device, Worksheet& sheet, CellPos& cell, std::vector<CellPos>& written,
+                bool hasItems)
+        : device_(device),
+          sheet_(sheet),
+          cell_(cell),
+          written_(written),
+          hasItems_(hasItems),
+          inLine_(device.MwXlsZielColRowSlct == device.MwXlsZielZusatzColRowSlct) {}
+
+    void Value(const std::string& value, std::string_view timeFormat) {
+        if (!NextCell()) return;
+        sheet_.setValue(cell_, CellInputOf(value));
+        if (value.find(':') != std::string::npos) sheet_.setNumberFormat(cell_, timeFormat);
+    }
+    void Item(const std::string& text) {
+        if (!NextCell()) return;
+        // Items stay texts: a serial number keeps its leading zeros and a
+        // date its form.
+        sheet_.setText(cell_, text);
+        sheet_.activateCell(cell_);
+    }
+    bool WalkEnded() const { return walkEnded_; }
+    bool InLine() const { return inLine_; }
+
+  private:
+    bool NextCell() {
+        if (!Advance()) {
+            walkEnded_ = true;
+            return false;
+        }
+        sheet_.activateCell(cell_);
+        written_.push_back(cell_);
+        return true;
+    }
+    bool Advance() {
+        if (first_ || !hasItems_) {
+            first_ = false;
+            return true;
+        }
+        if (inLine_) {
+            if (!NextXlsCell(device_)) return false;
+            cell_ = XlsWalkCell(device_);
+        } else if (device_.MwXlsZielColRowSlct) {
+            ++cell_.column;
+        } else {
+            ++cell_.row;
+        }
+        return true;
+    }
+
+    tDevice& device_;
+    Worksheet& sheet_;
+    CellPos& cell_;
+    std::vector<CellPos>& written_;
+    const bool hasItems_;
+    const bool inLine_;
+    bool first_ = true;
+    bool walkEnded_ = false;
+};
+
+}  // namespace
+
+void tExcelOutput::WriteValueAndItems(tDevice& device, int devIdx, CellPos& cell, const std::string& value) {
+    LastWrite& last = RecordStepBack(device, devIdx, cell);
+    const int k = settings_.CntZusatzDaten();
+    tValueCells cells(device, *actWorksheet_, cell, last.cells, k > 0);
+    const std::string_view timeFormat = settings_.ExcelFormatNegativAngels ? kAngleFormat : kTimeFormat;
+    const bool withItems =
+        k > 0 && (!cells.InLine() || device.ActMesswertParam == 0 || device.ActMesswertParamOld == 0);
+    if (!withItems) {
+        cells.Value(value, timeFormat);
+        return;
+    }
+    if (value.empty()) return;
+    const auto& order = settings_.ZusatzSortIdx;
+    const int valuePos = order[kItemValue];
+    for (const int item : ItemsInOutputOrder(order)) {
+        if (cells.WalkEnded()) break;
+        if (!settings_.ZusatzEnabled(item)) continue;
+        if (item == kItemValue) {
+            cells.Value(value, timeFormat);
+            continue;
+        }
+        // In line, the items of a multi-part answer come once: those before
+        // the value with its first part, those after it with its last.
+        const int p = order[static_cast<std::size_t>(item)];
+        if (cells.InLine() && p <= valuePos && device.ActMesswertParamOld != 0) continue;
+        if (cells.InLine() && p >= valuePos && device.ActMesswertParam != 0) continue;
+        cells.Item(ItemText(device, item));
+    }
+}
+
+// The measuring cycle has no next cell: it starts again with the next value.
+void tExcelOutput::EndCycle(tDevice& device, int devIdx) {
+    ResetExcelCycle(device);
+    Log(devIdx, "Zykus reset (Ende 1)");
+    if (device.InterfaceType_ == itZorvUSB) device.CycleStopped = true;
+    device.LstAntworten.Clear();
 }
 
 // ---- Incoming inspection ------------------------------------------------

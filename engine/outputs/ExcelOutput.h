@@ -150,10 +150,32 @@ class tExcelOutput {
     // Without a device (nullptr) a failure is a general error.
     bool ConnectExcel(tDevice* device, int devIdx);
     void UnConnectExcel();
+    // Finds or opens the workbook of the device's target and the sheet of
+    // its current cycle (the sheet may be missing: WriteValue adds it).
     bool ActivateExcelWorkBookAndSheet(tDevice& device, int devIdx);
+    // The steps of ActivateExcelWorkBookAndSheet.
+    void TakeTarget(tDevice& device);
+    BookSearch SearchBookOfDevice(tDevice& device, int devIdx, bool logIndex);
+    BookSearch FindTemplateBook(tDevice& device, int devIdx);
+    void JoinNewestBookOfTemplate(tDevice& device, int devIdx);
+    void ReleaseGoneBookId(tDevice& device);
+    bool OpenTargetWorkbook(tDevice& device, int devIdx);
+    bool FindCycleSheet(tDevice& device, int devIdx);
     BookSearch FindBookById(const std::string& id, int* index);
     bool OpenFileWorkbook(tDevice& device, int devIdx, const std::string& file);
+
+    // Writes the device's value (and its additional items) into the sheet
+    // of its cycle and moves its walk on.
     int WriteValue(tDevice& device, int devIdx);
+    // The steps of WriteValue.
+    bool PrepareCycleSheet(tDevice& device, int devIdx);
+    bool WriteBookId(tDevice& device, int devIdx);
+    bool ActivateCycleSheet(tDevice& device, int devIdx);
+    int WriteCells(tDevice& device, int devIdx);
+    LastWrite& RecordStepBack(tDevice& device, int devIdx, CellPos cell);
+    void WriteValueAndItems(tDevice& device, int devIdx, CellPos& cell, const std::string& value);
+    void EndCycle(tDevice& device, int devIdx);
+
     bool StepBackDevice(tDevice& device, int devIdx);
 
     std::optional<std::string> ResolvePath(const std::string& path) const;

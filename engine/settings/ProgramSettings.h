@@ -1,9 +1,10 @@
 #pragma once
 
 // The program settings kept in the program INI (data folder + program base
-// name + ".INI"), with their keys and defaults. Every key has a default, so
-// a missing file or key never fails. Values that index tables or bound a
-// device number are clamped as they are read.
+// name + ".INI"); their keys and defaults are the table of
+// ProgramSettingKeys.h. Every key has a default, so a missing file or key
+// never fails. Values that index tables or bound a device number are
+// clamped as they are read.
 
 #include <array>
 #include <cstdint>
