@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -31,6 +32,13 @@ class XInputKeySource final : public KeyEventSource {
     void takeKeys(std::vector<std::uint16_t> vks, Refused refused) override;
     void lendKey(std::uint32_t keycode) override;
 
+    // Test tooling: called on the reader thread while the source holds its
+    // short grab of a key that tells whether another program holds it. Set
+    // before start().
+    void onHoldCheck(std::function<void(std::uint32_t keycode)> observer) {
+        holdCheckObserver_ = std::move(observer);
+    }
+
   private:
     struct Connection;
     void run();
@@ -51,6 +59,7 @@ class XInputKeySource final : public KeyEventSource {
     std::uint64_t lendRequested_ = 0;     // takeMutex_
     std::uint64_t lendApplied_ = 0;       // takeMutex_
     std::condition_variable lendDone_;
+    std::function<void(std::uint32_t)> holdCheckObserver_;
 };
 
 }  // namespace quorix
