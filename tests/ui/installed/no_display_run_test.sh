@@ -73,7 +73,10 @@ rc=0
 wait "$run_pid" || rc=$?
 run_pid=
 [ -s "${data}QZC.TMP" ] || fail "the temporary station file was not written (exit code $rc)"
-# UTF-16LE: the section of COM1 is there.
-iconv -f UTF-16LE -t UTF-8 "${data}QZC.TMP" 2>/dev/null | grep -q '\[COM_1\]' || fail "QZC.TMP holds no COM1"
+# UTF-16LE: the section of COM1 is there. Converted into a file first: with
+# pipefail, a grep -q that stops reading at the match can end iconv by
+# SIGPIPE before its last write, which would fail the pipe.
+iconv -f UTF-16LE -t UTF-8 "${data}QZC.TMP" >"$work/qzc.txt" 2>/dev/null || fail "QZC.TMP is no UTF-16LE text"
+grep -qF '[COM_1]' "$work/qzc.txt" || fail "QZC.TMP holds no COM1"
 cat "$work/out"
 echo "ok"
