@@ -58,6 +58,8 @@ class XInputKeySource final : public KeyEventSource {
     std::set<std::uint32_t> lent_;        // takeMutex_: given back until released
     std::uint64_t lendRequested_ = 0;     // takeMutex_
     std::uint64_t lendApplied_ = 0;       // takeMutex_
+    std::uint64_t takeRequested_ = 0;     // takeMutex_: takeKeys calls
+    std::uint64_t takeApplied_ = 0;       // takeMutex_: of them made
     std::condition_variable lendDone_;
     std::function<void(std::uint32_t)> holdCheckObserver_;
 };

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/keyhook/XInputKeySource.h"
@@ -13,10 +14,13 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "tests/platform/x11support/TypingTarget.h"
+
 namespace quorix {
 namespace {
 
 constexpr std::uint16_t kVkF5 = 0x74;
+constexpr std::uint16_t kVkF6 = 0x75;
 
 struct SeenKey {
     std::uint16_t vk;
@@ -95,6 +99,38 @@ TEST_F(XInputKeySourceTest, AKeystrokeWhileTheKeyIsBeingTakenIsStillSeen) {
             EXPECT_TRUE(k.injected) << "counted as a person's key: an own key would be reported";
         }
     }
+}
+
+// The program types a request key itself while the keys are still being
+// taken (a take asked for and not yet made): the key is lent all the same,
+// so the keystroke reaches the focused application instead of the take.
+TEST_F(XInputKeySourceTest, AKeyTypedByTheProgramWhileTheTakeIsPendingReachesTheFocusedWindow) {
+    x11test::TypingTarget target(display());
+    ASSERT_TRUE(target.ok());
+    const KeyCode f5 = XKeysymToKeycode(typist_, XK_F5);
+    const KeyCode f6 = XKeysymToKeycode(typist_, XK_F6);
+    bool lent = false;
+    bool typed = false;
+    // F5 is lent while its take is being made (from another thread, as the
+    // program's keyboard output does); F6 is taken after it, and the
+    // keystroke of F5 comes then.
+    source_.onHoldCheck([&](std::uint32_t code) {
+        if (code == f5 && !lent) {
+            lent = true;
+            std::thread lender([&] { source_.lendKey(f5); });
+            lender.join();
+        }
+        if (code == f6 && !typed) {
+            typed = true;
+            type(f5);
+        }
+    });
+    ASSERT_TRUE(start());
+    source_.takeKeys({kVkF5, kVkF6}, {});
+    EXPECT_EQ(target.readKeys(1, 5000), (std::vector<KeySym>{XK_F5}))
+        << "the program's own keystroke was taken";
+    EXPECT_TRUE(lent);
+    EXPECT_TRUE(typed);
 }
 
 }  // namespace
