@@ -26,6 +26,9 @@ constexpr std::chrono::milliseconds kStickOpenBound{2000};
 // WM_ERRORMSG number of FTDI cables present but refused to this user.
 constexpr std::int32_t kErrFtdiRefused = 110;
 
+// Thrown inside the build when a clear ran in one of its waits.
+struct ClearedDuringBuild {};
+
 void Step(const char* step) {
     FrmDiag().Add(std::string("D.GetDevices ") + step);
 }
@@ -84,6 +87,15 @@ tDevice& TD::appendDevice(tInterfaceType_ kind, tLinkRef link, int descrIndex) {
 void TD::GetDevices(bool com, bool ftd2, bool ant, bool /*qzv*/, bool fm2, bool blueDat, bool bthCom) {
     const RadioPause radioPause(*this);
     AllStopped.store(true);
+    // Steps of the build wait for sticks and cables with the main loop
+    // running; the program's end or a suspend handled there clears the set
+    // under the build (and raises the generation). The build then adds
+    // nothing more: the clear has already freed what the devices would use.
+    const std::uint64_t generation = Generation();
+    const auto stopWhenCleared = [&] {
+        if (Generation() != generation) throw ClearedDuringBuild();
+    };
+    building_ = true;
     Step("1");
     // A COM number given a device since the last build counts from now on.
     ReloadComPortMap(env_.dataDir);
@@ -97,11 +109,13 @@ void TD::GetDevices(bool com, bool ftd2, bool ant, bool /*qzv*/, bool fm2, bool 
             FrmDiag().AddLog(std::string("D.GetDevices: ANT sticks: ") + e.what());
         }
     }
-    // Sticks outlive device sets: their channel events name devices of the
-    // new set from now on.
-    for (int i = 0; i < tAntUSBSticks::kSlots; ++i)
-        if (tAntUSBStick* stick = antSticks().Get(i)) stick->SetMessageGeneration(Generation());
+    bool cleared = false;
     try {
+        stopWhenCleared();
+        // Sticks outlive device sets: their channel events name devices of
+        // the new set from now on.
+        for (int i = 0; i < tAntUSBSticks::kSlots; ++i)
+            if (tAntUSBStick* stick = antSticks().Get(i)) stick->SetMessageGeneration(Generation());
         Step("2");
         // The station's COM choice first: the serial devices are made by it.
         if (com) {
@@ -109,7 +123,8 @@ void TD::GetDevices(bool com, bool ftd2, bool ant, bool /*qzv*/, bool fm2, bool 
             addRs232Devices();
         }
         Step("3");
-        if (ftd2) addFtdiDevices();
+        if (ftd2) addFtdiDevices(stopWhenCleared);
+        stopWhenCleared();
         Step("4");
         Step("5");
         if (blueDat && blueDatLib_) {
@@ -120,18 +135,27 @@ void TD::GetDevices(bool com, bool ftd2, bool ant, bool /*qzv*/, bool fm2, bool 
         }
         Step("6");
         addRadioDevices(ant, fm2, blueDat, bthCom);
+        stopWhenCleared();
         Step("15");
         LoadQzcFromIni(false);
         if (TmpSaved) {
             LoadQzcFromIni(true);
             Step("16");
         }
+        stopWhenCleared();
+    } catch (const ClearedDuringBuild&) {
+        cleared = true;
+        FrmDiag().AddLog("D.GetDevices: the device set was cleared during the build; the build ends");
     } catch (const std::exception& e) {
         // The devices made so far stay; the set is usable as it is.
         FrmDiag().AddLog(std::string("D.GetDevices: ") + e.what());
     }
-    setBuilt_ = true;
+    building_ = false;
     AllStopped.store(false);
+    // A set cleared under the build stays cleared: its clear has stopped
+    // the lock-step timer, and whoever cleared it (a suspend) builds again.
+    if (cleared) return;
+    setBuilt_ = true;
     // Posted once the set is built: during the build the window drops it.
     if (ftd2) reportRefusedFtdiCables();
     ctrlTimer_.Start();
@@ -155,11 +179,19 @@ void TD::buildAntSticks() {
     std::vector<tAntUSBStick*> made;
     for (int i = 0; i < n; ++i)
         if (tAntUSBStick* stick = antSticks().Create(i, setup)) made.push_back(stick);
-    for (tAntUSBStick* stick : made) stick->Init();
-    linkEnv_.Loop->pumpUntil(
-        [&] { return std::all_of(made.begin(), made.end(), [](tAntUSBStick* s) { return s->IsOpen(); }); },
-        kStickOpenBound);
+    // Counted as made at once: a suspend or the program's end handled while
+    // they open frees them (and the count) again.
     CreatedAntUsbStickCount = n;
+    for (tAntUSBStick* stick : made) stick->Init();
+    const std::uint64_t generation = Generation();
+    // A clear handled meanwhile may be followed by the sticks' free: the
+    // sticks are not looked at any more then.
+    linkEnv_.Loop->pumpUntil(
+        [&] {
+            return Generation() != generation ||
+                   std::all_of(made.begin(), made.end(), [](tAntUSBStick* s) { return s->IsOpen(); });
+        },
+        kStickOpenBound);
 }
 
 void TD::addRs232Devices() {
@@ -174,11 +206,16 @@ void TD::addRs232Devices() {
     }
 }
 
-void TD::addFtdiDevices() {
+void TD::addFtdiDevices(const std::function<void()>& stopWhenCleared) {
     if (env_.ftBus == nullptr) return;
     FtDeviceList builder(*env_.ftBus, *linkEnv_.Loop,
                          [](const std::string& text) { FrmDiag().AddLog("FTDI: " + text); });
-    builder.CreateFTDeviceList(LstFTD2Devices_);
+    // Listed aside first: the list waits for a slow cable with the main loop
+    // running, and a clear handled then empties the set's list.
+    tFT_DeviceList found;
+    builder.CreateFTDeviceList(found);
+    stopWhenCleared();
+    for (auto& ft : found) LstFTD2Devices_.push_back(std::move(ft));
     RefusedFTDeviceCount = builder.RefusedFTDeviceCount;
     Step("3a");
     KnownFTDeviceCount = 0;
@@ -303,8 +340,11 @@ void TD::ClearDevices() {
         // removed, its station settings changed) or holding devices is
         // saved; a clear of a set already cleared (the close clears, the
         // data module's end clears again) must not overwrite the kept
-        // station with an empty one. Only a written file is read back.
-        if ((setBuilt_ || LstDevices.Count() > 0) && SaveQzcToIni(true)) TmpSaved = true;
+        // station with an empty one. A set still being built (the clear
+        // handled in one of the build's waits) is not saved either: its
+        // devices do not have their station settings yet, and the station
+        // stays as it was kept. Only a written file is read back.
+        if (!building_ && (setBuilt_ || LstDevices.Count() > 0) && SaveQzcToIni(true)) TmpSaved = true;
         setBuilt_ = false;
         // From here on a message of this set is told apart from the next
         // set's, also one still queued when the rebuild has ended.

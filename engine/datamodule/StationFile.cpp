@@ -73,6 +73,13 @@ std::string TD::TmpQzcFileName() const {
 bool TD::SaveQzcToIni(bool tmp, bool replace) {
     if (env_.readOnly) return false;
     const std::string path = QzcPath(tmp);
+    // A save asked for in one of the build's waits (the close's question
+    // answered then) would put devices without their station settings in
+    // place of the stored ones.
+    if (building_) {
+        reportSaveFailure(path, "the device set is being built");
+        return false;
+    }
     auto ini = OpenStation(path, env_.readOnly);
     if (!ini && tmp) {
         // An unreadable temporary file holds nothing worth keeping.

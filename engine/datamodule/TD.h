@@ -214,6 +214,8 @@ class TD final : public tDeviceContext {
     void GetDevices(bool com, bool ftd2, bool ant, bool qzv, bool fm2, bool blueDat, bool bthCom);
     // Stops the workers, saves the running configuration to the temporary
     // station file, closes and frees every device and link. Main thread.
+    // Run during a build (in one of its waits) it saves nothing, and the
+    // build adds nothing more to the cleared set.
     void ClearDevices();
     // Makes one new radio device, Bluetooth device or steute switch; false
     // (with the reason in LastCreateError) when the hardware is missing.
@@ -363,9 +365,9 @@ class TD final : public tDeviceContext {
     // `tmp` the temporary station file, holding the running configuration
     // alone. With `replace` the station file too holds only what this set
     // writes (saved as another station's file), else what it holds of
-    // devices not present stays. False when it could not be written: the
-    // previous file stays whole, and the failure is logged and shown to the
-    // operator.
+    // devices not present stays. False when it could not be written (or
+    // the set is still being built): the previous file stays whole, and the
+    // failure is logged and shown to the operator.
     bool SaveQzcToIni(bool tmp, bool replace = false);
     // The station's choice of COM1 and COM2 (the temporary file's over it
     // when one was saved), before the serial devices are made from it.
@@ -454,7 +456,9 @@ class TD final : public tDeviceContext {
     tDevice& appendDevice(tInterfaceType_ kind, tLinkRef link, int descrIndex);
     void buildAntSticks();
     void addRs232Devices();
-    void addFtdiDevices();
+    // Lists the FTDI cables and makes the devices and transceivers of them;
+    // `stopWhenCleared` ends the build when the listing's wait saw a clear.
+    void addFtdiDevices(const std::function<void()>& stopWhenCleared);
     // Tells the operator once about FTDI cables refused to this user, after
     // a build; said again only after a build found none.
     void reportRefusedFtdiCables();
@@ -511,6 +515,9 @@ class TD final : public tDeviceContext {
     // A set was built since the last clear: its clear saves the temporary
     // station file even when the set is empty.
     bool setBuilt_ = false;
+    // A build runs (set and station settings still incomplete): neither a
+    // clear nor a save writes the set now.
+    bool building_ = false;
     std::unique_ptr<SystemInfo> ownSystemInfo_;
     // The steute receiver the COM port search found; its reader thread
     // feeds the switches, so it goes before them (destroy()).

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -31,6 +32,13 @@ class XInputKeySource final : public KeyEventSource {
     void takeKeys(std::vector<std::uint16_t> vks, Refused refused) override;
     void lendKey(std::uint32_t keycode) override;
 
+    // Test tooling: called on the reader thread while the source holds its
+    // short grab of a key that tells whether another program holds it. Set
+    // before start().
+    void onHoldCheck(std::function<void(std::uint32_t keycode)> observer) {
+        holdCheckObserver_ = std::move(observer);
+    }
+
   private:
     struct Connection;
     void run();
@@ -50,7 +58,10 @@ class XInputKeySource final : public KeyEventSource {
     std::set<std::uint32_t> lent_;        // takeMutex_: given back until released
     std::uint64_t lendRequested_ = 0;     // takeMutex_
     std::uint64_t lendApplied_ = 0;       // takeMutex_
+    std::uint64_t takeRequested_ = 0;     // takeMutex_: takeKeys calls
+    std::uint64_t takeApplied_ = 0;       // takeMutex_: of them made
     std::condition_variable lendDone_;
+    std::function<void(std::uint32_t)> holdCheckObserver_;
 };
 
 }  // namespace quorix

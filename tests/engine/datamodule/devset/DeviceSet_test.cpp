@@ -721,6 +721,58 @@ TEST_F(DeviceSetTest, AClearKeepsHandlersOutAndNoDeviceOnAFreedLinkWhileItPumps)
     EXPECT_GT(d->Generation(), generation);
 }
 
+// The program's end or a suspend handled while the build waits for a slow
+// cable clears the set under the build. The half-built set (its devices
+// without their station settings yet) is saved over neither the kept
+// station nor the station file, and the build adds nothing to the set that
+// was cleared.
+TEST_F(DeviceSetTest, AClearDuringTheBuildKeepsTheStationAndEndsTheBuild) {
+    com12 = {1};
+    WatchedLoop watched(loop);
+    auto d = makeD(&watched);
+    build(*d);
+    ASSERT_EQ(d->LstDevices.Count(), 1);
+    d->LstDevices.At(0).DeviceName = "Left caliper";
+    ASSERT_TRUE(d->SaveQzcToIni(false));
+    d->ClearDevices();
+    const std::string keptTmp = test::readBytes(d->TmpQzcFileName());
+    const std::string keptStation = test::readBytes(d->Settings.QzcFileName);
+    ASSERT_NE(iniText(d->TmpQzcFileName()).find("DeviceName=Left caliper"), std::string::npos);
+
+    // A cable that reads only at the second attempt: the list waits for it
+    // with the main loop running, after the serial device has been made.
+    bus.plug("FT000001", "KZ-I")->failNext(SimFtCall::ListDescription, FT_IO_ERROR, 1);
+    bus.plug("FT000002", "KZ-I");
+    int pumps = 0;
+    bool savedMeanwhile = true;
+    watched.onPump = [&] {
+        if (pumps++ > 0) return;
+        savedMeanwhile = d->SaveQzcToIni(false);
+        d->ClearDevices();
+    };
+    build(*d);
+    watched.onPump = nullptr;
+    ASSERT_GT(pumps, 0) << "the build did not wait for the cable";
+    EXPECT_FALSE(savedMeanwhile);
+    EXPECT_TRUE(HasLine(boxes.shown, "Datei nicht gespeichert!")) << "the refused save was not told";
+    EXPECT_TRUE(test::readBytes(d->TmpQzcFileName()) == keptTmp) << "the half-built set was kept";
+    EXPECT_TRUE(test::readBytes(d->Settings.QzcFileName) == keptStation) << "the half-built set was saved";
+    EXPECT_EQ(d->LstDevices.Count(), 0) << "devices were added to the cleared set";
+    EXPECT_TRUE(d->LstFTD2Devices_.empty());
+    EXPECT_FALSE(d->TimerCtrlTimer().Enabled());
+    EXPECT_FALSE(d->AllStopped.load());
+
+    // The next build finds the station as it was kept, and its clear saves
+    // the whole set again.
+    build(*d);
+    ASSERT_EQ(d->LstDevices.Count(), 3);
+    EXPECT_EQ(d->LstDevices.At(0).DeviceName, "Left caliper");
+    d->ClearDevices();
+    const std::string tmp = iniText(d->TmpQzcFileName());
+    EXPECT_NE(tmp.find("DeviceName=Left caliper"), std::string::npos);
+    EXPECT_NE(tmp.find("FT000002"), std::string::npos) << tmp;
+}
+
 TEST_F(DeviceSetTest, AReadParameterImageDoesNotOutliveTheDeviceSet) {
     com12 = {1};
     auto d = makeD();

@@ -70,6 +70,34 @@ TEST_F(DataModuleRadioTest, StickMessagesCarryTheGenerationOfTheirSet) {
 
 // An ANT link event that reaches a device of another kind (an unstamped
 // one, or one whose set check was passed) leaves it alone.
+// A suspend handled while the build waits for its stick to open clears the
+// set and frees the sticks under the build: the build looks at the freed
+// sticks no more and adds nothing to the cleared set; the resume's build
+// makes the stick anew, and its gauges work.
+TEST_F(DataModuleRadioTest, ASuspendWhileTheStickOpensLeavesTheBuildNothingToAddTo) {
+    AddGauge(GaugeNumber(1), 4);
+    com12 = {1};
+    TD& td = Make();
+    bool suspended = false;
+    loop.post([&] {
+        suspended = true;
+        td.ClearDevices();
+        td.FreeAllAntUsbSticks_();
+    });
+    BuildAnt(td);
+    ASSERT_TRUE(suspended) << "the build did not wait for its stick";
+    EXPECT_EQ(td.LstDevices.Count(), 0) << "devices were added to the cleared set";
+    EXPECT_EQ(td.CreatedAntUsbStickCount, 0) << "freed sticks are counted as made";
+    EXPECT_EQ(AntUSBSticks.Get(0), nullptr);
+
+    BuildAnt(td);
+    ASSERT_NE(AntUSBSticks.Get(0), nullptr);
+    EXPECT_EQ(td.CreatedAntUsbStickCount, 1);
+    ASSERT_EQ(td.LstDevices.Count(), 1);
+    tDevice& ant = NewAntDevice(4);
+    EXPECT_TRUE(OpenChannel(ant));
+}
+
 TEST_F(DataModuleRadioTest, AnAntEventForAWiredGaugeChangesNothing) {
     com12 = {1};
     TD& td = Make();

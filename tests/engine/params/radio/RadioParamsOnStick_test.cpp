@@ -5,7 +5,10 @@
 // move the exchange's steps, so this is also what the thread checkers see.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "tests/engine/params/radio/RadioWorkerRig.h"
 #include "tests/foundation/WaitUntil.h"
@@ -23,6 +26,18 @@ std::string Letters(const std::vector<AntParamGauge::Message>& messages) {
     std::string out;
     for (const auto& m : messages) out += static_cast<char>(m[2]);
     return out;
+}
+
+// The runs of one letter: "UPPXXX" gives U 1, P 2, X 3.
+std::vector<std::pair<char, std::size_t>> Runs(const std::string& letters) {
+    std::vector<std::pair<char, std::size_t>> runs;
+    for (const char l : letters) {
+        if (runs.empty() || runs.back().first != l)
+            runs.emplace_back(l, 1);
+        else
+            ++runs.back().second;
+    }
+    return runs;
 }
 
 TEST_F(RadioParamsOnStick, AReadAWriteAndTheReadBackRunOverTheStick) {
@@ -86,9 +101,28 @@ TEST_P(SilentRadioGauge, EndsTheReadAfterThreeTries) {
     EXPECT_EQ(Run(daGetDeviceParams, 50), c.expected);
     // The last try may still be on its way to the gauge (stick queue, wire)
     // when the worker reports the read as ended.
-    const std::size_t sent = std::string_view(c.letters).size();
-    WaitUntil([&] { return gauge.received().size() >= sent; }, 2s);
-    EXPECT_EQ(Letters(gauge.received()), c.letters);
+    // An answered message may go out again when its answer comes later
+    // than the worker waits (a loaded machine), three times at most; the
+    // unanswered last one goes out exactly three times.
+    const auto want = Runs(c.letters);
+    WaitUntil(
+        [&] {
+            const auto got = Runs(Letters(gauge.received()));
+            return !got.empty() && got.back().first == want.back().first &&
+                   got.back().second >= want.back().second;
+        },
+        2s);
+    const std::string letters = Letters(gauge.received());
+    const auto got = Runs(letters);
+    ASSERT_EQ(got.size(), want.size()) << letters;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].first, want[i].first) << letters;
+        if (i + 1 == got.size()) {
+            EXPECT_EQ(got[i].second, want[i].second) << letters;
+        } else {
+            EXPECT_LE(got[i].second, 3u) << letters;
+        }
+    }
     EXPECT_EQ(device->ANT_TryCount, 0);
     // Nothing was read, so nothing may be written on the strength of it.
     EXPECT_EQ(store.ReadFrom(), -1);

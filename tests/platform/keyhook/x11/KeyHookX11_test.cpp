@@ -57,6 +57,17 @@ class KeyHookX11Test : public x11test::XvfbTest {
         return count;
     }
 
+    // Takes every key the focused window got so far: a marker key typed now
+    // arrives after all of them (a key of the last steps may still be on its
+    // way on a loaded machine).
+    void drain(x11test::TypingTarget& target) {
+        press("b");
+        for (int i = 0; i < 20; ++i) {
+            const std::vector<KeySym> keys = target.readKeys(1, 5000);
+            if (keys.empty() || keys.front() == XK_b) return;
+        }
+    }
+
     RecordingPoster poster_;
     std::unique_ptr<KeyHookLibrary> library_;
 };
@@ -123,7 +134,7 @@ TEST_F(KeyHookX11Test, ActivatedKeysAreTakenFromTheFocusedApplication) {
     // The grab is made by the hook's thread: the first F5 after activation
     // may still pass; from then on it is taken.
     ASSERT_EQ(reportsAfter("F5"), 1u);
-    target.readKeys(10, 300);
+    drain(target);
     poster_.clear();
     press("F5");
     press("a");
@@ -147,7 +158,7 @@ TEST_F(KeyHookX11Test, ActivatedKeysAreTakenFromTheFocusedApplication) {
             all += std::to_string(m.msg) + ":" + std::to_string(m.wParam) + " ";
         return all;
     }();
-    target.readKeys(10, 300);
+    drain(target);
     library_->UninstallHook();
     press("F5");
     EXPECT_EQ(target.readKeys(1, 3000), (std::vector<KeySym>{XK_F5}));
