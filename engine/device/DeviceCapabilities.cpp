@@ -219,14 +219,12 @@ std::uint32_t AnswerWaitMs(bool anforder, std::uint32_t spez, std::uint32_t desc
 
 // ---- tDevice ----------------------------------------------------------------
 
-namespace {
-
-tCapabilityInputs InputsOf(const tDevice& d) {
+tCapabilityInputs CapabilityInputsOf(const tDevice& d, const tDeviceDescr* descr) {
     tCapabilityInputs in;
     in.Kind = d.InterfaceType_;
-    if (d.DeviceDescr != nullptr) {
-        in.DeviceClass = d.DeviceDescr->Data.DeviceClass;
-        in.DeviceId = d.DeviceDescr->Data.DeviceId;
+    if (descr != nullptr) {
+        in.DeviceClass = descr->Data.DeviceClass;
+        in.DeviceId = descr->Data.DeviceId;
     }
     in.DeviceType = d.DeviceType.Get();
     in.TypeID = d.TypeID;
@@ -234,6 +232,18 @@ tCapabilityInputs InputsOf(const tDevice& d) {
     in.GeraeteOption = d.GeraeteOption;
     in.WasPaired = d.InterfaceType_ == itANT_ && d.Link != nullptr && d.Link->WasPaired();
     return in;
+}
+
+bool NoRequestWith(const tDevice& d, const tDeviceDescr* descr, const tDeviceContext& context) {
+    if (context.NoRequestInDeviceParsIni(d.DeviceType.Get())) return true;
+    // A device without a description has no request to send.
+    return descr == nullptr || descr->Data.AnforderMode == afNone;
+}
+
+namespace {
+
+tCapabilityInputs InputsOf(const tDevice& d) {
+    return CapabilityInputsOf(d, d.DeviceDescr);
 }
 
 }  // namespace
@@ -306,9 +316,7 @@ bool tDevice::KeybdColRow(const tDeviceContext& context) const {
 }
 
 bool tDevice::NoRequest(const tDeviceContext& context) const {
-    if (context.NoRequestInDeviceParsIni(DeviceType.Get())) return true;
-    // A device without a description has no request to send.
-    return DeviceDescr == nullptr || DeviceDescr->Data.AnforderMode == afNone;
+    return NoRequestWith(*this, DeviceDescr, context);
 }
 
 }  // namespace quorix

@@ -46,6 +46,15 @@ bool DeviceCan(tCapability capability, const tCapabilityInputs& in);
 tCanId DeviceCanId(const tCapabilityInputs& in);
 tDeviceParamsType DeviceParamsTypeOf(const tCapabilityInputs& in);
 
+class tDevice;
+class tDeviceContext;
+class tDeviceDescr;
+// A device's inputs with `descr` in place of its own description (null: none),
+// and whether it would then have no request to send: the settings dialog
+// shows a chosen description's functions before the device takes it on OK.
+tCapabilityInputs CapabilityInputsOf(const tDevice& device, const tDeviceDescr* descr);
+bool NoRequestWith(const tDevice& device, const tDeviceDescr* descr, const tDeviceContext& context);
+
 // Wired links: RS-232, FTDI cable, Bluetooth serial port.
 constexpr bool IsWiredLink(tInterfaceType_ kind) {
     return kind == itRS232 || kind == itFTD2USB || kind == itBThCom;

@@ -9,6 +9,7 @@ namespace quorix {
 
 class MessageBoxes;
 class tDevice;
+class tDeviceDescr;
 
 // What the parts of the device settings dialog share while it is open. The
 // dialog owns it; the parts read and write it.
@@ -56,6 +57,9 @@ struct EditDeviceContext {
     // The description's device class: a gauge shows PnlMessgeraet, a switch
     // PnlSchalter and hides the target tab, no class hides both panels.
     std::function<void(int deviceClass)> DeviceClassChanged;
+    // The description the header shows: the one chosen there (the device
+    // takes it only on OK), else the device's own. Set by the header.
+    std::function<const tDeviceDescr*()> ChosenDescription;
     // The request type box: its item index and whether it shows "~Keine".
     std::function<int()> RequestTypeIndex;
     std::function<bool()> RequestTypeNone;

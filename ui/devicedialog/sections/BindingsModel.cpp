@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "engine/device/Device.h"
+#include "engine/device/DeviceCapabilities.h"
 #include "engine/device/DeviceList.h"
 #include "engine/device/RequestKeys.h"
 #include "engine/valuetext/ValueDispatchNames.h"
@@ -19,21 +20,27 @@ tDeviceFunction DeviceFunctionOf(tBedien row) {
 }
 
 tBindingsCaps BindingsCapsOf(const tDevice& device, const tDeviceContext& context) {
+    return BindingsCapsOf(device, context, device.DeviceDescr);
+}
+
+tBindingsCaps BindingsCapsOf(const tDevice& device, const tDeviceContext& context,
+                             const tDeviceDescr* descr) {
+    const tCapabilityInputs in = CapabilityInputsOf(device, descr);
     tBindingsCaps c;
-    c.Nullen = device.CanNullen();
-    c.NullenAna = device.CanNullenAna();
-    c.Preset = device.CanPreset();
-    c.Absolut = device.CanAbsolut();
-    c.MaxMin = device.CanMaxMin();
-    c.Meister = device.CanMeister();
-    c.ResetExtrem = device.CanResetExtrem();
-    c.StartStopPause = device.CanStartStopPause();
-    c.StartStop = device.CanStartStop();
-    c.MaxMinAnforder = device.CanMaxMinAnforder();
-    c.NoRequest = device.NoRequest(context);
-    c.Origin = device.DeviceParamsType() == adt57HKR;
+    c.Nullen = DeviceCan(capNullen, in);
+    c.NullenAna = DeviceCan(capNullenAna, in);
+    c.Preset = DeviceCan(capPreset, in);
+    c.Absolut = DeviceCan(capAbsolut, in);
+    c.MaxMin = DeviceCan(capMaxMin, in);
+    c.Meister = DeviceCan(capMeister, in);
+    c.ResetExtrem = DeviceCan(capResetExtrem, in);
+    c.StartStopPause = DeviceCan(capStartStopPause, in);
+    c.StartStop = DeviceCan(capStartStop, in);
+    c.MaxMinAnforder = DeviceCan(capMaxMinAnforder, in);
+    c.NoRequest = NoRequestWith(device, descr, context);
+    c.Origin = DeviceParamsTypeOf(in) == adt57HKR;
     c.Link = device.InterfaceType_;
-    c.Class = device.DeviceDescr != nullptr ? device.DeviceDescr->Data.DeviceClass : dcNone;
+    c.Class = in.DeviceClass;
     return c;
 }
 

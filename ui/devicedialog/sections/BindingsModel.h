@@ -21,6 +21,7 @@ namespace quorix {
 
 class tDevice;
 class tDeviceContext;
+class tDeviceDescr;
 class tDeviceList;
 
 // The rows of the tab, in the order the dialog lists them (not the order the
@@ -63,6 +64,9 @@ struct tBindingsCaps {
     tDeviceClass Class = dcMessgeraet;
 };
 tBindingsCaps BindingsCapsOf(const tDevice& device, const tDeviceContext& context);
+// The same with `descr` in place of the device's description (the one chosen
+// in the dialog, which the device takes only on OK).
+tBindingsCaps BindingsCapsOf(const tDevice& device, const tDeviceContext& context, const tDeviceDescr* descr);
 
 // One entry of the switch lists: the name shown and the identity stored.
 struct tSwitchEntry {

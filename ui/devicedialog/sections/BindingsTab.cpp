@@ -215,7 +215,9 @@ void BindingsTab::InitData(EditDeviceContext& ctx) {
 }
 
 void BindingsTab::DeviceTypeChanged(EditDeviceContext& ctx) {
-    model_.SetCaps(BindingsCapsOf(*ctx.Device, d_));
+    // The rows follow the description the header shows: the device takes a
+    // chosen one only on OK.
+    model_.SetCaps(capsShown(ctx));
     CheckBedienFunctions();
 }
 
@@ -235,8 +237,13 @@ void BindingsTab::SetRequestMode(bool hasRequestMode) {
     typeChanged(bAnforder, box->currentIndex(), false);
 }
 
+tBindingsCaps BindingsTab::capsShown(EditDeviceContext& ctx) const {
+    const tDeviceDescr* descr = ctx.ChosenDescription ? ctx.ChosenDescription() : ctx.Device->DeviceDescr;
+    return BindingsCapsOf(*ctx.Device, d_, descr);
+}
+
 void BindingsTab::ShowDeviceClass(EditDeviceContext& ctx, int deviceClass) {
-    tBindingsCaps caps = BindingsCapsOf(*ctx.Device, d_);
+    tBindingsCaps caps = capsShown(ctx);
     caps.Class = static_cast<tDeviceClass>(deviceClass);
     model_.SetCaps(caps);
     CheckBedienFunctions();

@@ -45,7 +45,7 @@ class BindingsTab final : public QWidget, public EditDeviceSection {
     // type box; one without disables it and sets it to "~Keine" as if
     // chosen, so the request's timer and time-out rows follow.
     void SetRequestMode(bool hasRequestMode);
-    // The description's class (the device already holds the description):
+    // The description's class (of the description the header shows):
     // a gauge shows PnlMessgeraet, a switch PnlSchalter, no class neither.
     void ShowDeviceClass(EditDeviceContext& ctx, int deviceClass);
     // The request type box: the trigger it shows (a tAnforderFkt) and
@@ -96,6 +96,7 @@ class BindingsTab final : public QWidget, public EditDeviceSection {
     QString MinTimeHintText() const;
 
   private:
+    tBindingsCaps capsShown(EditDeviceContext& ctx) const;
     void CheckBedienFunctions();
     void showRow(tBedien row);
     void showRequestExtras();

@@ -149,6 +149,7 @@ void DeviceHeader::InitData(EditDeviceContext& ctx) {
     const bool bth = dev.BThComDevice != nullptr;
     const bool isSwitch = dev.DeviceDescr != nullptr && dev.DeviceDescr->Data.DeviceClass == dcSchalter;
     chosenDescr_ = -1;
+    ctx.ChosenDescription = [this] { return ChosenDescription(); };
 
     // The connection: the port the device hangs on, as its row names it.
     ui_->LblDevice->setText(
