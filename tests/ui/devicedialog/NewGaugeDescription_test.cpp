@@ -12,8 +12,8 @@
 #include "engine/devicelinks/RS232Device.h"
 #include "tests/ui/devicedialog/DevicePictureFiles.h"
 #include "tests/ui/devicedialog/EditDeviceDialogFixture.h"
-#include "ui/devicedialog/aspects/BindingsTab.h"
-#include "ui/devicedialog/aspects/DeviceHeader.h"
+#include "ui/devicedialog/sections/BindingsTab.h"
+#include "ui/devicedialog/sections/DeviceHeader.h"
 #include "ui_DeviceHeader.h"
 #include "ui_TFrmEditDevice.h"
 
