@@ -203,7 +203,6 @@ void StationRig::onLine(std::size_t gauge, GaugeSimulator::LineEvent event, Stea
     std::lock_guard lock(mutex_);
     if (gauge >= deviceOfGauge_.size()) return;
     const auto dev = static_cast<std::size_t>(deviceOfGauge_[gauge]);
-    if (gauge != gaugeOfDevice_[dev]) return;  // a pulled gauge's late news
     LineState& line = lines_[dev];
     if (event == GaugeSimulator::LineEvent::AnswerLastByte) {
         ++tally_[dev].answersSent;
@@ -233,9 +232,11 @@ void StationRig::onNewValue(int dev) {
             ++tally_[static_cast<std::size_t>(dev)].reported;
             continue;
         }
+        const SteadyTime sendBegin = std::chrono::steady_clock::now();
         const int result = device.CycleStopped ? kMwDelivered : td_->SendNewMw(dev);
         const SteadyTime at = std::chrono::steady_clock::now();
         std::lock_guard lock(mutex_);
+        slowestDeliveryUs_ = std::max(slowestDeliveryUs_, Micros(sendBegin, at));
         GaugeTally& t = tally_[static_cast<std::size_t>(dev)];
         if (result != kMwDelivered) {
             ++t.failedDeliveries;
@@ -261,13 +262,17 @@ void StationRig::pull(int dev) {
 }
 
 void StationRig::plug(int dev) {
-    const std::size_t g = sim_.addGauge(*GaugeProfile::byName(kGaugeProfile));
+    // The new gauge takes the pulled one's place in the simulator: an hour of
+    // pulls leaves no trail of gone gauges in the rig's own memory, which
+    // would show as the station's growth.
+    const std::size_t g = gaugeOfDevice_[static_cast<std::size_t>(dev)];
     {
+        // The simulator's thread reports nothing of the gauge while it is
+        // replaced; the answers the pulled one wrote are done with.
         std::lock_guard lock(mutex_);
-        deviceOfGauge_.push_back(dev);
-        gaugeOfDevice_[static_cast<std::size_t>(dev)] = g;
         lines_[static_cast<std::size_t>(dev)].answers.clear();
     }
+    sim_.replaceGauge(g, *GaugeProfile::byName(kGaugeProfile));
     // The device's worker opens the port again by itself once the link
     // leads to a gauge.
     pointLine(dev, sim_.slavePath(g));
@@ -276,6 +281,18 @@ void StationRig::plug(int dev) {
 GaugeTally StationRig::tally(int dev) const {
     std::lock_guard lock(mutex_);
     return tally_.at(static_cast<std::size_t>(dev));
+}
+
+std::uint64_t StationRig::valuesWaiting() const {
+    std::lock_guard lock(mutex_);
+    std::size_t n = 0;
+    for (const auto& l : lines_) n += l.answers.size();
+    return n;
+}
+
+double StationRig::slowestDeliveryMs() const {
+    std::lock_guard lock(mutex_);
+    return slowestDeliveryUs_ / 1000.0;
 }
 
 std::uint64_t StationRig::totalValues() const {

@@ -79,6 +79,12 @@ class StationRig {
 
     GaugeTally tally(int dev) const;
     std::uint64_t totalValues() const;
+    // Answers the gauges wrote whose values are not in their files yet: the
+    // main thread's backlog (and the answer a pull cut off, until the plug).
+    std::uint64_t valuesWaiting() const;
+    // The longest one value took to be written to its file (the main
+    // thread's delivery, the disk's sync included).
+    double slowestDeliveryMs() const;
     // Lines in the device's text file.
     std::size_t linesOnDisk(int dev) const;
     // Batches of key events the keyboard output injected.
@@ -127,7 +133,7 @@ class StationRig {
     std::unique_ptr<MessagePoster> poster_;
     std::unique_ptr<TD> td_;
     std::vector<std::size_t> gaugeOfDevice_;  // current simulator gauge per device
-    std::vector<int> deviceOfGauge_;          // per simulator gauge (pulled ones stay)
+    std::vector<int> deviceOfGauge_;  // per simulator gauge (a plugged one takes the pulled one's place)
 
     mutable std::mutex mutex_;  // below: shared with the simulator's thread
     std::vector<GaugeTally> tally_;
@@ -135,6 +141,7 @@ class StationRig {
     bool recording_ = false;
     SteadyTime keyAt_{};
     Samples samples_;
+    double slowestDeliveryUs_ = 0;
 };
 
 // Resident set size of this process in kB (from /proc/self/status).

@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
     // (something kept per value or per pull) shows here, pages the
     // allocator holds on to only in RSS.
     std::vector<long> heap;
+    std::vector<std::uint64_t> waiting;
     int notBack = 0;
     double worstBackMs = 0;
     for (int slot = 0; std::chrono::steady_clock::now() + kSlot <= end + 1s; ++slot) {
@@ -81,7 +82,8 @@ int main(int argc, char** argv) {
         rig.pumpUntil([] { return false; }, kPulledFor);
         rig.plug(dev);
         const auto plugged = std::chrono::steady_clock::now();
-        const std::uint64_t before = rig.tally(dev).values;
+        const GaugeTally atPlug = rig.tally(dev);
+        const std::uint64_t before = atPlug.values;
         const bool back = rig.pumpUntil([&] { return rig.tally(dev).values > before; },
                                         std::chrono::duration_cast<std::chrono::milliseconds>(
                                             slotEnd - std::chrono::steady_clock::now()));
@@ -92,7 +94,16 @@ int main(int argc, char** argv) {
                              .count());
         } else {
             ++notBack;
-            std::fprintf(stderr, "slot %d: device %d delivered nothing after it was plugged\n", slot, dev);
+            // Whether the worker never reached the new gauge or its values
+            // wait behind others for the main thread.
+            const GaugeTally now = rig.tally(dev);
+            std::fprintf(stderr,
+                         "slot %d: device %d delivered nothing after it was plugged (since the plug its "
+                         "gauge took %llu requests and wrote %llu answers; %llu values of all gauges wait "
+                         "for the main thread)\n",
+                         slot, dev, static_cast<unsigned long long>(now.requestsTaken - atPlug.requestsTaken),
+                         static_cast<unsigned long long>(now.answersSent - atPlug.answersSent),
+                         static_cast<unsigned long long>(rig.valuesWaiting()));
         }
         rig.pumpUntil([] { return false; }, std::chrono::duration_cast<std::chrono::milliseconds>(
                                                 std::max(slotEnd - std::chrono::steady_clock::now(),
@@ -100,6 +111,9 @@ int main(int argc, char** argv) {
         rss.push_back(RssKb());
         const struct mallinfo2 mi = ::mallinfo2();
         heap.push_back(static_cast<long>((mi.uordblks + mi.hblkhd) / 1024));
+        // A heap that rose for one slot and fell again is a backlog when
+        // values were waiting then.
+        waiting.push_back(rig.valuesWaiting());
         // A long run says how it goes every 10 minutes.
         if (rss.size() % 60 == 0)
             std::fprintf(stderr, "soak: %zu s, %llu values, RSS %ld kB, heap in use %ld kB\n",
@@ -163,6 +177,10 @@ int main(int argc, char** argv) {
     row("plugged gauges not delivering again", notBack);
     row("worst time to first value after plug ms", worstBackMs);
     row("files not matching their values", static_cast<double>(diskMismatch));
+    row("slowest delivery to a text file ms", rig.slowestDeliveryMs());
+    std::uint64_t waitingMax = 0;
+    for (const auto w : waiting) waitingMax = std::max(waitingMax, w);
+    row("most values waiting at a slot's end", static_cast<double>(waitingMax));
     row("RSS kB after first slot", static_cast<double>(rssFirst));
     row("RSS kB max", static_cast<double>(rssMax));
     row("RSS kB at end", static_cast<double>(rssLast));
@@ -184,14 +202,17 @@ int main(int argc, char** argv) {
             << ",\n  \"reported\": " << reported << ",\n  \"error_messages\": " << errors
             << ",\n  \"repeats\": " << repeats << ",\n  \"pulls\": " << rss.size()
             << ",\n  \"pulls_without_report\": " << silentPulls << ",\n  \"not_back_after_plug\": " << notBack
-            << ",\n  \"worst_back_ms\": " << worstBackMs << ",\n  \"rss_kb_first\": " << rssFirst
-            << ",\n  \"rss_kb_max\": " << rssMax << ",\n  \"rss_kb_last\": " << rssLast
-            << ",\n  \"rss_kb_at_10_min\": " << rssSettled
+            << ",\n  \"worst_back_ms\": " << worstBackMs
+            << ",\n  \"slowest_delivery_ms\": " << rig.slowestDeliveryMs()
+            << ",\n  \"rss_kb_first\": " << rssFirst << ",\n  \"rss_kb_max\": " << rssMax
+            << ",\n  \"rss_kb_last\": " << rssLast << ",\n  \"rss_kb_at_10_min\": " << rssSettled
             << ",\n  \"rss_kb_growth_after_10_min\": " << (rssMaxSettled - rssSettled)
             << ",\n  \"rss_kb_per_slot\": [";
         for (std::size_t i = 0; i < rss.size(); ++i) out << (i ? ", " : "") << rss[i];
         out << "],\n  \"heap_kb_per_slot\": [";
         for (std::size_t i = 0; i < heap.size(); ++i) out << (i ? ", " : "") << heap[i];
+        out << "],\n  \"waiting_per_slot\": [";
+        for (std::size_t i = 0; i < waiting.size(); ++i) out << (i ? ", " : "") << waiting[i];
         out << "]"
             << ",\n  \"ok\": " << (ok ? "true" : "false") << "\n}\n";
     }

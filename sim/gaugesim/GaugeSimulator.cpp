@@ -62,7 +62,7 @@ void GaugeSimulator::wake() {
     [[maybe_unused]] const auto n = ::write(wakeFd_, &one, sizeof one);
 }
 
-std::size_t GaugeSimulator::addGauge(GaugeProfile profile) {
+std::unique_ptr<GaugeSimulator::Gauge> GaugeSimulator::openGauge(GaugeProfile profile) {
     auto g = std::make_unique<Gauge>();
     g->profile = std::move(profile);
     g->master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -89,7 +89,11 @@ std::size_t GaugeSimulator::addGauge(GaugeProfile profile) {
         ::tcsetattr(g->keepOpen, TCSANOW, &t);
     }
     ::fcntl(g->master, F_SETFL, ::fcntl(g->master, F_GETFL) | O_NONBLOCK);
+    return g;
+}
 
+std::size_t GaugeSimulator::addGauge(GaugeProfile profile) {
+    auto g = openGauge(std::move(profile));
     std::size_t index = 0;
     {
         std::lock_guard lock(mutex_);
@@ -98,6 +102,24 @@ std::size_t GaugeSimulator::addGauge(GaugeProfile profile) {
     }
     wake();
     return index;
+}
+
+void GaugeSimulator::replaceGauge(std::size_t i, GaugeProfile profile) {
+    hangUp(i);
+    auto g = openGauge(std::move(profile));
+    {
+        std::lock_guard lock(mutex_);
+        // Only a closed gauge is out of the thread's poll set; an open one
+        // could be in the middle of a read.
+        if (gauges_.at(i)->master >= 0) {
+            closeGauge(*g);
+            throw std::runtime_error("gauge simulator: the gauge to replace did not hang up");
+        }
+        // Answers the gone gauge still owed would reach the new one's line.
+        std::erase_if(pending_, [i](const Pending& p) { return p.gauge == i; });
+        gauges_[i] = std::move(g);
+    }
+    wake();
 }
 
 std::size_t GaugeSimulator::gaugeCount() const {

@@ -31,6 +31,12 @@ class GaugeSimulator {
     // Serves a new gauge; returns its index. Throws std::runtime_error when
     // the system gives no pseudo-terminal.
     std::size_t addGauge(GaugeProfile profile);
+    // A new gauge in the place of gauge i (hung up first if it is still on
+    // its line): it takes i's index on a pseudo-terminal of its own, and
+    // what the gone gauge still owed is dropped. A rig that plugs gauges in
+    // and out for hours keeps a fixed number of them this way. Throws
+    // std::runtime_error as addGauge does, or when gauge i does not hang up.
+    void replaceGauge(std::size_t i, GaugeProfile profile);
     std::size_t gaugeCount() const;
 
     // The device path a program opens to reach gauge i.
@@ -94,6 +100,7 @@ class GaugeSimulator {
         bool isValue;
     };
 
+    static std::unique_ptr<Gauge> openGauge(GaugeProfile profile);
     void run();
     void wake();
     void takeInput(std::size_t i, const char* data, std::size_t n, std::uint64_t now);

@@ -222,5 +222,34 @@ TEST(GaugeSimulator, AHungUpGaugeEndsTheLine) {
     ::close(fd);
 }
 
+// A gauge plugged in where a pulled one was takes its index: the simulator
+// does not grow with the plugs, and the new gauge answers on its own line.
+// An answer the pulled gauge still owed (due before the new gauge's) must
+// not reach the new line.
+TEST(GaugeSimulator, APluggedGaugeTakesThePulledOnesPlace) {
+    GaugeSimulator sim;
+    const auto g = sim.addGauge(*GaugeProfile::byName("Opto Duplex"));
+    sim.setAnswerDelayMs(g, 300);
+    const std::string oldPath = sim.slavePath(g);
+    {
+        Port old(oldPath);
+        ASSERT_TRUE(old.ok());
+        old.send("?\r");
+        ASSERT_TRUE(sim.waitForRequests(g, 1, 5000));
+        // Not hung up by the caller: the replacement does it.
+        sim.replaceGauge(g, *GaugeProfile::byName("Opto Duplex"));
+    }
+    EXPECT_EQ(sim.gaugeCount(), 1u);
+    EXPECT_EQ(sim.requestCount(g), 0u);
+    EXPECT_EQ(sim.name(g), "Opto Duplex");
+    sim.setValue(g, "7.0");
+    sim.setAnswerDelayMs(g, 600);
+    Port port(sim.slavePath(g));
+    ASSERT_TRUE(port.ok());
+    port.send("?\r");
+    EXPECT_EQ(port.readUntil("\r"), "7.0\r");
+    EXPECT_EQ(sim.requestCount(g), 1u);
+}
+
 }  // namespace
 }  // namespace quorix
