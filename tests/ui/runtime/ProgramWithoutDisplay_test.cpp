@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <chrono>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "ui/runtime/QtMainLoop.h"
 #include "ui/runtime/SingleInstance.h"
 
@@ -18,8 +21,10 @@ namespace {
 using namespace std::chrono_literals;
 
 // A display number nothing serves: no socket, no lock file, no abstract
-// socket of that number.
-QString UnusedDisplay() {
+// socket of that number. Tests running side by side each draw one, so the
+// number is reserved by a file of its own (created exclusively, removed by
+// the caller): one test's late Xvfb must never serve another's number.
+QString UnusedDisplay(QString& reservation) {
     QFile unixSockets(QStringLiteral("/proc/net/unix"));
     const QByteArray listed = unixSockets.open(QIODevice::ReadOnly) ? unixSockets.readAll() : QByteArray();
     for (;;) {
@@ -27,6 +32,11 @@ QString UnusedDisplay() {
         const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
         if (QFile::exists(socket) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))) continue;
         if (listed.contains((socket + QLatin1Char('\n')).toUtf8())) continue;
+        const QString mine = QStringLiteral("/tmp/.quorix-test-display-%1").arg(n);
+        const int fd = ::open(QFile::encodeName(mine).constData(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+        if (fd < 0) continue;
+        ::close(fd);
+        reservation = mine;
         return QStringLiteral(":%1").arg(n);
     }
 }
@@ -39,7 +49,7 @@ class ProgramWithoutDisplayTest : public ::testing::Test {
         ASSERT_TRUE(runtime.isValid());
         ASSERT_TRUE(home.isValid());
         QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        display = UnusedDisplay();
+        display = UnusedDisplay(reservation);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         env.insert(QStringLiteral("HOME"), home.path());
@@ -58,6 +68,7 @@ class ProgramWithoutDisplayTest : public ::testing::Test {
             p->kill();
             p->waitForFinished(10000);
         }
+        if (!reservation.isEmpty()) QFile::remove(reservation);
     }
     bool waitForEnd(QProcess& p, std::chrono::milliseconds bound) {
         return loop.pumpUntil([&] { return p.state() == QProcess::NotRunning; }, bound);
@@ -67,6 +78,7 @@ class ProgramWithoutDisplayTest : public ::testing::Test {
     QTemporaryDir runtime;
     QTemporaryDir home;
     QString display;
+    QString reservation;
     QProcess program;
     QProcess xserver;
 };
