@@ -187,7 +187,8 @@ tExcelOutput::BookSearch tExcelOutput::FindBookById(const std::string& id, int* 
     int count = 0;
     try {
         count = excelAppl_->workbookCount();
-    } catch (const SpreadsheetError&) {
+    } catch (const SpreadsheetError& e) {
+        listError_ = e.what();
         return BookSearch::ListFailed;
     }
     for (int i = 1; i <= count; ++i) {
@@ -206,6 +207,12 @@ tExcelOutput::BookSearch tExcelOutput::FindBookById(const std::string& id, int* 
         }
     }
     return BookSearch::NotFound;
+}
+
+std::string tExcelOutput::ListFailedText() const {
+    std::string text = settings_.StrErrXls + " the list of open workbooks cannot be read";
+    if (!listError_.empty()) text += ": " + listError_;
+    return text;
 }
 
 std::optional<std::string> tExcelOutput::ExistingFile(tDevice& device, int devIdx, const std::string& file,
@@ -279,7 +286,7 @@ bool tExcelOutput::ActivateExcelWorkBookAndSheet(tDevice& device, int devIdx) {
     if (!listFailed && !workBookFound_ && xlsVorlageSlct_) ReleaseGoneBookId(device);
     if (listFailed) {
         device.ExcelBookIdS.clear();
-        PostDeviceError(device, devIdx, settings_.StrErrXls + " the list of open workbooks cannot be read");
+        PostDeviceError(device, devIdx, ListFailedText());
         return false;
     }
     if (!workBookFound_ && !OpenTargetWorkbook(device, devIdx)) return false;
@@ -811,8 +818,7 @@ bool tExcelOutput::StepBackDevice(tDevice& device, int devIdx) {
         // only confuse the operator.
         const BookSearch s = FindBookById(step.ExcelBookIdS, nullptr);
         if (s == BookSearch::ListFailed) {
-            PostDeviceError(device, devIdx,
-                            settings_.StrErrXls + " the list of open workbooks cannot be read");
+            PostDeviceError(device, devIdx, ListFailedText());
             UnConnectExcel();
             return false;
         }

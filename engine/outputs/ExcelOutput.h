@@ -162,6 +162,9 @@ class tExcelOutput {
     bool OpenTargetWorkbook(tDevice& device, int devIdx);
     bool FindCycleSheet(tDevice& device, int devIdx);
     BookSearch FindBookById(const std::string& id, int* index);
+    // What the operator reads when the list of open workbooks could not be
+    // read, with the spreadsheet's own reason (it did not answer, it ended).
+    std::string ListFailedText() const;
     bool OpenFileWorkbook(tDevice& device, int devIdx, const std::string& file);
 
     // Writes the device's value (and its additional items) into the sheet
@@ -206,6 +209,8 @@ class tExcelOutput {
     std::unique_ptr<Spreadsheet> excelAppl_;
     std::unique_ptr<Workbook> actWorkbook_;
     std::unique_ptr<Worksheet> actWorksheet_;
+    // Why the last list of open workbooks could not be read.
+    std::string listError_;
     bool workBookFound_ = false;
     bool workSheetFound_ = false;
     bool bookIdSFound_ = false;

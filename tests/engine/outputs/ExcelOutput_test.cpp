@@ -513,6 +513,17 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"CellWrite", FakeSpreadsheetFault::Write, 1, kXlsWriteFailed}),
     [](const auto& info) { return info.param.name; });
 
+// A list of open workbooks that cannot be read says why (the office did not
+// answer, it ended): the operator cannot tell these apart otherwise.
+TEST_F(ExcelOutputTest, AnUnreadableWorkbookListSaysWhy) {
+    tDevice& d = AddGauge();
+    ASSERT_EQ(Send(d, "1.25"), kXlsDelivered);
+    app.failNext(FakeSpreadsheetFault::WorkbookList, 1);
+    EXPECT_EQ(Send(d, "2.5"), kXlsWorkbookFailed);
+    EXPECT_NE(d.GetErrorTxt().find("cannot be read: simulated failure"), std::string::npos)
+        << d.GetErrorTxt();
+}
+
 // An office that cannot be started would block the window for its whole
 // start bound on every value: after a failed start the values fail at once,
 // each one shown on its device, until the back-off has passed.
