@@ -53,6 +53,10 @@ TEST_F(RadioWorkerOnStick, RequestedValuesArriveWhileTheWorkerWatchesTheWait) {
         context.clock.advance(kAntVerwerfenMs + 1);
         d.NextAction = daAnforder1;
         ASSERT_TRUE(WaitForMore(WM_NEWMW, before));
+        // The worker ends the request on its next pass; the clock moves on
+        // only after that, or the answered request would count as unanswered
+        // and be sent again.
+        ASSERT_TRUE(WaitUntil([&] { return d.AktAction.load() == daNone; }, 8s));
     }
     const auto texts = d.LstAntworten.WithLock([](auto& q) {
         std::vector<std::string> out;

@@ -15,16 +15,17 @@
 #include <optional>
 #include <thread>
 
+#include "engine/cycle/WorkCycle.h"
 #include "engine/params/DeviceParamsExchange.h"
 #include "engine/params/DeviceParamsStore.h"
-#include "engine/workers/DeviceWorkEnv.h"
 #include "engine/radio/RadioEvents.h"
-#include "engine/cycle/WorkCycle.h"
+#include "engine/workers/DeviceWorkEnv.h"
 #include "links/ant/AntLinkEvent.h"
 #include "platform/ant/AntNetworkKey.h"
 #include "sim/ant/AntStickSimulator.h"
 #include "sim/paramgauge/AntParamGauge.h"
 #include "tests/engine/radio/RadioTestSupport.h"
+#include "tests/foundation/WaitUntil.h"
 
 namespace quorix::test {
 
@@ -146,12 +147,7 @@ class RadioWorkerRig : public ::testing::Test {
 
     // Waits (bounded) until more than `count` messages `msg` were posted.
     bool WaitForMore(std::uint32_t msg, std::size_t count) {
-        const auto end = std::chrono::steady_clock::now() + 8s;
-        while (poster.messagesOf(msg).size() <= count) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(2ms);
-        }
-        return true;
+        return WaitUntil([&] { return poster.messagesOf(msg).size() > count; }, 8s);
     }
 
     static constexpr std::uint64_t kGeneration = 3;
