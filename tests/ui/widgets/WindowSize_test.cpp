@@ -39,7 +39,8 @@ class DesktopWindow final : public SizeOwner {
     std::vector<TWindowState> stateChanges;
     bool maximizeRequested = false;
     ScreenRect rect{0, 0, 400, 300};
-    std::vector<ScreenRect> screens{{0, 0, 1920, 1080}};
+    // One element built by count: g++ 12 at -O2 warns wrongly on a braced list here.
+    std::vector<ScreenRect> screens = std::vector<ScreenRect>(1, ScreenRect{0, 0, 1920, 1080});
 };
 
 class WindowSize : public ::testing::Test {
