@@ -9,7 +9,9 @@
 // bus, ANT gauges on four stick simulators (8 channels each) through the real
 // ANT library (connected, and with their transmitters off), FM2 gauges behind
 // one transceiver simulator with its worker, steute foot switches behind one
-// receiver simulator with its worker.
+// receiver simulator with its worker; and 32 idle emulated boxes, each on a
+// virtual port of its own, with no client or with an idle client holding
+// the port.
 // Counters: cpu_per_wall = CPU seconds of the whole process per second of
 // wall time (1.0 = one core fully used); passes_per_device_s.
 
@@ -26,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/box/Box.h"
 #include "engine/catalogue/DeviceCatalogue.h"
 #include "engine/cycle/WorkCycle.h"
 #include "engine/device/Device.h"
@@ -54,6 +57,8 @@
 #include "sim/fm2/SimFm2Transceiver.h"
 #include "sim/ftdi/SimFtBus.h"
 #include "sim/steute/SteuteReceiverSimulator.h"
+#include "tests/engine/box/BoxStation.h"
+#include "tests/foundation/TempDir.h"
 
 namespace quorix {
 namespace {
@@ -88,8 +93,10 @@ double ProcessCpuSeconds() {
 
 // Measures the whole process while the workers run: CPU per wall second and
 // passes per device and second, over windows of `window` after `settle`
-// (every worker in its cycle).
-void Measure(benchmark::State& state, const std::atomic<std::uint64_t>& passes, int deviceCount,
+// (every worker in its cycle). `passes` is anything whose load() gives the
+// passes made so far.
+template <typename Passes>
+void Measure(benchmark::State& state, const Passes& passes, int deviceCount,
              std::chrono::milliseconds settle = std::chrono::milliseconds(500),
              std::chrono::milliseconds window = std::chrono::seconds(3)) {
     std::this_thread::sleep_for(settle);
@@ -375,6 +382,52 @@ void BM_SteuteSwitchesIdle(benchmark::State& state) {
     receiver.Close();
 }
 
+// 32 idle boxes: each worker sleeps on its port until a client sends,
+// comes or goes. With `client` 1 another program holds every port open and
+// sends nothing, as a measuring program waiting for its operator does.
+void BM_BoxesIdle(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const bool withClients = state.range(1) != 0;
+    test::TempDir home;
+    // The boxes' ports live in a "ports" folder of a folder of our own, as
+    // the program keeps them.
+    const std::filesystem::path ports = std::filesystem::path(home.path()) / "ports";
+    test::BoxStation station;
+    HeadlessMainLoop loop;
+    std::vector<std::unique_ptr<TBox>> boxes;
+    std::vector<std::unique_ptr<test::PortClient>> clients;
+    for (int i = 0; i < count; ++i) {
+        const int port = 11 + i;
+        boxes.push_back(
+            std::make_unique<TBox>(i, port, btZBox2, BoxContext{station, loop, systemClock(), ports}));
+        if (!boxes.back()->VSPortAxOk()) {
+            state.SkipWithError(("no virtual port: " + boxes.back()->PortError()).c_str());
+            return;
+        }
+        if (withClients) {
+            clients.push_back(std::make_unique<test::PortClient>(ports / ("COM" + std::to_string(port))));
+            if (!clients.back()->ok()) {
+                state.SkipWithError("a client could not open a box's port");
+                return;
+            }
+        }
+    }
+    // The boxes' passes, counted as the other rows count their workers'.
+    class BoxPasses {
+      public:
+        explicit BoxPasses(const std::vector<std::unique_ptr<TBox>>& boxes) : boxes_(boxes) {}
+        std::uint64_t load() const {
+            std::uint64_t sum = 0;
+            for (const auto& box : boxes_) sum += box->WorkerPasses();
+            return sum;
+        }
+
+      private:
+        const std::vector<std::unique_ptr<TBox>>& boxes_;
+    };
+    Measure(state, BoxPasses(boxes), count);
+}
+
 void BM_WorkersAsleep(benchmark::State& state) {
     RunWorkers(state, Pass::Asleep);
 }
@@ -401,6 +454,7 @@ BENCHMARK(BM_FtdiCablesIdle)->Arg(32)->Apply(OneWindow);
 BENCHMARK(BM_AntGaugesIdle)->Args({32, 1})->Args({32, 0})->ArgNames({"", "in_range"})->Apply(OneWindow);
 BENCHMARK(BM_SteuteSwitchesIdle)->Arg(32)->Apply(OneWindow);
 BENCHMARK(BM_Fm2GaugesIdle)->Arg(32)->Apply(OneWindow);
+BENCHMARK(BM_BoxesIdle)->Args({32, 0})->Args({32, 1})->ArgNames({"", "client"})->Apply(OneWindow);
 
 }  // namespace
 }  // namespace quorix
