@@ -387,6 +387,69 @@ TEST_F(DialogHeaderTest, TheHeaderFollowsTheRowsConnectionPicture) {
     EXPECT_EQ(tags, (std::vector<int>{kRfTagOff, kRfTagUp}));
 }
 
+// The header's device picture is the big one of the type the device's row
+// shows: a gauge whose description has a single picture ("931WJM": "Lumet
+// 9") is of that type before its type was ever stored, and OK stores it; a
+// description with several pictures ("Opto") or none ("Opto Duplex") leaves
+// a gauge without a type ("...") with the placeholder picture, in the row as
+// in the header.
+TEST_F(DialogHeaderTest, TheHeaderShowsThePictureOfTheTypeTheRowShows) {
+    struct Case {
+        const char* description;
+        const char* type;  // the row and the header show
+        bool ok;
+    };
+    const Case cases[] = {
+        {"931WJM", "Lumet 9", false},
+        {"931WJM", "Lumet 9", true},
+        {"Opto", "...", true},
+        {"Opto Duplex", "...", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.description) + (c.ok ? " OK" : " Cancel"));
+        d.reset();
+        TD& td = MakeStation();
+        TFrmMainBig w;
+        w.setProgramDir(programDir());
+        w.FormCreate();
+        w.GetDevices();
+        const int gauge = deviceOf(itRS232);
+        tDevice& dev = td.LstDevices.At(gauge);
+        dev.SetDescription(td.Catalogue(), td.Catalogue().FindIndex(itRS232, c.description));
+        dev.DeviceDescription = c.description;
+        ASSERT_EQ(dev.DeviceType.Get(), "...");
+        w.ActualizeViewDevices();
+        const DeviceTypePictures& pictures = w.Pictures();
+        const tPnlViewDevice* row = nullptr;
+        for (const auto& r : w.LstViewDevices())
+            if (r->LstDeviceIndex == gauge) row = r.get();
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->LblTyp->text().toStdString(), c.type);
+        const int picture = pictures.DeviceTypeListIdx(c.type);
+        EXPECT_EQ(row->ImgDeviceType->pixmap().toImage(), pictures.Small(picture));
+        whenShown<TFrmEditDevice>([&](TFrmEditDevice& f) {
+            Ui::DeviceHeader& ui = f.Header().ui();
+            EXPECT_EQ(ui.CBxDeviceType->currentText().toStdString(), c.type);
+            const QImage shown = ui.ImgDeviceType->pixmap().toImage();
+            ASSERT_FALSE(shown.isNull());
+            EXPECT_EQ(shown.size(), QSize(kBigPictureWidth, kBigPictureHeight));
+            EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), pictures.Big(picture));
+            EXPECT_EQ(picture == 0, shown.convertToFormat(QImage::Format_RGB32) == pictures.Big(0));
+            EXPECT_EQ(dev.DeviceType.Get(), c.type) << "the type shown is the device's at once";
+            const QString name = QStringLiteral("FrmEditDevice-picture-%1.png")
+                                     .arg(QString::fromUtf8(c.description).replace(QLatin1Char(' '), '-'));
+            EXPECT_TRUE(f.grab().save(QStringLiteral(QUORIX_SCREENSHOT_DIR "/") + name));
+            QTest::mouseClick(c.ok ? f.ui().BtnOk : f.ui().BtnCancel, Qt::LeftButton);
+        });
+        EditDeviceEnv env;
+        env.owner = &w;
+        env.boxes = &boxes;
+        env.pictures = &pictures;
+        EXPECT_EQ(ShowEditDevice(td, gauge, env), c.ok);
+        EXPECT_EQ(dev.DeviceType.Get(), c.ok ? c.type : "...") << "Cancel keeps the stored type";
+    }
+}
+
 // An FM2 gauge with a transmitter: OK sends a changed request time-out
 // first. A transmitter that answers with a wrong id keeps the dialog open
 // and the old time-out; confirmed, the dialog closes with the new one.

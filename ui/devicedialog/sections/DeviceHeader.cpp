@@ -168,6 +168,13 @@ void DeviceHeader::InitData(EditDeviceContext& ctx) {
     ui_->CBxDeviceType->setVisible(!isSwitch);
     ui_->LblDeviceTypeSchalter->setVisible(isSwitch);
     ui_->LblDeviceTypeSchalter->setText(Q(dev.DeviceType.Get()));
+    // The dialog starts from the type the device's row shows: a gauge whose
+    // description has a single picture is of that type even before it was
+    // stored. The device takes it at once, as it takes every choice in the
+    // type box; Cancel puts the stored type back.
+    const std::string shown =
+        ShownDeviceType(dev, pictures_.OnePictureType(dev.InterfaceType_, descrDeviceId()));
+    if (!isSwitch && shown != dev.DeviceType.Get()) TakeDeviceType(dev, shown, pictures_.AntDeviceTypes());
     fillTypes();
     const int idx = DeviceTypeIndex(
         [&] {
@@ -306,8 +313,7 @@ void DeviceHeader::fillTypes() {
         for (const auto& [name, id] : pictures_.BThComDeviceTypes()) names.push_back(name);
         items = DeviceTypesBThCom(names, f);
     } else {
-        const tDeviceDescr* descr = ChosenDescription();
-        const int deviceId = f.Ant ? 1 : (descr != nullptr ? descr->Data.DeviceId : 0);
+        const int deviceId = f.Ant ? 1 : descrDeviceId();
         items = DeviceTypesOfDescription(pictures_.LstDeviceTypes(),
                                          pictures_.LstDeviceTypePics(dev.InterfaceType_, deviceId), f);
     }
@@ -316,6 +322,11 @@ void DeviceHeader::fillTypes() {
     ui_->CBxDeviceType->clear();
     for (const std::string& item : items) ui_->CBxDeviceType->addItem(Q(item));
     filling_ = was;
+}
+
+int DeviceHeader::descrDeviceId() const {
+    const tDeviceDescr* descr = ChosenDescription();
+    return descr != nullptr ? descr->Data.DeviceId : 0;
 }
 
 void DeviceHeader::setDeviceType(const std::string& type) {

@@ -97,6 +97,8 @@ class DeviceHeader final : public QWidget, public EditDeviceSection, private Pai
     void fillTypes();
     // The description the dialog shows: the one chosen, else the device's.
     const tDeviceDescr* ChosenDescription() const;
+    // The catalogue's device id of the description the dialog shows (0: none).
+    int descrDeviceId() const;
     void setDeviceType(const std::string& type);
     void onTypeChange();
     void onDescrChange();
