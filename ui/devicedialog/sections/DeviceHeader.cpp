@@ -15,12 +15,12 @@
 #include "links/ftdi/FtDevice.h"
 #include "links/serial/ComPortMapFile.h"
 #include "links/steute/SteuteDevice.h"
+#include "ui/devicedialog/SectionInfoWindow.h"
 #include "ui/devicedialog/sections/DeviceTypeLists.h"
 #include "ui/devicedialog/sections/IdentityRules.h"
 #include "ui/devicelist/DeviceTypePictures.h"
 #include "ui/mainwindow/TFrmFunkConnect.h"
 #include "ui/widgets/ControlEnabling.h"
-#include "ui/widgets/TInfoWind.h"
 #include "ui_DeviceHeader.h"
 
 namespace quorix {
@@ -92,14 +92,7 @@ DeviceHeader::DeviceHeader(TD& d, const DeviceTypePictures& pictures, QWidget* p
         return quorix::ShowFunkConnect(this, d_.Translator(), idx, mode, mainText, additText,
                                        icon.pixmap(48, 32));
     };
-    Info = [this](const std::string& text) {
-        if (!info_) info_ = new TInfoWind(this);
-        info_->SetTexts(Q(text), QString());
-        info_->show();
-    };
-    InfoDone = [this] {
-        if (info_) info_->close();
-    };
+    UseInfoWindow(*this, Info, InfoDone);
     flowTimer_.setInterval(kFlowStepMs);
     connect(&flowTimer_, &QTimer::timeout, this, &DeviceHeader::StepFlow);
     blinkTimer_.setInterval(kBlinkMs);

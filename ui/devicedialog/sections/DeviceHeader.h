@@ -9,7 +9,6 @@
 // DeviceTypeLists and PairingFlows; this widget shows them.
 
 #include <QPixmap>
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -28,7 +27,6 @@ namespace quorix {
 
 class DeviceTypePictures;
 class TD;
-class TInfoWind;
 class tBThCom_Device;
 class tDevice;
 class tDeviceDescr;
@@ -123,7 +121,6 @@ class DeviceHeader final : public QWidget, public EditDeviceSection, private Pai
     std::unique_ptr<PairingFlows> flows_;
     QTimer flowTimer_;
     QTimer blinkTimer_;
-    QPointer<TInfoWind> info_;
     int rowTag_ = -1;
     int connectionState_ = -1;
     // The description the operator chose (catalogue index of the device's
