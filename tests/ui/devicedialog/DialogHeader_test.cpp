@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
+#include <stdexcept>
 
 #include "engine/devicelinks/DeviceLinkOps.h"
 #include "links/fm2/FM2Device.h"
@@ -68,6 +69,29 @@ bool WaitUntilPumped(F&& done) {
 bool TabShown(TFrmEditDevice& f, QWidget* tab) {
     return f.ui().PageCtrl->isTabVisible(f.ui().PageCtrl->indexOf(tab));
 }
+
+// The device list window over the station, with the program folder's
+// pictures, as the program shows it beside the dialog.
+struct ListWindow {
+    explicit ListWindow(const std::filesystem::path& programDir) {
+        w.setProgramDir(programDir);
+        w.FormCreate();
+        w.GetDevices();
+    }
+    const tPnlViewDevice& Row(int device) const {
+        for (const auto& r : w.LstViewDevices())
+            if (r->LstDeviceIndex == device) return *r;
+        throw std::runtime_error("no row for device " + std::to_string(device));
+    }
+    EditDeviceEnv Env(MessageBoxes& boxes) {
+        EditDeviceEnv env;
+        env.owner = &w;
+        env.boxes = &boxes;
+        env.pictures = &w.Pictures();
+        return env;
+    }
+    TFrmMainBig w;
+};
 
 class DialogHeaderTest : public EditDeviceDialogTest {
   protected:
@@ -409,24 +433,18 @@ TEST_F(DialogHeaderTest, TheHeaderShowsThePictureOfTheTypeTheRowShows) {
         SCOPED_TRACE(std::string(c.description) + (c.ok ? " OK" : " Cancel"));
         d.reset();
         TD& td = MakeStation();
-        TFrmMainBig w;
-        w.setProgramDir(programDir());
-        w.FormCreate();
-        w.GetDevices();
+        ListWindow list(programDir());
         const int gauge = deviceOf(itRS232);
         tDevice& dev = td.LstDevices.At(gauge);
         dev.SetDescription(td.Catalogue(), td.Catalogue().FindIndex(itRS232, c.description));
         dev.DeviceDescription = c.description;
         ASSERT_EQ(dev.DeviceType.Get(), "...");
-        w.ActualizeViewDevices();
-        const DeviceTypePictures& pictures = w.Pictures();
-        const tPnlViewDevice* row = nullptr;
-        for (const auto& r : w.LstViewDevices())
-            if (r->LstDeviceIndex == gauge) row = r.get();
-        ASSERT_NE(row, nullptr);
-        EXPECT_EQ(row->LblTyp->text().toStdString(), c.type);
+        list.w.ActualizeViewDevices();
+        const DeviceTypePictures& pictures = list.w.Pictures();
+        const tPnlViewDevice& row = list.Row(gauge);
+        EXPECT_EQ(row.LblTyp->text().toStdString(), c.type);
         const int picture = pictures.DeviceTypeListIdx(c.type);
-        EXPECT_EQ(row->ImgDeviceType->pixmap().toImage(), pictures.Small(picture));
+        EXPECT_EQ(row.ImgDeviceType->pixmap().toImage(), pictures.Small(picture));
         whenShown<TFrmEditDevice>([&](TFrmEditDevice& f) {
             Ui::DeviceHeader& ui = f.Header().ui();
             EXPECT_EQ(ui.CBxDeviceType->currentText().toStdString(), c.type);
@@ -441,12 +459,28 @@ TEST_F(DialogHeaderTest, TheHeaderShowsThePictureOfTheTypeTheRowShows) {
             EXPECT_TRUE(f.grab().save(QStringLiteral(QUORIX_SCREENSHOT_DIR "/") + name));
             QTest::mouseClick(c.ok ? f.ui().BtnOk : f.ui().BtnCancel, Qt::LeftButton);
         });
-        EditDeviceEnv env;
-        env.owner = &w;
-        env.boxes = &boxes;
-        env.pictures = &pictures;
+        const EditDeviceEnv env = list.Env(boxes);
         EXPECT_EQ(ShowEditDevice(td, gauge, env), c.ok);
         EXPECT_EQ(dev.DeviceType.Get(), c.ok ? c.type : "...") << "Cancel keeps the stored type";
+    }
+}
+
+// A cable's connection picture in the header is the one its row shows: the
+// RS-232 port's and the FTDI cable's.
+TEST_F(DialogHeaderTest, TheHeaderShowsTheCablesPictureAsTheRowDoes) {
+    bus.plug("FT000001", "YJ-W3");
+    TD& td = MakeStation();
+    ListWindow list(programDir());
+    for (const int device : {rs232Gauge(), deviceOf(itFTD2USB)}) {
+        SCOPED_TRACE(td.LstDevices.At(device).PortName());
+        const QPixmap rowPicture = list.Row(device).ImgIntfType->pixmap();
+        ASSERT_FALSE(rowPicture.isNull());
+        whenShown<TFrmEditDevice>([&](TFrmEditDevice& f) {
+            const QIcon shown = f.Header().ui().ImgInterfaceType->icon();
+            EXPECT_EQ(shown.pixmap(rowPicture.size()).toImage(), rowPicture.toImage());
+            f.reject();
+        });
+        EXPECT_FALSE(ShowEditDevice(td, device, list.Env(boxes)));
     }
 }
 

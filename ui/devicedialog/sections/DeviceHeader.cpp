@@ -18,7 +18,9 @@
 #include "ui/devicedialog/SectionInfoWindow.h"
 #include "ui/devicedialog/sections/DeviceTypeLists.h"
 #include "ui/devicedialog/sections/IdentityRules.h"
+#include "ui/devicelist/DeviceRowView.h"
 #include "ui/devicelist/DeviceTypePictures.h"
+#include "ui/devicelist/RowPictures.h"
 #include "ui/mainwindow/TFrmFunkConnect.h"
 #include "ui/widgets/ControlEnabling.h"
 #include "ui_DeviceHeader.h"
@@ -427,7 +429,10 @@ void DeviceHeader::showConnection() {
         role = dev.IsOpen.load() && paired ? RfPicture::On : RfPicture::Up;
         tag = dev.IsOpen.load() ? 1 : 0;
     }
-    ui_->ImgInterfaceType->setIcon(QIcon(RfPixmap(role)));
+    // A cable shows its kind, the same picture as in the device's row.
+    const IntfPicture cable = CablePicture(dev.InterfaceType_);
+    const bool cablePicture = role == RfPicture::Wired && cable != IntfPicture::None;
+    ui_->ImgInterfaceType->setIcon(QIcon(cablePicture ? IntfPixmap(cable) : RfPixmap(role)));
     followAntLink();
     rowTag_ = tag;
     tellConnection();
