@@ -80,6 +80,20 @@ bool RowDeviceConnected(const tDevice& d) {
     }
 }
 
+IntfPicture CablePicture(tInterfaceType_ kind) {
+    switch (kind) {
+        case itFTD2USB:
+        case itZorvUSB:
+            return IntfPicture::Usb;
+        case itRS232:
+            return IntfPicture::Rs232;
+        case itBThCom:
+            return IntfPicture::Bluetooth;
+        default:
+            return IntfPicture::None;
+    }
+}
+
 RowView MissingDeviceView() {
     RowView v;
     v.valid = false;
@@ -101,20 +115,7 @@ RowView ViewOfDevice(const tDevice& d, const RowContext& ctx, const std::string&
                                                              : d.DeviceType.Get();
     v.intf = d.DeviceDescr ? d.DeviceDescr->Data.Bezeichnung : std::string();
 
-    switch (d.InterfaceType_) {
-        case itFTD2USB:
-        case itZorvUSB:
-            v.intfPicture = IntfPicture::Usb;
-            break;
-        case itRS232:
-            v.intfPicture = IntfPicture::Rs232;
-            break;
-        case itBThCom:
-            v.intfPicture = IntfPicture::Bluetooth;
-            break;
-        default:
-            break;
-    }
+    v.intfPicture = CablePicture(d.InterfaceType_);
     if (IsRadioKind(d.InterfaceType_)) {
         v.intf += ' ';
         if (d.InterfaceType_ == itANT_)

@@ -130,6 +130,8 @@ struct RowView {
 };
 
 bool IsRadioKind(tInterfaceType_ kind);
+// The picture of a cable kind (USB, RS-232, Bluetooth); None for the others.
+IntfPicture CablePicture(tInterfaceType_ kind);
 // The device's link object exists (for a steute switch: and its receiver).
 bool RowDeviceActive(const tDevice& d, const RowContext& ctx);
 // The radio gauge answers; other kinds: their link is open.

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
+#include <stdexcept>
 
 #include "engine/devicelinks/DeviceLinkOps.h"
 #include "links/fm2/FM2Device.h"
@@ -68,6 +69,29 @@ bool WaitUntilPumped(F&& done) {
 bool TabShown(TFrmEditDevice& f, QWidget* tab) {
     return f.ui().PageCtrl->isTabVisible(f.ui().PageCtrl->indexOf(tab));
 }
+
+// The device list window over the station, with the program folder's
+// pictures, as the program shows it beside the dialog.
+struct ListWindow {
+    explicit ListWindow(const std::filesystem::path& programDir) {
+        w.setProgramDir(programDir);
+        w.FormCreate();
+        w.GetDevices();
+    }
+    const tPnlViewDevice& Row(int device) const {
+        for (const auto& r : w.LstViewDevices())
+            if (r->LstDeviceIndex == device) return *r;
+        throw std::runtime_error("no row for device " + std::to_string(device));
+    }
+    EditDeviceEnv Env(MessageBoxes& boxes) {
+        EditDeviceEnv env;
+        env.owner = &w;
+        env.boxes = &boxes;
+        env.pictures = &w.Pictures();
+        return env;
+    }
+    TFrmMainBig w;
+};
 
 class DialogHeaderTest : public EditDeviceDialogTest {
   protected:
@@ -385,6 +409,79 @@ TEST_F(DialogHeaderTest, TheHeaderFollowsTheRowsConnectionPicture) {
     env.rowPicture = rowPicture;
     ShowEditDevice(td, gauge, env);
     EXPECT_EQ(tags, (std::vector<int>{kRfTagOff, kRfTagUp}));
+}
+
+// The header's device picture is the big one of the type the device's row
+// shows: a gauge whose description has a single picture ("931WJM": "Lumet
+// 9") is of that type before its type was ever stored, and OK stores it; a
+// description with several pictures ("Opto") or none ("Opto Duplex") leaves
+// a gauge without a type ("...") with the placeholder picture, in the row as
+// in the header.
+TEST_F(DialogHeaderTest, TheHeaderShowsThePictureOfTheTypeTheRowShows) {
+    struct Case {
+        const char* description;
+        const char* type;  // the row and the header show
+        bool ok;
+    };
+    const Case cases[] = {
+        {"931WJM", "Lumet 9", false},
+        {"931WJM", "Lumet 9", true},
+        {"Opto", "...", true},
+        {"Opto Duplex", "...", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.description) + (c.ok ? " OK" : " Cancel"));
+        d.reset();
+        TD& td = MakeStation();
+        ListWindow list(programDir());
+        const int gauge = deviceOf(itRS232);
+        tDevice& dev = td.LstDevices.At(gauge);
+        dev.SetDescription(td.Catalogue(), td.Catalogue().FindIndex(itRS232, c.description));
+        dev.DeviceDescription = c.description;
+        ASSERT_EQ(dev.DeviceType.Get(), "...");
+        list.w.ActualizeViewDevices();
+        const DeviceTypePictures& pictures = list.w.Pictures();
+        const tPnlViewDevice& row = list.Row(gauge);
+        EXPECT_EQ(row.LblTyp->text().toStdString(), c.type);
+        const int picture = pictures.DeviceTypeListIdx(c.type);
+        EXPECT_EQ(row.ImgDeviceType->pixmap().toImage(), pictures.Small(picture));
+        whenShown<TFrmEditDevice>([&](TFrmEditDevice& f) {
+            Ui::DeviceHeader& ui = f.Header().ui();
+            EXPECT_EQ(ui.CBxDeviceType->currentText().toStdString(), c.type);
+            const QImage shown = ui.ImgDeviceType->pixmap().toImage();
+            ASSERT_FALSE(shown.isNull());
+            EXPECT_EQ(shown.size(), QSize(kBigPictureWidth, kBigPictureHeight));
+            EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), pictures.Big(picture));
+            EXPECT_EQ(picture == 0, shown.convertToFormat(QImage::Format_RGB32) == pictures.Big(0));
+            EXPECT_EQ(dev.DeviceType.Get(), c.type) << "the type shown is the device's at once";
+            const QString name = QStringLiteral("FrmEditDevice-picture-%1.png")
+                                     .arg(QString::fromUtf8(c.description).replace(QLatin1Char(' '), '-'));
+            EXPECT_TRUE(f.grab().save(QStringLiteral(QUORIX_SCREENSHOT_DIR "/") + name));
+            QTest::mouseClick(c.ok ? f.ui().BtnOk : f.ui().BtnCancel, Qt::LeftButton);
+        });
+        const EditDeviceEnv env = list.Env(boxes);
+        EXPECT_EQ(ShowEditDevice(td, gauge, env), c.ok);
+        EXPECT_EQ(dev.DeviceType.Get(), c.ok ? c.type : "...") << "Cancel keeps the stored type";
+    }
+}
+
+// A cable's connection picture in the header is the one its row shows: the
+// RS-232 port's and the FTDI cable's.
+TEST_F(DialogHeaderTest, TheHeaderShowsTheCablesPictureAsTheRowDoes) {
+    bus.plug("FT000001", "YJ-W3");
+    TD& td = MakeStation();
+    ListWindow list(programDir());
+    for (const int device : {rs232Gauge(), deviceOf(itFTD2USB)}) {
+        SCOPED_TRACE(td.LstDevices.At(device).PortName());
+        const QPixmap rowPicture = list.Row(device).ImgIntfType->pixmap();
+        ASSERT_FALSE(rowPicture.isNull());
+        whenShown<TFrmEditDevice>([&](TFrmEditDevice& f) {
+            const QIcon shown = f.Header().ui().ImgInterfaceType->icon();
+            EXPECT_EQ(shown.pixmap(rowPicture.size()).toImage(), rowPicture.toImage());
+            f.reject();
+        });
+        EXPECT_FALSE(ShowEditDevice(td, device, list.Env(boxes)));
+    }
 }
 
 // An FM2 gauge with a transmitter: OK sends a changed request time-out

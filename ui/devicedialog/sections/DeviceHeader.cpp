@@ -15,12 +15,14 @@
 #include "links/ftdi/FtDevice.h"
 #include "links/serial/ComPortMapFile.h"
 #include "links/steute/SteuteDevice.h"
+#include "ui/devicedialog/SectionInfoWindow.h"
 #include "ui/devicedialog/sections/DeviceTypeLists.h"
 #include "ui/devicedialog/sections/IdentityRules.h"
+#include "ui/devicelist/DeviceRowView.h"
 #include "ui/devicelist/DeviceTypePictures.h"
+#include "ui/devicelist/RowPictures.h"
 #include "ui/mainwindow/TFrmFunkConnect.h"
 #include "ui/widgets/ControlEnabling.h"
-#include "ui/widgets/TInfoWind.h"
 #include "ui_DeviceHeader.h"
 
 namespace quorix {
@@ -92,14 +94,7 @@ DeviceHeader::DeviceHeader(TD& d, const DeviceTypePictures& pictures, QWidget* p
         return quorix::ShowFunkConnect(this, d_.Translator(), idx, mode, mainText, additText,
                                        icon.pixmap(48, 32));
     };
-    Info = [this](const std::string& text) {
-        if (!info_) info_ = new TInfoWind(this);
-        info_->SetTexts(Q(text), QString());
-        info_->show();
-    };
-    InfoDone = [this] {
-        if (info_) info_->close();
-    };
+    UseInfoWindow(*this, Info, InfoDone);
     flowTimer_.setInterval(kFlowStepMs);
     connect(&flowTimer_, &QTimer::timeout, this, &DeviceHeader::StepFlow);
     blinkTimer_.setInterval(kBlinkMs);
@@ -168,6 +163,13 @@ void DeviceHeader::InitData(EditDeviceContext& ctx) {
     ui_->CBxDeviceType->setVisible(!isSwitch);
     ui_->LblDeviceTypeSchalter->setVisible(isSwitch);
     ui_->LblDeviceTypeSchalter->setText(Q(dev.DeviceType.Get()));
+    // The dialog starts from the type the device's row shows: a gauge whose
+    // description has a single picture is of that type even before it was
+    // stored. The device takes it at once, as it takes every choice in the
+    // type box; Cancel puts the stored type back.
+    const std::string shown =
+        ShownDeviceType(dev, pictures_.OnePictureType(dev.InterfaceType_, descrDeviceId()));
+    if (!isSwitch && shown != dev.DeviceType.Get()) TakeDeviceType(dev, shown, pictures_.AntDeviceTypes());
     fillTypes();
     const int idx = DeviceTypeIndex(
         [&] {
@@ -306,8 +308,7 @@ void DeviceHeader::fillTypes() {
         for (const auto& [name, id] : pictures_.BThComDeviceTypes()) names.push_back(name);
         items = DeviceTypesBThCom(names, f);
     } else {
-        const tDeviceDescr* descr = ChosenDescription();
-        const int deviceId = f.Ant ? 1 : (descr != nullptr ? descr->Data.DeviceId : 0);
+        const int deviceId = f.Ant ? 1 : descrDeviceId();
         items = DeviceTypesOfDescription(pictures_.LstDeviceTypes(),
                                          pictures_.LstDeviceTypePics(dev.InterfaceType_, deviceId), f);
     }
@@ -316,6 +317,11 @@ void DeviceHeader::fillTypes() {
     ui_->CBxDeviceType->clear();
     for (const std::string& item : items) ui_->CBxDeviceType->addItem(Q(item));
     filling_ = was;
+}
+
+int DeviceHeader::descrDeviceId() const {
+    const tDeviceDescr* descr = ChosenDescription();
+    return descr != nullptr ? descr->Data.DeviceId : 0;
 }
 
 void DeviceHeader::setDeviceType(const std::string& type) {
@@ -423,7 +429,10 @@ void DeviceHeader::showConnection() {
         role = dev.IsOpen.load() && paired ? RfPicture::On : RfPicture::Up;
         tag = dev.IsOpen.load() ? 1 : 0;
     }
-    ui_->ImgInterfaceType->setIcon(QIcon(RfPixmap(role)));
+    // A cable shows its kind, the same picture as in the device's row.
+    const IntfPicture cable = CablePicture(dev.InterfaceType_);
+    const bool cablePicture = role == RfPicture::Wired && cable != IntfPicture::None;
+    ui_->ImgInterfaceType->setIcon(QIcon(cablePicture ? IntfPixmap(cable) : RfPixmap(role)));
     followAntLink();
     rowTag_ = tag;
     tellConnection();

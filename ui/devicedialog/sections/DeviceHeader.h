@@ -9,7 +9,6 @@
 // DeviceTypeLists and PairingFlows; this widget shows them.
 
 #include <QPixmap>
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -28,7 +27,6 @@ namespace quorix {
 
 class DeviceTypePictures;
 class TD;
-class TInfoWind;
 class tBThCom_Device;
 class tDevice;
 class tDeviceDescr;
@@ -97,6 +95,8 @@ class DeviceHeader final : public QWidget, public EditDeviceSection, private Pai
     void fillTypes();
     // The description the dialog shows: the one chosen, else the device's.
     const tDeviceDescr* ChosenDescription() const;
+    // The catalogue's device id of the description the dialog shows (0: none).
+    int descrDeviceId() const;
     void setDeviceType(const std::string& type);
     void onTypeChange();
     void onDescrChange();
@@ -121,7 +121,6 @@ class DeviceHeader final : public QWidget, public EditDeviceSection, private Pai
     std::unique_ptr<PairingFlows> flows_;
     QTimer flowTimer_;
     QTimer blinkTimer_;
-    QPointer<TInfoWind> info_;
     int rowTag_ = -1;
     int connectionState_ = -1;
     // The description the operator chose (catalogue index of the device's

@@ -10,8 +10,8 @@
 #include "engine/device/Device.h"
 #include "foundation/NewIniFile.h"
 #include "links/ant/AntDevice.h"
+#include "ui/devicedialog/SectionInfoWindow.h"
 #include "ui/devicedialog/sections/IdentityRules.h"
-#include "ui/widgets/TInfoWind.h"
 #include "ui_IdentityPanel.h"
 
 namespace quorix {
@@ -50,14 +50,7 @@ IdentityPanel::IdentityPanel(TD& d, QWidget* parent)
     Confirm = [this](const std::string& text) {
         return QMessageBox::question(this, QString(), Q(text)) == QMessageBox::Yes;
     };
-    Info = [this](const std::string& text) {
-        if (!info_) info_ = new TInfoWind(this);
-        info_->SetTexts(Q(text), QString());
-        info_->show();
-    };
-    InfoDone = [this] {
-        if (info_) info_->close();
-    };
+    UseInfoWindow(*this, Info, InfoDone);
     auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
     ui_->EdtEingabeTeileNr->setValidator(digits);
     ui_->EdtEingabeSerNr->setValidator(digits);

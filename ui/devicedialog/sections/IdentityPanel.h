@@ -7,7 +7,6 @@
 // counting serial number or from a scanned data-matrix code. The rules are
 // in IdentityRules and IdentityWriter.
 
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
@@ -25,7 +24,6 @@ class IdentityPanel;
 namespace quorix {
 
 class TD;
-class TInfoWind;
 class tDevice;
 
 // The panel's colour while the write part is shown.
@@ -83,7 +81,6 @@ class IdentityPanel final : public QWidget, public EditDeviceSection {
     std::unique_ptr<IdentityWriter> writer_;
     QTimer writeTimer_;
     QTimer timerQR_;
-    QPointer<TInfoWind> info_;
     bool savePartNumberIdx_ = false;
     int qrTimerCall_ = 0;
     std::uint64_t qrStartTick_ = 0;
