@@ -3,11 +3,13 @@
 #include <QColor>
 #include <QLabel>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "engine/device/Device.h"
+#include "foundation/Clock.h"
 #include "links/serial/ComPortMapFile.h"
 #include "sim/gaugesim/GaugeProfile.h"
 #include "tests/support/PtyStation.h"
@@ -23,6 +25,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr int kRequestKey = 1;  // the first request key
+// The main window ignores a request key that comes within this time of the
+// last one it handed on (a key held down repeats): an operator's next key
+// comes later.
+constexpr std::uint64_t kKeyRepeatPauseMs = 100;
 
 // The device list window as the program has it: under the main window, over
 // the real data module and its workers, with a simulated gauge at COM1.
@@ -94,6 +100,8 @@ TEST_F(PulledGaugeRowTest, ThePulledGaugesRowSaysThePortIsNotOpenAndAfterThePlug
 
     program.pressRequestKey(kRequestKey);
     ASSERT_TRUE(rowShows(row.PnlMw, "12.5")) << value() << " " << state();
+    // The key was handed on before its value showed.
+    const std::uint64_t firstKeyTaken = systemClock().nowMs();
 
     // Pulled: the row says so without a request, with its error lamp red.
     pull();
@@ -101,11 +109,17 @@ TEST_F(PulledGaugeRowTest, ThePulledGaugesRowSaysThePortIsNotOpenAndAfterThePlug
     EXPECT_EQ(row.LedErrState->color(), QColor(255, 0, 0));
 
     // Plugged in again: the row is told the gauge is back (the port is
-    // reopened by the worker's slow retry), and the next request brings the
-    // new value, with no refresh of the list.
+    // reopened by the worker's slow retry, or by the pass right after the
+    // pull when the worker comes to it late), and the next request brings
+    // the new value, with no refresh of the list. On a loaded machine the
+    // pull, the plug and the reopen can all fall within the key pause of the
+    // first key, which would swallow the second: it comes after the pause,
+    // as the operator's would.
     plug("7.25");
     ASSERT_TRUE(rowShows(row.LblState, "OK")) << state();
     EXPECT_EQ(row.LedErrState->color(), QColor(0, 255, 0));
+    ASSERT_TRUE(
+        loop.pumpUntil([&] { return systemClock().nowMs() > firstKeyTaken + kKeyRepeatPauseMs; }, 5000ms));
     program.pressRequestKey(kRequestKey);
     ASSERT_TRUE(rowShows(row.PnlMw, "7.25")) << value() << " " << state();
     EXPECT_EQ(station.sim.requestCount(gauge), 1u);
