@@ -9,12 +9,14 @@
 // has every answer it wrote as a line in its file; a pulled gauge may lose
 // only the answer the pull cut off, and its requests while pulled are
 // reported (an answer-less end or an error message), never silent. RSS must
-// not grow after the first slot beyond a small allowance.
+// not grow after the first slot beyond a small allowance, and in a run of 20
+// minutes or more the memory in use must level off after 10 minutes.
 //
 // Run: soak <seconds> [--json file]; exit 0 when everything held.
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,13 +36,41 @@ constexpr std::uint32_t kPeriodMs = 160;  // 32 gauges x 6.25 values/s = 200 val
 constexpr auto kSlot = 10s;
 constexpr auto kPulledFor = 3s;
 constexpr long kRssAllowanceKb = 4096;
-// A run of at least kSettledRun: RSS after its first kSettle (the slot that
-// ends then) may grow by no more than kSettledAllowanceKb: what a station
-// needs is in place by then, and anything that still grows by the value or
-// by the pull would go on growing for days.
+// A run of at least kSettledRun: what a station needs is in place after its
+// first kSettle, and anything that still grows by the value or by the pull
+// would go on growing for days. Growth is judged on the allocator's bytes in
+// use, taken as the median of each 10-minute window against the median of
+// the minute around the 10-minute mark, so that one slot's backlog (values
+// waiting for the main thread) is not taken for growth. RSS gets a looser
+// bound: after such a peak the allocator keeps some of its pages, which is a
+// high-water mark, not growth.
 constexpr auto kSettle = std::chrono::minutes(10);
 constexpr auto kSettledRun = std::chrono::minutes(20);
-constexpr long kSettledAllowanceKb = 256;
+constexpr long kSettledHeapAllowanceKb = 128;
+constexpr long kSettledRssAllowanceKb = 1024;
+
+long Median(std::vector<long> values) {
+    if (values.empty()) return 0;
+    const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), mid, values.end());
+    return *mid;
+}
+
+// The most the medians of the 10-minute windows after `settle` (a slot
+// index) stand above the median of the slots within 3 of it.
+long SettledGrowth(const std::vector<long>& perSlot, std::size_t settle, std::size_t window) {
+    if (perSlot.size() <= settle + 3) return 0;
+    const long base = Median({perSlot.begin() + static_cast<std::ptrdiff_t>(settle - 3),
+                              perSlot.begin() + static_cast<std::ptrdiff_t>(settle + 4)});
+    long growth = 0;
+    for (std::size_t from = settle + 1; from < perSlot.size(); from += window) {
+        const std::size_t to = std::min(perSlot.size(), from + window);
+        growth = std::max(growth, Median({perSlot.begin() + static_cast<std::ptrdiff_t>(from),
+                                          perSlot.begin() + static_cast<std::ptrdiff_t>(to)}) -
+                                      base);
+    }
+    return growth;
+}
 
 }  // namespace
 
@@ -157,8 +187,10 @@ int main(int argc, char** argv) {
     long rssMaxSettled = rssSettled;
     for (std::size_t i = settleSlot; settledRun && i < rss.size(); ++i)
         rssMaxSettled = std::max(rssMaxSettled, rss[i]);
+    const long heapGrowth = settledRun ? SettledGrowth(heap, settleSlot, settleSlot + 1) : 0;
     const bool rssStable = rssMax - rssFirst <= kRssAllowanceKb &&
-                           (!settledRun || rssMaxSettled - rssSettled <= kSettledAllowanceKb);
+                           (!settledRun || (rssMaxSettled - rssSettled <= kSettledRssAllowanceKb &&
+                                            heapGrowth <= kSettledHeapAllowanceKb));
     const bool ok = lost == 0 && silentPulls == 0 && notBack == 0 && diskMismatch == 0 && rssStable;
 
     std::printf("%-40s %14s\n", "soak", "value");
@@ -187,6 +219,7 @@ int main(int argc, char** argv) {
     if (settledRun) {
         row("RSS kB at 10 min", static_cast<double>(rssSettled));
         row("RSS kB growth after 10 min", static_cast<double>(rssMaxSettled - rssSettled));
+        row("heap in use kB growth after 10 min", static_cast<double>(heapGrowth));
     }
     // One figure every 10 minutes (every 60th slot), for the curve.
     for (std::size_t i = settleSlot; i < rss.size(); i += settleSlot + 1)
@@ -207,7 +240,7 @@ int main(int argc, char** argv) {
             << ",\n  \"rss_kb_first\": " << rssFirst << ",\n  \"rss_kb_max\": " << rssMax
             << ",\n  \"rss_kb_last\": " << rssLast << ",\n  \"rss_kb_at_10_min\": " << rssSettled
             << ",\n  \"rss_kb_growth_after_10_min\": " << (rssMaxSettled - rssSettled)
-            << ",\n  \"rss_kb_per_slot\": [";
+            << ",\n  \"heap_kb_growth_after_10_min\": " << heapGrowth << ",\n  \"rss_kb_per_slot\": [";
         for (std::size_t i = 0; i < rss.size(); ++i) out << (i ? ", " : "") << rss[i];
         out << "],\n  \"heap_kb_per_slot\": [";
         for (std::size_t i = 0; i < heap.size(); ++i) out << (i ? ", " : "") << heap[i];
