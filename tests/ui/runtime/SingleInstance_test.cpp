@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -142,16 +141,14 @@ TEST_F(SingleInstanceTest, AnUnusableRuntimeFolderRunsUnguarded) {
 }
 
 // Switch I: the program opens the devices once and ends on its own, without
-// a question and without writing its settings.
-TEST_F(SingleInstanceTest, SwitchIEndsWithinFiveSecondsWithoutWriting) {
+// a question and without writing its settings. How long that takes on a
+// loaded machine is no concern of this test (the start benchmark times it).
+TEST_F(SingleInstanceTest, SwitchIEndsOnItsOwnWithoutWriting) {
     QProcess program;
     program.setProcessEnvironment(programEnvironment(runtime.path(), home.path()));
     program.start(QStringLiteral(QUORIX_PROF_EXE), {QStringLiteral("i")});
     ASSERT_TRUE(program.waitForStarted(20000));
-    QElapsedTimer elapsed;
-    elapsed.start();
     ASSERT_TRUE(waitForEnd(program, 30s));
-    EXPECT_LT(elapsed.elapsed(), 5000);
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     // Not even the data module's own files: no program INI, station file,

@@ -186,7 +186,9 @@ TEST(QtMessagePosterTest, NothingIsPostedAfterDetach) {
     std::thread worker([&] {
         while (!stop) poster.post(WM_NEWMW, 0, 0);
     });
-    loop.pumpFor(50ms);
+    // The worker's posts reach the receiver until the detach; on a loaded
+    // machine the worker may take a while to run at all.
+    ASSERT_TRUE(loop.pumpUntil([&] { return !handlers.calls.empty(); }, 10s));
     poster.detach();
     // The receiver may go while the worker still posts.
     receiver.reset();
