@@ -37,6 +37,12 @@ class AntUSBStickTest : public AntStickFixture {
         useSticks({sim.get()});
     }
 
+    // Opens the test gauge's channel (pairing off) on device 7's link.
+    bool openGaugeChannel(tAntDevice& link) {
+        link.StartOpenChannel(kGauge, 5, 1, false, kRf, 4.0);
+        return waitAntMessage(aeChannelOpened, 7);
+    }
+
     // Ends callbacks before the test's links go: no hook runs on a freed link.
     void quiesce(tAntUSBStick* stick) {
         sink.setHook({});
@@ -207,8 +213,7 @@ TEST_F(AntUSBStickTest, SendTheLibraryRefusesIsReportedAsFailedToStart) {
     tAntUSBStick* stick = openStick(0);
     ASSERT_TRUE(stick);
     tAntDevice link(0, 7, AntUSBSticks);
-    link.StartOpenChannel(kGauge, 5, 1, false, kRf, 4.0);
-    ASSERT_TRUE(waitAntMessage(aeChannelOpened, 7));
+    ASSERT_TRUE(openGaugeChannel(link));
 
     sim->unplug();
     link.SendAnforder(1);
@@ -225,8 +230,7 @@ TEST_F(AntUSBStickTest, BroadcastGoesOutWithoutHoldingTheQueueAndOnlyWhenChanged
     ASSERT_TRUE(stick);
     const StickClosedFirst closedFirst{stick};
     tAntDevice link(0, 7, AntUSBSticks);
-    link.StartOpenChannel(kGauge, 5, 1, false, kRf, 4.0);
-    ASSERT_TRUE(waitAntMessage(aeChannelOpened, 7));
+    ASSERT_TRUE(openGaugeChannel(link));
 
     const std::array<std::uint8_t, 10> state{1, 2, 3, 4, 5, 6, 7, 8, 0, 0};
     link.SetBroadCastBuf(state);
@@ -245,8 +249,7 @@ TEST_F(AntUSBStickTest, EveryBroadcastPeriodSendsTheStateDataFromInsideTheCallba
     tAntUSBStick* stick = openStick(0);
     ASSERT_TRUE(stick);
     tAntDevice link(0, 7, AntUSBSticks);
-    link.StartOpenChannel(kGauge, 5, 1, false, kRf, 4.0);
-    ASSERT_TRUE(waitAntMessage(aeChannelOpened, 7));
+    ASSERT_TRUE(openGaugeChannel(link));
 
     const std::array<std::uint8_t, 10> state{9, 8, 7, 6, 5, 4, 3, 2, 0, 0};
     // Straight into the channel: only the period event can send it.
@@ -405,8 +408,7 @@ TEST_F(AntUSBStickTest, AfterItsActionTheWorkerSleepsUntilWoken) {
     tAntUSBStick* stick = openStick(0);
     ASSERT_TRUE(stick);
     tAntDevice link(0, 7, AntUSBSticks);
-    link.StartOpenChannel(kGauge, 5, 1, false, kRf, 4.0);
-    ASSERT_TRUE(waitAntMessage(aeChannelOpened, 7));
+    ASSERT_TRUE(openGaugeChannel(link));
     ASSERT_TRUE(waitUntil([&] { return stick->ActionReady(); }));
 
     struct Case {
