@@ -13,7 +13,9 @@
 // virtual port of its own, with no client or with an idle client holding
 // the port.
 // Counters: cpu_per_wall = CPU seconds of the whole process per second of
-// wall time (1.0 = one core fully used); passes_per_device_s.
+// wall time (1.0 = one core fully used); passes_per_device_s; for the ANT
+// rows also sim_cpu_per_wall, the stick simulators' threads, and
+// program_cpu_per_wall, the rest: the program's own threads.
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -91,28 +94,40 @@ double ProcessCpuSeconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+// CPU seconds of the test tooling that runs inside the process (device
+// simulators' threads); none when the row has no such threads.
+using ToolingCpu = std::function<double()>;
+
 // Measures the whole process while the workers run: CPU per wall second and
 // passes per device and second, over windows of `window` after `settle`
 // (every worker in its cycle). `passes` is anything whose load() gives the
-// passes made so far.
+// passes made so far. With `toolingCpu`, also the simulators' part and the
+// rest, the program's own (`program_cpu_per_wall`).
 template <typename Passes>
 void Measure(benchmark::State& state, const Passes& passes, int deviceCount,
              std::chrono::milliseconds settle = std::chrono::milliseconds(500),
-             std::chrono::milliseconds window = std::chrono::seconds(3)) {
+             std::chrono::milliseconds window = std::chrono::seconds(3), const ToolingCpu& toolingCpu = {}) {
     std::this_thread::sleep_for(settle);
     double cpu = 0;
+    double tooling = 0;
     double wall = 0;
     std::uint64_t counted = 0;
     for (auto _ : state) {
         const std::uint64_t p0 = passes.load();
+        const double t0 = toolingCpu ? toolingCpu() : 0.0;
         const double c0 = ProcessCpuSeconds();
         const auto w0 = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(window);
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
         cpu += ProcessCpuSeconds() - c0;
+        tooling += (toolingCpu ? toolingCpu() : 0.0) - t0;
         counted += passes.load() - p0;
     }
     state.counters["cpu_per_wall"] = cpu / wall;
+    if (toolingCpu) {
+        state.counters["sim_cpu_per_wall"] = tooling / wall;
+        state.counters["program_cpu_per_wall"] = (cpu - tooling) / wall;
+    }
     state.counters["passes_per_device_s"] = static_cast<double>(counted) / wall / deviceCount;
 }
 
@@ -322,7 +337,14 @@ void BM_AntGaugesIdle(benchmark::State& state) {
         });
         if (!connected) state.SkipWithError("the ANT gauges did not connect");
     }
-    Measure(state, rig.passes, count, std::chrono::seconds(1));
+    // The stick simulators answer every period event and broadcast as a
+    // stick would, at a cost of their own that no station has: counted apart.
+    const ToolingCpu simulators = [&] {
+        double seconds = 0;
+        for (const auto& sim : sims) seconds += std::chrono::duration<double>(sim->threadCpuTime()).count();
+        return seconds;
+    };
+    Measure(state, rig.passes, count, std::chrono::seconds(1), std::chrono::seconds(3), simulators);
     rig.Stop();
     radio.Detach();
     links.clear();

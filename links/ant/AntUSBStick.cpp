@@ -197,14 +197,12 @@ bool tAntUSBStick::IsNoAction() const {
 
 void tAntUSBStick::CancelAktAction() {
     EndAction();
+    WakeWorker();
 }
 
 void tAntUSBStick::EndAction() {
-    {
-        std::lock_guard lock(aktMutex_);
-        aktAction_ = tAntAction::aaNone;
-    }
-    WakeWorker();
+    std::lock_guard lock(aktMutex_);
+    aktAction_ = tAntAction::aaNone;
 }
 
 void tAntUSBStick::EndActionOfChannel(std::uint8_t channel) {
@@ -376,10 +374,28 @@ void tAntUSBStick::ThreadExecute() {
         });
         FrmDiag().Add(std::string(55, ' ') + "ANT-Fifo: " + std::to_string(queue_.PendingActionCount()));
         RunAction(taken, channel);
+        IdleAfterAction();
     } catch (const std::exception& e) {
         FrmDiag().AddLog(std::string("ANT worker: ") + e.what());
         EndAction();
     }
+}
+
+void tAntUSBStick::IdleAfterAction() {
+    bool running = false;
+    {
+        std::lock_guard lock(aktMutex_);
+        running = aktAction_ != tAntAction::aaNone;
+    }
+    // A transfer waiting for its outcome is ended by the reader thread, which
+    // wakes the worker, or by its timeout; a worker with nothing queued is
+    // woken by the next action. Either way there is nothing to look at a
+    // millisecond from now. A wake-up that came meanwhile ends the pause at
+    // once, so an action queued during this pass is not left waiting.
+    if (running)
+        IdleFor(kActionTimeoutMs + 1);
+    else if (queue_.ActionReady() && queue_.IsNoAction())
+        IdleFor(kIdleBoundMs);
 }
 
 void tAntUSBStick::RunAction(tAntAction action, std::uint8_t channel) {

@@ -153,9 +153,15 @@ class tAntUSBStick {
     void SendNullData(std::uint8_t channel);
     void SendBroadcast(std::uint8_t channel, bool fromWorker);
 
-    // Ends the running action only when it runs on `channel`.
+    // Ends the running action only when it runs on `channel`, and wakes the
+    // worker for the next one. Reader thread.
     void EndActionOfChannel(std::uint8_t channel);
+    // Ends the running action without waking the worker: for the worker
+    // itself, which looks at the queue before it sleeps.
     void EndAction();
+    // The worker's pause after a pass that ran an action: asleep until woken
+    // when a transfer waits for its outcome or nothing more is queued.
+    void IdleAfterAction();
     // Ends the worker's sleep (an action queued or ended). Any thread.
     void WakeWorker();
     // The worker's pause after this pass lasts up to `ms` unless woken.

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,6 +81,7 @@ AntStickSimulator::AntStickSimulator(Options options) : options_(options) {
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
     if (::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("ANT simulator: pipe");
     thread_ = std::thread([this] { run(); });
+    threadHandle_ = thread_.native_handle();
 }
 
 AntStickSimulator::~AntStickSimulator() {
@@ -103,17 +106,16 @@ void AntStickSimulator::run() {
     std::uint8_t chunk[256];
     while (!stop_) {
         pollfd fds[2] = {{master_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
-        // Only the period events need a tick; otherwise the simulator sleeps
-        // until the host writes or it is stopped (the wake pipe), so that a
-        // measurement of the program's idle cost does not count the stick's.
-        const int ready = ::poll(fds, 2, options_.txEvents ? 10 : 1000);
+        // The simulator sleeps until the host writes, the next period event
+        // is due or it is stopped (the wake pipe): a measurement of the
+        // program's idle cost should count as little of the stick's as it can.
+        const int ready = ::poll(fds, 2, options_.txEvents ? sendTxEvents() : kIdleWaitMs);
         if (ready < 0 && errno != EINTR) break;
         if (stop_) break;
         if (ready > 0 && (fds[0].revents & POLLIN)) {
             const ssize_t n = ::read(master_, chunk, sizeof chunk);
             if (n > 0) handleBytes(chunk, static_cast<std::size_t>(n));
         }
-        if (options_.txEvents) sendTxEvents();
     }
 }
 
@@ -295,15 +297,26 @@ void AntStickSimulator::channelEvent(std::uint8_t channel, std::uint8_t event) {
     writeFrame(kMsgChannelResponse, {channel, kMsgChannelEvent, event});
 }
 
-void AntStickSimulator::sendTxEvents() {
+int AntStickSimulator::sendTxEvents() {
     std::lock_guard lock(mutex_);
     const auto now = std::chrono::steady_clock::now();
+    auto wakeAt = now + std::chrono::milliseconds(kIdleWaitMs);
     for (std::uint8_t i = 0; i < kChannels; ++i) {
         const Channel& ch = channels_[i];
-        if (!ch.open || (ch.type & 0x10) == 0 || ch.period == 0 || now < nextTx_[i]) continue;
-        nextTx_[i] = now + std::chrono::microseconds(1'000'000LL * ch.period / 32768);
-        channelEvent(i, kEventTx);
+        if (!ch.open || (ch.type & 0x10) == 0 || ch.period == 0) continue;
+        if (now >= nextTx_[i]) {
+            // Each channel keeps its own phase, as on the radio; a simulator
+            // that fell behind (a stopped process) does not catch up in a burst.
+            const auto period = std::chrono::microseconds(1'000'000LL * ch.period / 32768);
+            nextTx_[i] += period;
+            if (nextTx_[i] <= now) nextTx_[i] = now + period;
+            channelEvent(i, kEventTx);
+        }
+        wakeAt = std::min(wakeAt, nextTx_[i]);
     }
+    // Rounded up: a wake-up a little early would only find nothing due.
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wakeAt - now);
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(wait.count(), 0));
 }
 
 void AntStickSimulator::writeFrame(std::uint8_t id, const std::vector<std::uint8_t>& data) {
@@ -391,6 +404,16 @@ std::optional<std::array<std::uint8_t, 8>> AntStickSimulator::networkKey(std::ui
 std::uint64_t AntStickSimulator::checksumErrors() const {
     std::lock_guard lock(mutex_);
     return checksumErrors_;
+}
+
+std::chrono::nanoseconds AntStickSimulator::threadCpuTime() const {
+    // Only unplug ends the thread; measuring while unplugging is the
+    // caller's mistake.
+    if (stop_) return {};
+    clockid_t clock{};
+    timespec ts{};
+    if (::pthread_getcpuclockid(threadHandle_, &clock) != 0 || ::clock_gettime(clock, &ts) != 0) return {};
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
 }
 
 bool AntStickSimulator::waitFor(const std::function<bool(const std::vector<Message>&)>& pred,

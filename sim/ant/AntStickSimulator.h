@@ -29,6 +29,8 @@ class AntStickSimulator {
 
     static constexpr std::uint8_t kChannels = 8;
     static constexpr std::uint8_t kNetworks = 3;
+    // The longest sleep of the simulator's thread with nothing to do.
+    static constexpr int kIdleWaitMs = 1000;
 
     // Response codes of the protocol.
     static constexpr std::uint8_t kNoError = 0x00;
@@ -112,6 +114,9 @@ class AntStickSimulator {
     Channel channel(std::uint8_t index) const;
     std::optional<std::array<std::uint8_t, 8>> networkKey(std::uint8_t network) const;
     std::uint64_t checksumErrors() const;
+    // CPU time used so far by the simulator's own thread (zero once it has
+    // ended), so that a measurement of the host's cost can leave it out.
+    std::chrono::nanoseconds threadCpuTime() const;
 
     // Waits (bounded) until pred() holds; pred runs under the simulator's lock
     // and sees the messages received so far.
@@ -131,7 +136,9 @@ class AntStickSimulator {
     Gauge* gaugeFor(const Channel& ch);
     void writeFrame(std::uint8_t id, const std::vector<std::uint8_t>& data);
     void writeBytes(const std::vector<std::uint8_t>& bytes);
-    void sendTxEvents();
+    // Raises the period events that are due; returns the milliseconds until
+    // the next one (at most kIdleWaitMs).
+    int sendTxEvents();
 
     Options options_;
     int master_ = -1;
@@ -139,6 +146,7 @@ class AntStickSimulator {
     std::string slavePath_;
     int wakePipe_[2] = {-1, -1};
     std::thread thread_;
+    std::thread::native_handle_type threadHandle_{};
     std::atomic<bool> stop_{false};
 
     mutable std::mutex mutex_;

@@ -23,6 +23,10 @@ constexpr std::uint8_t kMsgAcknowledgedData = 0x4F;
 constexpr std::uint8_t kChannelEventId = 0x01;
 constexpr int kWriteTimeoutMs = 1000;
 constexpr auto kStartupWait = std::chrono::milliseconds(1000);
+// The reader sleeps until the stick sends or the session stops (the wake
+// pipe); the bound only keeps the wait finite. A stick whose channels are
+// closed sends nothing, so a shorter bound would only wake it for nothing.
+constexpr int kReaderWaitMs = 1000;
 
 // Set on a reader thread to its session, so that a callback calling back into
 // the library is recognised without touching the thread object.
@@ -223,7 +227,7 @@ void AntStickSession::readerLoop(int fd, int wakeFd) {
     std::array<std::uint8_t, 256> chunk{};
     while (!stop_) {
         pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-        const int ready = ::poll(fds, 2, 200);
+        const int ready = ::poll(fds, 2, kReaderWaitMs);
         if (ready < 0) {
             if (errno == EINTR) continue;
             break;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -34,6 +35,12 @@ class AntUSBStickTest : public AntStickFixture {
         sim.reset();
         sim = std::make_unique<AntStickSimulator>(options);
         useSticks({sim.get()});
+    }
+
+    // Opens the test gauge's channel (pairing off) on device 7's link.
+    bool openGaugeChannel(tAntDevice& link) {
+        link.StartOpenChannel(kGauge, 5, 1, false, kRf, 4.0);
+        return waitAntMessage(aeChannelOpened, 7);
     }
 
     // Ends callbacks before the test's links go: no hook runs on a freed link.
@@ -206,8 +213,7 @@ TEST_F(AntUSBStickTest, SendTheLibraryRefusesIsReportedAsFailedToStart) {
     tAntUSBStick* stick = openStick(0);
     ASSERT_TRUE(stick);
     tAntDevice link(0, 7, AntUSBSticks);
-    link.StartOpenChannel(kGauge, 5, 1, false, kRf, 4.0);
-    ASSERT_TRUE(waitAntMessage(aeChannelOpened, 7));
+    ASSERT_TRUE(openGaugeChannel(link));
 
     sim->unplug();
     link.SendAnforder(1);
@@ -224,8 +230,7 @@ TEST_F(AntUSBStickTest, BroadcastGoesOutWithoutHoldingTheQueueAndOnlyWhenChanged
     ASSERT_TRUE(stick);
     const StickClosedFirst closedFirst{stick};
     tAntDevice link(0, 7, AntUSBSticks);
-    link.StartOpenChannel(kGauge, 5, 1, false, kRf, 4.0);
-    ASSERT_TRUE(waitAntMessage(aeChannelOpened, 7));
+    ASSERT_TRUE(openGaugeChannel(link));
 
     const std::array<std::uint8_t, 10> state{1, 2, 3, 4, 5, 6, 7, 8, 0, 0};
     link.SetBroadCastBuf(state);
@@ -244,8 +249,7 @@ TEST_F(AntUSBStickTest, EveryBroadcastPeriodSendsTheStateDataFromInsideTheCallba
     tAntUSBStick* stick = openStick(0);
     ASSERT_TRUE(stick);
     tAntDevice link(0, 7, AntUSBSticks);
-    link.StartOpenChannel(kGauge, 5, 1, false, kRf, 4.0);
-    ASSERT_TRUE(waitAntMessage(aeChannelOpened, 7));
+    ASSERT_TRUE(openGaugeChannel(link));
 
     const std::array<std::uint8_t, 10> state{9, 8, 7, 6, 5, 4, 3, 2, 0, 0};
     // Straight into the channel: only the period event can send it.
@@ -392,6 +396,56 @@ TEST_F(AntUSBStickTest, AnIdleWorkerSleepsUntilAnActionIsQueuedOrEnded) {
     ASSERT_TRUE(waitAntMessage(aeAckSendCompleted, 7));
     ASSERT_TRUE(waitUntil([&] { return stick->ActionReady(); }));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms);
+    quiesce(stick);
+}
+
+// After its action the worker sleeps until it is needed: a broadcast (ended
+// by the worker itself) costs one pass, a null transfer two (sending it, and
+// the outcome that ends it), not one more pass a millisecond later that
+// finds nothing to do.
+TEST_F(AntUSBStickTest, AfterItsActionTheWorkerSleepsUntilWoken) {
+    sim->addGauge(scriptedGauge(kGauge));
+    tAntUSBStick* stick = openStick(0);
+    ASSERT_TRUE(stick);
+    tAntDevice link(0, 7, AntUSBSticks);
+    ASSERT_TRUE(openGaugeChannel(link));
+    ASSERT_TRUE(waitUntil([&] { return stick->ActionReady(); }));
+
+    struct Case {
+        const char* what;
+        std::function<void(std::uint8_t round)> queue;
+        std::function<bool(std::uint8_t round)> done;
+        std::uint64_t passesEach;
+    };
+    const Case cases[] = {
+        {"broadcast",
+         [&](std::uint8_t round) {
+             link.SetBroadCastBuf(std::array<std::uint8_t, 10>{round, 1, 2, 3, 4, 5, 6, 7, 0, 0});
+         },
+         [&](std::uint8_t round) {
+             return sim->waitForMessage(0x4E, {0, round});
+         },
+         1},
+        {"null transfer", [&](std::uint8_t) { link.SendNullBytes(); },
+         [&](std::uint8_t round) {
+             return sink.waitForEvent([](const auto& e) { return e.code == aceTransferTxCompleted; }, round);
+         },
+         2},
+    };
+    constexpr std::uint8_t kRounds = 10;
+    for (const Case& c : cases) {
+        const std::uint64_t before = stick->WorkerPasses();
+        for (std::uint8_t round = 1; round <= kRounds; ++round) {
+            c.queue(round);
+            ASSERT_TRUE(c.done(round)) << c.what << " " << int{round};
+            ASSERT_TRUE(waitUntil([&] { return stick->ActionReady(); })) << c.what;
+            // Spaced out, so that a pass a millisecond after the action
+            // would come before the next one is queued.
+            std::this_thread::sleep_for(20ms);
+        }
+        // One idle-bound pass may fall into the rounds.
+        EXPECT_LE(stick->WorkerPasses() - before, kRounds * c.passesEach + 1) << c.what;
+    }
     quiesce(stick);
 }
 
