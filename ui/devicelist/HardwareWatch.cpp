@@ -47,8 +47,7 @@ HardwareWatchTimer::HardwareWatchTimer(QObject* parent, HotplugSource source)
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(fast_);
     connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
-    blink_.setInterval(kBlinkInterval);
-    connect(&blink_, &QTimer::timeout, this, &HardwareWatchTimer::blink);
+    blink_.setOnBeat([this] { Q_EMIT blink(); });
     if (source_.fd >= 0 && source_.drain) {
         notifier_ = new QSocketNotifier(source_.fd, QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, [this] { hotplug(); });

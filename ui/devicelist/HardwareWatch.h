@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include "ui/widgets/BlinkClock.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -83,13 +85,15 @@ struct HotplugSource {
 // the rules' four ticks of a receiver count; in between it does not tick at
 // all. Without hot-plug events (no udev) nothing tells of a change, so it
 // ticks at its interval throughout. The watch lamp has a tick of its own
-// (blink, once a second while the timer runs) that scans nothing.
+// (blink, once a second while the timer runs) that scans nothing, on the
+// program's blink clock: with the other blinks on screen it costs no wake-up
+// of its own.
 class HardwareWatchTimer : public QObject {
     Q_OBJECT
 
   public:
     static constexpr std::chrono::milliseconds kBurst{2000};
-    static constexpr std::chrono::milliseconds kBlinkInterval{1000};
+    static constexpr std::chrono::milliseconds kBlinkInterval = BlinkClock::kInterval;
 
     explicit HardwareWatchTimer(QObject* parent = nullptr, HotplugSource source = HotplugSource::System());
     ~HardwareWatchTimer() override;
@@ -126,7 +130,7 @@ class HardwareWatchTimer : public QObject {
     HotplugSource source_;
     QSocketNotifier* notifier_ = nullptr;  // child
     QTimer timer_;
-    QTimer blink_;
+    BlinkFollower blink_;
     std::chrono::milliseconds fast_{200};
     std::chrono::milliseconds burst_ = kBurst;
     std::chrono::steady_clock::time_point burstEnd_{};

@@ -27,6 +27,7 @@
 #include "ui/runtime/SoundSink.h"
 #include "ui/runtime/TrayPlace.h"
 #include "ui/runtime/WindowMessageDispatcher.h"
+#include "ui/widgets/BlinkClock.h"
 #include "ui/widgets/LedLamp.h"
 #include "ui/widgets/WindowSizeMemory.h"
 
@@ -140,7 +141,8 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public PowerH
     QTimer TimerBarcode;
     QTimer TimerStart;
     QTimer TimerCtrl;
-    QTimer TimerFirstMessage;
+    // The "double-click here" hint's blink, on the program's blink clock.
+    BlinkFollower TimerFirstMessage;
     WindowSizeMemory Size{*this};
 
     // Button states: the radio symbol (0 to 3; BtnRf sets 1 or 0), the
