@@ -1,5 +1,6 @@
 #include "ui/devicelist/HardwareWatch.h"
 
+#include <QEvent>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -63,14 +64,39 @@ void HardwareWatchTimer::setInterval(int ms) {
 
 void HardwareWatchTimer::start() {
     active_ = true;
-    blink_.start();
+    followBlinkClock();
     enterBurst();
 }
 
 void HardwareWatchTimer::stop() {
     active_ = false;
     timer_.stop();
-    blink_.stop();
+    followBlinkClock();
+}
+
+void HardwareWatchTimer::setLamp(QWidget* lamp) {
+    if (lamp_) lamp_->removeEventFilter(this);
+    lamp_ = lamp;
+    if (lamp_) lamp_->installEventFilter(this);
+    lampShown_ = !lamp_ || lamp_->isVisible();
+    followBlinkClock();
+}
+
+bool HardwareWatchTimer::eventFilter(QObject* watched, QEvent* event) {
+    // Show and hide come to the lamp with its window as well, and (from the
+    // window system) when the window is minimised and restored.
+    if (watched == lamp_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        lampShown_ = event->type() == QEvent::Show;
+        followBlinkClock();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void HardwareWatchTimer::followBlinkClock() {
+    if (active_ && lampShown_)
+        blink_.start();
+    else
+        blink_.stop();
 }
 
 void HardwareWatchTimer::scanSoon() {
