@@ -12,6 +12,7 @@
 #include "foundation/Clock.h"
 #include "foundation/MessageBoxes.h"
 #include "ui/mainwindow/BarcodeRules.h"
+#include "ui/mainwindow/HintLabel.h"
 #include "ui/mainwindow/MainLifecycle.h"
 #include "ui/mainwindow/MainMessageHandlers.h"
 #include "ui/mainwindow/MainTray.h"
@@ -118,7 +119,7 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public PowerH
 
     QLabel* PnlMw = new QLabel(QStringLiteral("--.-- "), this);
     QWidget* PnlMwOtherPos = new QWidget(this);
-    QLabel* LblDev = new QLabel(this);
+    HintLabel* LblDev = new HintLabel(this);
     LedLamp* LedMw = new LedLamp(this);
     QLabel* PnlInit = new QLabel(QStringLiteral("INIT"), this);
     QWidget* PnlBottom = new QWidget(this);

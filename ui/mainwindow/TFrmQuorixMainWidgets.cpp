@@ -240,7 +240,7 @@ void TFrmQuorixMain::setUpTimers() {
     // The "double-click here" hint blinks until the first value arrives or
     // the device list window is opened, on the beat the other blinks follow.
     TimerFirstMessage.setOnBeat([this] {
-        if (!lifecycle_.Closing && !lifecycle_.OnlyInit) LblDev->setVisible(!LblDev->isVisible());
+        if (!lifecycle_.Closing && !lifecycle_.OnlyInit) LblDev->blink();
     });
     TimerFirstMessage.start();
 }

@@ -201,7 +201,7 @@ TEST_F(MainValueWindowTest, TheHintTogglesOnEachBeatOfTheSharedClockUntilTheFirs
     // Connected after the hint: sees the hint as each beat left it.
     std::vector<bool> shown;
     QObject probe;
-    QObject::connect(&clock, &BlinkClock::beat, &probe, [&] { shown.push_back(window.LblDev->isVisible()); });
+    QObject::connect(&clock, &BlinkClock::beat, &probe, [&] { shown.push_back(window.LblDev->seen()); });
     ASSERT_TRUE(loop.pumpUntil([&] { return shown.size() >= 3; }, 10s));
     for (std::size_t i = 1; i < shown.size(); ++i) EXPECT_NE(shown[i], shown[i - 1]) << "beat " << i;
     EXPECT_EQ(lampBeats, static_cast<int>(shown.size())) << "the lamp blinks on the same beats";
@@ -213,6 +213,7 @@ TEST_F(MainValueWindowTest, TheHintTogglesOnEachBeatOfTheSharedClockUntilTheFirs
     EXPECT_EQ(clock.followers(), 1);
     const std::size_t beats = shown.size();
     ASSERT_TRUE(loop.pumpUntil([&] { return shown.size() >= beats + 2; }, 10s));
+    EXPECT_TRUE(window.LblDev->seen());
     for (std::size_t i = beats; i < shown.size(); ++i) EXPECT_TRUE(shown[i]) << "beat " << i;
     lamp.stop();
     EXPECT_FALSE(clock.running());
@@ -222,10 +223,11 @@ TEST_F(MainValueWindowTest, TheHintTogglesOnEachBeatOfTheSharedClockUntilTheFirs
 TEST_F(MainValueWindowTest, OpeningTheDeviceListEndsTheHintsBlink) {
     createAndStart();
     ASSERT_TRUE(BlinkClock::Shared().running());
-    window.LblDev->hide();
+    // Caught in the blink's dark phase.
+    ASSERT_TRUE(loop.pumpUntil([&] { return !window.LblDev->seen(); }, 10s));
     window.showMainBig();
     EXPECT_FALSE(window.TimerFirstMessage.isActive());
-    EXPECT_TRUE(window.LblDev->isVisible());
+    EXPECT_TRUE(window.LblDev->seen());
     EXPECT_EQ(window.LblDev->text(), "...");
     EXPECT_FALSE(BlinkClock::Shared().running());
 }
