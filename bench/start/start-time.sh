@@ -5,7 +5,8 @@
 #   window      - from starting the program to its main window shown
 #   first_open  - from starting the program to its first gauge port open
 # After the last start has ended its start-up (6 s), the running program's
-# idle CPU over 10 s (IDLE_SECONDS=n for another span; nothing requested),
+# idle CPU over 10 s (IDLE_SECONDS=n for another span; nothing requested;
+# LIST_CLOSED=1 keeps the device list window closed),
 # the threads that were awake in that time (ticks, wake-ups, CPU ms) and its
 # RSS are taken as well.
 # The main window is the one whose title begins " Quorix" (the info window
@@ -42,6 +43,14 @@ trap cleanup EXIT
 
 . "$(dirname "${BASH_SOURCE[0]}")/simulated-station.sh"
 mapfile -t ptys < <(cut -f2 "$simout")
+# LIST_CLOSED=1: the device list window stays closed at the start, as on a
+# station run from the value window alone (the demonstration opens it).
+if [ -n "${LIST_CLOSED:-}" ]; then
+  ini="$data/QuorixProf.INI"
+  iconv -f UTF-16 -t UTF-8 "$ini" | sed 's/^MainBigIsOpen=1/MainBigIsOpen=0/' >"$root/ini.txt"
+  grep -q '^MainBigIsOpen=0' "$root/ini.txt" || { echo "start-time: no MainBigIsOpen in $ini" >&2; exit 1; }
+  { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$root/ini.txt"; } >"$ini"
+fi
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 port_open() {
