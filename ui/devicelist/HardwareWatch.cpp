@@ -1,5 +1,6 @@
 #include "ui/devicelist/HardwareWatch.h"
 
+#include <QEvent>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -47,8 +48,7 @@ HardwareWatchTimer::HardwareWatchTimer(QObject* parent, HotplugSource source)
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(fast_);
     connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
-    blink_.setInterval(kBlinkInterval);
-    connect(&blink_, &QTimer::timeout, this, &HardwareWatchTimer::blink);
+    blink_.setOnBeat([this] { Q_EMIT blink(); });
     if (source_.fd >= 0 && source_.drain) {
         notifier_ = new QSocketNotifier(source_.fd, QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, [this] { hotplug(); });
@@ -64,14 +64,39 @@ void HardwareWatchTimer::setInterval(int ms) {
 
 void HardwareWatchTimer::start() {
     active_ = true;
-    blink_.start();
+    followBlinkClock();
     enterBurst();
 }
 
 void HardwareWatchTimer::stop() {
     active_ = false;
     timer_.stop();
-    blink_.stop();
+    followBlinkClock();
+}
+
+void HardwareWatchTimer::setLamp(QWidget* lamp) {
+    if (lamp_) lamp_->removeEventFilter(this);
+    lamp_ = lamp;
+    if (lamp_) lamp_->installEventFilter(this);
+    lampShown_ = !lamp_ || lamp_->isVisible();
+    followBlinkClock();
+}
+
+bool HardwareWatchTimer::eventFilter(QObject* watched, QEvent* event) {
+    // Show and hide come to the lamp with its window as well, and (from the
+    // window system) when the window is minimised and restored.
+    if (watched == lamp_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        lampShown_ = event->type() == QEvent::Show;
+        followBlinkClock();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void HardwareWatchTimer::followBlinkClock() {
+    if (active_ && lampShown_)
+        blink_.start();
+    else
+        blink_.stop();
 }
 
 void HardwareWatchTimer::scanSoon() {

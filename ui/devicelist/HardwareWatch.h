@@ -6,7 +6,11 @@
 // which ticks only after something may have been plugged in or pulled.
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
+#include <QWidget>
+
+#include "ui/widgets/BlinkClock.h"
 
 #include <chrono>
 #include <cstdint>
@@ -83,13 +87,16 @@ struct HotplugSource {
 // the rules' four ticks of a receiver count; in between it does not tick at
 // all. Without hot-plug events (no udev) nothing tells of a change, so it
 // ticks at its interval throughout. The watch lamp has a tick of its own
-// (blink, once a second while the timer runs) that scans nothing.
+// (blink, once a second while the timer runs) that scans nothing, on the
+// program's blink clock: with the other blinks on screen it costs no wake-up
+// of its own, and while its lamp is not on screen (the window closed or
+// minimised) it does not follow the clock at all.
 class HardwareWatchTimer : public QObject {
     Q_OBJECT
 
   public:
     static constexpr std::chrono::milliseconds kBurst{2000};
-    static constexpr std::chrono::milliseconds kBlinkInterval{1000};
+    static constexpr std::chrono::milliseconds kBlinkInterval = BlinkClock::kInterval;
 
     explicit HardwareWatchTimer(QObject* parent = nullptr, HotplugSource source = HotplugSource::System());
     ~HardwareWatchTimer() override;
@@ -111,6 +118,11 @@ class HardwareWatchTimer : public QObject {
     // Whether hot-plug events reach the timer (else it ticks fast).
     bool hotplugAware() const { return notifier_ != nullptr; }
     void setBurst(std::chrono::milliseconds burst) { burst_ = burst; }
+    // The lamp that blinks on blink(): the lamp's tick comes only while it
+    // is shown. Without one, whenever the watch runs.
+    void setLamp(QWidget* lamp);
+    // Whether the lamp's tick follows the blink clock now.
+    bool blinking() const { return blink_.isActive(); }
 
   Q_SIGNALS:
     // A tick of the watch: the buses are to be scanned.
@@ -118,15 +130,21 @@ class HardwareWatchTimer : public QObject {
     // The lamp's tick: it scans nothing.
     void blink();
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void tick();
     void hotplug();
     void enterBurst();
+    void followBlinkClock();
 
     HotplugSource source_;
     QSocketNotifier* notifier_ = nullptr;  // child
     QTimer timer_;
-    QTimer blink_;
+    BlinkFollower blink_;
+    QPointer<QWidget> lamp_;
+    bool lampShown_ = true;
     std::chrono::milliseconds fast_{200};
     std::chrono::milliseconds burst_ = kBurst;
     std::chrono::steady_clock::time_point burstEnd_{};

@@ -87,6 +87,7 @@ TFrmMainBig::TFrmMainBig(QWidget* parent, HotplugSource hotplug)
     TimerSrchDevices.setInterval(200);
     connect(&TimerSrchDevices, &HardwareWatchTimer::timeout, this, [this] { TimerSrchDevicesTimer(); });
     connect(&TimerSrchDevices, &HardwareWatchTimer::blink, this, [this] { BlinkUsbLamp(); });
+    TimerSrchDevices.setLamp(ui_->LedUSB);
     TimerInfo.setInterval(1000);
     connect(&TimerInfo, &QTimer::timeout, this, [this] { TimerInfoTimer(); });
     connect(ui_->ImgHelp, &QToolButton::clicked, this, [] {

@@ -12,6 +12,7 @@
 #include "foundation/Clock.h"
 #include "foundation/MessageBoxes.h"
 #include "ui/mainwindow/BarcodeRules.h"
+#include "ui/mainwindow/HintLabel.h"
 #include "ui/mainwindow/MainLifecycle.h"
 #include "ui/mainwindow/MainMessageHandlers.h"
 #include "ui/mainwindow/MainTray.h"
@@ -27,6 +28,7 @@
 #include "ui/runtime/SoundSink.h"
 #include "ui/runtime/TrayPlace.h"
 #include "ui/runtime/WindowMessageDispatcher.h"
+#include "ui/widgets/BlinkClock.h"
 #include "ui/widgets/LedLamp.h"
 #include "ui/widgets/WindowSizeMemory.h"
 
@@ -117,7 +119,7 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public PowerH
 
     QLabel* PnlMw = new QLabel(QStringLiteral("--.-- "), this);
     QWidget* PnlMwOtherPos = new QWidget(this);
-    QLabel* LblDev = new QLabel(this);
+    HintLabel* LblDev = new HintLabel(this);
     LedLamp* LedMw = new LedLamp(this);
     QLabel* PnlInit = new QLabel(QStringLiteral("INIT"), this);
     QWidget* PnlBottom = new QWidget(this);
@@ -140,7 +142,8 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public PowerH
     QTimer TimerBarcode;
     QTimer TimerStart;
     QTimer TimerCtrl;
-    QTimer TimerFirstMessage;
+    // The "double-click here" hint's blink, on the program's blink clock.
+    BlinkFollower TimerFirstMessage;
     WindowSizeMemory Size{*this};
 
     // Button states: the radio symbol (0 to 3; BtnRf sets 1 or 0), the

@@ -231,7 +231,6 @@ void TFrmQuorixMain::connectButtons() {
 void TFrmQuorixMain::setUpTimers() {
     TimerStart.setInterval(1000);
     TimerCtrl.setInterval(1000);
-    TimerFirstMessage.setInterval(1000);
     QObject::connect(&TimerStart, &QTimer::timeout, this, [this] {
         lifecycle_.startTimerTick();
         // A start step builds and opens the device set.
@@ -239,9 +238,9 @@ void TFrmQuorixMain::setUpTimers() {
     });
     QObject::connect(&TimerCtrl, &QTimer::timeout, this, [this] { controlTimerTick(); });
     // The "double-click here" hint blinks until the first value arrives or
-    // the device list window is opened.
-    QObject::connect(&TimerFirstMessage, &QTimer::timeout, this, [this] {
-        if (!lifecycle_.Closing && !lifecycle_.OnlyInit) LblDev->setVisible(!LblDev->isVisible());
+    // the device list window is opened, on the beat the other blinks follow.
+    TimerFirstMessage.setOnBeat([this] {
+        if (!lifecycle_.Closing && !lifecycle_.OnlyInit) LblDev->blink();
     });
     TimerFirstMessage.start();
 }

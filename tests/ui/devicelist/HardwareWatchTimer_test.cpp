@@ -7,6 +7,7 @@
 
 #include "tests/ui/devicelist/PipeHotplug.h"
 #include "ui/devicelist/HardwareWatch.h"
+#include "ui/widgets/BlinkClock.h"
 
 namespace quorix {
 namespace {
@@ -102,6 +103,23 @@ TEST_F(HardwareWatchTimerTest, WhileStoppedEventsAreTakenButNothingTicksOrBlinks
     const int blinked = blinks;
     QTest::qWait(static_cast<int>(HardwareWatchTimer::kBlinkInterval.count()) + 200);
     EXPECT_EQ(blinks, blinked) << "the lamp's tick ends with the watch";
+}
+
+// The lamp blinks on the program's blink clock, whose beat the other blinks
+// on screen share, and leaves it with the watch.
+TEST_F(HardwareWatchTimerTest, TheLampBlinksOnTheProgramsBlinkClock) {
+    make(events.source());
+    BlinkClock& clock = BlinkClock::Shared();
+    int beats = 0;
+    QObject probe;
+    QObject::connect(&clock, &BlinkClock::beat, &probe, [&] { ++beats; });
+    timer->start();
+    EXPECT_EQ(clock.followers(), 1);
+    ASSERT_TRUE(lampBlinks(2));
+    EXPECT_EQ(blinks, beats);
+    timer->stop();
+    EXPECT_EQ(clock.followers(), 0);
+    EXPECT_FALSE(clock.running());
 }
 
 TEST_F(HardwareWatchTimerTest, WithoutHotplugEventsItTicksAtItsIntervalThroughout) {

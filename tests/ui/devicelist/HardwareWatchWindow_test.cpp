@@ -14,6 +14,7 @@
 #include "tests/ui/devicelist/DeviceListFixture.h"
 #include "tests/ui/devicelist/PipeHotplug.h"
 #include "ui/devicelist/TFrmMainBig.h"
+#include "ui/widgets/BlinkClock.h"
 
 namespace quorix {
 namespace {
@@ -22,11 +23,12 @@ using namespace std::chrono_literals;
 
 class HardwareWatchWindowTest : public test::DeviceListTest {
   protected:
-    // The window with its set built and the watch on; `scans` counts the
-    // watch's ticks (each counts the buses), `blinks` the lamp's.
+    // The window shown with its set built and the watch on; `scans` counts
+    // the watch's ticks (each counts the buses), `blinks` the lamp's.
     std::unique_ptr<TFrmMainBig> watching(HotplugSource source) {
         auto w = std::make_unique<TFrmMainBig>(nullptr, std::move(source));
         w->FormCreate();
+        w->show();
         w->GetDevices();
         w->TimerSrchDevices.setBurst(300ms);
         QObject::connect(&w->TimerSrchDevices, &HardwareWatchTimer::timeout, [this] { ++scans; });
@@ -47,6 +49,24 @@ class HardwareWatchWindowTest : public test::DeviceListTest {
     int scans = 0;
     int blinks = 0;
 };
+
+// The USB lamp blinks while the window is on screen; a lamp nobody sees does
+// not wake the program (its tick leaves the blink clock) until the window
+// shows again.
+TEST_F(HardwareWatchWindowTest, TheLampBlinksOnlyWhileTheWindowIsShown) {
+    auto d = makeD();
+    auto w = watching(events.source());
+    EXPECT_TRUE(w->TimerSrchDevices.blinking());
+    w->hide();
+    EXPECT_FALSE(w->TimerSrchDevices.blinking());
+    EXPECT_FALSE(BlinkClock::Shared().running()) << "nothing else blinks";
+    EXPECT_TRUE(w->TimerSrchDevices.isActive()) << "the watch itself goes on";
+    w->show();
+    EXPECT_TRUE(w->TimerSrchDevices.blinking());
+    const int until = blinks + 1;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return blinks >= until; }, 5000));
+    d->ClearDevices();
+}
 
 TEST_F(HardwareWatchWindowTest, ACablePluggedInAppearsWithinASecondOfItsEventAndNothingIsCountedBetween) {
     bus.plug("FT000001", "Opto");

@@ -33,6 +33,7 @@
 #include "ui/mainwindow/SpreadsheetWaitPump.h"
 #include "ui/mainwindow/TFrmQuorixMain.h"
 #include "ui/runtime/QtMainLoop.h"
+#include "ui/widgets/BlinkClock.h"
 #include "ui/widgets/LedLamp.h"
 #include "ui/widgets/TFrmDiag.h"
 
@@ -182,6 +183,54 @@ class StallingOffice final : public SpreadsheetHost {
     std::condition_variable released_;
     bool stalled_ = false;
 };
+
+// ---- the "double-click here" hint --------------------------------------------
+
+// The hint blinks on the program's blink clock, the beat the device list's USB
+// lamp follows as well (two blinks, one wake-up a second): it toggles on each
+// beat and stops, shown, at the first value; with nothing left to follow the
+// clock stands still.
+TEST_F(MainValueWindowTest, TheHintTogglesOnEachBeatOfTheSharedClockUntilTheFirstValue) {
+    createAndStart();
+    BlinkClock& clock = BlinkClock::Shared();
+    ASSERT_TRUE(window.TimerFirstMessage.isActive());
+    int lampBeats = 0;
+    BlinkFollower lamp([&] { ++lampBeats; });
+    lamp.start();
+    EXPECT_EQ(clock.followers(), 2);
+    // Connected after the hint: sees the hint as each beat left it.
+    std::vector<bool> shown;
+    QObject probe;
+    QObject::connect(&clock, &BlinkClock::beat, &probe, [&] { shown.push_back(window.LblDev->seen()); });
+    ASSERT_TRUE(loop.pumpUntil([&] { return shown.size() >= 3; }, 10s));
+    for (std::size_t i = 1; i < shown.size(); ++i) EXPECT_NE(shown[i], shown[i - 1]) << "beat " << i;
+    EXPECT_EQ(lampBeats, static_cast<int>(shown.size())) << "the lamp blinks on the same beats";
+
+    engine->queue(1, "1.00");
+    post(WM_NEWMW, 0, 1);
+    settle();
+    EXPECT_FALSE(window.TimerFirstMessage.isActive());
+    EXPECT_EQ(clock.followers(), 1);
+    const std::size_t beats = shown.size();
+    ASSERT_TRUE(loop.pumpUntil([&] { return shown.size() >= beats + 2; }, 10s));
+    EXPECT_TRUE(window.LblDev->seen());
+    for (std::size_t i = beats; i < shown.size(); ++i) EXPECT_TRUE(shown[i]) << "beat " << i;
+    lamp.stop();
+    EXPECT_FALSE(clock.running());
+}
+
+// Opening the device list ends the blink as well, the hint shown as "...".
+TEST_F(MainValueWindowTest, OpeningTheDeviceListEndsTheHintsBlink) {
+    createAndStart();
+    ASSERT_TRUE(BlinkClock::Shared().running());
+    // Caught in the blink's dark phase.
+    ASSERT_TRUE(loop.pumpUntil([&] { return !window.LblDev->seen(); }, 10s));
+    window.showMainBig();
+    EXPECT_FALSE(window.TimerFirstMessage.isActive());
+    EXPECT_TRUE(window.LblDev->seen());
+    EXPECT_EQ(window.LblDev->text(), "...");
+    EXPECT_FALSE(BlinkClock::Shared().running());
+}
 
 TEST_F(MainValueWindowTest, WhileAValueWaitsForTheSpreadsheetTheWindowSaysSoAndLaterValuesFollowInOrder) {
     auto office = std::make_shared<StallingOffice>();
