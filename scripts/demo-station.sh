@@ -113,8 +113,10 @@ show_run() {
     before="$(lines_of "$path")"
     waited=0
     while [ "$stopping" = 0 ] && kill -0 "$profpid" 2>/dev/null && [ "$waited" -lt 600 ]; do
+      # A press the display refused (a loaded server, one that is busy
+      # with another client) is made again on the next round.
       if [ $((waited % 30)) = 0 ]; then
-        "$display_tool" key "$key" || return 0
+        "$display_tool" key "$key" || true
       fi
       [ "$(lines_of "$path")" -gt "$before" ] && break
       sleep 0.1

@@ -30,14 +30,30 @@ namespace {
 
 // The tries share this with the waiting caller; a try that outlives the
 // wait only writes here.
+struct DisplayCloser {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+using DisplayConnection = std::unique_ptr<Display, DisplayCloser>;
+
 struct Tries {
     std::mutex mutex;
     std::condition_variable changed;
     bool answered = false;
-    bool done = false;  // the trying thread has ended
+    bool done = false;             // the trying thread has ended
+    bool abandoned = false;        // the wait is over: a late answer is closed
+    DisplayConnection connection;  // the answer, for the caller to keep
 };
 
+// The answering connection, kept until ReleaseXDisplayWait.
+std::mutex keptMutex;
+DisplayConnection kept;
+
 }  // namespace
+
+void ReleaseXDisplayWait() {
+    std::lock_guard lock(keptMutex);
+    kept.reset();
+}
 
 bool WaitForXDisplay(const std::string& name, std::chrono::milliseconds bound,
                      std::chrono::milliseconds retry, const std::function<void()>& onFirstMiss) {
@@ -51,17 +67,25 @@ bool WaitForXDisplay(const std::string& name, std::chrono::milliseconds bound,
             tries->done = false;
         }
         std::thread([tries, name] {
-            Display* dpy = XOpenDisplay(name.c_str());
-            const bool ok = dpy != nullptr;
-            if (dpy) XCloseDisplay(dpy);
+            DisplayConnection connection(XOpenDisplay(name.c_str()));
             std::lock_guard lock(tries->mutex);
-            tries->answered = tries->answered || ok;
+            if (connection && !tries->abandoned && !tries->answered) {
+                tries->answered = true;
+                tries->connection = std::move(connection);
+            }
             tries->done = true;
             tries->changed.notify_all();
         }).detach();
         std::unique_lock lock(tries->mutex);
-        if (!tries->changed.wait_until(lock, deadline, [&] { return tries->done; })) return false;
-        if (tries->answered) return true;
+        if (!tries->changed.wait_until(lock, deadline, [&] { return tries->done; })) {
+            tries->abandoned = true;
+            return false;
+        }
+        if (tries->answered) {
+            std::lock_guard keep(keptMutex);
+            kept = std::move(tries->connection);
+            return true;
+        }
         lock.unlock();
         if (!missed) {
             missed = true;

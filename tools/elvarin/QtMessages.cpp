@@ -28,6 +28,7 @@ bool QtMessages::ensureApplication() {
         return false;
     }
     app_ = std::make_unique<QApplication>(argc_, argv_);
+    ReleaseXDisplayWait();  // Qt has its own connection now
     return true;
 }
 

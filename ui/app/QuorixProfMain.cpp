@@ -77,6 +77,7 @@ std::optional<int> AwaitDisplay(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (const std::optional<int> rc = AwaitDisplay(argc, argv)) return *rc;
     QApplication app(argc, argv);
+    ReleaseXDisplayWait();  // Qt has its own connection now
     QApplication::setApplicationName(QStringLiteral("Quorix professional"));
     Program program(app, Arguments(argc, argv));
     return program.run();

@@ -8,6 +8,12 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
+
+#include "tests/platform/x11support/XvfbServer.h"
+
+// Last: Xlib's macros (None, Bool, Status) clash with names of the program.
+#include <X11/Xlib.h>
 
 namespace quorix {
 namespace {
@@ -60,6 +66,42 @@ TEST(WaitForXDisplay, GivesUpWithinItsBoundWhenNoDisplayAnswers) {
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 10s);
     EXPECT_EQ(misses, 1);
     EXPECT_FALSE(WaitForXDisplay("", 600ms));
+}
+
+// Whether the atom `name` exists on the display; nothing while the display
+// refuses the connection (it drops those that arrive during a reset).
+std::optional<bool> AtomExists(const std::string& display, const char* name) {
+    Display* d = XOpenDisplay(display.c_str());
+    if (d == nullptr) return std::nullopt;
+    const bool exists = XInternAtom(d, name, True) != 0;
+    XCloseDisplay(d);
+    return exists;
+}
+
+// An X server that resets when its last client leaves forgets the atoms its
+// clients made. The connection that answered the wait stays until it is
+// released, so a client that comes and goes meanwhile (Qt's, the program's
+// own) never leaves the server without one: no reset, the atom stays.
+TEST(WaitForXDisplay, KeepsTheAnsweringConnectionUntilReleased) {
+    x11test::XvfbServer xvfb("640x480x24", x11test::XvfbServer::Reset::WhenLastClientLeaves);
+    if (!xvfb.ok()) GTEST_SKIP() << "no Xvfb";
+    ASSERT_TRUE(WaitForXDisplay(xvfb.display(), 20s));
+    Display* client = XOpenDisplay(xvfb.display().c_str());
+    ASSERT_NE(client, nullptr);
+    XInternAtom(client, "QUORIX_WAIT_TEST", False);
+    XCloseDisplay(client);
+    EXPECT_EQ(AtomExists(xvfb.display(), "QUORIX_WAIT_TEST"), std::optional<bool>(true));
+
+    // Released, the last client's leaving resets the server: the atom goes
+    // (which shows the check above can see a reset).
+    ReleaseXDisplayWait();
+    std::optional<bool> exists;
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (exists != std::optional<bool>(false) && std::chrono::steady_clock::now() < end) {
+        exists = AtomExists(xvfb.display(), "QUORIX_WAIT_TEST");
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(exists, std::optional<bool>(false));
 }
 
 }  // namespace

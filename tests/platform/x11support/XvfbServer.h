@@ -45,18 +45,22 @@ inline int runWithDisplay(const std::vector<std::string>& args, const std::strin
 // (focus, keyboard layout) with tests running in parallel.
 class XvfbServer {
   public:
+    // Whether the server resets when its last client leaves (as an X server
+    // does unless told otherwise). Tests want it kept: a reset forgets a
+    // keyboard layout set by a test.
+    enum class Reset { Never, WhenLastClientLeaves };
+
     // `screen`: width x height x depth of its one screen.
-    explicit XvfbServer(const char* screen = "640x480x24") {
+    explicit XvfbServer(const char* screen = "640x480x24", Reset reset = Reset::Never) {
         int fds[2];
         if (::pipe(fds) != 0) return;
         ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
         const std::string fd = std::to_string(fds[1]);
-        // -noreset: without it the server resets (and forgets a keyboard
-        // layout set by a test) whenever its last client disconnects.
-        const char* argv[] = {"Xvfb",     "-displayfd", fd.c_str(), "-nolisten", "tcp",
-                              "-noreset", "-screen",    "0",        screen,      nullptr};
-        const bool started =
-            ::posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, const_cast<char* const*>(argv), environ) == 0;
+        std::vector<const char*> argv{"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp"};
+        if (reset == Reset::Never) argv.push_back("-noreset");
+        argv.insert(argv.end(), {"-screen", "0", screen, nullptr});
+        const bool started = ::posix_spawnp(&pid_, "Xvfb", nullptr, nullptr,
+                                            const_cast<char* const*>(argv.data()), environ) == 0;
         ::close(fds[1]);
         if (!started) {
             pid_ = 0;

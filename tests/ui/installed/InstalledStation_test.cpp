@@ -381,7 +381,10 @@ TEST_F(InstalledDeviceListTest, TheDeviceListShowsTheRowsAndAStationSavedAndLoad
     // The device list window's caption names the station file.
     std::string list = deviceList();
     ASSERT_FALSE(list.empty()) << outputOf(out("program"));
-    EXPECT_EQ(list, windowOf("DEFAULT\\.QZC"));
+    // One search may come back empty on a loaded machine (its bound passed,
+    // or the caption was being set anew): asked again until it answers.
+    EXPECT_TRUE(pollUntil([&] { return windowOf("DEFAULT\\.QZC") == list; }, 60s))
+        << "no window captioned DEFAULT.QZC; the list is " << list;
     const auto shotRows = [&](const char* name) {
         xdotool({"windowraise", list}, "raise");
         if (!screenshot(name)) return -1;
@@ -507,7 +510,11 @@ TEST_F(InstalledStationTest, F5BringsTheValuesToTheFocusedWindowTheTextFileAndTh
     };
     bool done = false;
     for (int attempt = 0; attempt < 30 && !done && program.running(); ++attempt) {
+        // The key goes where the focus is: pressed only once the server
+        // says the test window has it (a window of the program that shows
+        // meanwhile may have taken it).
         target.focus();
+        if (!pollUntil([&] { return focusedWindow() == target.id(); }, 20s)) continue;
         ASSERT_EQ(run({QUORIX_XDOTOOL, "key", "F5"}, "key", 20s), 0) << outputOf(out("key"));
         target.readUntil([&](const std::string&) { return arrived(); }, 3s);
         done = arrived();

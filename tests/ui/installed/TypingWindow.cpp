@@ -35,6 +35,10 @@ bool TypingWindow::ok() const {
     return x_->display != nullptr && x_->mapped;
 }
 
+std::string TypingWindow::id() const {
+    return std::to_string(x_->window);
+}
+
 void TypingWindow::focus() {
     if (!ok()) return;
     XRaiseWindow(x_->display, x_->window);

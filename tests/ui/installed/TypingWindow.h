@@ -17,6 +17,8 @@ class TypingWindow {
     TypingWindow& operator=(const TypingWindow&) = delete;
 
     bool ok() const;
+    // The window's id in decimal, as xdotool prints it.
+    std::string id() const;
     // Takes the focus (again): another program's window may have taken it.
     void focus();
     // Reads the keys that arrive until `until` holds for what was typed so

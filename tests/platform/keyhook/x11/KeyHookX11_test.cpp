@@ -149,6 +149,10 @@ TEST_F(KeyHookX11Test, ActivatedKeysAreTakenFromTheFocusedApplication) {
         given = !target.readKeys(1, 500).empty();
     }
     EXPECT_TRUE(given) << "F5 still taken after deactivation";
+    // The hook's thread has seen every F5 of the loop before F5 is taken
+    // again: on a loaded machine it may still be behind, and would report
+    // a press of the loop as one made after the activation.
+    reportsAfter("Right");
 
     // Taken again, then given back by the uninstall.
     library_->HookTasteActivate(5);
