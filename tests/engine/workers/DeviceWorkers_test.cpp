@@ -166,11 +166,11 @@ TEST_F(DeviceWorkersTest, EveryOpenDeviceHasOnePassPerCycle) {
     EXPECT_TRUE(workers->StopAllThreads());
     EXPECT_EQ(workers->ThreadsRunningCnt(), 0);
     EXPECT_FALSE(workers->ThreadsRunning());
-    // Counted as a pass runs, a little after the gate let it in: at the
-    // baseline and now a device may have a pass let in but not counted yet,
-    // and one cycle ahead is allowed. Anything wider is a second pass in a
-    // cycle.
-    EXPECT_LE(widest, 3);
+    // Counted as a pass runs, a little after the gate let it in. Between two
+    // devices the gate allows one cycle ahead, at the baseline as now (2),
+    // and at either moment one of them may have a pass let in but not yet
+    // counted (2 more). Anything wider is a second pass in a cycle.
+    EXPECT_LE(widest, 4);
 }
 
 TEST_F(DeviceWorkersTest, AClosedDeviceOrOneWithoutWorkerDoesNotStallTheOthers) {
