@@ -255,7 +255,7 @@ void tEliasBlueDatLib::ThreadExecute() {
         }
         if (action == tEB_Action::ebNone) {
             // Nothing queued: the worker sleeps until an action is queued or
-            // cancelled (both wake it), looking again once a second at most.
+            // cancelled (both wake it).
             if (thread_) thread_->IdleFor(kIdleBound);
             return;
         }

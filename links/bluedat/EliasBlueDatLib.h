@@ -52,8 +52,10 @@ class tEliasBlueDatLib {
     // The type text of the gauge that needs its value format selected.
     static constexpr std::string_view kParserGaugeType = "Lentovaris 25HKe VT40";
     static constexpr std::uint64_t kCloseBoundMs = 2000;
-    // The longest the worker sleeps with nothing queued.
-    static constexpr std::chrono::milliseconds kIdleBound{1000};
+    // The longest the worker sleeps with nothing queued. Queueing and
+    // cancelling wake it, so the bound only keeps the wait finite; a short
+    // one would wake an idle station every time it ran out.
+    static constexpr std::chrono::milliseconds kIdleBound{60000};
 
     // WParam of WM_BLUEDATMESSAGE.
     enum Event : std::int32_t {
