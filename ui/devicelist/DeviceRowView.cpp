@@ -94,6 +94,10 @@ IntfPicture CablePicture(tInterfaceType_ kind) {
     }
 }
 
+std::string ShownDeviceType(const tDevice& d, const std::string& onePictureType) {
+    return classOf(d) == dcMessgeraet && !onePictureType.empty() ? onePictureType : d.DeviceType.Get();
+}
+
 RowView MissingDeviceView() {
     RowView v;
     v.valid = false;
@@ -108,11 +112,7 @@ RowView ViewOfDevice(const tDevice& d, const RowContext& ctx, const std::string&
     v.device = d.PortName();
     v.name = d.DeviceName;
     const tDeviceClass cls = classOf(d);
-    // A gauge whose description has a single picture is of that picture's
-    // type, also in its type column.
-    v.typ = cls == dcSchalter                                ? ctx.StrSchalter
-            : cls == dcMessgeraet && !onePictureType.empty() ? onePictureType
-                                                             : d.DeviceType.Get();
+    v.typ = cls == dcSchalter ? ctx.StrSchalter : ShownDeviceType(d, onePictureType);
     v.intf = d.DeviceDescr ? d.DeviceDescr->Data.Bezeichnung : std::string();
 
     v.intfPicture = CablePicture(d.InterfaceType_);
@@ -149,7 +149,7 @@ RowView ViewOfDevice(const tDevice& d, const RowContext& ctx, const std::string&
     }
 
     if (cls == dcMessgeraet) {
-        v.pictureType = onePictureType.empty() ? d.DeviceType.Get() : onePictureType;
+        v.pictureType = ShownDeviceType(d, onePictureType);
         v.anforder = AnforderOf(d, ctx);
         v.dest = DestOf(d, ctx);
         v.destVisible = true;

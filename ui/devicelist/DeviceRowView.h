@@ -132,6 +132,11 @@ struct RowView {
 bool IsRadioKind(tInterfaceType_ kind);
 // The picture of a cable kind (USB, RS-232, Bluetooth); None for the others.
 IntfPicture CablePicture(tInterfaceType_ kind);
+// The type a device is of in the device list and in its settings dialog: a
+// gauge whose description has a single picture is of that picture's type
+// (`onePictureType`, empty when the description has none or several);
+// every other device of its own stored type.
+std::string ShownDeviceType(const tDevice& d, const std::string& onePictureType);
 // The device's link object exists (for a steute switch: and its receiver).
 bool RowDeviceActive(const tDevice& d, const RowContext& ctx);
 // The radio gauge answers; other kinds: their link is open.

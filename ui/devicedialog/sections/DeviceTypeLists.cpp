@@ -62,11 +62,6 @@ std::uint8_t AntTypeId(const std::vector<std::pair<std::string, int>>& antTypes,
     return 0;
 }
 
-std::string ShownDeviceType(const tDevice& device, const std::string& onePictureType) {
-    const bool gauge = device.DeviceDescr != nullptr && device.DeviceDescr->Data.DeviceClass == dcMessgeraet;
-    return gauge && !onePictureType.empty() ? onePictureType : device.DeviceType.Get();
-}
-
 void TakeDeviceType(tDevice& device, const std::string& type,
                     const std::vector<std::pair<std::string, int>>& antTypes) {
     device.DeviceType.Set(type);

@@ -48,12 +48,6 @@ int DeviceTypeIndex(const std::vector<std::string>& items, const std::string& ty
 // that name, 0 when the type is no ANT type.
 std::uint8_t AntTypeId(const std::vector<std::pair<std::string, int>>& antTypes, const std::string& type);
 
-// The type a device is of in the device list and in the dialog: a gauge
-// whose description has a single picture is of that picture's type
-// (`onePictureType`, empty when the description has none or several);
-// every other device of its own stored type.
-std::string ShownDeviceType(const tDevice& device, const std::string& onePictureType);
-
 // The type box's choice taken into the device (live; the dialog's undo copy
 // restores it on Cancel). For ANT gauges the radio type number goes with it.
 void TakeDeviceType(tDevice& device, const std::string& type,
