@@ -28,13 +28,13 @@ std::optional<std::string> XDisplayQtWillOpen(const char* qpaPlatform, const cha
 
 namespace {
 
-// The tries share this with the waiting caller; a try that outlives the
-// wait only writes here.
 struct DisplayCloser {
     void operator()(Display* display) const { XCloseDisplay(display); }
 };
 using DisplayConnection = std::unique_ptr<Display, DisplayCloser>;
 
+// The tries share this with the waiting caller; a try that outlives the
+// wait only writes here.
 struct Tries {
     std::mutex mutex;
     std::condition_variable changed;
