@@ -10,7 +10,7 @@ namespace quorix {
 // ui/; HeadlessMainLoop serves tests and the command-line modes. Every pump is
 // bounded: the main thread never waits without a limit.
 class MainLoop {
-public:
+  public:
     using Task = std::function<void()>;
     using TimerId = std::uint64_t;
 
@@ -22,6 +22,9 @@ public:
     virtual void pumpFor(std::chrono::milliseconds duration) = 0;
     // Pumps until `done` returns true or `bound` has passed; returns `done()`.
     virtual bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound) = 0;
+    // The program ends: a wait whose give-up is safe (it frees nothing a
+    // thread still uses) may end early. Pauses (pumpFor) end by themselves.
+    virtual bool givingUp() const { return false; }
     // A repeating timer on the main thread. Main thread only.
     virtual TimerId startTimer(std::chrono::milliseconds interval, Task onTick) = 0;
     virtual void stopTimer(TimerId id) = 0;

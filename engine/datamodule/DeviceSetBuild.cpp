@@ -12,11 +12,11 @@
 #include "engine/outputs/TextFileOutput.h"
 #include "foundation/DiagLog.h"
 #include "foundation/LinuxSystemInfo.h"
+#include "foundation/Trim.h"
 #include "foundation/WindowMessages.h"
 #include "links/serial/ComPortMapFile.h"
 #include "links/steute/SteuteReceiver.h"
 #include "platform/serial/ComPortMap.h"
-#include "foundation/Trim.h"
 
 namespace quorix {
 
@@ -71,8 +71,8 @@ int TD::FtDeviceCountNow() const {
 
 int TD::AntStickCountNow() const {
     if (!env_.antStickSetup) return AntUsbStickCount;
-    return static_cast<int>(
-        std::min<unsigned>(antSticks().GetNumDevices(env_.antStickSetup().libraryFolder), tAntUSBSticks::kSlots));
+    return static_cast<int>(std::min<unsigned>(antSticks().GetNumDevices(env_.antStickSetup().libraryFolder),
+                                               tAntUSBSticks::kSlots));
 }
 
 tDevice& TD::appendDevice(tInterfaceType_ kind, tLinkRef link, int descrIndex) {
@@ -188,7 +188,7 @@ void TD::buildAntSticks() {
     // sticks are not looked at any more then.
     linkEnv_.Loop->pumpUntil(
         [&] {
-            return Generation() != generation ||
+            return Generation() != generation || linkEnv_.Loop->givingUp() ||
                    std::all_of(made.begin(), made.end(), [](tAntUSBStick* s) { return s->IsOpen(); });
         },
         kStickOpenBound);

@@ -15,6 +15,7 @@
 #include "ui/app/ProgramEngine.h"
 #include "ui/devicedialog/TFrmEditDevice.h"
 #include "ui/devicelist/TFrmMainBig.h"
+#include "ui/runtime/WaitGate.h"
 #include "ui/settings/FinishedDevices.h"
 #include "ui/settings/TFrmSlctDataDir.h"
 #include "ui/widgets/TInfoWind.h"
@@ -173,8 +174,6 @@ int Program::runWindows(Parts& parts) {
     // Told to end while the data folder was asked for: no window any more.
     if (!ended_) parts.mainWindow.show();
 
-    // The first start steps may run while the start-up settles.
-    parts.loop.pumpUntil([this] { return ended_; }, 2000ms);
     const int rc = ended_ ? 0 : QApplication::exec();
     endable_ = nullptr;
     FrmDiag().detachWindow();
@@ -182,15 +181,18 @@ int Program::runWindows(Parts& parts) {
 }
 
 // A termination signal ends the program through the session's orderly end.
+// Delivered inside a wait (a rebuild, a value waiting for the spreadsheet,
+// an open question), the waits give up first (a question goes unanswered)
+// and the end runs once the stack below has unwound: nothing a wait still
+// holds is freed under it.
 void Program::endOnSignal() {
+    WaitGate::main().ask(
+        WaitGate::Action::End, [this] { endNow(); }, "signal");
+}
+
+void Program::endNow() {
+    if (ended_) return;
     if (endable_) endable_->endSession();
-    // An open question would refuse to close and so keep the program alive;
-    // it goes unanswered instead.
-    for (int i = 0; i < 8; ++i) {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog) break;
-        dialog->reject();
-    }
     ended_ = true;
     QCoreApplication::quit();
 }

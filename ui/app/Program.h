@@ -101,6 +101,7 @@ class Program {
     void watchTheEnd(Parts& parts);
     int runWindows(Parts& parts);
     void endOnSignal();
+    void endNow();
 
     QApplication& app_;
     const std::vector<std::string> arguments_;

@@ -1,4 +1,5 @@
 #include "ui/devicedialog/TFrmEditDevice.h"
+#include "ui/runtime/ModalWait.h"
 
 #include <QComboBox>
 #include <QDynamicPropertyChangeEvent>
@@ -472,7 +473,7 @@ bool ShowEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env) {
     } openFlag;
     EditDeviceUndo undo(d, deviceIndex);
     if (env.info) env.info->RemoveInfo();
-    const int result = dlg->exec();
+    const int result = ExecModal(*dlg);
     const bool ok = result == QDialog::Accepted;
     if (ok) {
         dlg->GetData();

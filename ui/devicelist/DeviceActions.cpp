@@ -101,8 +101,10 @@ void DeviceActions::TimersActivate(bool on) {
 }
 
 void DeviceActions::EditDevice() {
-    if (!DExists() || !D().Settings.IsSuperUser || editing_ || !showEditDevice_) return;
-    if (w_.Rebuild().admit(DeviceSetRebuild::Work::EditDevice) != DeviceSetRebuild::Admission::Now) return;
+    if (!DExists() || !D().Settings.IsSuperUser || !showEditDevice_) return;
+    // Asked first: a dialog already open is a wait of its own, and the
+    // operator is told why no second one opens.
+    if (w_.Rebuild().refuses(DeviceSetRebuild::Work::EditDevice) || editing_) return;
     // Both flags come back whatever the dialog does, so neither the watch
     // nor the next dialog stays blocked after a failure.
     const FlagGuard editing(editing_);
@@ -170,8 +172,11 @@ void DeviceActions::RadioSymbolClick(int viewDeviceIndex) {
         EditDevice();
         return;
     }
+    // Opening or closing a link inside a wait would pull it from under the
+    // wait's own work.
+    if (w_.Rebuild().refuses(DeviceSetRebuild::Work::EditDevice)) return;
     // The waits below run the main loop: no rebuild frees the device then.
-    const auto held = w_.Rebuild().hold();
+    const auto held = w_.Rebuild().holdForClick();
     const auto show = [&](int tag, IntfPicture picture) {
         r->IntfTag = tag;
         SetTag(*r->ImgIntfType, tag);
@@ -194,7 +199,9 @@ void DeviceActions::RadioSymbolClick(int viewDeviceIndex) {
         DeviceClose(dev, true, d.LinkEnv());
         // An unplugged receiver never becomes idle: the wait has a bound.
         if (const auto lib = d.EliasBlueDatLib(); lib && d.LinkEnv().Loop)
-            d.LinkEnv().Loop->pumpUntil([&] { return lib->IsNoAction(); }, std::chrono::milliseconds(2000));
+            d.LinkEnv().Loop->pumpUntil(
+                [&, loop = d.LinkEnv().Loop] { return lib->IsNoAction() || loop->givingUp(); },
+                std::chrono::milliseconds(2000));
         dev.BlueDatDevice->ClearId();
     } else {
         w_.PnlViewSelect(viewDeviceIndex);

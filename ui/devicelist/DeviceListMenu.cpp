@@ -63,14 +63,19 @@ void DeviceListMenu::createDevicesMenu(QMenuBar& bar) {
     QMenu& geraete = *addMenu(bar, "MItMessgeraete", QStringLiteral("~&Messgeräte"));
     MItSchrittZurueck = item(geraete, "MItSchrittZurueck", QStringLiteral("~Schritt zurück"));
     MItSchrittZurueck->setEnabled(false);
-    QObject::connect(MItSchrittZurueck, &QAction::triggered, &w_, [] {
-        if (DExists()) D().DelLastExcelMw();
+    // Both act on the cycle a value being written is walking: after it.
+    QObject::connect(MItSchrittZurueck, &QAction::triggered, &w_, [this] {
+        w_.Rebuild().request(DeviceSetRebuild::Work::Cycle, [] {
+            if (DExists()) D().DelLastExcelMw();
+        });
     });
     QObject::connect(item(geraete, "MItResetZyklus", QStringLiteral("~Reset &Messzyklus")),
                      &QAction::triggered, &w_, [this] {
-                         if (!DExists()) return;
-                         ResetAllCycles(D().LstDevices, "Anwahl");
-                         w_.RefreshValidRows();
+                         w_.Rebuild().request(DeviceSetRebuild::Work::Cycle, [this] {
+                             if (!DExists()) return;
+                             ResetAllCycles(D().LstDevices, "Anwahl");
+                             w_.RefreshValidRows();
+                         });
                      });
     QObject::connect(item(geraete, "MItVoriger", QStringLiteral("~&Voriger")), &QAction::triggered, &w_,
                      [this] { w_.MItVorigerClick(); });

@@ -17,16 +17,19 @@
 // main loop.
 
 #include <functional>
+#include <optional>
 #include <string>
-#include <vector>
+
+#include "ui/runtime/WaitGate.h"
 
 namespace quorix {
 
 class DeviceSetRebuild {
   public:
-    // What may be asked for while a rebuild runs or a device is held.
-    enum class Work { Rebuild, Save, Load, Delete, EditDevice, Power };
-    enum class Admission { Now, Queued, Refused };
+    // What may be asked for while a rebuild runs or a device is held: the
+    // wait gate's actions, and its answers.
+    using Work = WaitGate::Action;
+    using Admission = WaitGate::Admission;
 
     // The window's parts of a rebuild, in the order they run.
     struct Steps {
@@ -43,8 +46,6 @@ class DeviceSetRebuild {
         std::function<void()> start;
         // Closes, as Cancel, every dialog that holds a device of the set.
         std::function<void()> closeHolders;
-        // Runs work on the main loop after the event being handled now.
-        std::function<void(std::function<void()>)> post;
         // A step failed (the rebuild still ends and the watch comes back).
         std::function<void(const std::string&)> log;
     };
@@ -64,67 +65,69 @@ class DeviceSetRebuild {
         std::function<void()> failed;
     };
 
-    explicit DeviceSetRebuild(Steps steps);
+    // Work put off runs through `gate`, the one queue of everything that
+    // waits for a wait to end.
+    explicit DeviceSetRebuild(Steps steps, WaitGate& gate = WaitGate::main());
     DeviceSetRebuild(const DeviceSetRebuild&) = delete;
     DeviceSetRebuild& operator=(const DeviceSetRebuild&) = delete;
 
     // A rebuild (or a clear or build the program asks for) is running.
     bool running() const { return running_ > 0; }
     // A dialog holds a device of the set.
-    bool holding() const { return holds_ > 0; }
+    bool holding() const { return gate_.holds(WaitGate::Holds::Dialog); }
+    // Some wait runs: a rebuild, a held device, a value being written.
+    bool waiting() const { return gate_.waiting(); }
 
     // What becomes of `work` asked for in the given state.
-    static Admission Policy(Work work, bool running, bool holding);
-    Admission admit(Work work) const { return Policy(work, running(), holding()); }
+    static Admission Policy(Work work, bool running, bool holding) {
+        return WaitGate::Policy(work, running || holding, holding);
+    }
+    Admission admit(Work work) const { return gate_.admit(work); }
+    // True, and the operator is told why, while any wait runs.
+    bool refuses(Work work) { return gate_.refuses(work); }
 
     // Rebuilds now, or queues one rebuild (those asked for meanwhile count
-    // once) to run after the running one or once the held device is free.
+    // once) to run after the running wait or once the held device is free.
     Admission rebuild(Parts parts);
     Admission rebuild();
-    // Runs `fn` now, after the rebuild or hold when queued, or not at all.
+    // Runs `fn` now, after the wait when deferred, or not at all (the
+    // operator is told).
     Admission request(Work work, std::function<void()> fn);
 
-    // While it lives a dialog holds a device: rebuilds and power events wait
-    // for its end (and close it first).
+    // While it lives a device of the set is held: by a dialog (rebuilds and
+    // power events close it first and wait for its end), or by a click's
+    // own waits (the radio symbol).
     class Hold {
       public:
-        explicit Hold(DeviceSetRebuild& owner) : owner_(&owner) { ++owner_->holds_; }
-        ~Hold();
-        Hold(const Hold&) = delete;
-        Hold& operator=(const Hold&) = delete;
+        Hold(DeviceSetRebuild& owner, bool dialog);
 
       private:
-        DeviceSetRebuild* owner_;
+        WaitGate::Wait wait_;
     };
-    [[nodiscard]] Hold hold() { return Hold(*this); }
+    [[nodiscard]] Hold hold() { return Hold(*this, true); }
+    [[nodiscard]] Hold holdForClick() { return Hold(*this, false); }
 
     // While it lives the set is being cleared or built outside a rebuild
     // (suspend, shut-down, start-up): the others wait as for a rebuild.
     class Busy {
       public:
-        explicit Busy(DeviceSetRebuild& owner) : owner_(&owner) { ++owner_->running_; }
+        explicit Busy(DeviceSetRebuild& owner);
         ~Busy();
         Busy(const Busy&) = delete;
         Busy& operator=(const Busy&) = delete;
 
       private:
         DeviceSetRebuild* owner_;
+        WaitGate::Wait wait_;
     };
     [[nodiscard]] Busy busy() { return Busy(*this); }
 
   private:
-    struct Queued {
-        Work work;
-        std::function<void()> fn;
-    };
-    void queue(Work work, std::function<void()> fn);
-    void ended();
+    void run(Parts parts);
 
     Steps steps_;
+    WaitGate& gate_;
     int running_ = 0;
-    int holds_ = 0;
-    bool rebuildQueued_ = false;
-    std::vector<Queued> queued_;
 };
 
 }  // namespace quorix

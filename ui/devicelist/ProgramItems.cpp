@@ -1,4 +1,5 @@
 #include "ui/devicelist/ProgramItems.h"
+#include "ui/runtime/ModalWait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -63,9 +64,10 @@ void ProgramItems::ReadAutostart() {
 }
 
 void ProgramItems::Language() {
+    if (w_.Rebuild().refuses(DeviceSetRebuild::Work::OpenDialog)) return;
     TMultiLang* multiLang = w_.MultiLang();
     if (!multiLang) return;
-    if (w_.WithWatchWaiting([multiLang] { return multiLang->exec(); }) != QDialog::Accepted) return;
+    if (w_.WithWatchWaiting([multiLang] { return ExecModal(*multiLang); }) != QDialog::Accepted) return;
     if (DExists()) D().Translate();
     const QString name = QString::fromStdString(multiLang->LngName()).toUpper();
     w_.Menu().MItLiesmich->setText(name == QLatin1String("DEUTSCH") ? QStringLiteral("liesmich.txt")

@@ -42,6 +42,10 @@ bool createRadioDevice(TD& d, tInterfaceType_ kind) {
 
 void RadioDeviceItems::Add(tInterfaceType_ kind) {
     if (!DExists() || !D().Settings.IsSuperUser) return;
+    // A station loader appends the station's links to the set: inside a
+    // rebuild that would be the half-built one, and every link would get a
+    // second device.
+    if (w_.Rebuild().refuses(DeviceSetRebuild::Work::AddRadioDevice)) return;
     TD& d = D();
     w_.WithWatchWaiting([&] {
         if (!createRadioDevice(d, kind)) {
@@ -73,6 +77,12 @@ void RadioDeviceItems::AddSwitch(int address) {
                          (d.Settings.IsSuperUser ? "too many switches" : "settings locked") + ")");
         return;
     }
+    // Heard inside a wait (the set half built, a value written): the row is
+    // added once the wait has ended.
+    if (w_.Rebuild().waiting()) {
+        w_.Rebuild().request(DeviceSetRebuild::Work::NewSwitch, [this, address] { AddSwitch(address); });
+        return;
+    }
     w_.WithWatchWaiting([&] {
         if (!d.CreateNewSteuteDevice(address)) return;
         const int added = d.LstDevices.Count() - 1;
@@ -88,7 +98,7 @@ void RadioDeviceItems::Delete(bool all) {
     // A delete names its device by the number it has now: not while the set
     // is rebuilt (another delete's included).
     DeviceSetRebuild& rebuild = w_.Rebuild();
-    if (rebuild.admit(DeviceSetRebuild::Work::Delete) != DeviceSetRebuild::Admission::Now) return;
+    if (rebuild.refuses(DeviceSetRebuild::Work::Delete)) return;
     TD& d = D();
     QAction* menuItem = all ? w_.Menu().MItAlleFunkLoeschen : w_.Menu().MItFunkLoeschen;
     const int selected = w_.SelectedDevice();

@@ -8,8 +8,15 @@
 namespace quorix {
 
 bool SettingsDialogItems::show(const std::function<bool()>& dialog) {
-    if (!dialog || !DExists()) return false;
+    if (!dialog || !DExists() || refusedInsideAWait()) return false;
     return w_.WithWatchWaiting(dialog);
+}
+
+bool SettingsDialogItems::refusedInsideAWait() {
+    // A dialog opened inside a wait (a rebuild, a value written) would hold
+    // that wait until it is closed, with the hardware watch off, and its OK
+    // would act on a half-built set.
+    return w_.Rebuild().refuses(DeviceSetRebuild::Work::OpenDialog);
 }
 
 void SettingsDialogItems::Password() {
@@ -31,7 +38,7 @@ void SettingsDialogItems::RadioSettings() {
 }
 
 void SettingsDialogItems::Com() {
-    if (!DExists() || !dialogs_.ShowEditCom) return;
+    if (!DExists() || !dialogs_.ShowEditCom || refusedInsideAWait()) return;
     const auto before = D().Settings.ShowCom;
     // A COM number given another device counts as a change too.
     const auto mappedBefore = ComPortMap::global().entries();
@@ -53,7 +60,7 @@ void SettingsDialogItems::ExtraData() {
 }
 
 void SettingsDialogItems::Box() {
-    if (!DExists()) return;
+    if (!DExists() || refusedInsideAWait()) return;
     if (!RefusedWhileABoxIsOpen() && dialogs_.ShowEditBox)
         w_.WithWatchWaiting([this] {
             D().GetComPorts(true);

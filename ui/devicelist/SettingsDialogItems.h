@@ -49,6 +49,8 @@ class SettingsDialogItems {
     // A station load and the box settings would take the box ports from
     // under a connected client: refused with a message while a box is open.
     bool RefusedWhileABoxIsOpen();
+    // True, and the operator is told, while a wait runs.
+    bool refusedInsideAWait();
 
   private:
     // Opens a dialog that returns whether it changed something; false

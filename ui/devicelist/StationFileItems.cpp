@@ -1,4 +1,5 @@
 #include "ui/devicelist/StationFileItems.h"
+#include "ui/runtime/ModalWait.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -17,7 +18,7 @@ QString StationFileItems::chooseStationFile(bool save) {
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(QStringLiteral("QZC"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().front();
 }
 
@@ -35,9 +36,7 @@ void StationFileItems::UpdateCaption() {
 void StationFileItems::Load() {
     if (!DExists()) return;
     DeviceSetRebuild& rebuild = w_.Rebuild();
-    const auto refused = [&rebuild] {
-        return rebuild.admit(DeviceSetRebuild::Work::Load) != DeviceSetRebuild::Admission::Now;
-    };
+    const auto refused = [&rebuild] { return rebuild.refuses(DeviceSetRebuild::Work::Load); };
     if (refused() || w_.SettingsItems().RefusedWhileABoxIsOpen()) return;
     const QString file = w_.WithWatchWaiting([this] { return chooseStationFile(false); });
     // A rebuild may have begun while the file was chosen.
@@ -80,7 +79,8 @@ void StationFileItems::Save() {
 
 void StationFileItems::SaveAs() {
     if (!DExists()) return;
-    if (w_.Rebuild().admit(DeviceSetRebuild::Work::Save) == DeviceSetRebuild::Admission::Refused) return;
+    // The file dialog would be a wait inside the running one.
+    if (w_.Rebuild().refuses(DeviceSetRebuild::Work::Save)) return;
     const QString file = chooseStationFile(true);
     if (file.isEmpty()) return;
     w_.Rebuild().request(DeviceSetRebuild::Work::Save, [this, name = file.toStdString()] {

@@ -70,7 +70,6 @@ TFrmMainBig::TFrmMainBig(QWidget* parent, HotplugSource hotplug)
           .build = [this] { GetDevices(); },
           .start = [this] { startAfterRebuild(); },
           .closeHolders = [this] { closeDeviceDialogs(); },
-          .post = [this](std::function<void()> work) { Later(std::move(work)); },
           .log =
               [this](const std::string& what) {
                   // The notice goes at its time even so.
@@ -125,7 +124,25 @@ void TFrmMainBig::placeHeaderOverRows() {
 }
 
 TFrmMainBig::~TFrmMainBig() {
+    if (messageBoxes_) WaitGate::main().setRefused(nullptr);
     size_.WriteToPgIni();
+}
+
+void TFrmMainBig::setMessageBoxes(MessageBoxes* boxes) {
+    messageBoxes_ = boxes;
+    // Whatever the gate refuses (here, in the main window, in a dialog), the
+    // operator is told in the program's language what the program waits for
+    // and that the action was not done.
+    WaitGate::main().setRefused(
+        boxes ? WaitGate::Refused([this](WaitGate::Action, const std::string& waitingFor) {
+            if (!messageBoxes_ || !DExists()) return;
+            const tTranslator& t = D().Translator();
+            messageBoxes_->MsgBox(0, "MESSAGE", "~Das Programm wartet noch:",
+                                  "\n" + t.Translate(waitingFor, "MESSAGE") + "\n" +
+                                      t.Translate("~Bitte den Vorgang danach wiederholen.", "MESSAGE"),
+                                  msgbox::kOk | msgbox::kIconInformation);
+        })
+              : WaitGate::Refused());
 }
 
 void TFrmMainBig::setIniName(std::function<std::string()> iniName) {
@@ -215,24 +232,12 @@ void TFrmMainBig::closeDeviceDialogs() {
 void TFrmMainBig::RebuildAfterResume(const std::function<void()>& start) {
     DeviceSetRebuild::Parts parts;
     parts.notice = false;
-    parts.clear = false;  // the suspend has cleared it
+    // The suspend has cleared the set; a rebuild asked for before the
+    // suspend and run after it has built one again, which goes first (the
+    // build appends to what stands).
+    parts.clear = DExists() && D().LstDevices.Count() > 0;
     parts.start = start;
     rebuild_.rebuild(std::move(parts));
-}
-
-bool TFrmMainBig::DeferWhileBusy(std::function<void()> work) {
-    if (rebuild_.admit(DeviceSetRebuild::Work::Power) == DeviceSetRebuild::Admission::Now) return false;
-    rebuild_.request(DeviceSetRebuild::Work::Power, std::move(work));
-    return true;
-}
-
-void TFrmMainBig::HoldSetForDelivery(bool hold) {
-    if (hold) {
-        if (deliveryHolds_++ == 0) deliveryBusy_.emplace(rebuild_);
-    } else if (deliveryHolds_ > 0 && --deliveryHolds_ == 0) {
-        // What waited meanwhile runs from the main loop, after the delivery.
-        deliveryBusy_.reset();
-    }
 }
 
 bool TFrmMainBig::ValidDevice(int device) {
@@ -346,7 +351,10 @@ void TFrmMainBig::ClearDevices(bool withViewList) {
 }
 
 void TFrmMainBig::MItResetZyklusClick() {
-    if (DExists()) ResetAllCycles(D().LstDevices, "all");
+    // A value being written walks the cycle: the reset comes after it.
+    rebuild_.request(DeviceSetRebuild::Work::Cycle, [] {
+        if (DExists()) ResetAllCycles(D().LstDevices, "all");
+    });
 }
 
 void TFrmMainBig::PnlViewSelect(int newViewDevice) {

@@ -63,7 +63,8 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void setIniName(std::function<std::string()> iniName);
     void setProgramDir(std::filesystem::path programDir) { programDir_ = std::move(programDir); }
     // Where the window's messages go (none: not shown).
-    void setMessageBoxes(MessageBoxes* boxes) { messageBoxes_ = boxes; }
+    // Also where the operator is told what the wait gate refused.
+    void setMessageBoxes(MessageBoxes* boxes);
     // The device settings dialog (its room is above this one).
     void setShowEditDevice(std::function<void(int device)> show) {
         actions_.setShowEditDevice(std::move(show));
@@ -111,8 +112,6 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void SetHardwareWatch(bool on) override;
     void SetDevicesChanged() override;
     void RebuildAfterResume(const std::function<void()>& start) override;
-    bool DeferWhileBusy(std::function<void()> work) override;
-    void HoldSetForDelivery(bool hold) override;
     void SetDiagnoseMenuVisible(bool visible) override;
     void RefreshMwStr(int device) override;
     void RefreshLblDest(int device) override;
@@ -245,9 +244,6 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     bool shownOnce_ = false;
     // Last: its steps use the members above.
     DeviceSetRebuild rebuild_;
-    // Held while a value's delivery runs the main loop (see HoldSetForDelivery).
-    int deliveryHolds_ = 0;
-    std::optional<DeviceSetRebuild::Busy> deliveryBusy_;
 };
 
 }  // namespace quorix

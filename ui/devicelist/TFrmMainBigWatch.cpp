@@ -76,10 +76,10 @@ void TFrmMainBig::BlinkUsbLamp() {
 
 void TFrmMainBig::TimerSrchDevicesTimer() {
     if (!DExists() || timerSrchSema_) return;
-    // Not while the set is built or cleared: both process messages while
-    // they wait for workers and sticks, and this tick may come then. The
-    // ticks go on until one can look.
-    if (rebuild_.running() || rebuild_.holding()) {
+    // Not inside a wait (the set built or cleared, a value written, a
+    // dialog open): each runs the main loop, and this tick may come then.
+    // The ticks go on until one can look.
+    if (rebuild_.waiting()) {
         TimerSrchDevices.scanSoon();
         return;
     }

@@ -3,10 +3,11 @@
 #include <exception>
 
 #include "foundation/DiagLog.h"
+#include "ui/mainwindow/StandInEngine.h"
+#include "ui/runtime/WaitGate.h"
 #include "ui/startup/DeviceListWindow.h"
 #include "ui/startup/MainWindowEngine.h"
 #include "ui/startup/StartupEngine.h"
-#include "ui/mainwindow/StandInEngine.h"
 
 namespace quorix {
 PowerBroadcast::PowerBroadcast(PowerHost& host, DiagLog& diag) : host_(host), diag_(diag) {}
@@ -25,12 +26,13 @@ void PowerBroadcast::WMPowerBroadcast(PowerEvent event) {
         queue_.push_back(event);
         return;
     }
-    // The device list is being rebuilt, or a dialog holds one of its
-    // devices: the event runs once that has ended (the dialog is closed as
-    // Cancel first), never with the set half built under it.
-    if (DeviceListWindow* list = host_.powerDeviceList();
-        list != nullptr && list->DeferWhileBusy([this, event] { WMPowerBroadcast(event); })) {
-        diag_.Add("0:" + name + " (after the device list's rebuild)");
+    // A wait runs further down this stack (a rebuild, a value written, a
+    // dialog on a device): the event runs once the outermost wait has ended
+    // (a dialog on a device is closed as Cancel first), never with the set
+    // half built or a device held under it.
+    if (WaitGate& gate = WaitGate::main(); gate.waiting()) {
+        gate.ask(WaitGate::Action::Power, [this, event] { WMPowerBroadcast(event); });
+        diag_.Add("0:" + name + " (after the wait)");
         return;
     }
     PowerSema = true;

@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "ui/runtime/WaitGate.h"
+
 namespace quorix {
 
 namespace {
@@ -21,9 +23,9 @@ void SpreadsheetWaitPump::waitingBegins() {
 void SpreadsheetWaitPump::pump() {
     // Deferred deletions are left to the main loop: a window closed meanwhile
     // may still be on the stack below this call.
-    if (onPumping_) onPumping_(true);
+    const WaitGate::Wait wait(WaitGate::main(), "~Ein Wert wird in die Tabelle geschrieben.",
+                              WaitGate::Holds::DeviceSet, [this] { giveUp(); });
     QCoreApplication::processEvents(QEventLoop::AllEvents, kPumpMs);
-    if (onPumping_) onPumping_(false);
 }
 
 bool SpreadsheetWaitPump::abandoned() {

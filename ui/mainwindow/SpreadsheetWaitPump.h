@@ -16,9 +16,6 @@ class SpreadsheetWaitPump final : public SpreadsheetWait {
   public:
     // Told true when a call has been pending for a moment, false when it ends.
     void setOnWaiting(std::function<void(bool)> onWaiting) { onWaiting_ = std::move(onWaiting); }
-    // Told true before and false after each round of the windows' events
-    // handled during a call: the delivery that waits is still on the stack.
-    void setOnPumping(std::function<void(bool)> onPumping) { onPumping_ = std::move(onPumping); }
     // The pending call fails at once (the program ends).
     void giveUp() { giveUp_ = true; }
     bool waiting() const { return waiting_; }
@@ -30,7 +27,6 @@ class SpreadsheetWaitPump final : public SpreadsheetWait {
 
   private:
     std::function<void(bool)> onWaiting_;
-    std::function<void(bool)> onPumping_;
     bool waiting_ = false;
     bool giveUp_ = false;
 };

@@ -1,4 +1,5 @@
 #include "ui/mainwindow/TFrmFunkConnect.h"
+#include "ui/runtime/ModalWait.h"
 
 #include <QPointer>
 
@@ -47,7 +48,7 @@ bool ShowFunkConnect(QWidget* owner, const tTranslator& translator, int deviceId
     if (!picture.isNull()) hint.ui().ImgInterfaceType->setPixmap(picture);
     CentreOnScreen(hint);
     gShown = &hint;
-    const int result = hint.exec();
+    const int result = ExecModal(hint);
     gShown = nullptr;
     gFunkConnectMode = 0;
     return result == QDialog::Accepted;

@@ -1,4 +1,5 @@
 #include "ui/mainwindow/TFrmInfo.h"
+#include "ui/runtime/ModalWait.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -121,7 +122,7 @@ void ShowFrmInfo(QWidget* owner, bool shortShow, const tTranslator& translator, 
     about.ui().PnlInfo->resize(about.width(), about.ui().ProgressBar->y());
     about.prepare(translator, version);
     CentreOnScreen(about);
-    about.exec();
+    ExecModal(about);
 }
 
 void CloseFrmInfo() {

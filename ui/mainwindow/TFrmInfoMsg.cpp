@@ -1,4 +1,5 @@
 #include "ui/mainwindow/TFrmInfoMsg.h"
+#include "ui/runtime/ModalWait.h"
 
 #include <array>
 
@@ -33,7 +34,7 @@ void ShowInfoMsg(QWidget* owner, const tTranslator& translator, int infoIdx) {
     TranslateSmallWindow(sheet, translator);
     sheet.InitData(infoIdx);
     CentreOnScreen(sheet);
-    sheet.exec();
+    ExecModal(sheet);
 }
 
 }  // namespace quorix

@@ -1,7 +1,9 @@
 #include "ui/mainwindow/TFrmQuorixMain.h"
+#include "ui/runtime/WaitGate.h"
 
 #include <QCloseEvent>
 #include <QMessageBox>
+#include <QPointer>
 
 #include "engine/settings/Translator.h"
 #include "foundation/DiagLog.h"
@@ -48,13 +50,18 @@ bool TFrmQuorixMain::event(QEvent* e) {
 }
 
 void TFrmQuorixMain::closeEvent(QCloseEvent* e) {
-    if (values_.onSpreadsheetRoad()) {
-        // A value waits for the spreadsheet further down this very stack:
-        // the call is given up (the value is reported as not written) and
-        // the close is taken up again once the stack has unwound.
-        values_.giveUpSpreadsheet();
+    if (WaitGate& gate = WaitGate::main(); gate.waiting()) {
+        // A wait further down this very stack holds what the close frees (a
+        // value waiting for the spreadsheet, a rebuild, a dialog): the waits
+        // give up (a value is reported as not written) and the close is taken
+        // up once, after the stack has unwound.
         e->ignore();
-        QTimer::singleShot(0, this, [this] { close(); });
+        gate.ask(
+            WaitGate::Action::End,
+            [self = QPointer<TFrmQuorixMain>(this)] {
+                if (self) self->close();
+            },
+            "close");
         return;
     }
     // After the end of the session (or a finished close) the window only

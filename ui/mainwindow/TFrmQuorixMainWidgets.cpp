@@ -6,6 +6,7 @@
 
 #include "ui/mainwindow/ButtonPictures.h"
 #include "ui/mainwindow/TFrmQuorixMain.h"
+#include "ui/runtime/WaitGate.h"
 #include "ui/startup/MainWindowEngine.h"
 
 namespace quorix {
@@ -184,6 +185,9 @@ BarcodeRules::View TFrmQuorixMain::barcodeView() {
 
 BarcodeRules::Target TFrmQuorixMain::barcodeTarget() {
     return {[this](const std::string& code) {
+                // Another workbook opened under a value being written (or a
+                // rebuild): refused, and the operator scans again after it.
+                if (WaitGate::main().refuses(WaitGate::Action::Barcode)) return;
                 if (MainWindowEngine* d = peers_.engine()) {
                     const ValueMessages::SpreadsheetRoad road(values_);
                     d->LoadExcelTable(code);

@@ -28,7 +28,10 @@ QColor ledColor(tLedState state) {
 
 }  // namespace
 
-ValueMessages::SpreadsheetRoad::SpreadsheetRoad(ValueMessages& values) : values_(values) {
+ValueMessages::SpreadsheetRoad::SpreadsheetRoad(ValueMessages& values)
+    : values_(values),
+      wait_(WaitGate::main(), "~Ein Wert wird in die Tabelle geschrieben.", WaitGate::Holds::DeviceSet,
+            [&values] { values.giveUpSpreadsheet(); }) {
     ++values_.spreadsheetRoad_;
 }
 
@@ -55,7 +58,6 @@ ValueMessages::ValueMessages(ValueWindow& window, Widgets widgets, MainWindowPee
 ValueMessages::~ValueMessages() {
     if (spreadsheetWait_) {
         spreadsheetWait_->setOnWaiting(nullptr);
-        spreadsheetWait_->setOnPumping(nullptr);
     }
 }
 
@@ -124,10 +126,6 @@ bool ValueMessages::takeAnswer(int dev) {
 void ValueMessages::setSpreadsheetWait(SpreadsheetWaitPump& wait) {
     spreadsheetWait_ = &wait;
     wait.setOnWaiting([this](bool waiting) { showSpreadsheetWaiting(waiting); });
-    // A rebuild, load, delete or suspend asked for meanwhile would free the
-    // device whose value is being written: the set is held while the
-    // windows' events are handled.
-    wait.setOnPumping([this](bool pumping) { peers_.deviceList().HoldSetForDelivery(pumping); });
 }
 
 void ValueMessages::giveUpSpreadsheet() {

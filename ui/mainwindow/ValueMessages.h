@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/MessagePoster.h"
+#include "ui/runtime/WaitGate.h"
 
 class QLabel;
 
@@ -71,6 +72,10 @@ class ValueMessages {
 
       private:
         ValueMessages& values_;
+        // The delivery holds its device while the windows' events are
+        // handled: rebuilds, loads, deletes and suspends wait or are
+        // refused at the gate; the program's end gives the call up.
+        WaitGate::Wait wait_;
     };
     // Some work further down the stack waits for the spreadsheet.
     bool onSpreadsheetRoad() const { return spreadsheetRoad_ > 0; }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundation/DiagLog.h"
+#include "ui/runtime/WaitGate.h"
 
 namespace quorix {
 namespace {
@@ -52,10 +53,17 @@ class QtMainLoop::Receiver final : public QObject {
     }
 };
 
-QtMainLoop::QtMainLoop() : receiver_(std::make_unique<Receiver>()) {}
+QtMainLoop::QtMainLoop() : receiver_(std::make_unique<Receiver>()) {
+    // What the gate defers runs from this loop once the outermost wait has
+    // ended and the event that ended it has returned.
+    previousPost_ = WaitGate::main().setPost([this](Task task) { post(std::move(task)); });
+    WaitGate::main().setLog([](const std::string& text) { FrmDiag().AddLog(text); });
+}
 
 // Deleting the receiver also drops tasks still queued for it.
-QtMainLoop::~QtMainLoop() = default;
+QtMainLoop::~QtMainLoop() {
+    WaitGate::main().setPost(std::move(previousPost_));
+}
 
 void QtMainLoop::post(Task task) {
     // postEvent is thread-safe and keeps the order of events of one receiver.
@@ -63,17 +71,26 @@ void QtMainLoop::post(Task task) {
 }
 
 void QtMainLoop::pumpFor(std::chrono::milliseconds duration) {
+    WaitGate& gate = WaitGate::main();
+    // The program ends: a pause is over at once.
+    if (gate.ending()) return;
+    const WaitGate::Wait wait(gate, "~Eine Aktion läuft noch.", WaitGate::Holds::DeviceSet);
     if (duration.count() <= 0) {
         QCoreApplication::processEvents();
         return;
     }
     QEventLoop loop;
     QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    giveUpOnEnd(loop);
     loop.exec();
 }
 
 bool QtMainLoop::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound) {
     if (done()) return true;
+    // Kept to its condition and bound also when the program ends: most such
+    // waits are for threads to leave what is about to be freed. A wait that
+    // may give up early asks givingUp() in its condition.
+    const WaitGate::Wait wait(WaitGate::main(), "~Eine Aktion läuft noch.", WaitGate::Holds::DeviceSet);
     if (bound.count() <= 0) {
         QCoreApplication::processEvents();
         return done();
@@ -90,6 +107,21 @@ bool QtMainLoop::pumpUntil(const std::function<bool()>& done, std::chrono::milli
     poll.start();
     loop.exec();
     return done();
+}
+
+void QtMainLoop::giveUpOnEnd(QEventLoop& loop) {
+    // The end is asked for inside the pause: the gate's give-up cannot
+    // reach this loop, a short poll can.
+    auto* poll = new QTimer(&loop);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, &loop, [&loop] {
+        if (WaitGate::main().ending()) loop.quit();
+    });
+    poll->start();
+}
+
+bool QtMainLoop::givingUp() const {
+    return WaitGate::main().ending();
 }
 
 MainLoop::TimerId QtMainLoop::startTimer(std::chrono::milliseconds interval, Task onTick) {

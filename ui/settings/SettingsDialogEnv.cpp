@@ -1,4 +1,5 @@
 #include "ui/settings/SettingsDialogEnv.h"
+#include "ui/runtime/ModalWait.h"
 
 #include <QFileDialog>
 #include <QWidget>
@@ -26,7 +27,7 @@ class FileDialogPicker final : public tFilePicker {
         dialog.setNameFilters(names);
         if (filterIndex >= 1 && filterIndex <= names.size()) dialog.selectNameFilter(names[filterIndex - 1]);
         if (!fileName.empty()) dialog.selectFile(QString::fromStdString(fileName));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
         return tFileChoice{dialog.selectedFiles().front().toStdString(),
                            static_cast<int>(names.indexOf(dialog.selectedNameFilter())) + 1};
     }

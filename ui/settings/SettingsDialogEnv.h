@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/runtime/ModalWait.h"
+
 class QWidget;
 
 namespace quorix {
@@ -67,7 +69,7 @@ template <typename Form, typename DataModule>
 bool EditProgramSettings(Form& form, const tSettingsDialogEnv& env, DataModule& d) {
     TranslateSettingsForm(form, env.lang);
     form.InitData(d.Settings);
-    if (form.exec() != QDialog::Accepted) return false;
+    if (ExecModal(form) != QDialog::Accepted) return false;
     auto edited = d.Settings;
     form.GetData(edited);
     StoreSettings(d, edited);

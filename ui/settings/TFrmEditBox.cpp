@@ -1,4 +1,5 @@
 #include "ui/settings/TFrmEditBox.h"
+#include "ui/runtime/ModalWait.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,8 +12,8 @@
 #include "engine/valuetext/ValueDispatchNames.h"
 #include "foundation/DiagLog.h"
 #include "foundation/MessageBoxes.h"
-#include "ui/widgets/ControlEnabling.h"
 #include "platform/vserial/VirtualPortFolder.h"
+#include "ui/widgets/ControlEnabling.h"
 #include "ui/widgets/QtMessageBoxes.h"
 #include "ui_TFrmEditBox.h"
 
@@ -170,7 +171,7 @@ bool ShowEditBox(const tSettingsDialogEnv& env, tBoxDialogHost& host) {
                      env.boxes ? *env.boxes : static_cast<MessageBoxes&>(qtBoxes));
     TranslateSettingsForm(form, env.lang);
     form.InitData(host.Settings(), host.ComPorts(), [&host](int com) { return host.PortPath(com); });
-    if (form.exec() != QDialog::Accepted) return false;
+    if (ExecModal(form) != QDialog::Accepted) return false;
     const auto before = BoxRowsOf(host.Settings());
     form.GetData(host.Settings());
     host.SaveToIni();

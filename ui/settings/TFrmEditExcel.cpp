@@ -1,4 +1,5 @@
 #include "ui/settings/TFrmEditExcel.h"
+#include "ui/runtime/ModalWait.h"
 
 #include <QPushButton>
 
@@ -86,7 +87,7 @@ bool ShowEditExcel(const tSettingsDialogEnv& env, TD& d) {
     TFrmEditExcel form(env.owner, env.filePicker(), d.Settings);
     TranslateSettingsForm(form, env.lang);
     form.InitData(tExcelGlobal::Of(d), d.Settings);
-    if (form.exec() != QDialog::Accepted) return false;
+    if (ExecModal(form) != QDialog::Accepted) return false;
     tExcelGlobal global = tExcelGlobal::Of(d);
     tProgramSettings edited = d.Settings;
     form.GetData(global, edited);

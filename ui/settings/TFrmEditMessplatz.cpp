@@ -1,4 +1,5 @@
 #include "ui/settings/TFrmEditMessplatz.h"
+#include "ui/runtime/ModalWait.h"
 
 #include <QPushButton>
 
@@ -46,7 +47,7 @@ bool ShowEditMessplatz(const tSettingsDialogEnv& env, TD& d) {
     TFrmEditMessplatz form(env.owner);
     TranslateSettingsForm(form, env.lang);
     form.InitData(d.Settings, MessplatzLocked(linksPaired));
-    if (form.exec() != QDialog::Accepted) return false;
+    if (ExecModal(form) != QDialog::Accepted) return false;
 
     std::vector<tMessplatzGauge> gauges;
     for (int i = 0; i < d.LstDevices.Count(); ++i) {

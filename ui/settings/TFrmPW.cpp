@@ -1,4 +1,5 @@
 #include "ui/settings/TFrmPW.h"
+#include "ui/runtime/ModalWait.h"
 
 #include <QPushButton>
 
@@ -75,7 +76,7 @@ bool ShowPW(const tSettingsDialogEnv& env, TD& d) {
                     return d.CodeWordOpensLock(entry);
                 }));
     form.InitData(env.lang);
-    if (form.exec() != QDialog::Accepted) return false;
+    if (ExecModal(form) != QDialog::Accepted) return false;
 
     tProgramSettings edited = d.Settings;
     if (activate) {

@@ -1,4 +1,5 @@
 #include "ui/settings/TFrmSlctDataDir.h"
+#include "ui/runtime/ModalWait.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -49,7 +50,7 @@ std::optional<bool> ShowSlctDataDir(const tSettingsDialogEnv& env, bool usePubli
     form.InitData(usePublicDir);
     form.ShowFolders(personalDir, publicDir);
     // Only "Ok" accepts; a termination of the program rejects the question.
-    if (form.exec() != QDialog::Accepted) return std::nullopt;
+    if (ExecModal(form) != QDialog::Accepted) return std::nullopt;
     return form.GetData();
 }
 

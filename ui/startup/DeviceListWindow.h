@@ -32,14 +32,6 @@ class DeviceListWindow {
         GetDevices();
         start();
     }
-    // True while the set is being rebuilt or a dialog holds one of its
-    // devices: `work` then runs once that has ended.
-    virtual bool DeferWhileBusy(std::function<void()> /*work*/) { return false; }
-    // While a value waits for the spreadsheet, the windows' events are
-    // handled inside its delivery, which still holds its device: the set is
-    // held as during a rebuild (rebuilds and power events wait, loads,
-    // deletes and the settings dialog are refused). Calls nest.
-    virtual void HoldSetForDelivery(bool /*hold*/) {}
 
     // A device row shows what a message reported.
     virtual void RefreshMwStr(int /*device*/) {}

@@ -1,4 +1,5 @@
 #include "ui/widgets/QtMessageBoxes.h"
+#include "ui/runtime/ModalWait.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -81,7 +82,7 @@ int ShowMsgDlg(QWidget* form, const std::string& msg) {
     int result = msgbox::kIdCancel;
     {
         MsgDlg box(QMessageBox::NoIcon, caption(), MessageDisplayText(msg), QMessageBox::Ok, owner);
-        result = fromButton(box.exec());
+        result = fromButton(ExecModal(box));
     }
     if (onTop && owner) {
         owner->setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -142,9 +143,19 @@ int QtMessageBoxes::MsgBox(int, const std::string& blockName, const std::string&
     }
     // Language block: MESSAGE
     const QString title = QString::fromStdString(translator_->Translate("~Hinweis", "MESSAGE"));
-    QMessageBox box(icon, title, MessageDisplayText(MsgBoxText(*translator_, blockName, text, suffix)),
-                    buttons, owner());
-    return fromButton(box.exec());
+    const QString shown = MessageDisplayText(MsgBoxText(*translator_, blockName, text, suffix));
+    if (buttons == QMessageBox::Ok && WaitGate::main().waiting()) {
+        // A notice that asks nothing, inside a wait (a value waiting for the
+        // spreadsheet, a rebuild): shown without a loop of its own, so the
+        // wait below keeps its bound and nothing waits for the operator.
+        auto* box = new QMessageBox(icon, title, shown, buttons, owner());
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        box->show();
+        return msgbox::kIdOk;
+    }
+    QMessageBox box(icon, title, shown, buttons, owner());
+    return fromButton(ExecModal(box));
 }
 
 void QtMessageBoxes::ShowMsgDlg(const std::string& text) {

@@ -9,6 +9,7 @@
 
 #include "engine/settings/Translator.h"
 #include "foundation/DiagLog.h"
+#include "ui/runtime/ModalWait.h"
 
 namespace quorix {
 namespace {
@@ -86,7 +87,7 @@ void TInfoWind::SetTexts(const QString& text1, const QString& text2) {
     raise();
     repaint();
     // Painted at once, before the work it announces starts.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    PumpPending(false);
 }
 
 InfoWindows::InfoWindows(MainLoop& loop, const Clock& clock, const tTranslator& translator)

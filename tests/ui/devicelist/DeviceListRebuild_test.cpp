@@ -7,13 +7,19 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "engine/datamodule/TD.h"
 #include "foundation/DiagLog.h"
@@ -26,6 +32,7 @@
 #include "ui/devicelist/TFrmMainBig.h"
 #include "ui/mainwindow/PowerBroadcast.h"
 #include "ui/mainwindow/SpreadsheetWaitPump.h"
+#include "ui/runtime/ModalWait.h"
 #include "ui/startup/StartupEngine.h"
 
 namespace quorix {
@@ -130,7 +137,6 @@ TEST_F(DeviceListRebuildTest, ARefreshDuringARebuildRunsOnceAfterIt) {
 TEST_F(DeviceListRebuildTest, ARefreshWhileAValueWaitsForTheSpreadsheetRunsAfterTheDelivery) {
     makeStation();
     SpreadsheetWaitPump wait;
-    wait.setOnPumping([this](bool pumping) { w.HoldSetForDelivery(pumping); });
     const int opened = first->openCount();
     bool refreshed = false;
     QTimer::singleShot(0, &w, [&] {
@@ -143,7 +149,8 @@ TEST_F(DeviceListRebuildTest, ARefreshWhileAValueWaitsForTheSpreadsheetRunsAfter
     EXPECT_EQ(w.Rebuild().admit(DeviceSetRebuild::Work::Delete), DeviceSetRebuild::Admission::Now);
     bool deleteAdmitted = true;
     QTimer::singleShot(0, &w, [&] {
-        deleteAdmitted = w.Rebuild().admit(DeviceSetRebuild::Work::Delete) == DeviceSetRebuild::Admission::Now;
+        deleteAdmitted =
+            w.Rebuild().admit(DeviceSetRebuild::Work::Delete) == DeviceSetRebuild::Admission::Now;
     });
     wait.pump();
     EXPECT_FALSE(deleteAdmitted);
@@ -166,8 +173,9 @@ TEST_F(DeviceListRebuildTest, ASaveDuringARebuildWritesTheWholeSet) {
     EXPECT_EQ(d->LstBThComDevices.size(), 1u);
 }
 
-// Delete (key or menu) while a delete rebuilds the set is refused: no
-// second question, no device deleted by the number it had before.
+// Delete (key or menu) while a delete rebuilds the set is refused with a
+// word to the operator: no second question, no device deleted by the number
+// it had before.
 TEST_F(DeviceListRebuildTest, ADeleteDuringADeleteIsRefused) {
     makeStation();
     w.show();
@@ -192,7 +200,12 @@ TEST_F(DeviceListRebuildTest, ADeleteDuringADeleteIsRefused) {
     trigger("MItFunkLoeschen");
     settle();
     ASSERT_TRUE(ranInside);
-    EXPECT_EQ(yes.shown.size(), 1u) << "one question, for the first delete";
+    ASSERT_EQ(yes.shown.size(), 3u);
+    EXPECT_EQ(yes.shown[0].rfind("~Löschen?", 0), 0u) << "one question, for the first delete";
+    for (std::size_t i = 1; i < yes.shown.size(); ++i) {
+        EXPECT_NE(yes.shown[i].find("~Das Programm wartet noch:"), std::string::npos) << yes.shown[i];
+        EXPECT_NE(yes.shown[i].find("Konfiguration wird aktualisiert"), std::string::npos) << yes.shown[i];
+    }
     EXPECT_EQ(d->LstBThComDevices.size(), 1u);
     EXPECT_EQ(d->LstDevices.Count(), 3);
 }
@@ -334,6 +347,236 @@ TEST_F(DeviceListRebuildTest, ADoubleClickOpensTheSettingsDialogOnce) {
     settle();
     QTest::qWait(100);
     EXPECT_EQ(opened, 1);
+}
+
+}  // namespace
+}  // namespace quorix
+
+namespace quorix {
+namespace {
+
+// Every action that can free or rebuild what a wait holds, asked for inside
+// each kind of nested wait, through the window's own menu, keys and power
+// events: it runs after the wait or is refused with a word to the operator,
+// and the set and the station file stay whole. Rows: the waits; columns:
+// the actions (each case one station).
+enum class Inside { Rebuild, Spreadsheet, Question, DeviceDialog };
+enum class Asked { Rebuild, Save, Load, Delete, EditDevice, AddRadioDevice, OpenDialog, Cycle, Power };
+
+const char* name(Inside row) {
+    switch (row) {
+        case Inside::Rebuild: return "rebuild";
+        case Inside::Spreadsheet: return "spreadsheet";
+        case Inside::Question: return "question";
+        case Inside::DeviceDialog: return "device dialog";
+    }
+    return "?";
+}
+
+const char* name(Asked column) {
+    switch (column) {
+        case Asked::Rebuild: return "rebuild";
+        case Asked::Save: return "save";
+        case Asked::Load: return "load";
+        case Asked::Delete: return "delete";
+        case Asked::EditDevice: return "edit device";
+        case Asked::AddRadioDevice: return "add radio device";
+        case Asked::OpenDialog: return "open dialog";
+        case Asked::Cycle: return "reset cycle";
+        case Asked::Power: return "suspend";
+    }
+    return "?";
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class WaitGateTableTest : public DeviceListRebuildTest,
+                          public ::testing::WithParamInterface<std::tuple<Inside, Asked>> {
+  protected:
+    // Runs `inside` once from the main loop while the row's wait runs, and
+    // returns when the wait has ended.
+    void runInside(Inside row, const std::function<void()>& inside) {
+        ranInside = false;
+        switch (row) {
+            case Inside::Rebuild:
+                whileBuilding(inside);
+                trigger("MItAktualisieren");
+                break;
+            case Inside::Spreadsheet: {
+                SpreadsheetWaitPump wait;
+                QTimer::singleShot(0, &w, [&] {
+                    ranInside = true;
+                    inside();
+                });
+                for (int i = 0; i < 50 && !ranInside; ++i) wait.pump();
+                // One more round, as a pending call would go on.
+                wait.pump();
+                break;
+            }
+            case Inside::Question: {
+                QMessageBox box(QMessageBox::Question, "?", "?", QMessageBox::Yes | QMessageBox::No, &w);
+                QTimer::singleShot(0, &box, [&] {
+                    ranInside = true;
+                    inside();
+                    box.reject();
+                });
+                ExecModal(box);
+                break;
+            }
+            case Inside::DeviceDialog:
+                test::whenShown<TFrmEditDevice>([&](TFrmEditDevice& f) {
+                    ranInside = true;
+                    inside();
+                    if (f.isVisible()) f.reject();
+                });
+                for (const auto& r : w.LstViewDevices())
+                    if (r->LstDeviceIndex == 0) w.PnlViewSelect(r->LstIndex);
+                w.EditDeviceClick();
+                break;
+        }
+        ASSERT_TRUE(ranInside) << name(row);
+    }
+};
+
+TEST_P(WaitGateTableTest, EachActionRunsAfterTheWaitOrIsRefusedWithAMessage) {
+    const auto [row, column] = GetParam();
+    {
+        makeStation();
+        int dialogsOpened = 0;
+        w.setDialogs({.ShowEditMessplatz = [&] { return ++dialogsOpened, false; }});
+        w.setShowEditDevice([&](int device) {
+            ++dialogsOpened;
+            EditDeviceEnv env;
+            env.owner = &w;
+            env.boxes = &yes;
+            ShowEditDevice(*d, device, env);
+        });
+        DeviceListPowerHost host(w);
+        PowerBroadcast power(host, FrmDiag());
+        std::filesystem::last_write_time(station, std::filesystem::file_time_type{});
+        const std::string stationBefore = fileText(station);
+        const int opened = first->openCount();
+        const int dialogsBefore = row == Inside::DeviceDialog ? 1 : 0;
+        const bool refused = column == Asked::Load || column == Asked::Delete || column == Asked::EditDevice ||
+                             column == Asked::AddRadioDevice || column == Asked::OpenDialog ||
+                             (column == Asked::Save && row == Inside::DeviceDialog);
+
+        bool untouchedInside = false;
+        runInside(row, [&] {
+            const int count = d->LstDevices.Count();
+            const int openedNow = first->openCount();
+            const std::size_t messages = yes.shown.size();
+            if (!d->LstDevices.Empty()) d->LstDevices.At(0).SchalterCycleIdx = 7;
+            switch (column) {
+                case Asked::Rebuild: trigger("MItAktualisieren"); break;
+                case Asked::Save: trigger("MItSpeichern"); break;
+                case Asked::Load: trigger("MItLaden"); break;
+                case Asked::Delete:
+                    for (const auto& r : w.LstViewDevices())
+                        if (r->LstDeviceIndex == 2) w.PnlViewSelect(r->LstIndex);
+                    w.Radio().Delete(false);
+                    break;
+                case Asked::EditDevice: w.EditDeviceClick(); break;
+                case Asked::AddRadioDevice: trigger("MItAddBThCom"); break;
+                case Asked::OpenDialog: trigger("MItMessplatz"); break;
+                case Asked::Cycle: trigger("MItResetZyklus"); break;
+                case Asked::Power: power.WMPowerBroadcast(PowerEvent::Suspend); break;
+            }
+            // Nothing of it ran inside; only a refusal is told at once.
+            untouchedInside = d->LstDevices.Count() == count && first->openCount() == openedNow &&
+                              (d->LstDevices.Empty() || d->LstDevices.At(0).SchalterCycleIdx == 7) &&
+                              std::filesystem::last_write_time(station) == std::filesystem::file_time_type{} &&
+                              yes.shown.size() == messages + (refused ? 1 : 0) &&
+                              power.state() == PowerBroadcast::State::Idle;
+        });
+        EXPECT_TRUE(untouchedInside);
+        settle();
+
+        // After the wait: what was deferred has run, once; what was refused
+        // has not, and the operator was told what the program waited for.
+        const bool told = std::any_of(yes.shown.begin(), yes.shown.end(), [](const std::string& text) {
+            return text.find("~Das Programm wartet noch:") != std::string::npos;
+        });
+        EXPECT_EQ(told, refused);
+        switch (column) {
+            case Asked::Rebuild:
+                EXPECT_GT(first->openCount(), opened + (row == Inside::Rebuild ? 1 : 0));
+                break;
+            case Asked::Save:
+                EXPECT_EQ(std::filesystem::last_write_time(station) != std::filesystem::file_time_type{}, !refused);
+                break;
+            case Asked::Cycle:
+                EXPECT_EQ(d->LstDevices.At(0).SchalterCycleIdx, 0);
+                break;
+            case Asked::Power:
+                EXPECT_EQ(power.state(), PowerBroadcast::State::Suspended);
+                EXPECT_TRUE(w.LstViewDevices().empty());
+                power.WMPowerBroadcast(PowerEvent::ResumeSuspend);
+                settle();
+                break;
+            default:
+                EXPECT_EQ(dialogsOpened, dialogsBefore) << "no dialog opened";
+                break;
+        }
+        // The set whole: each device once, none lost; the station file as it was.
+        EXPECT_EQ(d->LstDevices.Count(), 3);
+        EXPECT_EQ(w.LstViewDevices().size(), 3u);
+        EXPECT_EQ(d->LstBThComDevices.size(), 1u);
+        EXPECT_EQ(fileText(station), stationBefore);
+        EXPECT_FALSE(w.Rebuild().waiting());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, WaitGateTableTest,
+    ::testing::Combine(::testing::Values(Inside::Rebuild, Inside::Spreadsheet, Inside::Question, Inside::DeviceDialog),
+                       ::testing::Values(Asked::Rebuild, Asked::Save, Asked::Load, Asked::Delete, Asked::EditDevice,
+                                         Asked::AddRadioDevice, Asked::OpenDialog, Asked::Cycle, Asked::Power)),
+    [](const ::testing::TestParamInfo<std::tuple<Inside, Asked>>& info) {
+        std::string n = std::string(name(std::get<0>(info.param))) + "_" + name(std::get<1>(info.param));
+        for (char& c : n)
+            if (c == ' ') c = '_';
+        return n;
+    });
+
+// A suspend and a refresh asked for during a rebuild both wait for it; the
+// refresh then builds the set while the machine sleeps, and the resume
+// builds on top of it: still each device once.
+TEST_F(DeviceListRebuildTest, ASuspendAndARefreshQueuedBehindARebuildLeaveEachDeviceOnceAfterTheResume) {
+    makeStation();
+    DeviceListPowerHost host(w);
+    PowerBroadcast power(host, FrmDiag());
+    whileBuilding([&] {
+        power.WMPowerBroadcast(PowerEvent::Suspend);
+        trigger("MItAktualisieren");
+    });
+    trigger("MItAktualisieren");
+    ASSERT_TRUE(ranInside);
+    settle();
+    EXPECT_EQ(power.state(), PowerBroadcast::State::Suspended);
+    power.WMPowerBroadcast(PowerEvent::ResumeSuspend);
+    settle();
+    EXPECT_EQ(d->LstDevices.Count(), 3);
+    EXPECT_EQ(w.LstViewDevices().size(), 3u);
+    EXPECT_EQ(d->LstBThComDevices.size(), 1u);
+}
+
+// "~Funk-Modem (COM)" while the set is half built: refused with a word, so
+// the station's links are not given a second device each.
+TEST_F(DeviceListRebuildTest, ARadioDeviceAddedDuringTheBuildIsRefusedAndNoLinkGetsTwoDevices) {
+    makeStation();
+    whileBuilding([&] { trigger("MItAddBThCom"); });
+    trigger("MItAktualisieren");
+    ASSERT_TRUE(ranInside);
+    settle();
+    EXPECT_EQ(d->LstDevices.Count(), 3);
+    EXPECT_EQ(d->LstBThComDevices.size(), 1u);
+    EXPECT_EQ(w.LstViewDevices().size(), 3u);
+    ASSERT_EQ(yes.shown.size(), 1u);
+    EXPECT_NE(yes.shown[0].find("~Das Programm wartet noch:"), std::string::npos);
 }
 
 }  // namespace

@@ -22,6 +22,12 @@ struct Recorder {
     std::vector<std::function<void()>> posted;
     bool watchOn = true;
     std::function<void()> duringBuild;
+    // The gate whose deferred work is posted here.
+    WaitGate gate;
+
+    Recorder() {
+        gate.setPost([this](std::function<void()> work) { posted.push_back(std::move(work)); });
+    }
 
     DeviceSetRebuild::Steps steps() {
         DeviceSetRebuild::Steps s;
@@ -41,7 +47,6 @@ struct Recorder {
         };
         s.start = [this] { log.push_back("start"); };
         s.closeHolders = [this] { log.push_back("close dialogs"); };
-        s.post = [this](std::function<void()> work) { posted.push_back(std::move(work)); };
         s.log = [this](const std::string& what) { log.push_back(what); };
         return s;
     }
@@ -52,7 +57,7 @@ struct Recorder {
 
 TEST(DeviceSetRebuild, RunsItsStepsInOneOrderWithTheWatchOffUntilTheStart) {
     Recorder r;
-    DeviceSetRebuild rebuild(r.steps());
+    DeviceSetRebuild rebuild(r.steps(), r.gate);
     DeviceSetRebuild::Parts parts;
     parts.beforeClear = [&] { r.log.push_back("stop"); };
     parts.beforeBuild = [&] { r.log.push_back("file"); };
@@ -91,12 +96,12 @@ TEST(DeviceSetRebuild, WhatIsRefusedOrQueuedMeanwhile) {
         Admission idle, running, holding;
     };
     const Case cases[] = {
-        {Work::Rebuild, Admission::Now, Admission::Queued, Admission::Queued},
-        {Work::Save, Admission::Now, Admission::Queued, Admission::Refused},
+        {Work::Rebuild, Admission::Now, Admission::Deferred, Admission::Deferred},
+        {Work::Save, Admission::Now, Admission::Deferred, Admission::Refused},
         {Work::Load, Admission::Now, Admission::Refused, Admission::Refused},
         {Work::Delete, Admission::Now, Admission::Refused, Admission::Refused},
         {Work::EditDevice, Admission::Now, Admission::Refused, Admission::Refused},
-        {Work::Power, Admission::Now, Admission::Queued, Admission::Queued},
+        {Work::Power, Admission::Now, Admission::Deferred, Admission::Deferred},
     };
     for (const Case& c : cases) {
         const int w = static_cast<int>(c.work);
@@ -108,7 +113,7 @@ TEST(DeviceSetRebuild, WhatIsRefusedOrQueuedMeanwhile) {
         // The same through the running rebuild: asked for inside its build
         // (as a click delivered while it waits for a worker).
         Recorder r;
-        DeviceSetRebuild rebuild(r.steps());
+        DeviceSetRebuild rebuild(r.steps(), r.gate);
         int ran = 0;
         Admission inside{};
         r.duringBuild = [&] {
@@ -131,7 +136,7 @@ TEST(DeviceSetRebuild, WhatIsRefusedOrQueuedMeanwhile) {
             EXPECT_EQ(r.log, (std::vector<std::string>{"watch off", "notice", "clear", "build", "start",
                                                        "watch on"}));
         } else {
-            EXPECT_EQ(ran, c.running == Admission::Queued ? 1 : 0) << w;
+            EXPECT_EQ(ran, c.running == Admission::Deferred ? 1 : 0) << w;
         }
     }
 }
@@ -141,13 +146,13 @@ TEST(DeviceSetRebuild, WhatIsRefusedOrQueuedMeanwhile) {
 // to the rebuild's end.
 TEST(DeviceSetRebuild, AHeldDeviceIsLetGoBeforeARebuildOrSuspend) {
     Recorder r;
-    DeviceSetRebuild rebuild(r.steps());
+    DeviceSetRebuild rebuild(r.steps(), r.gate);
     bool suspended = false;
     {
         const auto held = rebuild.hold();
         EXPECT_TRUE(rebuild.holding());
-        EXPECT_EQ(rebuild.request(Work::Power, [&] { suspended = true; }), Admission::Queued);
-        EXPECT_EQ(rebuild.rebuild(), Admission::Queued);
+        EXPECT_EQ(rebuild.request(Work::Power, [&] { suspended = true; }), Admission::Deferred);
+        EXPECT_EQ(rebuild.rebuild(), Admission::Deferred);
         EXPECT_EQ(r.log, (std::vector<std::string>{"close dialogs", "close dialogs"}));
         EXPECT_TRUE(r.posted.empty());
     }

@@ -301,7 +301,9 @@ TEST_F(MainValueWindowTest, ClosingWhileAValueWaitsForTheSpreadsheetGivesTheValu
     std::optional<bool> closeAtOnce;
     QTimer::singleShot(300, &window, [&] { closeAtOnce = window.close(); });
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(loop.pumpUntil([&] { return closed; }, 15s));
+    // The test's own loop stands for the program's top level (a pump of the
+    // main-loop seam would be a wait of its own, under which the close waits).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, 15000));
     // Given up at once rather than after the call's bound; the close waited
     // for the value's stack to unwind and then asked as always.
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);

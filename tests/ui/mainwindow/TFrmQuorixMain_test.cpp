@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -107,8 +109,9 @@ TEST_F(MainWindowTest, SwitchIShowsInitAndClosesByItself) {
     EXPECT_TRUE(window.PnlInit->isVisible());
     EXPECT_EQ(window.PnlInit->text(), "INIT");
     EXPECT_FALSE(window.PnlBottom->isVisible());
-    // The real start timer runs the one step of switch I.
-    EXPECT_TRUE(loop.pumpUntil([&] { return closed; }, 20s));
+    // The real start timer runs the one step of switch I; the test's loop
+    // stands for the program's top level, under which the close runs.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, 20000));
     EXPECT_FALSE(window.isVisible());
 }
 

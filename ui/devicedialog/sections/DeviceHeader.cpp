@@ -1,7 +1,7 @@
 #include "ui/devicedialog/sections/DeviceHeader.h"
+#include "ui/runtime/ModalWait.h"
 
 #include <QComboBox>
-#include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
@@ -86,7 +86,7 @@ DeviceHeader::DeviceHeader(TD& d, const DeviceTypePictures& pictures, QWidget* p
     setObjectName(QStringLiteral("DeviceHeader"));
     Message = [this](const std::string& text) {
         QMessageBox box(QMessageBox::NoIcon, QString(), Q(text), QMessageBox::Ok, this);
-        box.exec();
+        ExecModal(box);
     };
     FunkConnect = [this](int mode, const std::string& mainText, const std::string& additText) {
         const int idx = device_ != nullptr ? device_->LstDeviceIndex : -1;
@@ -487,11 +487,7 @@ tSendRequestResult DeviceHeader::SendRequestTimeout() {
     sendingTimeout_ = true;
     // OK waits here for the exchange; the window stays responsive and every
     // wait of the exchange is bounded.
-    while (flows_->Step()) {
-        QEventLoop wait;
-        QTimer::singleShot(kFlowStepMs, &wait, &QEventLoop::quit);
-        wait.exec();
-    }
+    while (flows_->Step()) PauseFor(kFlowStepMs);
     sendingTimeout_ = false;
     HeaderChanged();
     return flows_->Result();

@@ -1,4 +1,5 @@
 #include "ui/devicedialog/sections/IdentityPanel.h"
+#include "ui/runtime/ModalWait.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -45,7 +46,7 @@ IdentityPanel::IdentityPanel(TD& d, QWidget* parent)
     spBQRCaption_ = ui_->SpBQR->text();
     Message = [this](const std::string& text) {
         QMessageBox box(QMessageBox::NoIcon, QString(), Q(text), QMessageBox::Ok, this);
-        box.exec();
+        ExecModal(box);
     };
     Confirm = [this](const std::string& text) {
         return QMessageBox::question(this, QString(), Q(text)) == QMessageBox::Yes;

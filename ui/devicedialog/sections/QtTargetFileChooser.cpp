@@ -1,4 +1,5 @@
 #include "ui/devicedialog/sections/QtTargetFileChooser.h"
+#include "ui/runtime/ModalWait.h"
 
 #include <QFileDialog>
 #include <QStringList>
@@ -27,7 +28,7 @@ bool QtTargetFileChooser::Execute(TargetFileDialog& dialog, QWidget* parent) {
     const auto slash = dialog.fileName.find_last_of('/');
     fd.selectFile(QString::fromStdString(slash == std::string::npos ? dialog.fileName
                                                                     : dialog.fileName.substr(slash + 1)));
-    if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty()) return false;
+    if (ExecModal(fd) != QDialog::Accepted || fd.selectedFiles().isEmpty()) return false;
     dialog.fileName = fd.selectedFiles().first().toStdString();
     const int chosen = static_cast<int>(filters.indexOf(fd.selectedNameFilter()));
     if (chosen >= 0) dialog.filterIndex = chosen + 1;

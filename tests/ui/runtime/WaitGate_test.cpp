@@ -1,0 +1,182 @@
+// The gate of the nested waits: what each action becomes inside a wait, that
+// deferred work runs once after the outermost wait in the order asked, and
+// that the end makes every wait give up. Then the Qt side: pumps and modal
+// dialogs are waits, and the end's give-up reaches a pause and a dialog.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/runtime/ModalWait.h"
+#include "ui/runtime/QtMainLoop.h"
+#include "ui/runtime/WaitGate.h"
+
+namespace quorix {
+namespace {
+
+using Action = WaitGate::Action;
+using Admission = WaitGate::Admission;
+using Holds = WaitGate::Holds;
+
+// A gate whose posted work waits in `posted` until the test runs it, and
+// whose refusals are noted.
+struct Rig {
+    std::vector<std::function<void()>> posted;
+    std::vector<std::string> refused;
+    WaitGate gate;
+
+    Rig() {
+        gate.setPost([this](std::function<void()> work) { posted.push_back(std::move(work)); });
+        gate.setRefused([this](Action, const std::string& waitingFor) { refused.push_back(waitingFor); });
+    }
+    void runPosted() {
+        for (auto& work : std::exchange(posted, {})) work();
+    }
+};
+
+TEST(WaitGate, EachActionInsideAWaitIsDeferredOrRefusedAndNeverRunsThere) {
+    struct Case {
+        Action action;
+        Admission plain, dialog;
+    };
+    const Case cases[] = {
+        {Action::End, Admission::Deferred, Admission::Deferred},
+        {Action::Power, Admission::Deferred, Admission::Deferred},
+        {Action::Rebuild, Admission::Deferred, Admission::Deferred},
+        {Action::Save, Admission::Deferred, Admission::Refused},
+        {Action::Load, Admission::Refused, Admission::Refused},
+        {Action::Delete, Admission::Refused, Admission::Refused},
+        {Action::EditDevice, Admission::Refused, Admission::Refused},
+        {Action::AddRadioDevice, Admission::Refused, Admission::Refused},
+        {Action::OpenDialog, Admission::Refused, Admission::Refused},
+        {Action::Cycle, Admission::Deferred, Admission::Deferred},
+        {Action::Barcode, Admission::Refused, Admission::Refused},
+        {Action::Radio, Admission::Deferred, Admission::Deferred},
+        {Action::NewSwitch, Admission::Deferred, Admission::Deferred},
+    };
+    for (const Case& c : cases) {
+        for (const Holds holds : {Holds::DeviceSet, Holds::Dialog}) {
+            const Admission expected = holds == Holds::Dialog ? c.dialog : c.plain;
+            SCOPED_TRACE(std::string(ActionName(c.action)) +
+                         (holds == Holds::Dialog ? " / dialog" : " / set"));
+            Rig r;
+            EXPECT_EQ(r.gate.admit(c.action), Admission::Now);
+            int ran = 0;
+            {
+                const WaitGate::Wait wait(r.gate, "~Konfiguration wird aktualisiert!", holds);
+                EXPECT_EQ(r.gate.ask(c.action, [&] { ++ran; }), expected);
+                EXPECT_EQ(ran, 0);
+                EXPECT_TRUE(r.posted.empty()) << "nothing is posted while the wait runs";
+            }
+            r.runPosted();
+            EXPECT_EQ(ran, expected == Admission::Deferred ? 1 : 0);
+            // A refusal is told, with what the program waited for.
+            EXPECT_EQ(r.refused, expected == Admission::Refused
+                                     ? std::vector<std::string>{"~Konfiguration wird aktualisiert!"}
+                                     : std::vector<std::string>{});
+            // Without a wait every action runs at once.
+            EXPECT_EQ(r.gate.ask(c.action, [&] { ++ran; }), Admission::Now);
+        }
+    }
+}
+
+TEST(WaitGate, DeferredWorkRunsOnceAfterTheOutermostWaitInTheOrderAsked) {
+    Rig r;
+    std::vector<std::string> log;
+    {
+        const WaitGate::Wait outer(r.gate, "outer");
+        {
+            const WaitGate::Wait inner(r.gate, "inner", Holds::DeviceSet);
+            r.gate.ask(Action::Power, [&] { log.push_back("suspend"); });
+            r.gate.ask(
+                Action::Rebuild, [&] { log.push_back("rebuild"); }, "rebuild");
+            r.gate.ask(
+                Action::Rebuild, [&] { log.push_back("rebuild again"); }, "rebuild");
+        }
+        EXPECT_TRUE(r.posted.empty()) << "the inner wait's end is no end of waiting";
+        r.gate.ask(Action::Cycle, [&] { log.push_back("reset"); });
+        EXPECT_EQ(r.gate.waits(), std::vector<std::string>{"outer"});
+    }
+    r.runPosted();
+    EXPECT_EQ(log, (std::vector<std::string>{"suspend", "rebuild", "reset"}));
+
+    // Work that finds a wait again when it runs (one started by work run
+    // before it) waits again.
+    log.clear();
+    {
+        const WaitGate::Wait wait(r.gate, "first");
+        r.gate.ask(Action::Rebuild, [&] { log.push_back("rebuild"); });
+    }
+    {
+        const WaitGate::Wait again(r.gate, "second");
+        r.runPosted();
+        EXPECT_TRUE(log.empty());
+    }
+    r.runPosted();
+    EXPECT_EQ(log, std::vector<std::string>{"rebuild"});
+}
+
+TEST(WaitGate, TheEndMakesEveryWaitGiveUpAndADialogGoesFirstForARebuild) {
+    Rig r;
+    std::vector<std::string> gaveUp;
+    bool ended = false;
+    {
+        const WaitGate::Wait value(r.gate, "value", Holds::DeviceSet, [&] { gaveUp.push_back("value"); });
+        const WaitGate::Wait dialog(r.gate, "dialog", Holds::Dialog, [&] { gaveUp.push_back("dialog"); });
+        // A rebuild closes the dialog that shows a device, nothing else.
+        r.gate.ask(Action::Rebuild, [] {});
+        EXPECT_EQ(gaveUp, std::vector<std::string>{"dialog"});
+        EXPECT_FALSE(r.gate.ending());
+        gaveUp.clear();
+        // The end: every wait, innermost first, and later waits return at once.
+        r.gate.ask(Action::End, [&] { ended = true; });
+        EXPECT_EQ(gaveUp, (std::vector<std::string>{"dialog", "value"}));
+        EXPECT_TRUE(r.gate.ending());
+        EXPECT_FALSE(ended);
+    }
+    // Over with the outermost wait: the end's own question must be asked.
+    EXPECT_FALSE(r.gate.ending());
+    r.runPosted();
+    EXPECT_TRUE(ended);
+}
+
+// The program's loop and its modal dialogs are waits of the thread's gate.
+TEST(WaitGateQt, PumpsAndModalDialogsAreWaitsAndTheEndEndsThem) {
+    QtMainLoop loop;
+    WaitGate& gate = WaitGate::main();
+    ASSERT_FALSE(gate.waiting());
+
+    // Inside a pump an action is deferred, and runs from the loop after it.
+    bool rebuilt = false;
+    Admission inside{};
+    QTimer::singleShot(0, [&] { inside = gate.ask(Action::Rebuild, [&] { rebuilt = true; }); });
+    loop.pumpFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(inside, Admission::Deferred);
+    EXPECT_FALSE(rebuilt);
+    // From the top of the loop (a pump would be a wait of its own again).
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(rebuilt);
+
+    // The end asked inside a long pause and a dialog: both end at once, the
+    // end runs after them.
+    QDialog dialog;
+    int result = -1;
+    bool ended = false;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] { gate.ask(Action::End, [&] { ended = true; }); });
+        result = ExecModal(dialog);
+    });
+    loop.pumpFor(std::chrono::seconds(30));
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_FALSE(ended);
+    EXPECT_FALSE(gate.waiting());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ended);
+}
+
+}  // namespace
+}  // namespace quorix

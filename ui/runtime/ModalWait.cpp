@@ -1,0 +1,39 @@
+#include "ui/runtime/ModalWait.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+
+namespace quorix {
+
+namespace {
+constexpr const char* kDialogOpen = "~Ein Dialog ist offen.";
+}  // namespace
+
+int ExecModal(QDialog& dialog, WaitGate::Holds holds) {
+    WaitGate& gate = WaitGate::main();
+    if (gate.ending()) return QDialog::Rejected;
+    const WaitGate::Wait wait(gate, kDialogOpen, holds, [p = QPointer<QDialog>(&dialog)] {
+        if (p) p->reject();
+    });
+    return dialog.exec();
+}
+
+void PauseFor(int ms) {
+    WaitGate& gate = WaitGate::main();
+    if (gate.ending()) return;
+    QEventLoop loop;
+    const WaitGate::Wait wait(gate, "~Eine Aktion läuft noch.", WaitGate::Holds::DeviceSet,
+                              [&loop] { loop.quit(); });
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void PumpPending(bool userInput) {
+    const WaitGate::Wait wait(WaitGate::main(), "~Eine Aktion läuft noch.", WaitGate::Holds::DeviceSet);
+    QCoreApplication::processEvents(userInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace quorix

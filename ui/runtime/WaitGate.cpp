@@ -1,0 +1,180 @@
+#include "ui/runtime/WaitGate.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace quorix {
+
+WaitGate& WaitGate::main() {
+    // One per thread: the GUI thread's waits are the program's; a test or a
+    // command-line mode that pumps on another thread has a gate of its own.
+    thread_local WaitGate gate;
+    return gate;
+}
+
+WaitGate::Wait::Wait(WaitGate& gate, std::string what, Holds holds, std::function<void()> giveUp)
+    : gate_(gate), id_(gate.enter(std::move(what), holds, std::move(giveUp))) {}
+
+WaitGate::Wait::~Wait() {
+    gate_.leave(id_);
+}
+
+std::size_t WaitGate::enter(std::string what, Holds holds, std::function<void()> giveUp) {
+    const std::size_t id = nextId_++;
+    waits_.push_back({id, std::move(what), holds, std::move(giveUp)});
+    return id;
+}
+
+void WaitGate::leave(std::size_t id) {
+    // Waits end in the reverse order of their start (they live on the
+    // stack); looked up all the same, so a wrong order costs nothing worse
+    // than a wrong name in the log.
+    const auto it = std::find_if(waits_.begin(), waits_.end(), [id](const Entry& e) { return e.id == id; });
+    if (it != waits_.end()) waits_.erase(it);
+    if (waits_.empty()) runDeferred();
+}
+
+bool WaitGate::holds(Holds what) const {
+    return std::any_of(waits_.begin(), waits_.end(), [what](const Entry& e) { return e.holds == what; });
+}
+
+std::vector<std::string> WaitGate::waits() const {
+    std::vector<std::string> names;
+    names.reserve(waits_.size());
+    for (const Entry& e : waits_) names.push_back(e.what);
+    return names;
+}
+
+WaitGate::Admission WaitGate::Policy(Action action, bool waiting, bool holdsDialog) {
+    if (!waiting) return Admission::Now;
+    switch (action) {
+        // Once the waits have given up and the stack has unwound.
+        case Action::End:
+        // In the order they came; a rebuild asked for several times counts once.
+        case Action::Power:
+        case Action::Rebuild:
+        // A reset or a step back landing in a value's write would shift the
+        // walk under it; afterwards it acts on the cycle as the operator saw it.
+        case Action::Cycle:
+        // Links opened or closed, a switch's row added, once the set stands.
+        case Action::Radio:
+        case Action::NewSwitch:
+            return Admission::Deferred;
+        // Afterwards the station written is the whole set; a dialog open
+        // holds the device's edits, which are not saved under it.
+        case Action::Save:
+            return holdsDialog ? Admission::Refused : Admission::Deferred;
+        // A file the operator chose, a device named by its number in the
+        // set that is there now, a dialog that would block the wait below
+        // it: each is asked for again by the operator once the wait is over.
+        case Action::Load:
+        case Action::Delete:
+        case Action::EditDevice:
+        case Action::AddRadioDevice:
+        case Action::OpenDialog:
+        case Action::Barcode:
+            return Admission::Refused;
+    }
+    return Admission::Refused;
+}
+
+WaitGate::Admission WaitGate::ask(Action action, std::function<void()> fn, std::string once) {
+    const Admission a = admit(action);
+    switch (a) {
+        case Admission::Now:
+            if (fn) fn();
+            break;
+        case Admission::Deferred: {
+            const bool queued =
+                !once.empty() && std::any_of(deferred_.begin(), deferred_.end(),
+                                             [&](const Deferred& d) { return d.once == once; });
+            if (!queued) deferred_.push_back({action, std::move(fn), std::move(once)});
+            log(std::string("Deferred until the wait has ended: ") + ActionName(action));
+            if (action == Action::End) {
+                ending_ = true;
+                giveUp(false);
+            } else if (action == Action::Power || action == Action::Rebuild) {
+                // Their work frees the device a dialog shows: it goes first.
+                giveUp(true);
+            }
+            break;
+        }
+        case Admission::Refused:
+            refuses(action);
+            break;
+    }
+    return a;
+}
+
+bool WaitGate::refuses(Action action) {
+    if (!waiting()) return false;
+    log(std::string("Refused while waiting for ") + waits_.front().what + ": " + ActionName(action));
+    if (hooks_.refused) hooks_.refused(action, waits_.front().what);
+    return true;
+}
+
+void WaitGate::giveUp(bool dialogsOnly) {
+    // Each give-up only asks its wait to end; none frees anything. Taken
+    // from a copy: a give-up may end a wait (and so change the list) at once.
+    std::vector<std::function<void()>> calls;
+    for (const Entry& e : waits_)
+        if (e.giveUp && (!dialogsOnly || e.holds == Holds::Dialog)) calls.push_back(e.giveUp);
+    // Innermost first: an outer dialog's loop ends only after the inner ones.
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it) (*it)();
+}
+
+void WaitGate::runDeferred() {
+    // The end's give-up is over with the outermost wait: a question the end
+    // asks itself is a wait of its own and must not return at once.
+    ending_ = false;
+    if (deferred_.empty()) return;
+    for (Deferred& d : std::exchange(deferred_, {})) {
+        // Asked again when it runs: work run before it may have started a
+        // wait of its own meanwhile.
+        auto again = [this, d = std::move(d)]() mutable {
+            ask(d.action, std::move(d.fn), std::move(d.once));
+        };
+        if (hooks_.post)
+            hooks_.post(std::move(again));
+        else
+            again();
+    }
+}
+
+void WaitGate::log(const std::string& text) const {
+    if (hooks_.log) hooks_.log(text);
+}
+
+const char* ActionName(WaitGate::Action action) {
+    switch (action) {
+        case WaitGate::Action::End:
+            return "end of the program";
+        case WaitGate::Action::Power:
+            return "suspend or resume";
+        case WaitGate::Action::Rebuild:
+            return "rebuild of the device set";
+        case WaitGate::Action::Save:
+            return "save of the station";
+        case WaitGate::Action::Load:
+            return "load of a station";
+        case WaitGate::Action::Delete:
+            return "delete of a device";
+        case WaitGate::Action::EditDevice:
+            return "dialog on a device";
+        case WaitGate::Action::AddRadioDevice:
+            return "radio device added";
+        case WaitGate::Action::OpenDialog:
+            return "settings dialog";
+        case WaitGate::Action::Cycle:
+            return "measuring cycle reset or step back";
+        case WaitGate::Action::Barcode:
+            return "barcode";
+        case WaitGate::Action::Radio:
+            return "radio links switched";
+        case WaitGate::Action::NewSwitch:
+            return "radio switch added";
+    }
+    return "action";
+}
+
+}  // namespace quorix
