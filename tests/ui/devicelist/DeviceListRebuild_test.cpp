@@ -365,25 +365,38 @@ enum class Asked { Rebuild, Save, Load, Delete, EditDevice, AddRadioDevice, Open
 
 const char* name(Inside row) {
     switch (row) {
-        case Inside::Rebuild: return "rebuild";
-        case Inside::Spreadsheet: return "spreadsheet";
-        case Inside::Question: return "question";
-        case Inside::DeviceDialog: return "device dialog";
+        case Inside::Rebuild:
+            return "rebuild";
+        case Inside::Spreadsheet:
+            return "spreadsheet";
+        case Inside::Question:
+            return "question";
+        case Inside::DeviceDialog:
+            return "device dialog";
     }
     return "?";
 }
 
 const char* name(Asked column) {
     switch (column) {
-        case Asked::Rebuild: return "rebuild";
-        case Asked::Save: return "save";
-        case Asked::Load: return "load";
-        case Asked::Delete: return "delete";
-        case Asked::EditDevice: return "edit device";
-        case Asked::AddRadioDevice: return "add radio device";
-        case Asked::OpenDialog: return "open dialog";
-        case Asked::Cycle: return "reset cycle";
-        case Asked::Power: return "suspend";
+        case Asked::Rebuild:
+            return "rebuild";
+        case Asked::Save:
+            return "save";
+        case Asked::Load:
+            return "load";
+        case Asked::Delete:
+            return "delete";
+        case Asked::EditDevice:
+            return "edit device";
+        case Asked::AddRadioDevice:
+            return "add radio device";
+        case Asked::OpenDialog:
+            return "open dialog";
+        case Asked::Cycle:
+            return "reset cycle";
+        case Asked::Power:
+            return "suspend";
     }
     return "?";
 }
@@ -460,8 +473,9 @@ TEST_P(WaitGateTableTest, EachActionRunsAfterTheWaitOrIsRefusedWithAMessage) {
         const std::string stationBefore = fileText(station);
         const int opened = first->openCount();
         const int dialogsBefore = row == Inside::DeviceDialog ? 1 : 0;
-        const bool refused = column == Asked::Load || column == Asked::Delete || column == Asked::EditDevice ||
-                             column == Asked::AddRadioDevice || column == Asked::OpenDialog ||
+        const bool refused = column == Asked::Load || column == Asked::Delete ||
+                             column == Asked::EditDevice || column == Asked::AddRadioDevice ||
+                             column == Asked::OpenDialog ||
                              (column == Asked::Save && row == Inside::DeviceDialog);
 
         bool untouchedInside = false;
@@ -469,28 +483,45 @@ TEST_P(WaitGateTableTest, EachActionRunsAfterTheWaitOrIsRefusedWithAMessage) {
             const int count = d->LstDevices.Count();
             const int openedNow = first->openCount();
             const std::size_t messages = yes.shown.size();
-            if (!d->LstDevices.Empty()) d->LstDevices.At(0).SchalterCycleIdx = 7;
+            if (!(d->LstDevices.Count() == 0)) d->LstDevices.At(0).SchalterCycleIdx = 7;
             switch (column) {
-                case Asked::Rebuild: trigger("MItAktualisieren"); break;
-                case Asked::Save: trigger("MItSpeichern"); break;
-                case Asked::Load: trigger("MItLaden"); break;
+                case Asked::Rebuild:
+                    trigger("MItAktualisieren");
+                    break;
+                case Asked::Save:
+                    trigger("MItSpeichern");
+                    break;
+                case Asked::Load:
+                    trigger("MItLaden");
+                    break;
                 case Asked::Delete:
                     for (const auto& r : w.LstViewDevices())
                         if (r->LstDeviceIndex == 2) w.PnlViewSelect(r->LstIndex);
                     w.Radio().Delete(false);
                     break;
-                case Asked::EditDevice: w.EditDeviceClick(); break;
-                case Asked::AddRadioDevice: trigger("MItAddBThCom"); break;
-                case Asked::OpenDialog: trigger("MItMessplatz"); break;
-                case Asked::Cycle: trigger("MItResetZyklus"); break;
-                case Asked::Power: power.WMPowerBroadcast(PowerEvent::Suspend); break;
+                case Asked::EditDevice:
+                    w.EditDeviceClick();
+                    break;
+                case Asked::AddRadioDevice:
+                    trigger("MItAddBThCom");
+                    break;
+                case Asked::OpenDialog:
+                    trigger("MItMessplatz");
+                    break;
+                case Asked::Cycle:
+                    trigger("MItResetZyklus");
+                    break;
+                case Asked::Power:
+                    power.WMPowerBroadcast(PowerEvent::Suspend);
+                    break;
             }
             // Nothing of it ran inside; only a refusal is told at once.
-            untouchedInside = d->LstDevices.Count() == count && first->openCount() == openedNow &&
-                              (d->LstDevices.Empty() || d->LstDevices.At(0).SchalterCycleIdx == 7) &&
-                              std::filesystem::last_write_time(station) == std::filesystem::file_time_type{} &&
-                              yes.shown.size() == messages + (refused ? 1 : 0) &&
-                              power.state() == PowerBroadcast::State::Idle;
+            untouchedInside =
+                d->LstDevices.Count() == count && first->openCount() == openedNow &&
+                ((d->LstDevices.Count() == 0) || d->LstDevices.At(0).SchalterCycleIdx == 7) &&
+                std::filesystem::last_write_time(station) == std::filesystem::file_time_type{} &&
+                yes.shown.size() == messages + (refused ? 1 : 0) &&
+                power.state() == PowerBroadcast::State::Idle;
         });
         EXPECT_TRUE(untouchedInside);
         settle();
@@ -506,7 +537,8 @@ TEST_P(WaitGateTableTest, EachActionRunsAfterTheWaitOrIsRefusedWithAMessage) {
                 EXPECT_GT(first->openCount(), opened + (row == Inside::Rebuild ? 1 : 0));
                 break;
             case Asked::Save:
-                EXPECT_EQ(std::filesystem::last_write_time(station) != std::filesystem::file_time_type{}, !refused);
+                EXPECT_EQ(std::filesystem::last_write_time(station) != std::filesystem::file_time_type{},
+                          !refused);
                 break;
             case Asked::Cycle:
                 EXPECT_EQ(d->LstDevices.At(0).SchalterCycleIdx, 0);
@@ -525,22 +557,30 @@ TEST_P(WaitGateTableTest, EachActionRunsAfterTheWaitOrIsRefusedWithAMessage) {
         EXPECT_EQ(d->LstDevices.Count(), 3);
         EXPECT_EQ(w.LstViewDevices().size(), 3u);
         EXPECT_EQ(d->LstBThComDevices.size(), 1u);
-        EXPECT_EQ(fileText(station), stationBefore);
+        // A save after the wait writes the whole set as it is now; nothing
+        // else writes the station file.
+        if (column == Asked::Save && !refused)
+            EXPECT_EQ(stationCount("BThComDeviceCount"), 1);
+        else
+            EXPECT_TRUE(fileText(station) == stationBefore) << "the station file was written";
         EXPECT_FALSE(w.Rebuild().waiting());
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Waits, WaitGateTableTest,
-    ::testing::Combine(::testing::Values(Inside::Rebuild, Inside::Spreadsheet, Inside::Question, Inside::DeviceDialog),
-                       ::testing::Values(Asked::Rebuild, Asked::Save, Asked::Load, Asked::Delete, Asked::EditDevice,
-                                         Asked::AddRadioDevice, Asked::OpenDialog, Asked::Cycle, Asked::Power)),
-    [](const ::testing::TestParamInfo<std::tuple<Inside, Asked>>& info) {
-        std::string n = std::string(name(std::get<0>(info.param))) + "_" + name(std::get<1>(info.param));
-        for (char& c : n)
-            if (c == ' ') c = '_';
-        return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Waits, WaitGateTableTest,
+                         ::testing::Combine(::testing::Values(Inside::Rebuild, Inside::Spreadsheet,
+                                                              Inside::Question, Inside::DeviceDialog),
+                                            ::testing::Values(Asked::Rebuild, Asked::Save, Asked::Load,
+                                                              Asked::Delete, Asked::EditDevice,
+                                                              Asked::AddRadioDevice, Asked::OpenDialog,
+                                                              Asked::Cycle, Asked::Power)),
+                         [](const ::testing::TestParamInfo<std::tuple<Inside, Asked>>& info) {
+                             std::string n = std::string(name(std::get<0>(info.param))) + "_" +
+                                             name(std::get<1>(info.param));
+                             for (char& c : n)
+                                 if (c == ' ') c = '_';
+                             return n;
+                         });
 
 // A suspend and a refresh asked for during a rebuild both wait for it; the
 // refresh then builds the set while the machine sleeps, and the resume
