@@ -142,7 +142,20 @@ class ExcelOutputWaitTest : public DataModuleTest {
     std::unique_ptr<tExcelOutput> out;
 };
 
-TEST_F(ExcelOutputWaitTest, WorkArrivingWhileAValueWaitsIsRefusedVisiblyAndTheValueGoesOn) {
+// What the refusals say, in each shipped language.
+struct RefusalTexts {
+    const char* language;
+    const char* row;      // the refused gauge's row
+    const char* general;  // the refused step back
+    const char* message;  // the refused barcode
+};
+
+class ExcelOutputRefusals : public ExcelOutputWaitTest, public ::testing::WithParamInterface<RefusalTexts> {};
+
+TEST_P(ExcelOutputRefusals, WorkArrivingWhileAValueWaitsIsRefusedVisiblyAndTheValueGoesOn) {
+    const RefusalTexts& texts = GetParam();
+    shipped.engine.LngName = texts.language;
+    d->Translate();
     office->stall(true);
     int nestedValue = 0;
     bool busyMeanwhile = false;
@@ -161,14 +174,13 @@ TEST_F(ExcelOutputWaitTest, WorkArrivingWhileAValueWaitsIsRefusedVisiblyAndTheVa
     EXPECT_FALSE(out->Busy());
 
     EXPECT_EQ(nestedValue, kXlsWriteFailed);
-    EXPECT_EQ(devices.At(1).GetErrorTxt(), "Excel? another value is being written to the spreadsheet");
+    EXPECT_EQ(devices.At(1).GetErrorTxt(), texts.row);
     EXPECT_TRUE(ErrorPostedFor(1));
     EXPECT_TRUE(ErrorPostedFor(-1));
-    EXPECT_EQ(d->ErrorTxt, "another value is being written to the spreadsheet") << "the step back's refusal";
+    EXPECT_EQ(d->ErrorTxt, texts.general) << "the step back's refusal";
     // The barcode's field is emptied by the window: the operator reads why
     // nothing opened.
-    EXPECT_EQ(operatorBoxes.shown, (std::vector<std::string>{"The template cannot be opened now: another "
-                                                             "value is being written to the spreadsheet"}));
+    EXPECT_EQ(operatorBoxes.shown, std::vector<std::string>{texts.message});
 
     // The first value is in its cell; the second gauge, sent again, too.
     ASSERT_EQ(Send(1, "2.5"), kXlsDelivered) << devices.At(1).GetErrorTxt();
@@ -178,6 +190,18 @@ TEST_F(ExcelOutputWaitTest, WorkArrivingWhileAValueWaitsIsRefusedVisiblyAndTheVa
     EXPECT_EQ(sheet->value(CellPos{5, 2}), CellValue(1.25));
     EXPECT_EQ(sheet->value(CellPos{5, 3}), CellValue(2.5));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, ExcelOutputRefusals,
+    ::testing::Values(
+        RefusalTexts{"English", "Excel? another value is being written to the spreadsheet",
+                     "another value is being written to the spreadsheet",
+                     "The template cannot be opened now: another value is being written to the spreadsheet"},
+        RefusalTexts{"Deutsch", "Excel? ein anderer Wert wird gerade in die Tabelle geschrieben",
+                     "ein anderer Wert wird gerade in die Tabelle geschrieben",
+                     "Die Vorlage kann jetzt nicht geöffnet werden: ein anderer Wert wird gerade in die Tabelle "
+                     "geschrieben"}),
+    [](const auto& info) { return std::string(info.param.language); });
 
 // A spreadsheet that does not answer within the bound: the row says what
 // failed and why in the operator's language, in each shipped language.
