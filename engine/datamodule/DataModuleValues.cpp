@@ -4,17 +4,17 @@
 
 #include <stdexcept>
 
-#include "engine/datamodule/DataModuleBoxHost.h"
-#include "engine/datamodule/DataModuleExcelHost.h"
-#include "engine/outputs/ExcelOutput.h"
-#include "engine/outputs/KeyboardOutput.h"
-#include "engine/dispatch/RequestTriggers.h"
 #include "engine/box/Box.h"
 #include "engine/box/StationBoxKeys.h"
+#include "engine/datamodule/DataModuleBoxHost.h"
+#include "engine/datamodule/DataModuleExcelHost.h"
 #include "engine/datamodule/TD.h"
-#include "engine/outputs/TextFileOutput.h"
+#include "engine/dispatch/RequestTriggers.h"
 #include "engine/dispatch/ValueDispatch.h"
 #include "engine/dispatch/ValueDispatchTargets.h"
+#include "engine/outputs/ExcelOutput.h"
+#include "engine/outputs/KeyboardOutput.h"
+#include "engine/outputs/TextFileOutput.h"
 #include "foundation/DiagLog.h"
 #include "platform/spreadsheet/Spreadsheet.h"
 #include "platform/spreadsheet/SpreadsheetError.h"

@@ -96,7 +96,6 @@ class tExcelOutput::BusyScope {
     bool& busy_;
 };
 
-
 tExcelOutput::tExcelOutput(SpreadsheetHost& spreadsheet, tDeviceSet& devices, MessagePoster& poster,
                            const Clock& clock, tExcelOutputHost& host)
     : spreadsheet_(spreadsheet),

@@ -21,11 +21,13 @@ std::string HelpFolderName(const std::string& languageName) {
 
 std::string HelpPageWanted(const std::string& programDir, const std::string& languageName,
                            std::uint32_t context) {
-    return withTrailingSlash(programDir) + HelpFolderName(languageName) + "/" + std::to_string(context) + ".html";
+    return withTrailingSlash(programDir) + HelpFolderName(languageName) + "/" + std::to_string(context) +
+           ".html";
 }
 
 std::string NotOpenedText(const tTranslator& translator, const std::string& target, tNotOpened why) {
-    const char* reason = why == tNotOpened::FileMissing ? "~Datei nicht gefunden" : "~Kein Programm zum Öffnen vorhanden";
+    const char* reason =
+        why == tNotOpened::FileMissing ? "~Datei nicht gefunden" : "~Kein Programm zum Öffnen vorhanden";
     return translator.Translate("~Kann nicht geöffnet werden:", "_") + "\n" + target + "\n" +
            translator.Translate(reason, "_");
 }

@@ -39,6 +39,7 @@ std::optional<int> ComNumberForDevice(const std::string& dataDir, const std::str
 // removes the entry). False for a number outside 1..256, a path that is not
 // absolute, or a file that cannot be read or written; `why` (when given)
 // then holds the reason.
-bool WriteComPortEntry(const std::string& dataDir, int com, std::string_view path, std::string* why = nullptr);
+bool WriteComPortEntry(const std::string& dataDir, int com, std::string_view path,
+                       std::string* why = nullptr);
 
 }  // namespace quorix

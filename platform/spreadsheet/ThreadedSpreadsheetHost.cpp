@@ -125,7 +125,8 @@ struct ThreadedSpreadsheetHost::Core {
             if (waited >= options.callBound) {
                 const auto seconds =
                     std::chrono::duration_cast<std::chrono::seconds>(options.callBound).count();
-                giveUp(seq, "the spreadsheet did not answer within " + std::to_string(seconds) + " s", seconds);
+                giveUp(seq, "the spreadsheet did not answer within " + std::to_string(seconds) + " s",
+                       seconds);
             }
         }
     }

@@ -7,9 +7,9 @@
 
 #include "engine/datamodule/TD.h"
 #include "engine/settings/HelpOpener.h"
-#include "foundation/MessageBoxes.h"
 #include "foundation/AutostartLinks.h"
 #include "foundation/DiagLog.h"
+#include "foundation/MessageBoxes.h"
 #include "ui/devicelist/TFrmMainBig.h"
 #include "ui/language/TMultiLang.h"
 #include "ui/mainwindow/TFrmQuorixMain.h"
@@ -104,8 +104,9 @@ void ProgramItems::Readme() {
         // Named as the program folder's file: that is where it belongs.
         FrmDiag().AddLog("Readme not found: " + (programDir / name).string());
         const tIdentityTranslator sourceTexts;
-        const std::string text = NotOpenedText(DExists() ? D().Translator() : static_cast<const tTranslator&>(sourceTexts),
-                                               (programDir / name).string(), tNotOpened::FileMissing);
+        const std::string text =
+            NotOpenedText(DExists() ? D().Translator() : static_cast<const tTranslator&>(sourceTexts),
+                          (programDir / name).string(), tNotOpened::FileMissing);
         if (MessageBoxes* boxes = w_.Boxes())
             boxes->ShowMsgDlg(text);
         else

@@ -178,7 +178,8 @@ bool ShowEditBox(const tSettingsDialogEnv& env, tBoxDialogHost& host) {
         form.GetData(host.Settings());
         host.SaveToIni();
         // A box left without its port by an earlier try is tried again.
-        if (!tBoxPortRules::BoxesChanged(before, BoxRowsOf(host.Settings())) && host.BoxesSetUp()) return true;
+        if (!tBoxPortRules::BoxesChanged(before, BoxRowsOf(host.Settings())) && host.BoxesSetUp())
+            return true;
         host.DestroyBoxes(true);
         host.CreateBoxes();
         if (host.BoxesSetUp()) return true;

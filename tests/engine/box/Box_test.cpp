@@ -15,10 +15,10 @@
 #include <thread>
 
 #include "engine/box/BoxSet.h"
-#include "platform/vserial/VirtualSerialPort.h"
 #include "engine/datamodule/TD.h"
 #include "engine/devicelinks/ComPortList.h"
 #include "foundation/MessageBoxes.h"
+#include "platform/vserial/VirtualSerialPort.h"
 #include "tests/engine/box/BoxStation.h"
 #include "tests/engine/datamodule/DataModuleFixture.h"
 #include "tests/engine/datamodule/ShippedLanguage.h"
@@ -436,8 +436,9 @@ TEST_F(DataModuleBoxes, APortPresentInHardwareIsSaidAndTheBoxSwitchedOff) {
     d->ComPorts.Entries[4].State = cpsPlugged;  // COM 5
     activate(2, 5);
     d->CreateBoxes();
-    EXPECT_EQ(operatorBoxes.shown,
-              (std::vector<std::string>{"Virtual COM ports are being installed!\n\rPort already in use: Com 5"}));
+    EXPECT_EQ(
+        operatorBoxes.shown,
+        (std::vector<std::string>{"Virtual COM ports are being installed!\n\rPort already in use: Com 5"}));
     EXPECT_FALSE(d->Settings.VirtualComActive[2]);
     EXPECT_FALSE(d->VirtualComCreated[2]);
 }

@@ -11,8 +11,8 @@
 #include "platform/spreadsheet/ThreadedSpreadsheetHost.h"
 #include "sim/spreadsheet/FakeSpreadsheet.h"
 #include "tests/engine/datamodule/DataModuleFixture.h"
-#include "tests/engine/outputs/ExcelTestSupport.h"
 #include "tests/engine/datamodule/ShippedLanguage.h"
+#include "tests/engine/outputs/ExcelTestSupport.h"
 
 namespace quorix::test {
 namespace {
@@ -197,10 +197,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalTexts{"English", "Excel? another value is being written to the spreadsheet",
                      "another value is being written to the spreadsheet",
                      "The template cannot be opened now: another value is being written to the spreadsheet"},
-        RefusalTexts{"Deutsch", "Excel? ein anderer Wert wird gerade in die Tabelle geschrieben",
-                     "ein anderer Wert wird gerade in die Tabelle geschrieben",
-                     "Die Vorlage kann jetzt nicht geöffnet werden: ein anderer Wert wird gerade in die Tabelle "
-                     "geschrieben"}),
+        RefusalTexts{
+            "Deutsch", "Excel? ein anderer Wert wird gerade in die Tabelle geschrieben",
+            "ein anderer Wert wird gerade in die Tabelle geschrieben",
+            "Die Vorlage kann jetzt nicht geöffnet werden: ein anderer Wert wird gerade in die Tabelle "
+            "geschrieben"}),
     [](const auto& info) { return std::string(info.param.language); });
 
 // A spreadsheet that does not answer within the bound: the row says what
@@ -215,8 +216,9 @@ TEST_F(ExcelOutputWaitTest, ASpreadsheetThatDoesNotAnswerIsSaidInTheOperatorsLan
     for (const Case& c :
          {Case{"English",
                "Excel? the list of open workbooks cannot be read: the spreadsheet did not answer within 1 s"},
-          Case{"Deutsch", "Excel? die Liste der offenen Arbeitsmappen kann nicht gelesen werden: die "
-                          "Tabellenkalkulation hat nicht innerhalb von 1 s geantwortet"}}) {
+          Case{"Deutsch",
+               "Excel? die Liste der offenen Arbeitsmappen kann nicht gelesen werden: die "
+               "Tabellenkalkulation hat nicht innerhalb von 1 s geantwortet"}}) {
         SCOPED_TRACE(c.language);
         shipped.engine.LngName = c.language;
         d->Translate();

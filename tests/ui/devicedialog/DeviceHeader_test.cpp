@@ -471,7 +471,8 @@ TEST_F(BThComHeaderTest, ANumberThatCannotBeWrittenIsSaidAndThePortStays) {
     MessageBoxReader reader;
     header->GetData(ctx);
     ASSERT_EQ(reader.texts.size(), 1u);
-    EXPECT_EQ(reader.texts[0].rfind("File not saved!\n" + dataDir() + "PORTS.INI\n", 0), 0u) << reader.texts[0];
+    EXPECT_EQ(reader.texts[0].rfind("File not saved!\n" + dataDir() + "PORTS.INI\n", 0), 0u)
+        << reader.texts[0];
     EXPECT_EQ(dev.BThComDevice->StoredPort, 3);
     EXPECT_FALSE(ComPortMap::global().comOf("/dev/rfcomm1"));
 }

@@ -422,8 +422,8 @@ TEST_F(DeviceListMenuTest, ReadmeAndWebPageGoToTheDesktopOpener) {
     {
         test::MessageBoxReader reader;
         action(w, "MItLiesmich")->trigger();
-        EXPECT_EQ(reader.texts,
-                  std::vector<std::string>{"Cannot be opened:\n" + programDir() + "Liesmich.txt\nFile not found"});
+        EXPECT_EQ(reader.texts, std::vector<std::string>{"Cannot be opened:\n" + programDir() +
+                                                         "Liesmich.txt\nFile not found"});
         EXPECT_TRUE(opened.empty());
     }
     std::filesystem::create_directories(programDir() + "Setup");
@@ -442,7 +442,8 @@ TEST_F(DeviceListMenuTest, ReadmeAndWebPageGoToTheDesktopOpener) {
 // The readme item names the file of the language chosen at the last start,
 // before any language change.
 TEST_F(DeviceListMenuTest, TheReadmeFollowsTheLanguageOfTheLastStart) {
-    for (const auto& [language, readme] : {std::pair{"English", "readme.txt"}, std::pair{"Deutsch", "liesmich.txt"}}) {
+    for (const auto& [language, readme] :
+         {std::pair{"English", "readme.txt"}, std::pair{"Deutsch", "liesmich.txt"}}) {
         SCOPED_TRACE(language);
         test::LanguageFolders folders;
         folders.copyShipped("Deutsch");
@@ -475,9 +476,8 @@ TEST_F(DeviceListMenuTest, AHelpPageThatIsNotThereIsSaid) {
     ASSERT_NE(help, nullptr);
     test::MessageBoxReader reader;
     help->click();
-    EXPECT_EQ(reader.texts, std::vector<std::string>{"Cannot be opened:\n" + programDir() + "Help/Quorix_EN/" +
-                                                     "66048" +
-                                                     ".html\nFile not found"});
+    EXPECT_EQ(reader.texts, std::vector<std::string>{"Cannot be opened:\n" + programDir() +
+                                                     "Help/Quorix_EN/" + "66048" + ".html\nFile not found"});
 }
 
 // "Sprache": the language dialog of the language engine; the window takes

@@ -46,9 +46,10 @@ TEST_P(OpenerVerdicts, TheOperatorLearnsWhenNothingWasShown) {
     const std::string file = dir.path() + "/readme.txt";
     std::ofstream(file) << "read me";
     const std::string target = std::string(c.target) == "<file>" ? file : std::string(c.target);
-    const QString program = QString::fromStdString(c.exitStatus < 0 ? dir.path() + "/no-such-opener"
-                                                                    : opener(c.exitStatus));
-    DesktopOpener desktop(&operatorBoxes, [this] { return &english.translator; }, program);
+    const QString program =
+        QString::fromStdString(c.exitStatus < 0 ? dir.path() + "/no-such-opener" : opener(c.exitStatus));
+    DesktopOpener desktop(
+        &operatorBoxes, [this] { return &english.translator; }, program);
     test::MessageBoxReader reader;
     desktop.Open(target);
     for (int i = 0; i < 1000 && desktop.Pending() > 0; ++i) QTest::qWait(10);
