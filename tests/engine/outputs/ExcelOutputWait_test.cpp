@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <ostream>
 #include <thread>
 
 #include "engine/datamodule/DataModuleExcelHost.h"
@@ -149,6 +150,10 @@ struct RefusalTexts {
     const char* general;  // the refused step back
     const char* message;  // the refused barcode
 };
+
+void PrintTo(const RefusalTexts& texts, std::ostream* os) {
+    *os << texts.language;
+}
 
 class ExcelOutputRefusals : public ExcelOutputWaitTest, public ::testing::WithParamInterface<RefusalTexts> {};
 
