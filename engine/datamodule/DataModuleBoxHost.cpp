@@ -63,7 +63,8 @@ void tDataModuleBoxHost::ShowInfo(const std::string& text1, const std::string& t
 }
 
 void tDataModuleBoxHost::ShowMessage(const std::string& text) {
-    FrmDiag().AddLog(text);
+    // A box that could not be set up must not look like one that was.
+    d_.ShowOperatorMessage(text);
 }
 
 }  // namespace quorix

@@ -4,16 +4,17 @@
 
 #include <stdexcept>
 
+#include "engine/box/Box.h"
+#include "engine/box/StationBoxKeys.h"
 #include "engine/datamodule/DataModuleBoxHost.h"
 #include "engine/datamodule/DataModuleExcelHost.h"
-#include "engine/outputs/ExcelOutput.h"
-#include "engine/outputs/KeyboardOutput.h"
-#include "engine/dispatch/RequestTriggers.h"
-#include "engine/box/StationBoxKeys.h"
 #include "engine/datamodule/TD.h"
-#include "engine/outputs/TextFileOutput.h"
+#include "engine/dispatch/RequestTriggers.h"
 #include "engine/dispatch/ValueDispatch.h"
 #include "engine/dispatch/ValueDispatchTargets.h"
+#include "engine/outputs/ExcelOutput.h"
+#include "engine/outputs/KeyboardOutput.h"
+#include "engine/outputs/TextFileOutput.h"
 #include "foundation/DiagLog.h"
 #include "platform/spreadsheet/Spreadsheet.h"
 #include "platform/spreadsheet/SpreadsheetError.h"
@@ -52,6 +53,11 @@ tExcelSettings tDataModuleExcelHost::ExcelSettings() const {
     s.StrErrXls = d_.Texts.StrErrXls;
     s.StrErrXlsVorlage = d_.Texts.StrErrXlsVorlage;
     s.StrErrXlsDatei = d_.Texts.StrErrXlsDatei;
+    s.StrXlsBusy = d_.Texts.StrXlsBusy;
+    s.StrXlsNoAnswer = d_.Texts.StrXlsNoAnswer;
+    s.StrXlsNoList = d_.Texts.StrXlsNoList;
+    s.StrXlsNotNow = d_.Texts.StrXlsNotNow;
+    s.StrBadBarcode = d_.Texts.StrBadBarcode;
     s.Generation = d_.Generation();
     return s;
 }
@@ -65,9 +71,9 @@ void tDataModuleExcelHost::SetGeneralErrorTxt(std::string text) {
 }
 
 void tDataModuleExcelHost::ShowMessage(const std::string& text) {
-    // The engine has no dialog of its own; the windows show the general
-    // error text, the log keeps the message.
-    FrmDiag().AddLog(text);
+    // A refused barcode has emptied its field: only the message tells the
+    // operator why nothing opened.
+    d_.ShowOperatorMessage(text);
 }
 
 std::string TD::BoxPortPath(int com) const {
@@ -113,13 +119,23 @@ void TD::CreateBoxes() {
     const BoxSettings& b = boxes_->Settings;
     boxes_->BoxInfoVisible = BoxInfoVisible;
     boxes_->CreateBoxes();
-    // A box whose port is present in hardware was switched off.
+    // A box whose port is present in hardware was switched off. A box whose
+    // port could not be made is not shown as one other programs can open.
     for (int i = 0; i < kVirtualBoxCount; ++i) {
         const auto k = static_cast<std::size_t>(i);
         Settings.VirtualComActive[k] = b.box[k].virtualComActive;
-        VirtualComCreated[k] = boxes_->VirtualComCreated(i);
+        const TBox* box = boxes_->Box(i);
+        VirtualComCreated[k] = box != nullptr && box->VSPortAxOk();
     }
     BoxInfoVisible = boxes_->BoxInfoVisible;
+}
+
+bool TD::BoxesSetUp() const {
+    for (int i = 0; i < kVirtualBoxCount; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (Settings.VirtualComActive[k] && Settings.VirtualCom[k] > 0 && !VirtualComCreated[k]) return false;
+    }
+    return true;
 }
 
 void TD::DestroyBoxes(bool doShowInfo) {

@@ -135,8 +135,16 @@ bool TD::SaveQzcToIni(bool tmp, bool replace) {
 void TD::reportSaveFailure(const std::string& path, const std::string& why) {
     FrmDiag().AddLog("File not written: " + path + ": " + why);
     if (env_.messageBoxes == nullptr) return;
-    env_.messageBoxes->ShowMsgDlg(translator_->Translate("~Datei nicht gespeichert!", "_") + "\n" + path +
-                                  "\n" + why);
+    env_.messageBoxes->ShowMsgDlg(SaveFailureText(path, why));
+}
+
+void TD::ShowOperatorMessage(const std::string& text) {
+    FrmDiag().AddLog(text);
+    if (env_.messageBoxes != nullptr) env_.messageBoxes->ShowMsgDlg(text);
+}
+
+std::string TD::SaveFailureText(const std::string& path, const std::string& why) const {
+    return translator_->Translate("~Datei nicht gespeichert!", "_") + "\n" + path + "\n" + why;
 }
 
 void TD::LoadShowComFromIni() {

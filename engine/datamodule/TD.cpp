@@ -354,6 +354,10 @@ bool TD::ShowHelp(std::uint32_t hidd) {
     const std::string page = HelpPagePath(env_.programDir, translator_->LanguageName(), hidd);
     if (page.empty()) {
         FrmDiag().AddLog("No help page for context " + std::to_string(hidd));
+        // The "?" was pressed for something: the operator learns it is not there.
+        ShowOperatorMessage(NotOpenedText(*translator_,
+                                          HelpPageWanted(env_.programDir, translator_->LanguageName(), hidd),
+                                          tNotOpened::FileMissing));
         return false;
     }
     return helpOpener_->OpenPage(page);

@@ -191,8 +191,16 @@ class TD final : public tDeviceContext {
     }
 
     // Opens the help page of a context number; false when there is no page
-    // or no viewer could be started.
+    // (the operator is told) or no viewer could be started (the opener
+    // tells).
     bool ShowHelp(std::uint32_t hidd);
+    // What the operator is told when a file could not be written (the
+    // station files, the program INI, PORTS.INI): the translated notice,
+    // the file and the reason, one per line.
+    std::string SaveFailureText(const std::string& path, const std::string& why) const;
+    // Tells the operator a translated text in a message box, and logs it;
+    // without message boxes (command-line modes) it is only logged.
+    void ShowOperatorMessage(const std::string& text);
 
     std::string TicksToTimeString(std::uint32_t ticks) const;
     std::uint32_t TimeStringToTicks(std::string_view timeText) const;
@@ -341,9 +349,12 @@ class TD final : public tDeviceContext {
     // ---- Emulated boxes ---------------------------------------------------
     // Made from the box settings of the program settings (VirtualCom*);
     // a box refused because its port is present in hardware is switched
-    // off there. Main thread.
+    // off there. What could not be set up is told the operator. Main thread.
     void CreateBoxes();
     void DestroyBoxes(bool doShowInfo);
+    // True when every active box with a COM number has its port (after
+    // CreateBoxes): a box without one answers nobody.
+    bool BoxesSetUp() const;
     // Where the virtual port of a box on COM `com` is published, the path
     // another program opens ("/run/user/1000/quorix/ports/COM3").
     std::string BoxPortPath(int com) const;
@@ -419,6 +430,7 @@ class TD final : public tDeviceContext {
     bool ZUsbCreated = false;
     int Akt_BlueDatReceiverCount = 0;
     bool BoxInfoVisible = false;
+    // Per box: made with its port, so other programs can open it.
     std::array<bool, kVirtualBoxCount> VirtualComCreated{};
     int KnownFTDeviceCount = 0;
     // FTDI cables present at the last build that this user may not open.

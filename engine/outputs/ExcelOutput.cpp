@@ -96,10 +96,6 @@ class tExcelOutput::BusyScope {
     bool& busy_;
 };
 
-namespace {
-constexpr std::string_view kBusy = "another value is being written to the spreadsheet";
-}  // namespace
-
 tExcelOutput::tExcelOutput(SpreadsheetHost& spreadsheet, tDeviceSet& devices, MessagePoster& poster,
                            const Clock& clock, tExcelOutputHost& host)
     : spreadsheet_(spreadsheet),
@@ -124,6 +120,15 @@ void tExcelOutput::Post(std::uint32_t msg, std::int32_t wParam, std::int32_t lPa
 void tExcelOutput::PostDeviceError(tDevice& device, int devIdx, const std::string& text) {
     device.SetErrorTxt(text);
     Post(WM_ERRORMSG, kErrExcel, devIdx, text);
+}
+
+std::string tExcelOutput::Shown(const std::exception& e) const {
+    const auto* noAnswer = dynamic_cast<const SpreadsheetNoAnswerError*>(&e);
+    if (noAnswer == nullptr) return e.what();
+    std::string text = settings_.StrXlsNoAnswer;
+    if (const auto at = text.find("%1"); at != std::string::npos)
+        text.replace(at, 2, std::to_string(noAnswer->boundSeconds()));
+    return text;
 }
 
 void tExcelOutput::PostGeneralError(const std::string& text) {
@@ -152,11 +157,11 @@ bool tExcelOutput::ConnectExcel(tDevice* device, int devIdx) {
                 c.reach == SpreadsheetReach::Attached ? "GetActiveOleObject Ok" : "CreateOleObject Ok");
             return true;
         } catch (const SpreadsheetStartError& e) {
-            reason = e.what();
+            reason = Shown(e);
             failedStartTick_ = clock_.nowMs();
             failedStartReason_ = reason;
         } catch (const std::exception& e) {
-            reason = e.what();
+            reason = Shown(e);
         }
         Log(devIdx, "CreateOleObject FAILS: " + reason);
     }
@@ -188,7 +193,7 @@ tExcelOutput::BookSearch tExcelOutput::FindBookById(const std::string& id, int* 
     try {
         count = excelAppl_->workbookCount();
     } catch (const SpreadsheetError& e) {
-        listError_ = e.what();
+        listError_ = Shown(e);
         return BookSearch::ListFailed;
     }
     for (int i = 1; i <= count; ++i) {
@@ -210,7 +215,7 @@ tExcelOutput::BookSearch tExcelOutput::FindBookById(const std::string& id, int* 
 }
 
 std::string tExcelOutput::ListFailedText() const {
-    std::string text = settings_.StrErrXls + " the list of open workbooks cannot be read";
+    std::string text = settings_.StrErrXls + " " + settings_.StrXlsNoList;
     if (!listError_.empty()) text += ": " + listError_;
     return text;
 }
@@ -273,7 +278,7 @@ bool tExcelOutput::OpenFileWorkbook(tDevice& device, int devIdx, const std::stri
         actWorkbook_.reset();
         workBookFound_ = false;
         device.ExcelBookIdS.clear();
-        PostDeviceError(device, devIdx, settings_.StrErrXlsDatei + " " + e.what());
+        PostDeviceError(device, devIdx, settings_.StrErrXlsDatei + " " + Shown(e));
         return false;
     }
 }
@@ -399,7 +404,7 @@ bool tExcelOutput::OpenTargetWorkbook(tDevice& device, int devIdx) {
         actWorkbook_ = excelAppl_->openFromTemplate(*path);
         workBookFound_ = true;
     } catch (const SpreadsheetError& e) {
-        PostDeviceError(device, devIdx, settings_.StrErrXlsVorlage + " " + e.what());
+        PostDeviceError(device, devIdx, settings_.StrErrXlsVorlage + " " + Shown(e));
         return false;
     }
     return true;
@@ -414,7 +419,7 @@ bool tExcelOutput::FindCycleSheet(tDevice& device, int devIdx) {
             Log(devIdx, "Worksheet " + table + " found");
         }
     } catch (const SpreadsheetError& e) {
-        PostDeviceError(device, devIdx, settings_.StrErrXls + " " + e.what());
+        PostDeviceError(device, devIdx, settings_.StrErrXls + " " + Shown(e));
         return false;
     }
     return true;
@@ -448,8 +453,8 @@ int tExcelOutput::SendMwToExcel(tDevice& device, int devIdx) {
     if (busy_) {
         // The settings and objects belong to the value in progress: this one
         // fails visibly and stays the caller's to send again.
-        Log(devIdx, std::string("SendMwTo refused: ") + std::string(kBusy));
-        device.SetErrorTxt(settings_.StrErrXls + " " + std::string(kBusy));
+        Log(devIdx, "SendMwTo refused: another value is being written to the spreadsheet");
+        device.SetErrorTxt(settings_.StrErrXls + " " + settings_.StrXlsBusy);
         Post(WM_ERRORMSG, kErrExcel, devIdx, device.GetErrorTxt());
         return kXlsWriteFailed;
     }
@@ -481,7 +486,7 @@ int tExcelOutput::WriteValue(tDevice& device, int devIdx) {
         return WriteCells(device, devIdx);
     } catch (const SpreadsheetError& e) {
         Log(devIdx, std::string("Error sendig To Excel: ") + e.what());
-        PostDeviceError(device, devIdx, settings_.StrErrXls + " " + e.what());
+        PostDeviceError(device, devIdx, settings_.StrErrXls + " " + Shown(e));
         return kXlsWriteFailed;
     }
 }
@@ -508,7 +513,7 @@ bool tExcelOutput::PrepareCycleSheet(tDevice& device, int devIdx) {
         actWorkbook_->activate();
     } catch (const SpreadsheetError& e) {
         Log(devIdx, step);
-        PostDeviceError(device, devIdx, settings_.StrErrXls + " " + e.what());
+        PostDeviceError(device, devIdx, settings_.StrErrXls + " " + Shown(e));
         return false;
     }
     return true;
@@ -533,7 +538,7 @@ bool tExcelOutput::WriteBookId(tDevice& device, int devIdx) {
         return true;
     } catch (const SpreadsheetError& e) {
         Log(devIdx, "Error writing ExcelBookIdS");
-        PostDeviceError(device, devIdx, settings_.StrErrXls + " " + e.what());
+        PostDeviceError(device, devIdx, settings_.StrErrXls + " " + Shown(e));
         return false;
     }
 }
@@ -543,7 +548,7 @@ bool tExcelOutput::ActivateCycleSheet(tDevice& device, int devIdx) {
         actWorksheet_->activate();
     } catch (const SpreadsheetError& e) {
         Log(devIdx, "Error activating Worksheet");
-        PostDeviceError(device, devIdx, settings_.StrErrXls + " " + e.what());
+        PostDeviceError(device, devIdx, settings_.StrErrXls + " " + Shown(e));
         return false;
     }
     return true;
@@ -711,9 +716,9 @@ void tExcelOutput::EndCycle(tDevice& device, int devIdx) {
 
 int tExcelOutput::SendMwToExcelIncomeInspect(tDevice& device, int devIdx) {
     if (busy_) {
-        Log(devIdx, std::string("SendMwTo refused: ") + std::string(kBusy));
-        host_.SetGeneralErrorTxt(std::string(kBusy));
-        Post(WM_ERRORMSG, kErrExcel, -1, std::string(kBusy));
+        Log(devIdx, "SendMwTo refused: another value is being written to the spreadsheet");
+        host_.SetGeneralErrorTxt(settings_.StrXlsBusy);
+        Post(WM_ERRORMSG, kErrExcel, -1, settings_.StrXlsBusy);
         return kXlsWriteFailed;
     }
     const BusyScope busy(busy_);
@@ -741,15 +746,15 @@ int tExcelOutput::SendMwToExcelIncomeInspect(tDevice& device, int devIdx) {
 
 void tExcelOutput::LoadExcelTable(const std::string& barcode) {
     if (busy_) {
-        Log(-1, "Barcode refused: " + std::string(kBusy));
-        host_.ShowMessage("The workbook cannot be opened now: " + std::string(kBusy) + ".");
+        Log(-1, "Barcode refused: another value is being written to the spreadsheet");
+        host_.ShowMessage(settings_.StrXlsNotNow + " " + settings_.StrXlsBusy);
         return;
     }
     const BusyScope busy(busy_);
     settings_ = host_.ExcelSettings();
     if (!BarcodeAcceptable(barcode)) {
         Log(-1, "Barcode refused: " + DiagLog::escapeControlChars(barcode));
-        host_.ShowMessage("The barcode cannot name a workbook (letters, digits, \"_\" and \"-\" only).");
+        host_.ShowMessage(settings_.StrBadBarcode + " " + barcode);
         return;
     }
     const auto folder = settings_.IncomeInspectPath.empty()
@@ -850,7 +855,7 @@ bool tExcelOutput::StepBackDevice(tDevice& device, int devIdx) {
         excelAppl_->setVisible(true);
     } catch (const SpreadsheetError& e) {
         Log(devIdx, std::string("Error stepping back: ") + e.what());
-        PostDeviceError(device, devIdx, settings_.StrErrXls + " " + e.what());
+        PostDeviceError(device, devIdx, settings_.StrErrXls + " " + Shown(e));
         UnConnectExcel();
         return false;
     }
@@ -861,9 +866,9 @@ bool tExcelOutput::StepBackDevice(tDevice& device, int devIdx) {
 int tExcelOutput::DelLastExcelMw(std::span<const int> lastExcelDevices) {
     if (busy_) {
         // Nothing was taken back; the step back can be tried again.
-        Log(-1, "Step back refused: " + std::string(kBusy));
-        host_.SetGeneralErrorTxt(std::string(kBusy));
-        Post(WM_ERRORMSG, kErrExcel, -1, std::string(kBusy));
+        Log(-1, "Step back refused: another value is being written to the spreadsheet");
+        host_.SetGeneralErrorTxt(settings_.StrXlsBusy);
+        Post(WM_ERRORMSG, kErrExcel, -1, settings_.StrXlsBusy);
         return 0;
     }
     const BusyScope busy(busy_);

@@ -22,6 +22,7 @@
 // off until the output is free (Busy()).
 
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -84,6 +85,13 @@ struct tExcelSettings : tAdditionalItems {
     std::string StrErrXls = "Excel?";
     std::string StrErrXlsVorlage = "Excel-Vorlage?";
     std::string StrErrXlsDatei = "Excel-Datei?";
+    // Translated texts of refusals and waits (see tTranslatedTexts); "%1"
+    // in StrXlsNoAnswer stands for the seconds waited.
+    std::string StrXlsBusy = "ein anderer Wert wird gerade in die Tabelle geschrieben";
+    std::string StrXlsNoAnswer = "die Tabellenkalkulation hat nicht innerhalb von %1 s geantwortet";
+    std::string StrXlsNoList = "die Liste der offenen Arbeitsmappen kann nicht gelesen werden";
+    std::string StrXlsNotNow = "Die Vorlage kann jetzt nicht geöffnet werden:";
+    std::string StrBadBarcode = "Ungültiger Barcode:";
 
     // Stamped on every posted message.
     std::uint64_t Generation = 0;
@@ -165,6 +173,9 @@ class tExcelOutput {
     // What the operator reads when the list of open workbooks could not be
     // read, with the spreadsheet's own reason (it did not answer, it ended).
     std::string ListFailedText() const;
+    // A failure's reason as the operator reads it: the spreadsheet that did
+    // not answer in their language, any other reason as it came.
+    std::string Shown(const std::exception& e) const;
     bool OpenFileWorkbook(tDevice& device, int devIdx, const std::string& file);
 
     // Writes the device's value (and its additional items) into the sheet

@@ -10,10 +10,31 @@
 
 namespace quorix {
 
+namespace {
+
+std::string HelpFolderName(const std::string& languageName) {
+    const bool german = AsciiCompareText(languageName, "DEUTSCH") == 0;
+    return german ? "Help/Quorix_DE" : "Help/Quorix_EN";
+}
+
+}  // namespace
+
+std::string HelpPageWanted(const std::string& programDir, const std::string& languageName,
+                           std::uint32_t context) {
+    return withTrailingSlash(programDir) + HelpFolderName(languageName) + "/" + std::to_string(context) +
+           ".html";
+}
+
+std::string NotOpenedText(const tTranslator& translator, const std::string& target, tNotOpened why) {
+    const char* reason =
+        why == tNotOpened::FileMissing ? "~Datei nicht gefunden" : "~Kein Programm zum Öffnen vorhanden";
+    return translator.Translate("~Kann nicht geöffnet werden:", "_") + "\n" + target + "\n" +
+           translator.Translate(reason, "_");
+}
+
 std::string HelpPagePath(const std::string& programDir, const std::string& languageName,
                          std::uint32_t context) {
-    const bool german = AsciiCompareText(languageName, "DEUTSCH") == 0;
-    const std::string folderName = german ? "Help/Quorix_DE" : "Help/Quorix_EN";
+    const std::string folderName = HelpFolderName(languageName);
     const auto folder = PathResolver::resolve(programDir, folderName);
     if (!folder) return {};
     std::error_code ec;

@@ -26,6 +26,11 @@ void tTranslatedTexts::Translate(const tTranslator& translator) {
     StrErrPortNotOpen = tr("~Port nicht geöffnet");
     StrError = "ERR";
     StrErrMaxMin = tr("~ERR Max/Min");
+    StrXlsBusy = tr("~ein anderer Wert wird gerade in die Tabelle geschrieben");
+    StrXlsNoAnswer = tr("~die Tabellenkalkulation hat nicht innerhalb von %1 s geantwortet");
+    StrXlsNoList = tr("~die Liste der offenen Arbeitsmappen kann nicht gelesen werden");
+    StrXlsNotNow = tr("~Die Vorlage kann jetzt nicht geöffnet werden:");
+    StrBadBarcode = tr("~Ungültiger Barcode:");
     for (int i = kFirstRequestKey; i <= kLastRequestKey; ++i) {
         const tTasteDef& key = TastenDefTable[static_cast<std::size_t>(i)];
         TastenCaption[static_cast<std::size_t>(i)] = key.IsSourceText() ? tr(key.s) : std::string(key.s);

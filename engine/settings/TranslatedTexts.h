@@ -21,6 +21,11 @@ struct tTranslatedTexts {
     std::string StrErrAntUSB, StrErrFM2TR, StrErrBlueDatRec, StrErrNotAssigned;
     std::string StrErrSenderOff, StrErrGeraetOff, StrErrGeraetOffLong, StrErrSteute;
     std::string StrError, StrErrMaxMin, StrErrPortNotOpen;
+    // The spreadsheet output's refusals and failures: another value is being
+    // written; the application did not answer within "%1" seconds; its list
+    // of open workbooks cannot be read; a barcode's template cannot be
+    // opened now; a barcode that names no template.
+    std::string StrXlsBusy, StrXlsNoAnswer, StrXlsNoList, StrXlsNotNow, StrBadBarcode;
     // Request-key captions by key index (entry 0 unused); the source texts
     // among them are translated.
     std::array<std::string, kLastRequestKey + 1> TastenCaption;

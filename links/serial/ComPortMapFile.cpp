@@ -55,9 +55,13 @@ void ReloadComPortMap(const std::string& dataDir) {
         FrmDiag().AddLog("PORTS.INI could not be read; no COM number stands for a device");
 }
 
-bool WriteComPortEntry(const std::string& dataDir, int com, std::string_view path) {
-    if (com < 1 || com > ComPortMap::kMaxComNumber) return false;
-    if (!path.empty() && path.front() != '/') return false;
+bool WriteComPortEntry(const std::string& dataDir, int com, std::string_view path, std::string* why) {
+    const auto fail = [why](std::string reason) {
+        if (why) *why = std::move(reason);
+        return false;
+    };
+    if (com < 1 || com > ComPortMap::kMaxComNumber) return fail("no COM number " + std::to_string(com));
+    if (!path.empty() && path.front() != '/') return fail("not an absolute path: " + std::string(path));
     try {
         tPgIniFile ini(PortsIniPath(dataDir));
         const auto key = "COM" + std::to_string(com);
@@ -66,23 +70,29 @@ bool WriteComPortEntry(const std::string& dataDir, int com, std::string_view pat
         } else {
             ini.WriteString(kSection, key, path);
         }
-        return ini.FlushBuffer();
+        if (ini.FlushBuffer()) return true;
+        const std::string reason = ini.LastError();
+        // The file stays as it was; the object must not try again when it goes.
+        ini.DiscardChanges();
+        return fail(reason);
     } catch (const std::exception& e) {
         FrmDiag().AddLog(std::string("COM port map: PORTS.INI cannot be written: ") + e.what());
-        return false;
+        return fail(e.what());
     }
 }
 
-std::optional<int> ComNumberForDevice(const std::string& dataDir, const std::string& path, int lowest) {
+std::optional<int> ComNumberForDevice(const std::string& dataDir, const std::string& path, int lowest,
+                                      std::string* why) {
     ComPortMap& map = ComPortMap::global();
     if (const auto com = map.comOf(path)) return com;
     const auto taken = map.entries();
     for (int com = std::max(lowest, 1); com <= ComPortMap::kMaxComNumber; ++com) {
         if (taken.count(com) != 0) continue;
-        if (!WriteComPortEntry(dataDir, com, path)) return std::nullopt;
+        if (!WriteComPortEntry(dataDir, com, path, why)) return std::nullopt;
         ReloadComPortMap(dataDir);
         return com;
     }
+    if (why) *why = "no COM number is free";
     return std::nullopt;
 }
 

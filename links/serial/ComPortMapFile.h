@@ -30,12 +30,16 @@ void ReloadComPortMap(const std::string& dataDir);
 // The COM number the device at path stands for in the process-wide map;
 // a device without one is given the lowest free number from `lowest` on,
 // entered in the PORTS.INI of dataDir (and the map read again). None when
-// no number is free or the file cannot be written.
-std::optional<int> ComNumberForDevice(const std::string& dataDir, const std::string& path, int lowest = 3);
+// no number is free or the file cannot be written; `why` (when given) then
+// says which, for the operator.
+std::optional<int> ComNumberForDevice(const std::string& dataDir, const std::string& path, int lowest = 3,
+                                      std::string* why = nullptr);
 
 // Enters path as COM number com in the folder's PORTS.INI (an empty path
 // removes the entry). False for a number outside 1..256, a path that is not
-// absolute, or a file that cannot be read or written.
-bool WriteComPortEntry(const std::string& dataDir, int com, std::string_view path);
+// absolute, or a file that cannot be read or written; `why` (when given)
+// then holds the reason.
+bool WriteComPortEntry(const std::string& dataDir, int com, std::string_view path,
+                       std::string* why = nullptr);
 
 }  // namespace quorix

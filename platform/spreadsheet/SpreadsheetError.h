@@ -21,4 +21,17 @@ class SpreadsheetStartError : public SpreadsheetError {
     using SpreadsheetError::SpreadsheetError;
 };
 
+// A call the application did not answer within the caller's bound, or a
+// later call refused while that one still holds the application. Carries
+// the bound, so that the operator's text can be said in their language.
+class SpreadsheetNoAnswerError : public SpreadsheetError {
+  public:
+    SpreadsheetNoAnswerError(const std::string& what, long long boundSeconds)
+        : SpreadsheetError(what), boundSeconds_(boundSeconds) {}
+    long long boundSeconds() const { return boundSeconds_; }
+
+  private:
+    long long boundSeconds_;
+};
+
 }  // namespace quorix

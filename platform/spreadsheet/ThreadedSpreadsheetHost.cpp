@@ -65,6 +65,8 @@ struct ThreadedSpreadsheetHost::Core {
     std::uint64_t nextSeq = 0;
     std::uint64_t stuckSeq = 0;
     std::string stuckReason;
+    // The bound of the call given up when it ran out of time; 0 otherwise.
+    long long stuckBoundSeconds = 0;
 
     bool post(std::function<void()> task) {
         {
@@ -85,9 +87,11 @@ struct ThreadedSpreadsheetHost::Core {
         post([object = std::move(object)] {});
     }
 
-    [[noreturn]] void giveUp(std::uint64_t seq, std::string reason) {
+    [[noreturn]] void giveUp(std::uint64_t seq, std::string reason, long long boundSeconds = 0) {
         stuckSeq = seq;
         stuckReason = reason;
+        stuckBoundSeconds = boundSeconds;
+        if (boundSeconds > 0) throw SpreadsheetNoAnswerError(reason, boundSeconds);
         throw SpreadsheetError(reason);
     }
 
@@ -121,7 +125,8 @@ struct ThreadedSpreadsheetHost::Core {
             if (waited >= options.callBound) {
                 const auto seconds =
                     std::chrono::duration_cast<std::chrono::seconds>(options.callBound).count();
-                giveUp(seq, "the spreadsheet did not answer within " + std::to_string(seconds) + " s");
+                giveUp(seq, "the spreadsheet did not answer within " + std::to_string(seconds) + " s",
+                       seconds);
             }
         }
     }
@@ -132,7 +137,11 @@ struct ThreadedSpreadsheetHost::Core {
     std::invoke_result_t<F&> run(F f) {
         using R = std::invoke_result_t<F&>;
         if (pending) throw SpreadsheetError("another spreadsheet call is pending");
-        if (stuck()) throw SpreadsheetError(stuckReason + "; it has not answered since");
+        if (stuck()) {
+            const std::string reason = stuckReason + "; it has not answered since";
+            if (stuckBoundSeconds > 0) throw SpreadsheetNoAnswerError(reason, stuckBoundSeconds);
+            throw SpreadsheetError(reason);
+        }
         auto task = std::make_shared<std::packaged_task<R()>>(std::move(f));
         std::future<R> result = task->get_future();
         const std::uint64_t seq = ++nextSeq;

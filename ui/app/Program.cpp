@@ -97,7 +97,8 @@ SpreadsheetHost* Program::Parts::spreadsheetHost() {
 }
 
 std::unique_ptr<StartupEngine> Program::Parts::makeEngine() {
-    const ProgramParts parts{&loop, &ftBus, spreadsheetHost(), &translator, &messageBoxes, switches.OnlyInit};
+    const ProgramParts parts{
+        &loop, &ftBus, spreadsheetHost(), &translator, &messageBoxes, switches.OnlyInit, &helpOpener};
     return makeProgramEngine(mainWindow.poster(), parts);
 }
 

@@ -29,6 +29,7 @@
 #include "ui/runtime/TerminationSignals.h"
 #include "ui/settings/TFrmHinweis.h"
 #include "ui/startup/CommandLineSwitches.h"
+#include "ui/widgets/DesktopOpener.h"
 #include "ui/widgets/QtMessageBoxes.h"
 #include "ui/widgets/TFrmDiag.h"
 
@@ -81,6 +82,9 @@ class Program {
         // Failures the operator must see (a file that could not be saved),
         // in the operator's language.
         QtMessageBoxes messageBoxes{&translator};
+        // The help pages go to the desktop's opener, which says when nothing
+        // showed them.
+        DesktopOpener helpOpener{&messageBoxes, [this] { return &translator; }};
         // Suspend and resume of the machine, as the login manager announces
         // them; it outlives the window that handles them.
         LogindPowerSource powerSource;

@@ -23,6 +23,7 @@ std::unique_ptr<StartupEngine> makeProgramEngine(MessagePoster& poster, const Pr
     // data folder it finds empty stays empty.
     env.readOnly = parts.readOnly;
     env.spreadsheet = parts.spreadsheet;
+    if (parts.helpOpener) env.helpOpener = parts.helpOpener;
     MainLoop* loop = parts.loop;
     const std::string programDir = env.programDir;
     env.antStickSetup = [&poster, loop, programDir] {

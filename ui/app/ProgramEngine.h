@@ -10,6 +10,7 @@ class MessageBoxes;
 class MessagePoster;
 class SpreadsheetHost;
 class StartupEngine;
+class tHelpOpener;
 class tTranslator;
 
 // What the program hands the data module: its main loop, the hardware and
@@ -24,6 +25,8 @@ struct ProgramParts {
     MessageBoxes* messageBoxes = nullptr;
     // Switch I: set up the ports, save nothing.
     bool readOnly = false;
+    // Where help pages are shown (none: the desktop's opener, unwatched).
+    tHelpOpener* helpOpener = nullptr;
 };
 
 // The data module as the main window's engine, posting to `poster`.

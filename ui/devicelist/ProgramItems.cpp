@@ -3,16 +3,19 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QUrl>
 #include <filesystem>
 
 #include "engine/datamodule/TD.h"
+#include "engine/settings/HelpOpener.h"
 #include "foundation/AutostartLinks.h"
 #include "foundation/DiagLog.h"
+#include "foundation/MessageBoxes.h"
 #include "ui/devicelist/TFrmMainBig.h"
 #include "ui/language/TMultiLang.h"
 #include "ui/mainwindow/TFrmQuorixMain.h"
+#include "ui/widgets/DesktopOpener.h"
+#include "ui/widgets/QtMessageBoxes.h"
 
 namespace quorix {
 
@@ -20,9 +23,16 @@ std::string ProgramItems::programFile() const {
     return programFile_.empty() ? QCoreApplication::applicationFilePath().toStdString() : programFile_;
 }
 
+ProgramItems::ProgramItems(TFrmMainBig& window) : w_(window) {}
+
+ProgramItems::~ProgramItems() = default;
+
 bool ProgramItems::openUrl(const QUrl& url) {
     if (openUrl_) return openUrl_(url);
-    return QDesktopServices::openUrl(url);
+    if (!opener_)
+        opener_ = std::make_unique<DesktopOpener>(
+            w_.Boxes(), []() -> const tTranslator* { return DExists() ? &D().Translator() : nullptr; });
+    return opener_->Open(url.isLocalFile() ? url.toLocalFile().toStdString() : url.toString().toStdString());
 }
 
 void ProgramItems::Autostart(std::optional<bool> desktop) {
@@ -69,13 +79,20 @@ void ProgramItems::Language() {
     if (!multiLang) return;
     if (w_.WithWatchWaiting([multiLang] { return ExecModal(*multiLang); }) != QDialog::Accepted) return;
     if (DExists()) D().Translate();
-    const QString name = QString::fromStdString(multiLang->LngName()).toUpper();
-    w_.Menu().MItLiesmich->setText(name == QLatin1String("DEUTSCH") ? QStringLiteral("liesmich.txt")
-                                                                    : QStringLiteral("readme.txt"));
+    ReadmeCaption();
     // The main window redraws what is not a widget text of its own.
     for (QWidget* top : QApplication::topLevelWidgets())
         if (auto* main = dynamic_cast<TFrmQuorixMain*>(top)) main->Translate();
     w_.RefreshValidRows();
+}
+
+void ProgramItems::ReadmeCaption() {
+    // Before a language is chosen the item keeps its German name.
+    TMultiLang* multiLang = w_.MultiLang();
+    if (!multiLang || multiLang->LngName().empty()) return;
+    const QString name = QString::fromStdString(multiLang->LngName()).toUpper();
+    w_.Menu().MItLiesmich->setText(name == QLatin1String("DEUTSCH") ? QStringLiteral("liesmich.txt")
+                                                                    : QStringLiteral("readme.txt"));
 }
 
 void ProgramItems::Readme() {
@@ -85,6 +102,19 @@ void ProgramItems::Readme() {
     std::filesystem::path file = programDir / name;
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) file = programDir / "Setup" / name;
+    if (!std::filesystem::exists(file, ec)) {
+        // Named as the program folder's file: that is where it belongs.
+        FrmDiag().AddLog("Readme not found: " + (programDir / name).string());
+        const tIdentityTranslator sourceTexts;
+        const std::string text =
+            NotOpenedText(DExists() ? D().Translator() : static_cast<const tTranslator&>(sourceTexts),
+                          (programDir / name).string(), tNotOpened::FileMissing);
+        if (MessageBoxes* boxes = w_.Boxes())
+            boxes->ShowMsgDlg(text);
+        else
+            ShowMsgDlg(&w_, text);
+        return;
+    }
     openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
 }
 

@@ -5,6 +5,7 @@
 // diagnostic window.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,16 +14,18 @@ class QWidget;
 
 namespace quorix {
 
+class DesktopOpener;
 class TFrmMainBig;
 
 class ProgramItems {
   public:
-    explicit ProgramItems(TFrmMainBig& window) : w_(window) {}
+    explicit ProgramItems(TFrmMainBig& window);
+    ~ProgramItems();
     ProgramItems(const ProgramItems&) = delete;
     ProgramItems& operator=(const ProgramItems&) = delete;
 
     // Where the readme and the web page are opened; the desktop's opener
-    // unless given.
+    // (which says when nothing opened them) unless given.
     void setOpenUrl(std::function<bool(const QUrl&)> open) { openUrl_ = std::move(open); }
     // The program file the autostart entry starts (the running program
     // unless given).
@@ -37,6 +40,10 @@ class ProgramItems {
     // The autostart check marks from the entries present (window creation).
     void ReadAutostart();
     void Language();
+    // The readme item names the file of the language chosen.
+    void ReadmeCaption();
+    // Opens the readme; says so when neither the program folder nor its
+    // Setup folder has it.
     void Readme();
     void WebPage();
     void Diagnosis();
@@ -47,6 +54,7 @@ class ProgramItems {
 
     TFrmMainBig& w_;
     std::function<bool(const QUrl&)> openUrl_;
+    std::unique_ptr<DesktopOpener> opener_;
     std::string programFile_;
     QWidget* diagWindow_ = nullptr;
 };

@@ -151,6 +151,8 @@ void TFrmMainBig::setIniName(std::function<std::string()> iniName) {
 
 void TFrmMainBig::FormCreate() {
     if (multiLang_) multiLang_->TranslateForm(*this);
+    // The readme is named as the language chosen at the last start has it.
+    Program().ReadmeCaption();
     SelectedViewDevice = 0;
     // Keys and clicks of every window of the program pass here first.
     qApp->installEventFilter(&input_);

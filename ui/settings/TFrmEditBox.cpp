@@ -67,7 +67,9 @@ TFrmEditBox::TFrmEditBox(QWidget* owner, std::vector<tBoxDialogHost::Switch> swi
                 i, index <= 0 ? std::string() : switches_.at(static_cast<std::size_t>(index - 1)).identity);
         });
     }
-    connect(ui_->BtnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui_->BtnOk, &QPushButton::clicked, this, [this] {
+        if (!onOk_ || onOk_()) accept();
+    });
     connect(ui_->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -170,16 +172,24 @@ bool ShowEditBox(const tSettingsDialogEnv& env, tBoxDialogHost& host) {
     TFrmEditBox form(env.owner, host.Switches(),
                      env.boxes ? *env.boxes : static_cast<MessageBoxes&>(qtBoxes));
     TranslateSettingsForm(form, env.lang);
-    form.InitData(host.Settings(), host.ComPorts(), [&host](int com) { return host.PortPath(com); });
-    if (ExecModal(form) != QDialog::Accepted) return false;
-    const auto before = BoxRowsOf(host.Settings());
-    form.GetData(host.Settings());
-    host.SaveToIni();
-    if (tBoxPortRules::BoxesChanged(before, BoxRowsOf(host.Settings()))) {
+    const auto portPath = [&host](int com) { return host.PortPath(com); };
+    form.InitData(host.Settings(), host.ComPorts(), portPath);
+    form.SetOnOk([&form, &host, &portPath] {
+        const auto before = BoxRowsOf(host.Settings());
+        form.GetData(host.Settings());
+        host.SaveToIni();
+        // A box left without its port by an earlier try is tried again.
+        if (!tBoxPortRules::BoxesChanged(before, BoxRowsOf(host.Settings())) && host.BoxesSetUp())
+            return true;
         host.DestroyBoxes(true);
         host.CreateBoxes();
-    }
-    return true;
+        if (host.BoxesSetUp()) return true;
+        // The rows show what was set up: a box refused for a port present
+        // in hardware is switched off now.
+        form.InitData(host.Settings(), host.ComPorts(), portPath);
+        return false;
+    });
+    return ExecModal(form) == QDialog::Accepted;
 }
 
 namespace {
@@ -209,6 +219,7 @@ class DataModuleBoxDialogHost final : public tBoxDialogHost {
     bool SaveToIni() override { return d_.SaveToIni(); }
     void DestroyBoxes(bool doShowInfo) override { d_.DestroyBoxes(doShowInfo); }
     void CreateBoxes() override { d_.CreateBoxes(); }
+    bool BoxesSetUp() const override { return d_.BoxesSetUp(); }
     std::string PortPath(int com) const override { return d_.BoxPortPath(com); }
 
   private:

@@ -37,7 +37,10 @@ class tBoxDialogHost {
     virtual std::vector<Switch> Switches() const = 0;
     virtual bool SaveToIni() = 0;
     virtual void DestroyBoxes(bool doShowInfo) = 0;
+    // Makes the active boxes; what fails is told the operator.
     virtual void CreateBoxes() = 0;
+    // True when every active box has its port.
+    virtual bool BoxesSetUp() const { return true; }
     // The path other programs open for a box on COM `com`.
     virtual std::string PortPath(int com) const;
 };
@@ -55,6 +58,9 @@ class TFrmEditBox final : public QDialog {
     void InitData(const tProgramSettings& settings, tComPortList& comPorts,
                   std::function<std::string(int com)> portPath = {});
     void GetData(tProgramSettings& settings) const;
+    // Run at OK before the dialog closes; false keeps it open (a box could
+    // not be set up and the operator has been told).
+    void SetOnOk(std::function<bool()> onOk) { onOk_ = std::move(onOk); }
 
     const tBoxPortRules& Rules() const { return *rules_; }
     QComboBox& CBxVirtualCom(int box) const { return *com_.at(static_cast<std::size_t>(box)); }
@@ -83,11 +89,14 @@ class TFrmEditBox final : public QDialog {
     std::array<QComboBox*, kVirtualBoxCount> switch_{};
     std::array<QLabel*, kVirtualBoxCount> path_{};
     std::function<std::string(int com)> portPath_;
+    std::function<bool()> onOk_;
     bool filling_ = false;
 };
 
-// The menu item (after the COM list was refreshed): stores the boxes and
-// rebuilds them when a port or an active state changed. True when confirmed.
+// The menu item (after the COM list was refreshed): OK stores the boxes and
+// rebuilds them when a port or an active state changed, or when a box is
+// still without its port. While an active box has no port the dialog stays
+// open, showing the boxes as they are now. True when confirmed.
 bool ShowEditBox(const tSettingsDialogEnv& env, tBoxDialogHost& host);
 bool ShowEditBox(const tSettingsDialogEnv& env, TD& d);
 

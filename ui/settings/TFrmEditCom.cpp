@@ -5,7 +5,10 @@
 #include <QPushButton>
 
 #include "engine/datamodule/TD.h"
+#include "foundation/DiagLog.h"
+#include "foundation/MessageBoxes.h"
 #include "links/serial/ComPortMapFile.h"
+#include "ui/widgets/QtMessageBoxes.h"
 #include "ui_TFrmEditCom.h"
 
 namespace quorix {
@@ -14,7 +17,9 @@ TFrmEditCom::TFrmEditCom(QWidget* owner) : QDialog(owner), ui_(std::make_unique<
     ui_->setupUi(this);
     // The language files keep this dialog's texts under that name.
     setObjectName(QStringLiteral("FrmEditConfig"));
-    connect(ui_->BtnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui_->BtnOk, &QPushButton::clicked, this, [this] {
+        if (!onOk_ || onOk_()) accept();
+    });
     connect(ui_->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     for (int k = 0; k < 2; ++k)
         connect(&deviceBox(k), &QComboBox::editTextChanged, this, [this] { checkChoices(); });
@@ -87,21 +92,42 @@ void TFrmEditCom::checkChoices() {
     ui_->BtnOk->setEnabled(valid);
 }
 
-void ShowEditCom(const tSettingsDialogEnv& env, TD& d) {
-    TFrmEditCom form(env.owner);
+namespace {
+
+// Writes the devices that differ from the map in force into PORTS.INI and
+// puts the map in force again. False when the file could not be written:
+// the operator is told which file and why.
+bool WriteChosenDevices(const std::array<std::string, 2>& chosen, TD& d, MessageBoxes& boxes) {
+    // Compared with the map now, not as the dialog opened: after a failed
+    // OK one number may be written already.
     const std::map<int, std::string> mapped = ComPortMap::global().entries();
-    form.SetPorts(mapped, d.SerialDevicesPresentNow());
-    if (!EditProgramSettings(form, env, d)) return;
-    const auto chosen = form.ChosenDevices();
     bool changed = false;
-    for (int k = 0; k < 2; ++k) {
+    std::string why;
+    bool written = true;
+    for (int k = 0; k < 2 && written; ++k) {
         const auto it = mapped.find(k + 1);
         const std::string before = it == mapped.end() ? std::string() : it->second;
         if (chosen[static_cast<std::size_t>(k)] == before) continue;
         changed = true;
-        WriteComPortEntry(d.DataFolder(), k + 1, chosen[static_cast<std::size_t>(k)]);
+        written = WriteComPortEntry(d.DataFolder(), k + 1, chosen[static_cast<std::size_t>(k)], &why);
     }
     if (changed) ReloadComPortMap(d.DataFolder());
+    if (written) return true;
+    const std::string path = PortsIniPath(d.DataFolder());
+    FrmDiag().AddLog("File not written: " + path + ": " + why);
+    boxes.ShowMsgDlg(d.SaveFailureText(path, why));
+    return false;
+}
+
+}  // namespace
+
+void ShowEditCom(const tSettingsDialogEnv& env, TD& d) {
+    TFrmEditCom form(env.owner);
+    QtMessageBoxes ownBoxes(nullptr, &form);
+    MessageBoxes& boxes = env.boxes ? *env.boxes : ownBoxes;
+    form.SetPorts(ComPortMap::global().entries(), d.SerialDevicesPresentNow());
+    form.SetOnOk([&form, &d, &boxes] { return WriteChosenDevices(form.ChosenDevices(), d, boxes); });
+    EditProgramSettings(form, env, d);
 }
 
 }  // namespace quorix

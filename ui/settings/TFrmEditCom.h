@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,6 +36,9 @@ class TFrmEditCom final : public QDialog {
     void GetData(tProgramSettings& settings) const;
     // The device chosen for COM 1 and COM 2; empty: none.
     std::array<std::string, 2> ChosenDevices() const;
+    // Run at OK before the dialog closes; false keeps the dialog open (the
+    // choice could not be put in force and the operator has been told).
+    void SetOnOk(std::function<bool()> onOk) { onOk_ = std::move(onOk); }
 
     Ui::TFrmEditCom& ui() { return *ui_; }
 
@@ -46,12 +50,14 @@ class TFrmEditCom final : public QDialog {
     std::unique_ptr<Ui::TFrmEditCom> ui_;
     std::map<int, std::string> mapped_;
     std::vector<tSerialDevicePresent> present_;
+    std::function<bool()> onOk_;
 };
 
 // The menu item. OK also writes the two numbers' devices into the data
 // folder's PORTS.INI and reads the COM port map again; the caller compares
 // ShowCom and the map before and after and rebuilds the device list when
-// either changed.
+// either changed. A PORTS.INI that cannot be written is said (env.boxes)
+// and the dialog stays open.
 void ShowEditCom(const tSettingsDialogEnv& env, TD& d);
 
 }  // namespace quorix

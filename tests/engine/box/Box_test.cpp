@@ -6,15 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "engine/box/BoxSet.h"
+#include "engine/datamodule/TD.h"
+#include "engine/devicelinks/ComPortList.h"
+#include "foundation/MessageBoxes.h"
 #include "platform/vserial/VirtualSerialPort.h"
 #include "tests/engine/box/BoxStation.h"
+#include "tests/engine/datamodule/DataModuleFixture.h"
+#include "tests/engine/datamodule/ShippedLanguage.h"
 #include "tests/foundation/TempDir.h"
 #include "tests/support/MachineFacilities.h"
 
@@ -309,7 +316,7 @@ TEST_F(BoxTest, APortHeldByAnotherVirtualPortLeavesABoxWithoutPort) {
     boxes->SendMwToBox(0, BoxValue{1, "1.0", false, "", 0, 0}, {});
 }
 
-TEST_F(BoxTest, AFailedRegistrationIsReported) {
+TEST_F(BoxTest, AFailedRegistrationLeavesTheBoxAndAMarkedPortIsNotRegisteredAgain) {
     station.registerOk = false;
     activate(0, 3);
     boxes->CreateBoxes();
@@ -387,6 +394,76 @@ TEST_F(BoxTest, AnExternalProgramReadsTheIdentification) {
     loop.pumpUntil([&] { return done.load(); }, 30s);
     runner.join();
     EXPECT_EQ(output, kIdent);
+}
+
+// ---- The program's boxes ----------------------------------------------------
+
+// The boxes as the program makes them: the data module's own box host, its
+// texts from the shipped English file, its message boxes (the operator's
+// answers scripted), the registrar of the COM database not installed in
+// the program folder.
+class DataModuleBoxes : public test::DataModuleTest {
+  protected:
+    DataModuleBoxes() {
+        tDataModuleEnv e = env();
+        e.loop = &loop;
+        e.boxPortFolder = ports();
+        e.translator = &english.translator;
+        e.messageBoxes = &operatorBoxes;
+        d = std::make_unique<TD>(std::move(e));
+        d->ComPorts.Entries.assign(kComPortCount, tComPortEntry{});
+        d->ComPorts.Filled = true;
+    }
+    ~DataModuleBoxes() override {
+        if (d) d->DestroyBoxes(false);
+        d.reset();
+    }
+    fs::path ports() const { return fs::path(dir.path()) / "ports"; }
+    void activate(int box, int com) {
+        d->Settings.VirtualCom[std::size_t(box)] = com;
+        d->Settings.VirtualComActive[std::size_t(box)] = true;
+    }
+
+    test::ShippedLanguage english{"English"};
+    HeadlessMainLoop loop{clock};
+    ScriptedMessageBoxes operatorBoxes;
+    std::unique_ptr<TD> d;
+};
+
+// What could not be set up reaches the operator in a message box, and the
+// box is not shown as one other programs can open.
+TEST_F(DataModuleBoxes, APortPresentInHardwareIsSaidAndTheBoxSwitchedOff) {
+    d->ComPorts.Entries[4].State = cpsPlugged;  // COM 5
+    activate(2, 5);
+    d->CreateBoxes();
+    EXPECT_EQ(
+        operatorBoxes.shown,
+        (std::vector<std::string>{"Virtual COM ports are being installed!\n\rPort already in use: Com 5"}));
+    EXPECT_FALSE(d->Settings.VirtualComActive[2]);
+    EXPECT_FALSE(d->VirtualComCreated[2]);
+}
+
+TEST_F(DataModuleBoxes, APortThatCannotBeMadeIsSaidAndTheBoxHasNoPort) {
+    std::string error;
+    auto other = VirtualSerialPort::create(6, ports(), error);
+    ASSERT_TRUE(other) << error;
+    activate(0, 6);
+    d->CreateBoxes();
+    EXPECT_EQ(operatorBoxes.shown, (std::vector<std::string>{"VCP driver not installed!"}));
+    EXPECT_TRUE(d->Settings.VirtualComActive[0]);
+    EXPECT_FALSE(d->VirtualComCreated[0]) << "no port path to offer";
+    EXPECT_FALSE(d->BoxesSetUp());
+}
+
+TEST_F(DataModuleBoxes, AFailedRegistrationIsSaidWithItsReasonAndTheBoxWorks) {
+    d->ComPorts.ComDBStr = "00,00,00,00";
+    activate(0, 3);
+    d->CreateBoxes();
+    ASSERT_EQ(operatorBoxes.shown.size(), 1u);
+    EXPECT_EQ(operatorBoxes.shown[0], "Virtual COM ports are being installed!\n\r" + programDir() +
+                                          "Serivox: " + std::strerror(ENOENT));
+    EXPECT_TRUE(d->VirtualComCreated[0]);
+    EXPECT_TRUE(d->BoxesSetUp());
 }
 
 }  // namespace

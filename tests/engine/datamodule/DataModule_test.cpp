@@ -10,6 +10,7 @@
 
 #include "engine/device/Device.h"
 #include "foundation/DiagLog.h"
+#include "foundation/MessageBoxes.h"
 #include "links/common/ThreadsSuspended.h"
 #include "tests/engine/datamodule/DataModuleFixture.h"
 #include "tests/engine/device/DeviceTestSupport.h"
@@ -184,13 +185,15 @@ TEST_F(DataModule, HelpPageByLanguageAndContext) {
     writeFile(programDir() + "Help/Quorix_DE/65792.html", "de");
     writeFile(programDir() + "Help/Quorix_EN/index.html", "en");
     MarkingTranslator tr;
+    ScriptedMessageBoxes operatorBoxes;
     tDataModuleEnv e = env();
     e.translator = &tr;
+    e.messageBoxes = &operatorBoxes;
     TD d(e);
     struct Case {
         const char* language;
         std::uint32_t context;
-        std::string page;  // empty: nothing opened
+        std::string page;  // empty: nothing opened, and the operator is told
     };
     const Case cases[] = {
         {"Deutsch", 65792, programDir() + "Help/Quorix_DE/65792.html"},
@@ -202,12 +205,18 @@ TEST_F(DataModule, HelpPageByLanguageAndContext) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
         help.pages.clear();
+        operatorBoxes.shown.clear();
         tr.language = c.language;
         EXPECT_EQ(d.ShowHelp(c.context), !c.page.empty());
-        if (c.page.empty())
+        if (c.page.empty()) {
             EXPECT_TRUE(help.pages.empty());
-        else
+            EXPECT_EQ(operatorBoxes.shown,
+                      std::vector<std::string>{"EN:Kann nicht geöffnet werden:\n" + programDir() +
+                                               "Help/Quorix_DE/7.html\nEN:Datei nicht gefunden"});
+        } else {
             EXPECT_EQ(help.pages, std::vector<std::string>{c.page});
+            EXPECT_TRUE(operatorBoxes.shown.empty());
+        }
     }
 }
 

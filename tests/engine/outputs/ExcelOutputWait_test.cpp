@@ -3,10 +3,16 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <ostream>
+#include <thread>
 
+#include "engine/datamodule/DataModuleExcelHost.h"
 #include "engine/outputs/ExcelOutput.h"
+#include "foundation/MessageBoxes.h"
 #include "platform/spreadsheet/ThreadedSpreadsheetHost.h"
 #include "sim/spreadsheet/FakeSpreadsheet.h"
+#include "tests/engine/datamodule/DataModuleFixture.h"
+#include "tests/engine/datamodule/ShippedLanguage.h"
 #include "tests/engine/outputs/ExcelTestSupport.h"
 
 namespace quorix::test {
@@ -83,22 +89,37 @@ class EventWait final : public SpreadsheetWait {
     std::function<void()> event;
 };
 
-class ExcelOutputWaitTest : public ::testing::Test {
+// The output works for the program's data module: its settings, its texts
+// in the language chosen from the shipped files, its message boxes (the
+// operator's answers scripted).
+class ExcelOutputWaitTest : public DataModuleTest {
   protected:
     void SetUp() override {
-        templateFile = dir.touch("DAT/Default.xlt").string();
+        tDataModuleEnv e = env();
+        e.translator = &shipped.translator;
+        e.messageBoxes = &operatorBoxes;
+        d = std::make_unique<TD>(std::move(e));
+        // Each gauge writes into its own template.
+        d->XlsGlobSlct = false;
+        host = std::make_unique<tDataModuleExcelHost>(*d);
+        out = std::make_unique<tExcelOutput>(threaded, devices, poster, clock, *host);
+        templateFile = files.touch("DAT/Default.xlt").string();
         office->fake.addFile(templateFile, {FakeSheetContent{"Tabelle1", {}}});
-        host.settings.DataFolder = dir.folder();
         threaded.setWait(&wait);
         for (int i = 0; i < 2; ++i)
             devices.devices.push_back(MakeExcelGauge(ctx, link, i, templateFile, 2 + i, 5, 20));
     }
-    void TearDown() override { office->stall(false); }
+    void TearDown() override {
+        office->stall(false);
+        out.reset();
+        host.reset();
+        d.reset();
+    }
 
     int Send(int dev, const std::string& value) {
-        tDevice& d = devices.At(dev);
-        d.ActMesswertStr = value;
-        return out.SendMwToExcel(d, dev);
+        tDevice& g = devices.At(dev);
+        g.ActMesswertStr = value;
+        return out->SendMwToExcel(g, dev);
     }
     bool ErrorPostedFor(int lParam) const {
         for (const auto& m : poster.messagesOf(WM_ERRORMSG))
@@ -106,7 +127,10 @@ class ExcelOutputWaitTest : public ::testing::Test {
         return false;
     }
 
-    TempFolder dir;
+    ShippedLanguage shipped{"English"};
+    ScriptedMessageBoxes operatorBoxes;
+    std::unique_ptr<TD> d;
+    TempFolder files;
     std::string templateFile;
     std::shared_ptr<StallingOffice> office = std::make_shared<StallingOffice>();
     ThreadedSpreadsheetHost threaded{office, ThreadedSpreadsheetOptions{.callBound = 20s}};
@@ -115,35 +139,53 @@ class ExcelOutputWaitTest : public ::testing::Test {
     FakeLink link;
     DeviceList devices;
     RecordingPoster poster;
-    FakeClock clock{1'000'000, LocalTime{2026, 12, 14, 9, 30, 0, 0}};
-    ExcelHost host;
-    tExcelOutput out{threaded, devices, poster, clock, host};
+    std::unique_ptr<tDataModuleExcelHost> host;
+    std::unique_ptr<tExcelOutput> out;
 };
 
-TEST_F(ExcelOutputWaitTest, WorkArrivingWhileAValueWaitsIsRefusedVisiblyAndTheValueGoesOn) {
+// What the refusals say, in each shipped language.
+struct RefusalTexts {
+    const char* language;
+    const char* row;      // the refused gauge's row
+    const char* general;  // the refused step back
+    const char* message;  // the refused barcode
+};
+
+void PrintTo(const RefusalTexts& texts, std::ostream* os) {
+    *os << texts.language;
+}
+
+class ExcelOutputRefusals : public ExcelOutputWaitTest, public ::testing::WithParamInterface<RefusalTexts> {};
+
+TEST_P(ExcelOutputRefusals, WorkArrivingWhileAValueWaitsIsRefusedVisiblyAndTheValueGoesOn) {
+    const RefusalTexts& texts = GetParam();
+    shipped.engine.LngName = texts.language;
+    d->Translate();
     office->stall(true);
     int nestedValue = 0;
     bool busyMeanwhile = false;
     const std::array<int, 1> stepBack{0};
     wait.event = [&] {
-        busyMeanwhile = out.Busy();
+        busyMeanwhile = out->Busy();
         // A second gauge's value, a step back and a barcode, as the windows
         // could deliver them while the first value waits.
         nestedValue = Send(1, "2.5");
-        out.DelLastExcelMw(stepBack);
-        out.LoadExcelTable("Part1");
+        out->DelLastExcelMw(stepBack);
+        out->LoadExcelTable("Part1");
         office->stall(false);
     };
     ASSERT_EQ(Send(0, "1.25"), kXlsDelivered) << devices.At(0).GetErrorTxt();
     EXPECT_TRUE(busyMeanwhile);
-    EXPECT_FALSE(out.Busy());
+    EXPECT_FALSE(out->Busy());
 
     EXPECT_EQ(nestedValue, kXlsWriteFailed);
-    EXPECT_NE(devices.At(1).GetErrorTxt().find("being written"), std::string::npos)
-        << devices.At(1).GetErrorTxt();
+    EXPECT_EQ(devices.At(1).GetErrorTxt(), texts.row);
     EXPECT_TRUE(ErrorPostedFor(1));
     EXPECT_TRUE(ErrorPostedFor(-1));
-    EXPECT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(d->ErrorTxt, texts.general) << "the step back's refusal";
+    // The barcode's field is emptied by the window: the operator reads why
+    // nothing opened.
+    EXPECT_EQ(operatorBoxes.shown, std::vector<std::string>{texts.message});
 
     // The first value is in its cell; the second gauge, sent again, too.
     ASSERT_EQ(Send(1, "2.5"), kXlsDelivered) << devices.At(1).GetErrorTxt();
@@ -152,6 +194,49 @@ TEST_F(ExcelOutputWaitTest, WorkArrivingWhileAValueWaitsIsRefusedVisiblyAndTheVa
     auto sheet = app->workbook(1)->sheet(1);
     EXPECT_EQ(sheet->value(CellPos{5, 2}), CellValue(1.25));
     EXPECT_EQ(sheet->value(CellPos{5, 3}), CellValue(2.5));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, ExcelOutputRefusals,
+    ::testing::Values(
+        RefusalTexts{"English", "Excel? another value is being written to the spreadsheet",
+                     "another value is being written to the spreadsheet",
+                     "The template cannot be opened now: another value is being written to the spreadsheet"},
+        RefusalTexts{
+            "Deutsch", "Excel? ein anderer Wert wird gerade in die Tabelle geschrieben",
+            "ein anderer Wert wird gerade in die Tabelle geschrieben",
+            "Die Vorlage kann jetzt nicht geöffnet werden: ein anderer Wert wird gerade in die Tabelle "
+            "geschrieben"}),
+    [](const auto& info) { return std::string(info.param.language); });
+
+// A spreadsheet that does not answer within the bound: the row says what
+// failed and why in the operator's language, in each shipped language.
+TEST_F(ExcelOutputWaitTest, ASpreadsheetThatDoesNotAnswerIsSaidInTheOperatorsLanguage) {
+    ThreadedSpreadsheetHost quick{office, ThreadedSpreadsheetOptions{.callBound = 1s}};
+    tExcelOutput output{quick, devices, poster, clock, *host};
+    struct Case {
+        const char* language;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{"English",
+               "Excel? the list of open workbooks cannot be read: the spreadsheet did not answer within 1 s"},
+          Case{"Deutsch",
+               "Excel? die Liste der offenen Arbeitsmappen kann nicht gelesen werden: die "
+               "Tabellenkalkulation hat nicht innerhalb von 1 s geantwortet"}}) {
+        SCOPED_TRACE(c.language);
+        shipped.engine.LngName = c.language;
+        d->Translate();
+        office->stall(true);
+        tDevice& g = devices.At(0);
+        g.ActMesswertStr = "1.25";
+        output.SendMwToExcel(g, 0);
+        EXPECT_EQ(g.GetErrorTxt(), c.text);
+        office->stall(false);
+        // The call given up ends before the next case asks again.
+        for (int i = 0; i < 500 && quick.stuck(); ++i) std::this_thread::sleep_for(10ms);
+        ASSERT_FALSE(quick.stuck());
+    }
 }
 
 }  // namespace

@@ -520,7 +520,8 @@ TEST_F(ExcelOutputTest, AnUnreadableWorkbookListSaysWhy) {
     ASSERT_EQ(Send(d, "1.25"), kXlsDelivered);
     app.failNext(FakeSpreadsheetFault::WorkbookList, 1);
     EXPECT_EQ(Send(d, "2.5"), kXlsWorkbookFailed);
-    EXPECT_NE(d.GetErrorTxt().find("cannot be read: simulated failure"), std::string::npos)
+    // The output's texts untranslated are the German source texts.
+    EXPECT_NE(d.GetErrorTxt().find("kann nicht gelesen werden: simulated failure"), std::string::npos)
         << d.GetErrorTxt();
 }
 

@@ -25,6 +25,7 @@
 #include "tests/engine/datamodule/radio/DataModuleRadioFixture.h"
 #include "tests/ui/devicedialog/DevicePictureFiles.h"
 #include "tests/ui/language/LanguageFixture.h"
+#include "tests/ui/support/MessageBoxReader.h"
 #include "ui/devicelist/DeviceTypePictures.h"
 #include "ui/language/LanguageTranslator.h"
 #include "ui_DeviceHeader.h"
@@ -435,6 +436,45 @@ TEST_F(BThComHeaderTest, ThePortIsChosenFromTheSerialDevicesPresent) {
     again.setCurrentIndex(0);
     header->GetData(ctx);
     EXPECT_EQ(dev.BThComDevice->StoredPort, 0);
+}
+
+// A device that needs a COM number while PORTS.INI cannot be written (a
+// folder stands where the file belongs): OK says so in the operator's
+// language and the link keeps the port it had, never a silent port 0.
+TEST_F(BThComHeaderTest, ANumberThatCannotBeWrittenIsSaidAndThePortStays) {
+    ASSERT_TRUE(WriteComPortEntry(dataDir(), 3, "/dev/rfcomm0"));
+    LanguageFolders folders;
+    folders.copyShipped("English");
+    tLanguageEngine engine(folders.places());
+    engine.Init();
+    engine.LngName = "English";
+    const tLanguageTranslator english(engine);
+    tDataModuleEnv e = env();
+    e.poster = &poster;
+    e.loop = &loop;
+    e.translator = &english;
+    e.openableCom12 = [] { return std::vector<int>{}; };
+    e.pass = [](tDevice&, int, tDeviceWorkEnv&) { return true; };
+    e.serialDevicesPresent = [] {
+        return std::vector<tSerialDevicePresent>{{"/dev/rfcomm0", "rfcomm0"}, {"/dev/rfcomm1", "rfcomm1"}};
+    };
+    d = std::make_unique<TD>(e);
+    d->GetDevices(true, false, false, false, false, false, true);
+    ASSERT_TRUE(d->CreateNewBThComDevice());
+    tDevice& dev = d->LstDevices.At(d->LstDevices.Count() - 1);
+    dev.BThComDevice->StoredPort = 3;
+    Open(dev);
+    std::filesystem::remove(PortsIniPath(dataDir()));
+    std::filesystem::create_directory(dataDir() + "PORTS.INI");
+
+    header->ui().CBxBThComPort->setCurrentIndex(2);  // /dev/rfcomm1, no number yet
+    MessageBoxReader reader;
+    header->GetData(ctx);
+    ASSERT_EQ(reader.texts.size(), 1u);
+    EXPECT_EQ(reader.texts[0].rfind("File not saved!\n" + dataDir() + "PORTS.INI\n", 0), 0u)
+        << reader.texts[0];
+    EXPECT_EQ(dev.BThComDevice->StoredPort, 3);
+    EXPECT_FALSE(ComPortMap::global().comOf("/dev/rfcomm1"));
 }
 
 }  // namespace

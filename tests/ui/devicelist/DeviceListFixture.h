@@ -61,6 +61,8 @@ class DeviceListTest : public ::testing::Test {
             };
         }
         env.clock = &systemClock();
+        if (translator) env.translator = translator;
+        if (messageBoxes) env.messageBoxes = messageBoxes;
         env.programDir = programDir();
         env.dataDir = dataDir();
         env.exeBaseName = "QuorixProf";
@@ -108,6 +110,10 @@ class DeviceListTest : public ::testing::Test {
         return out;
     }
 
+    // The data module's language and message boxes (none unless a test
+    // says: the source texts, only the log).
+    const tTranslator* translator = nullptr;
+    MessageBoxes* messageBoxes = nullptr;
     // The serial ports COM1 and COM2 present (none unless a test says).
     std::vector<int> com12;
     // The blue-DAT receiver library the data module binds (none unless a

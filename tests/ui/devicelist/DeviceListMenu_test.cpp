@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QUrl>
 #include <filesystem>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "foundation/Clock.h"
 #include "foundation/DiagLog.h"
 #include "foundation/MessageBoxes.h"
+#include "foundation/PgIniFile.h"
 #include "foundation/ProgramFolders.h"
 #include "foundation/language/LanguageEngine.h"
 #include "links/serial/ComPortMapFile.h"
@@ -44,6 +46,7 @@
 #include "ui/settings/TFrmEditRF.h"
 #include "ui/settings/TFrmEditSounds.h"
 #include "ui/settings/TFrmEditZusatzdaten.h"
+#include "ui/widgets/QtMessageBoxes.h"
 #include "ui/widgets/TInfoWind.h"
 
 namespace quorix {
@@ -400,10 +403,15 @@ TEST_F(DeviceListMenuTest, AutostartItemsWriteTheDesktopEntries) {
 }
 
 // The readme of the program folder, else the one in its Setup folder; the
-// web page; both through the desktop's opener.
+// web page; both through the desktop's opener. A readme in neither place is
+// said, in the operator's language.
 TEST_F(DeviceListMenuTest, ReadmeAndWebPageGoToTheDesktopOpener) {
+    test::EnglishTranslator english;
+    translator = &english.translator;
+    QtMessageBoxes operatorBoxes(&english.translator);
     auto d = makeD();
     TFrmMainBig w;
+    w.setMessageBoxes(&operatorBoxes);
     w.setProgramDir(programDir());
     std::vector<QUrl> opened;
     w.setOpenUrl([&](const QUrl& url) {
@@ -411,6 +419,15 @@ TEST_F(DeviceListMenuTest, ReadmeAndWebPageGoToTheDesktopOpener) {
         return true;
     });
     w.FormCreate();
+    {
+        test::MessageBoxReader reader;
+        action(w, "MItLiesmich")->trigger();
+        EXPECT_EQ(reader.texts, std::vector<std::string>{"Cannot be opened:\n" + programDir() +
+                                                         "Liesmich.txt\nFile not found"});
+        EXPECT_TRUE(opened.empty());
+    }
+    std::filesystem::create_directories(programDir() + "Setup");
+    test::writeBytes(programDir() + "Setup/Liesmich.txt", "Lies mich");
     action(w, "MItLiesmich")->trigger();
     test::writeBytes(programDir() + "Liesmich.txt", "Lies mich");
     action(w, "MItLiesmich")->trigger();
@@ -420,6 +437,47 @@ TEST_F(DeviceListMenuTest, ReadmeAndWebPageGoToTheDesktopOpener) {
     EXPECT_EQ(opened[1], QUrl::fromLocalFile(QString::fromStdString(programDir() + "Liesmich.txt")));
     EXPECT_EQ(opened[2], QUrl(QString::fromLatin1(TFrmMainBig::kWebAddress)));
     EXPECT_EQ(opened[2].scheme(), QStringLiteral("https"));
+}
+
+// The readme item names the file of the language chosen at the last start,
+// before any language change.
+TEST_F(DeviceListMenuTest, TheReadmeFollowsTheLanguageOfTheLastStart) {
+    for (const auto& [language, readme] :
+         {std::pair{"English", "readme.txt"}, std::pair{"Deutsch", "liesmich.txt"}}) {
+        SCOPED_TRACE(language);
+        test::LanguageFolders folders;
+        folders.copyShipped("Deutsch");
+        folders.copyShipped("English");
+        tPgIniFile ini(folders.iniName());
+        ini.WriteString("DEFAULT", "LANGUAGE", language);
+        ASSERT_TRUE(ini.FlushBuffer());
+        tLanguageEngine engine(folders.places());
+        TMultiLang multiLang(engine);
+        multiLang.DoInit();
+        auto d = makeD();
+        TFrmMainBig w;
+        w.setMultiLang(&multiLang);
+        w.FormCreate();
+        EXPECT_EQ(action(w, "MItLiesmich")->text(), QString::fromLatin1(readme));
+    }
+}
+
+// A "?" whose help page (context 66048, the device list's) is not in the
+// program folder says so, in the operator's language.
+TEST_F(DeviceListMenuTest, AHelpPageThatIsNotThereIsSaid) {
+    test::EnglishTranslator english;
+    translator = &english.translator;
+    QtMessageBoxes operatorBoxes(&english.translator);
+    messageBoxes = &operatorBoxes;
+    auto d = makeD();
+    TFrmMainBig w;
+    w.FormCreate();
+    auto* help = w.findChild<QToolButton*>(QStringLiteral("ImgHelp"));
+    ASSERT_NE(help, nullptr);
+    test::MessageBoxReader reader;
+    help->click();
+    EXPECT_EQ(reader.texts, std::vector<std::string>{"Cannot be opened:\n" + programDir() +
+                                                     "Help/Quorix_EN/" + "66048" + ".html\nFile not found"});
 }
 
 // "Sprache": the language dialog of the language engine; the window takes

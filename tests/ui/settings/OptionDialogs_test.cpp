@@ -233,6 +233,45 @@ TEST_F(OptionDialogs, ComNumbersAreGivenTheSerialDevicesPresent) {
     for (const auto& [com, path] : savedMap) ComPortMap::global().set(com, path);
 }
 
+// A PORTS.INI that cannot be written (here a folder stands where the file
+// belongs, as a foreign file or a read-only data folder would refuse it):
+// OK says so in the operator's language and the dialog stays open, so the
+// choice is neither lost in silence nor shown as done.
+TEST_F(OptionDialogs, APortsIniThatCannotBeWrittenIsSaidAndTheDialogStaysOpen) {
+    test::EnglishTranslator english;
+    tDataModuleEnv e = test::DataModuleTest::env();
+    e.translator = &english.translator;
+    d.reset();
+    d = std::make_unique<TD>(e);
+    const auto savedMap = ComPortMap::global().entries();
+    ComPortMap::global().reset();
+    std::filesystem::create_directories(dataDir() + "PORTS.INI");
+
+    bool openAfterOk = false;
+    std::vector<std::string> shownAtOk;
+    test::whenShown<TFrmEditCom>([&](TFrmEditCom& form) {
+        form.ui().CBxCOM1Device->setEditText(QStringLiteral("/dev/ttyUSB7"));
+        form.ui().CBxCOM2->click();
+        {
+            test::MessageBoxReader reader;
+            QTest::mouseClick(form.ui().BtnOk, Qt::LeftButton);
+            shownAtOk = reader.texts;
+        }
+        openAfterOk = form.isVisible();
+        QTest::mouseClick(form.ui().BtnCancel, Qt::LeftButton);
+    });
+    ShowEditCom(env(), *d);
+
+    ASSERT_EQ(shownAtOk.size(), 1u);
+    EXPECT_EQ(shownAtOk[0].rfind("File not saved!\n" + dataDir() + "PORTS.INI\n", 0), 0u) << shownAtOk[0];
+    EXPECT_TRUE(openAfterOk);
+    EXPECT_TRUE(ComPortMap::global().entries().empty());
+    EXPECT_TRUE(d->Settings.ShowCom[1]) << "the dialog was left with Cancel";
+
+    ComPortMap::global().reset();
+    for (const auto& [com, path] : savedMap) ComPortMap::global().set(com, path);
+}
+
 TEST_F(OptionDialogs, TheKeyPauseTakesDigitsOnlyAndTheProgramsRange) {
     test::whenShown<TFrmEditKeyCode>([](TFrmEditKeyCode& form) {
         EXPECT_EQ(form.ui().EdtKeyCodeWait->text(), "0");

@@ -12,11 +12,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/datamodule/TD.h"
 #include "foundation/PgIniFile.h"
+#include "foundation/language/LanguageEngine.h"
 #include "tests/engine/datamodule/DataModuleFixture.h"
+#include "tests/ui/language/LanguageFixture.h"
+#include "tests/ui/support/MessageBoxReader.h"
 #include "tests/ui/support/ScreenChecks.h"
+#include "ui/language/LanguageTranslator.h"
 
 namespace quorix::test {
 
@@ -40,6 +45,20 @@ class SettingsDialogTest : public DataModuleTest {
     bool iniExists() const { return std::filesystem::exists(iniName()); }
 
     std::unique_ptr<TD> d;
+};
+
+// The shipped language files with English chosen, as the data module's
+// translator.
+struct EnglishTranslator {
+    EnglishTranslator() {
+        folders.copyShipped("Deutsch");
+        folders.copyShipped("English");
+        engine.Init();
+        engine.LngName = "English";
+    }
+    LanguageFolders folders;
+    tLanguageEngine engine{folders.places()};
+    tLanguageTranslator translator{engine};
 };
 
 // Runs `steps` on the modal dialog of type T once it is shown (bounded: the

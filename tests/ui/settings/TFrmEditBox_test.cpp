@@ -9,9 +9,11 @@
 
 #include "engine/devicelinks/ComPortList.h"
 #include "foundation/HeadlessMainLoop.h"
+#include "platform/vserial/VirtualSerialPort.h"
 #include "tests/engine/box/BoxStation.h"
 #include "tests/ui/WindowFit.h"
 #include "tests/ui/settings/SettingsFixture.h"
+#include "ui/widgets/QtMessageBoxes.h"
 #include "ui_TFrmEditBox.h"
 
 namespace quorix {
@@ -223,14 +225,16 @@ TEST_F(BoxDialog, AnAbsentSwitchAndAnUnlistedPortAreKeptOnOk) {
     EXPECT_EQ(host.settings.VirtualCom[3], 300);
 }
 
-// The real data module with a box port folder of its own: a box set up in
-// the dialog answers a client on its port.
+// The real data module with a box port folder of its own, its texts from
+// the shipped English file and the program's message boxes.
 class BoxDialogOnTheDataModule : public test::SettingsDialogTest {
   protected:
     BoxDialogOnTheDataModule() {
         tDataModuleEnv e = env();
         e.loop = &loop;
         e.boxPortFolder = dir.path() + "/ports";
+        e.translator = &english.translator;
+        e.messageBoxes = &operatorBoxes;
         d = std::make_unique<TD>(std::move(e));
         d->ComPorts.Entries.assign(kComPortCount, tComPortEntry{});
         for (int p = 1; p <= kComPortCount; ++p)
@@ -238,8 +242,41 @@ class BoxDialogOnTheDataModule : public test::SettingsDialogTest {
         d->ComPorts.Filled = true;
     }
     ~BoxDialogOnTheDataModule() override { d.reset(); }
+    test::EnglishTranslator english;
+    QtMessageBoxes operatorBoxes{&english.translator};
     HeadlessMainLoop loop;
 };
+
+// A box whose port cannot be made (another program's virtual port holds the
+// number): OK says so in a message box and the dialog stays open, the box
+// not offered as one to open; Cancel leaves it.
+TEST_F(BoxDialogOnTheDataModule, ABoxThatCannotBeSetUpIsSaidAndTheDialogStaysOpen) {
+    std::string error;
+    auto other = VirtualSerialPort::create(23, dir.path() + "/ports", error);
+    ASSERT_TRUE(other) << error;
+    std::vector<std::string> shownAtOk;
+    bool openAfterOk = false;
+    bool stillActive = false;
+    test::whenShown<TFrmEditBox>([&](TFrmEditBox& form) {
+        choose(form.CBxVirtualCom(0), 23);
+        form.CBxActive(0).click();
+        {
+            test::MessageBoxReader reader;
+            QTest::mouseClick(form.ui().BtnOk, Qt::LeftButton);
+            shownAtOk = reader.texts;
+        }
+        openAfterOk = form.isVisible();
+        stillActive = form.CBxActive(0).isChecked();
+        QTest::mouseClick(form.ui().BtnCancel, Qt::LeftButton);
+    });
+    EXPECT_FALSE(ShowEditBox({}, *d));
+    EXPECT_EQ(shownAtOk, (std::vector<std::string>{"VCP driver not installed!"}));
+    EXPECT_TRUE(openAfterOk);
+    EXPECT_TRUE(stillActive) << "the operator sees the box they chose";
+    EXPECT_FALSE(d->VirtualComCreated[0]);
+    EXPECT_FALSE(d->BoxesSetUp());
+    d->DestroyBoxes(false);
+}
 
 TEST_F(BoxDialogOnTheDataModule, ABoxSetUpOnAFreeComNumberAnswersAClient) {
     // The dialog names the path the client opens, beside the box, selectable.

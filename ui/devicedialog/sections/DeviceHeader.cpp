@@ -9,6 +9,7 @@
 #include "engine/datamodule/TD.h"
 #include "engine/device/Device.h"
 #include "engine/devicelinks/BThComDevice.h"
+#include "foundation/DiagLog.h"
 #include "links/ant/AntDevice.h"
 #include "links/bluedat/BlueDatDevice.h"
 #include "links/fm2/FM2Device.h"
@@ -239,13 +240,25 @@ void DeviceHeader::fillBThComPorts(const tBThCom_Device& link) {
 }
 
 // OK: the link's port is the chosen device's COM number; a device without
-// one gets a free number in PORTS.INI first.
+// one gets a free number in PORTS.INI first. When it cannot get one the
+// operator is told and the link keeps the port it had: a modem without a
+// port would only fail later without a word.
 void DeviceHeader::takeBThComPort(tBThCom_Device& link) {
     constexpr int kComRole = Qt::UserRole + 1;
     const QComboBox& box = *ui_->CBxBThComPort;
     int com = box.currentData(kComRole).toInt();
     const std::string path = box.currentData(Qt::UserRole).toString().toStdString();
-    if (com == 0 && !path.empty()) com = ComNumberForDevice(d_.DataFolder(), path).value_or(0);
+    if (com == 0 && !path.empty()) {
+        std::string why;
+        const std::optional<int> given = ComNumberForDevice(d_.DataFolder(), path, 3, &why);
+        if (!given) {
+            const std::string file = PortsIniPath(d_.DataFolder());
+            FrmDiag().AddLog("File not written: " + file + ": " + why);
+            if (Message) Message(d_.SaveFailureText(file, why));
+            return;
+        }
+        com = *given;
+    }
     link.StoredPort = com;
     // The port opens from the next open of the device on (0: none).
     if (link.Comm) link.Comm->SetPort(static_cast<std::uint16_t>(com));

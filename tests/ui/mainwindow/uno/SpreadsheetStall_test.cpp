@@ -123,7 +123,8 @@ TEST_F(SpreadsheetStall, AStoppedOfficeLeavesTheWindowsAnsweringAndTheValueIsRep
 
     EXPECT_NE(result, kXlsDelivered);
     EXPECT_TRUE(ErrorPosted());
-    EXPECT_NE(devices.At(0).GetErrorTxt().find("did not answer"), std::string::npos)
+    // The output's texts untranslated are the German source texts.
+    EXPECT_NE(devices.At(0).GetErrorTxt().find("hat nicht innerhalb von"), std::string::npos)
         << devices.At(0).GetErrorTxt();
     EXPECT_TRUE(clicked);
     EXPECT_LT(longestGap, 1000);
