@@ -10,7 +10,9 @@
 
 #include "engine/device/Device.h"
 #include "foundation/Clock.h"
+#include "foundation/KeyboardEmulation.h"
 #include "links/serial/ComPortMapFile.h"
+#include "platform/keyboard/RecordingKeySink.h"
 #include "sim/gaugesim/GaugeProfile.h"
 #include "tests/support/PtyStation.h"
 #include "tests/support/StationMainWindow.h"
@@ -127,11 +129,25 @@ TEST_F(PulledGaugeRowTest, ThePulledGaugesRowSaysThePortIsNotOpenAndAfterThePlug
     program.window.lifecycle().endSession();
 }
 
-// Pulled and asked at once, before anything else noticed the gauge gone:
-// when the row shows the request's failure ("no data", red lamp), its state
-// line already says the port is not open, with a red lamp, and does not go
-// back to "OK" while the gauge is gone.
-TEST_F(PulledGaugeRowTest, ARequestToAPulledGaugeShowsThePortNotOpenWithItsNoData) {
+// Pulled and asked at once: when the row shows the request's failure ("no
+// data", red lamp), its state line says the port is not open, with a red
+// lamp, and does not go back to "OK" while the gauge is gone, whatever the
+// gauge's values go to: "no data" typed into the keyboard or handed to a
+// box is no value that ends a failure.
+class PulledGaugeTarget : public PulledGaugeRowTest, public ::testing::WithParamInterface<tMwZielAppl> {};
+
+TEST_P(PulledGaugeTarget, ARequestToAPulledGaugeShowsThePortNotOpenWithItsNoData) {
+    // The display the keys go to (the operator's active program).
+    RecordingKeySink display;
+    keyboardEmulation().setSink(&display);
+    struct Unset {
+        ~Unset() { keyboardEmulation().setSink(nullptr); }
+    } unset;
+    station.saveStation(station.env(nullptr, &loop), "Opto Duplex", "Bore gauge", [](TD&, tDevice& g) {
+        g.Binding(dfAnforder) = {affKeyb, kRequestKey, {}};
+        g.MwZielAppl = GetParam();
+        g.MwTxtZielFile = "values.txt";
+    });
     TFrmMainBig* list = nullptr;
     test::StationMainWindow program(
         loop, station.dir.path(), station.dataDir(),
@@ -170,6 +186,11 @@ TEST_F(PulledGaugeRowTest, ARequestToAPulledGaugeShowsThePortNotOpenWithItsNoDat
 
     program.window.lifecycle().endSession();
 }
+
+INSTANTIATE_TEST_SUITE_P(Targets, PulledGaugeTarget, ::testing::Values(zaText, zaKeybd),
+                         [](const ::testing::TestParamInfo<tMwZielAppl>& info) {
+                             return std::string(info.param == zaText ? "TextFile" : "Keyboard");
+                         });
 
 }  // namespace
 }  // namespace quorix
