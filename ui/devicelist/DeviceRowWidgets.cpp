@@ -6,6 +6,7 @@
 #include "ui/devicelist/RowButtons.h"
 #include "ui/devicelist/ui_TFrmMainBig.h"
 #include "ui/widgets/ControlClones.h"
+#include "ui/widgets/EndElision.h"
 #include "ui/widgets/LedLamp.h"
 
 namespace quorix {
@@ -84,6 +85,11 @@ std::unique_ptr<tPnlViewDevice> CloneDeviceRow(const Ui::TFrmMainBig& t, int ind
     r.PnlAdditionals = CloneFlowPanel(p, p, *t.PnlAdditionals);
     r.PnlWerkzeug = ClonePanel(p, p, *t.PnlWerkzeug);
     r.PnlWerkzeug->hide();
+    // A text longer than its place (a failure text, a box target) is cut at
+    // its end with a mark and shows whole as the tool tip.
+    for (QLabel* text : {r.LblName, r.LblTyp, r.LblIntf, r.LblState, r.LblAnforder, r.LblNullenEtc,
+                         r.LblBetaetigung, r.LblDest, r.LblTimer})
+        ElideAtEnd(*text);
     cloneButtons(t, r, onButton);
     if (withIds) cloneIds(t, r);
     return row;

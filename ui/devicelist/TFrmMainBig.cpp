@@ -41,6 +41,7 @@
 #include "ui/language/TMultiLang.h"
 #include "ui/widgets/ControlClones.h"
 #include "ui/widgets/LedLamp.h"
+#include "ui/widgets/ScreenPlace.h"
 #include "ui/widgets/TInfoWind.h"
 
 namespace quorix {
@@ -176,10 +177,17 @@ void TFrmMainBig::LoadDeviceTypes() {
 }
 
 void TFrmMainBig::Show() {
-    // Maximised the first time, unless the program INI knows a place.
-    if (!shownOnce_) setWindowState(windowState() | Qt::WindowMaximized);
+    // Maximised the first time, unless the program INI knows a place; where
+    // the window manager does not maximise, as wide as a row with the
+    // vertical scroll bar beside it, so no horizontal bar is needed.
+    if (!shownOnce_) {
+        PlaceWithinScreen(*this, QSize(RowsWidth(), height()));
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
     shownOnce_ = true;
     size_.ReadFromPgIni();
+    // A place stored on a larger screen.
+    if (!isMaximized()) KeepWithinScreen(*this);
     stationFiles_.UpdateCaption();
     menu_.EnabMenuItems();
     if (DExists()) D().Settings.MainBigIsOpen = true;
@@ -208,6 +216,13 @@ void TFrmMainBig::CloseByOperator() {
     size_.WriteToPgIni();
     if (DExists()) D().Settings.MainBigIsOpen = false;
     hide();
+}
+
+int TFrmMainBig::RowsWidth() {
+    layout()->activate();
+    const QScrollArea& rows = *ui_->ScrollBox;
+    return width() - rows.width() + ui_->PnlViewDevice->width() + 2 * rows.frameWidth() +
+           rows.verticalScrollBar()->sizeHint().width();
 }
 
 const QBoxLayout& TFrmMainBig::RowsLayout() const {

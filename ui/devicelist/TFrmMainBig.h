@@ -196,6 +196,9 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void Later(std::function<void()> work);
     // The rows' layout in the scroll box.
     const QBoxLayout& RowsLayout() const;
+    // The window's width that shows a whole row beside the rows' vertical
+    // scroll bar.
+    int RowsWidth();
     // The window closed by the operator (the title bar or the menu): only
     // hidden, the rows and the device set stay.
     void CloseByOperator();

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QEvent>
+#include <QHelpEvent>
 #include <QLabel>
+
+#include "ui/widgets/EndElision.h"
 
 namespace quorix {
 
@@ -10,9 +14,11 @@ namespace quorix {
 // far more (show and hide events, a look where the mouse is, which asks the
 // window system and waits for its answer) than repainting the label's place.
 // Any show() or hide() ends a dark phase.
+// A text longer than the label (a failure text) is cut at its end, whole in
+// the tool tip: its start says what failed.
 class HintLabel final : public QLabel {
   public:
-    using QLabel::QLabel;
+    explicit HintLabel(QWidget* parent = nullptr) : QLabel(parent) { MarkElidingAtEnd(*this); }
 
     void setVisible(bool visible) override {
         dark_ = false;
@@ -32,8 +38,13 @@ class HintLabel final : public QLabel {
     bool seen() const { return isVisible() && !dark_; }
 
   protected:
-    void paintEvent(QPaintEvent* e) override {
-        if (!dark_) QLabel::paintEvent(e);
+    void paintEvent(QPaintEvent*) override {
+        if (!dark_) PaintShownText(*this);
+    }
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::ToolTip && ShowWholeTextTip(*this, *static_cast<QHelpEvent*>(e)))
+            return true;
+        return QLabel::event(e);
     }
 
   private:

@@ -6,6 +6,7 @@
 #include "engine/outputs/ExcelOutput.h"
 #include "engine/outputs/TextFileOutput.h"
 #include "engine/settings/Translator.h"
+#include "engine/valuetext/ValueScan.h"
 #include "foundation/DiagLog.h"
 #include "foundation/WindowMessages.h"
 #include "ui/mainwindow/MainLifecycle.h"
@@ -157,7 +158,10 @@ void ValueMessages::afterDelivery(int dev, tDevice& device, int result) {
     // The spreadsheet and the text file report every value they took; the
     // keyboard and the box do not, so their row would keep what an earlier
     // target left there (a finished measuring cycle) though values arrive.
-    if (result == kSendDelivered && (device.MwZielAppl == zaKeybd || device.MwZielAppl == zaBox))
+    // "no data" handed on is the failure of a request, not a value: the
+    // row's state (a pulled gauge's port not open) stays.
+    if (result == kSendDelivered && (device.MwZielAppl == zaKeybd || device.MwZielAppl == zaBox) &&
+        device.ActMesswertStr != kAntwortNoData)
         peers_.deviceList().RefreshErrorMsg(dev, 0);
     if (result == kSendDelivered) {
         diag_.AddDebug(std::to_string(dev) + ": MW GESENDET");

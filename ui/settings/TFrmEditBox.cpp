@@ -3,7 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -24,6 +24,9 @@ template <typename W>
 W* child(QWidget& form, const char* name, int box) {
     return form.findChild<W*>(QString::fromLatin1(name) + QString::number(box));
 }
+
+// The grid's column beside the foot switch, where a box's port path shows.
+constexpr int kPathColumn = 5;
 
 }  // namespace
 
@@ -51,8 +54,10 @@ TFrmEditBox::TFrmEditBox(QWidget* owner, std::vector<tBoxDialogHost::Switch> swi
         path_[k] = new QLabel(this);
         path_[k]->setObjectName(QStringLiteral("LblPortPath") + QString::number(i));
         path_[k]->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        if (auto* row = findChild<QHBoxLayout*>(QStringLiteral("LayV") + QString::number(i)))
-            row->addWidget(path_[k]);
+        // Header and boxes share one grid, so each header stands over its
+        // column whatever width a language gives a text; the path column
+        // is the last and has no header.
+        ui_->LayBoxes->addWidget(path_[k], i + 1, kPathColumn);
         switch_[k]->addItem(QStringLiteral("-"));
         for (const auto& s : switches_) switch_[k]->addItem(QString::fromStdString(s.text));
         connect(active_[k], &QCheckBox::toggled, this, [this, i] {

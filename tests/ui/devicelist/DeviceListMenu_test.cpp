@@ -32,6 +32,7 @@
 #include "sim/ftdi/SimFtBus.h"
 #include "tests/ui/devicelist/DeviceListFixture.h"
 #include "tests/ui/language/LanguageFixture.h"
+#include "tests/ui/language/ShippedTranslator.h"
 #include "tests/ui/settings/SettingsFixture.h"
 #include "ui/app/DeviceListWiring.h"
 #include "ui/devicelist/TFrmMainBig.h"
@@ -553,14 +554,16 @@ TEST_F(DeviceListMenuTest, TheRebuildNoticeStaysThreeSecondsAtLeast) {
     bus.plug("FT000001", "Opto");
     auto d = makeD();
     QtMainLoop loop;
-    const tIdentityTranslator identity;
-    InfoWindows info(loop, systemClock(), identity);
+    const test::ShippedTranslator german;
+    InfoWindows info(loop, systemClock(), german);
     TFrmMainBig w;
     w.setInfoWindows(&info);
     w.FormCreate();
     w.GetDevices();
     action(w, "MItAktualisieren")->trigger();
     ASSERT_TRUE(info.InfoWindActive());
+    // In the operator's language.
+    test::expectWhatAPersonChecks(*info.InfoWind());
     EXPECT_TRUE(w.ConfigInfoVisible);
     EXPECT_FALSE(w.WaitForStartReady) << "the rebuild has ended";
     EXPECT_TRUE(w.TimerInfo.isActive());

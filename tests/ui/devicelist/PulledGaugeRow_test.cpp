@@ -10,7 +10,9 @@
 
 #include "engine/device/Device.h"
 #include "foundation/Clock.h"
+#include "foundation/KeyboardEmulation.h"
 #include "links/serial/ComPortMapFile.h"
+#include "platform/keyboard/RecordingKeySink.h"
 #include "sim/gaugesim/GaugeProfile.h"
 #include "tests/support/PtyStation.h"
 #include "tests/support/StationMainWindow.h"
@@ -126,6 +128,69 @@ TEST_F(PulledGaugeRowTest, ThePulledGaugesRowSaysThePortIsNotOpenAndAfterThePlug
 
     program.window.lifecycle().endSession();
 }
+
+// Pulled and asked at once: when the row shows the request's failure ("no
+// data", red lamp), its state line says the port is not open, with a red
+// lamp, and does not go back to "OK" while the gauge is gone, whatever the
+// gauge's values go to: "no data" typed into the keyboard or handed to a
+// box is no value that ends a failure.
+class PulledGaugeTarget : public PulledGaugeRowTest, public ::testing::WithParamInterface<tMwZielAppl> {};
+
+TEST_P(PulledGaugeTarget, ARequestToAPulledGaugeShowsThePortNotOpenWithItsNoData) {
+    // The display the keys go to (the operator's active program).
+    RecordingKeySink display;
+    keyboardEmulation().setSink(&display);
+    struct Unset {
+        ~Unset() { keyboardEmulation().setSink(nullptr); }
+    } unset;
+    station.saveStation(station.env(nullptr, &loop), "Opto Duplex", "Bore gauge", [](TD&, tDevice& g) {
+        g.Binding(dfAnforder) = {affKeyb, kRequestKey, {}};
+        g.MwZielAppl = GetParam();
+        g.MwTxtZielFile = "values.txt";
+    });
+    TFrmMainBig* list = nullptr;
+    test::StationMainWindow program(
+        loop, station.dir.path(), station.dataDir(),
+        [this](MessagePoster& poster) { return station.env(&poster, &loop); },
+        [&list] {
+            auto w = std::make_unique<TFrmMainBig>();
+            list = w.get();
+            w->FormCreate();
+            return w;
+        });
+    program.start();
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(program.engine, nullptr);
+    ASSERT_EQ(list->LstViewDevices().size(), 1u);
+    const tPnlViewDevice& row = *list->LstViewDevices().front();
+    tDevice& g = program.engine->Data().LstDevices.At(0);
+    ASSERT_TRUE(program.openAndQuiet(g));
+    const auto state = [&] { return "state: " + row.LblState->text().toStdString(); };
+    program.pressRequestKey(kRequestKey);
+    ASSERT_TRUE(loop.pumpUntil([&] { return row.PnlMw->text().contains(QStringLiteral("12.5")); }, 10000ms));
+    const std::uint64_t firstKeyTaken = systemClock().nowMs();
+    ASSERT_TRUE(
+        loop.pumpUntil([&] { return systemClock().nowMs() > firstKeyTaken + kKeyRepeatPauseMs; }, 5000ms));
+
+    pull();
+    program.pressRequestKey(kRequestKey);
+    ASSERT_TRUE(
+        loop.pumpUntil([&] { return row.PnlMw->text().contains(QStringLiteral("no data")); }, 20000ms))
+        << "value: " << row.PnlMw->text().toStdString() << " " << state();
+    EXPECT_TRUE(row.LblState->text().contains(QStringLiteral("Port nicht geöffnet"))) << state();
+    EXPECT_EQ(row.LedErrState->color(), QColor(255, 0, 0)) << state();
+    // Seconds later too.
+    loop.pumpFor(2000ms);
+    EXPECT_TRUE(row.LblState->text().contains(QStringLiteral("Port nicht geöffnet"))) << state();
+    EXPECT_EQ(row.LedErrState->color(), QColor(255, 0, 0)) << state();
+
+    program.window.lifecycle().endSession();
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, PulledGaugeTarget, ::testing::Values(zaText, zaKeybd),
+                         [](const ::testing::TestParamInfo<tMwZielAppl>& info) {
+                             return std::string(info.param == zaText ? "TextFile" : "Keyboard");
+                         });
 
 }  // namespace
 }  // namespace quorix

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "engine/datamodule/TD.h"
+#include "engine/outputs/ExcelOutput.h"
 #include "foundation/Clock.h"
 #include "foundation/PgIniFile.h"
 #include "foundation/RecordingPoster.h"
@@ -133,6 +134,56 @@ TEST_F(TFrmMainBigTest, ErrorMessagesAndMissingDevices) {
     w.ActualizeViewDevices();
     w.RefreshViewDevice(0);
     EXPECT_EQ(w.LstViewDevices()[0]->LblDevice->text(), QStringLiteral("USB ?"));
+}
+
+// A row's text longer than its place (a spreadsheet failure in the state
+// line, a spreadsheet or box target) shows its start, cut at its end with
+// "…", and the whole text as its tool tip; in the operator's language.
+TEST_F(TFrmMainBigTest, ALongStateOrTargetTextIsCutAtItsEndAndWholeInTheToolTip) {
+    bus.plug("FT000001", "Opto");
+    bus.plug("FT000002", "Opto");
+    test::LanguageFolders folders;
+    folders.copyShipped("Deutsch");
+    tLanguageEngine engine(folders.places());
+    TMultiLang multiLang(engine);
+    multiLang.DoInit();
+    auto d = makeD();
+    TFrmMainBig w;
+    w.setMultiLang(&multiLang);
+    w.FormCreate();
+    w.GetDevices();
+    ASSERT_EQ(w.LstViewDevices().size(), 2u);
+    tDevice& toBook = d->LstDevices.At(0);
+    d->XlsGlobSlct = false;  // the gauge's own workbook
+    toBook.MwZielAppl = zaExcel;
+    toBook.MwXlsZielVorlageSlct = false;
+    toBook.MwXlsZielFile = "Messprotokoll_Wareneingang_Lieferant_Zorv_Messplatz_3_Dezember_2026.xls";
+    tDevice& toBox = d->LstDevices.At(1);
+    d->Settings.VirtualComActive[2] = true;
+    d->Settings.VirtualCom[2] = 3;
+    d->VirtualComCreated[2] = true;
+    toBox.MwZielAppl = zaBox;
+    toBox.MwBoxZielTypeIdx = 2;
+    toBox.MwBoxChannel[2] = 12;
+    w.ActualizeViewDevices();
+    showAt(w, 1420, 320);
+    const tPnlViewDevice& bookRow = *w.RowOfDevice(0);
+    const tPnlViewDevice& boxRow = *w.RowOfDevice(1);
+    ASSERT_TRUE(
+        boxRow.LblDest->text().startsWith(QStringLiteral("Virtuelle Interfacebox: COM 3 / Vex60 Zorv-Box")))
+        << boxRow.LblDest->text().toStdString();
+
+    // The spreadsheet did not take the value: the engine's failure text.
+    toBook.SetErrorTxt(
+        "Tabellenkalkulation: der Messwert wurde nicht geschrieben, die Arbeitsmappe "
+        "antwortet nicht");
+    w.RefreshErrorMsg(0, kErrExcel);
+    QApplication::processEvents();
+    test::expectCutAtTheEnd(*bookRow.LblState);
+    test::expectCutAtTheEnd(*bookRow.LblDest);
+    // Whatever fits stays whole; nothing is cut without its mark.
+    test::expectWhatAPersonChecks(w);
+    d->ClearDevices();
 }
 
 TEST_F(TFrmMainBigTest, SelectionWrapsAndFollowsClicks) {

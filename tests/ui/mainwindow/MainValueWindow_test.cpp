@@ -28,7 +28,9 @@
 #include "sim/spreadsheet/FakeSpreadsheet.h"
 #include "tests/foundation/TempDir.h"
 #include "tests/ui/language/LanguageFixture.h"
+#include "tests/ui/language/ShippedTranslator.h"
 #include "tests/ui/mainwindow/FakeMainEngine.h"
+#include "tests/ui/support/ScreenChecks.h"
 #include "ui/language/LanguageTranslator.h"
 #include "ui/mainwindow/SpreadsheetWaitPump.h"
 #include "ui/mainwindow/TFrmQuorixMain.h"
@@ -645,12 +647,8 @@ TEST_P(PairingSteps, FollowTheWindowsThatAreShown) {
 constexpr int kNoDialog = -2;
 
 TEST_F(MainValueWindowTest, TheBlueDatWaitIsShownInTheOperatorsLanguage) {
-    test::LanguageFolders folders;
-    folders.copyShipped("English");
-    tLanguageEngine language(folders.places());
-    language.Init();
-    language.LngName = "English";
-    const tLanguageTranslator english(language);
+    // Outlives the window, as the program's language does.
+    static const test::ShippedTranslator english("English");
     createAndStart();
     window.setTranslator(english);
     dialogs.mode = 1;
@@ -659,8 +657,6 @@ TEST_F(MainValueWindowTest, TheBlueDatWaitIsShownInTheOperatorsLanguage) {
     post(WM_BLUEDATMESSAGE, 4, 1);
     settle();
     EXPECT_EQ(only("info"), CallLog{"info show Please wait."});
-    static const tIdentityTranslator sourceTexts;  // the window outlives this test's language
-    window.setTranslator(sourceTexts);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -781,6 +777,26 @@ TEST_F(MainValueWindowTest, AFailedDeliveryEndsTheDrainAndTheNextMessageResumesI
     settle();
     EXPECT_EQ(only("send"), CallLog{"send 0 2.00"});
     EXPECT_EQ(window.PnlMw->text(), "2.00 ");
+}
+
+// A value the spreadsheet did not take holds its failure over the value:
+// the gauge's name and what failed come first and stay to be read; a text
+// longer than the window is cut at its end with "…" and is whole in the
+// tool tip.
+TEST_F(MainValueWindowTest, AFailureLongerThanTheWindowShowsItsStartAndIsWholeInTheToolTip) {
+    createAndStart();
+    window.resize(window.minimumSize());
+    QApplication::processEvents();
+    engine->At(0).SetErrorTxt(
+        "Tabellenkalkulation: der Messwert wurde nicht geschrieben, die Arbeitsmappe "
+        "Messprotokoll_Wareneingang.xls antwortet nicht");
+    engine->sendResults = {kSendNotDelivered};
+    engine->queue(0, "1.00");
+    post(WM_NEWMW, 0, 0);
+    settle();
+    ASSERT_TRUE(window.LblDev->text().startsWith(QStringLiteral("Gauge 0: Tabellenkalkulation")))
+        << window.LblDev->text().toStdString();
+    test::expectCutAtTheEnd(*window.LblDev);
 }
 
 // A finished spreadsheet cycle leaves "measurement finished" on the row; once

@@ -21,6 +21,8 @@
 #include "foundation/WindowMessages.h"
 #include "tests/foundation/TempDir.h"
 #include "tests/ui/WindowFit.h"
+#include "tests/ui/language/ShippedTranslator.h"
+#include "tests/ui/support/ScreenChecks.h"
 #include "ui/mainwindow/TFrmFunkConnect.h"
 #include "ui/mainwindow/TFrmInfo.h"
 #include "ui/runtime/QtMainLoop.h"
@@ -152,13 +154,14 @@ TEST_F(MainWindowTest, SwitchATWithoutANotificationAreaMinimisesTheWindow) {
 
 TEST_F(MainWindowTest, TheRadioEventOfTheAwaitedDeviceClosesTheRadioConnectHint) {
     createAndStart();
-    tIdentityTranslator german;
+    const test::ShippedTranslator german;
     bool openAfterOther = false;
     QTimer::singleShot(20, &window, [&] {
         // Another device connects first; then the awaited one.
         window.poster().post(WM_FUNKCONNECTED, 1, 0);
         QTimer::singleShot(50, &window, [&] {
             openAfterOther = ShownFunkConnect() != nullptr;
+            if (openAfterOther) test::expectWhatAPersonChecks(*ShownFunkConnect());
             window.poster().post(WM_FUNKCONNECTED, 1, 1);
         });
     });

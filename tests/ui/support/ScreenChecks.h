@@ -2,17 +2,24 @@
 
 // What a person checks in a screenshot of a window, as assertions: no text
 // shows the language engine's "~" mark (an untranslated source text), no
-// control lies outside its window, and every one-line label's text fits its
-// width.
+// control lies outside its window, and every label's text fits its place or
+// is cut at its end with "…" and shows whole as the tool tip.
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QGroupBox>
+#include <QHelpEvent>
+#include <QImage>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTabBar>
+#include <QToolTip>
 #include <QWidget>
+
+#include "ui/widgets/EndElision.h"
 
 namespace quorix::test {
 
@@ -29,18 +36,68 @@ inline bool insideScrolledArea(const QWidget* w, const QWidget* window) {
 }
 
 inline void expectText(const QString& text, const QWidget* w) {
-    EXPECT_FALSE(text.startsWith(QLatin1Char('~')))
+    EXPECT_FALSE(text.contains(QLatin1Char('~')))
         << w->metaObject()->className() << " " << w->objectName().toStdString() << ": " << text.toStdString();
 }
 
+// The label's plain text fits its place: a line its width, wrapped words
+// its height.
+inline bool fits(const QLabel& l) {
+    QString shown = l.text();
+    shown.remove(QLatin1Char('&'));
+    const QRect place = l.contentsRect().adjusted(l.margin(), l.margin(), -l.margin(), -l.margin());
+    const QRect needs =
+        l.fontMetrics().boundingRect(place, (l.wordWrap() ? Qt::TextWordWrap : 0) | Qt::AlignLeft, shown);
+    return needs.width() <= place.width() && (!l.wordWrap() || needs.height() <= place.height());
+}
+
 }  // namespace screen_checks
+
+// A label whose text is longer than its place: the picture shows the
+// text's start cut at its end with "…" (never its end cut at the start, nor
+// a text cut without a mark), and its tool tip shows the whole text.
+inline void expectCutAtTheEnd(QLabel& label) {
+    SCOPED_TRACE(label.objectName().toStdString() + " \"" + label.text().toStdString() + "\"");
+    ASSERT_TRUE(label.isVisible());
+    const ShownLabelText shown = ShownTextOf(label);
+    ASSERT_TRUE(shown.cut) << "the text fits";
+    EXPECT_TRUE(shown.text.endsWith(QChar(0x2026))) << shown.text.toStdString();
+    const auto bare = [](QString t) {
+        t.remove(QChar(0x2026));
+        t.remove(QRegularExpression(QStringLiteral("\\s")));
+        return t;
+    };
+    EXPECT_TRUE(bare(label.text()).startsWith(bare(shown.text))) << shown.text.toStdString();
+    // The picture: what a plain label shows of these lines in this place.
+    QLabel reference;
+    reference.setFont(label.font());
+    reference.setPalette(label.palette());
+    reference.setAlignment(label.alignment());
+    reference.setMargin(label.margin());
+    reference.setText(shown.text);
+    reference.setAttribute(Qt::WA_DontShowOnScreen);
+    reference.resize(label.contentsRect().size());
+    reference.show();
+    const QImage shownPicture =
+        label.grab(label.contentsRect()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage expected = reference.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shownPicture, expected) << "the picture is not the text's start cut at its end";
+    // The tool tip: the whole text.
+    const QPoint at = label.rect().center();
+    QHelpEvent tip(QEvent::ToolTip, at, label.mapToGlobal(at));
+    QApplication::sendEvent(&label, &tip);
+    EXPECT_EQ(QToolTip::text(), label.text());
+    QToolTip::hideText();
+}
 
 // `window` shown and laid out.
 inline void expectWhatAPersonChecks(const QWidget& window) {
     using namespace screen_checks;
     const QRect bounds = window.rect();
     for (const QWidget* w : window.findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(&window) || w->isWindow()) continue;
+        // Another window's controls (a splash or dialog the window owns)
+        // are that window's.
+        if (!w->isVisibleTo(&window) || w->window() != &window) continue;
         const std::string name =
             std::string(w->metaObject()->className()) + " " + w->objectName().toStdString();
         if (!insideScrolledArea(w, &window)) {
@@ -49,14 +106,11 @@ inline void expectWhatAPersonChecks(const QWidget& window) {
         }
         if (const auto* l = qobject_cast<const QLabel*>(w)) {
             expectText(l->text(), w);
-            const bool plainLine = l->pixmap().isNull() && !l->wordWrap() &&
-                                   !l->text().contains(QLatin1Char('\n')) &&
-                                   l->textFormat() != Qt::RichText && !Qt::mightBeRichText(l->text());
-            if (plainLine && !l->text().isEmpty()) {
-                QString shown = l->text();
-                shown.remove(QLatin1Char('&'));
-                EXPECT_LE(l->fontMetrics().horizontalAdvance(shown), l->contentsRect().width())
-                    << name << ": \"" << l->text().toStdString() << "\" does not fit";
+            const bool plain =
+                l->pixmap().isNull() && l->textFormat() != Qt::RichText && !Qt::mightBeRichText(l->text());
+            // A text cut with "…" shows whole as the tool tip.
+            if (plain && !l->text().isEmpty() && !ElidesAtEnd(*l)) {
+                EXPECT_TRUE(fits(*l)) << name << ": \"" << l->text().toStdString() << "\" does not fit";
             }
         } else if (const auto* b = qobject_cast<const QAbstractButton*>(w)) {
             expectText(b->text(), w);

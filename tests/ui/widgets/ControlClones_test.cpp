@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QFrame>
+#include <QIntValidator>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QTest>
 #include <QWidget>
 
 #include "ui/widgets/LedLamp.h"
@@ -51,9 +53,20 @@ TEST_F(Templates, NumEditTakesNoFormatRangeOrHandlers) {
     tmpl.setMax(50);
     tmpl.setDecimals(3);
     tmpl.setValidate(true);
+    // What a form sets on its template for that edit alone: a validator and
+    // a handler.
+    tmpl.setValidator(new QIntValidator(0, 50, &tmpl));
+    int handled = 0;
+    QObject::connect(&tmpl, &QLineEdit::returnPressed, &tmpl, [&handled] { ++handled; });
     tmpl.hide();
     tmpl.setValue(42);
     TNumEdit* c = CloneNumEdit(&form, row, tmpl);
+    EXPECT_EQ(c->validator(), nullptr) << "the template's validator is the template's";
+    c->setFocus();
+    QTest::keyClick(c, Qt::Key_Return);
+    EXPECT_EQ(handled, 0) << "the template's handler ran for the row's edit";
+    emit tmpl.returnPressed();
+    EXPECT_EQ(handled, 1);
     EXPECT_EQ(c->geometry(), tmpl.geometry());
     EXPECT_EQ(c->NumericType(), TNumericType::ntGeneral);
     EXPECT_TRUE(c->Validate());
@@ -102,6 +115,13 @@ TEST_F(Templates, PicturesAreCopiesOfTheirOwn) {
     QLabel* c = CloneImage(&form, row, image);
     EXPECT_TRUE(c->hasScaledContents());
     EXPECT_EQ(c->pixmap().toImage().pixelColor(3, 3), QColor(Qt::red));
+    // The template's picture replaced later (a language or a state): the
+    // row keeps the picture it was made with.
+    QPixmap later(16, 16);
+    later.fill(Qt::green);
+    image.setPixmap(later);
+    EXPECT_EQ(c->pixmap().toImage().pixelColor(3, 3), QColor(Qt::red));
+    image.setPixmap(pm);
     // A row's picture changes with its device (a connection state); the
     // template and the other rows keep theirs.
     QLabel* other = CloneImage(&form, row, image);
@@ -117,10 +137,19 @@ TEST_F(Templates, PicturesAreCopiesOfTheirOwn) {
     QPushButton button(QStringLiteral("Start"), &form);
     button.setIcon(QIcon(pm));
     button.setProperty(ctlprop::kSpacing, 4);
+    int clicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, &button, [&clicks] { ++clicks; });
     QPushButton* b = CloneBitBtn(&form, row, button);
     EXPECT_EQ(b->text(), QStringLiteral("Start"));
-    EXPECT_FALSE(b->icon().isNull());
+    EXPECT_EQ(b->icon().pixmap(16).toImage().pixelColor(3, 3), QColor(Qt::red));
     EXPECT_EQ(b->property(ctlprop::kSpacing).toInt(), 4);
+    button.setIcon(QIcon(later));
+    EXPECT_EQ(b->icon().pixmap(16).toImage().pixelColor(3, 3), QColor(Qt::red));
+    // The row's button runs what its row connects, not the template's.
+    QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_EQ(clicks, 0) << "the template's handler ran for the row's button";
+    button.click();
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(Templates, LedLamp) {

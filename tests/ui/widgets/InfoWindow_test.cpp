@@ -10,6 +10,7 @@
 #include "engine/settings/Translator.h"
 #include "foundation/FakeClock.h"
 #include "foundation/MainLoop.h"
+#include "tests/ui/language/ShippedTranslator.h"
 #include "ui/widgets/InfoWindowRules.h"
 #include "ui/widgets/TInfoWind.h"
 
@@ -50,14 +51,15 @@ class InfoWindowTest : public ::testing::Test {
   protected:
     InfoWindowTest() { mainWindow.resize(400, 300); }
 
+    // Shown as the device list shows its notices: their texts in its block.
     void show(const std::string& text1, const std::string& text2 = "", std::uint32_t minTime = 0) {
-        info.ShowInfo(0, "", "", text1, text2, minTime);
+        info.ShowInfo(0, "FrmMainBig", "", text1, text2, minTime);
     }
     bool visible() const { return info.InfoWind() && info.InfoWind()->isVisible(); }
 
     FakeClock clock;
     SteppingLoop loop{clock};
-    tIdentityTranslator translator;
+    test::ShippedTranslator translator;
     QWidget mainWindow;
     InfoWindows info{loop, clock, translator};
 };
@@ -156,12 +158,12 @@ TEST_F(InfoWindowTest, WidensToTheWiderTextAndNeverNarrows) {
 }
 
 TEST_F(InfoWindowTest, EmptyFirstTextKeepsTheLineBefore) {
-    show("~Konfiguration", "Zeile 2");
+    show("~Bitte warten.", "Zeile 2");
     TInfoWind* w = info.InfoWind();
     const int withTwoLines = w->height();
     EXPECT_EQ(w->LblMsg2->y(), w->LBlMsg1->y() + w->LBlMsg1->height());
     show("", "");
-    EXPECT_EQ(w->LBlMsg1->text(), QStringLiteral("Konfiguration"));
+    EXPECT_EQ(w->LBlMsg1->text(), QStringLiteral("Bitte warten."));
     EXPECT_TRUE(w->LblMsg2->text().isEmpty());
     EXPECT_LT(w->height(), withTwoLines);
 }

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QTimer>
@@ -12,6 +13,8 @@
 #include "engine/settings/Translator.h"
 #include "foundation/FakeClock.h"
 #include "tests/ui/WindowFit.h"
+#include "tests/ui/language/ShippedTranslator.h"
+#include "tests/ui/support/ScreenChecks.h"
 #include "ui/runtime/QtMainLoop.h"
 #include "ui/widgets/QtMessageBoxes.h"
 #include "ui/widgets/TInfoWind.h"
@@ -38,9 +41,12 @@ void answerNextBox(QMessageBox::StandardButton button, std::function<void(QMessa
 }
 
 TEST(MsgBoxText, TranslatedTextBlankAndSuffix) {
-    const tIdentityTranslator t;
-    EXPECT_EQ(MsgBoxText(t, "", "~Quorix beenden?", ""), "Quorix beenden? ");
-    EXPECT_EQ(MsgBoxText(t, "FrmMainBig", "~Datei", "C:/x.qzc"), "Datei C:/x.qzc");
+    const test::ShippedTranslator german("Deutsch");
+    EXPECT_EQ(MsgBoxText(german, "FrmQuorixMain", "~Quorix beenden?", ""), "Quorix beenden? ");
+    EXPECT_EQ(MsgBoxText(german, "FrmEditExcel", "~Datei", "C:/x.qzc"), "Datei C:/x.qzc");
+    const test::ShippedTranslator english("English");
+    EXPECT_EQ(MsgBoxText(english, "FrmQuorixMain", "~Quorix beenden?", ""), "Quit Quorix? ");
+    EXPECT_EQ(MsgBoxText(english, "FrmEditExcel", "~Datei", "C:/x.qzc"), "File C:/x.qzc");
 }
 
 TEST(MsgBoxText, LineBreaksOfTheTexts) {
@@ -109,26 +115,36 @@ TEST(ShowMsgDlgTest, ListBoxLinesOneUnderTheOther) {
 TEST(Screenshots, InfoWindowAndMessageBox) {
     const QString folder = QCoreApplication::applicationDirPath();
     QtMainLoop loop;
-    const tIdentityTranslator translator;
+    const test::ShippedTranslator translator("English");
     QWidget mainWindow;
     mainWindow.setWindowTitle(QStringLiteral(" Quorix"));
     mainWindow.resize(400, 200);
     mainWindow.show();
     InfoWindows info(loop, systemClock(), translator);
     info.setMainWindow(&mainWindow);
-    info.ShowInfo(0, "", "", "~Bitte warten.", "Konfiguration wird aktualisiert!", 0);
+    // As the device list shows it while the set is rebuilt.
+    const tTranslator& english = translator;
+    info.ShowInfo(0, "FrmMainBig", "", "~Bitte warten.",
+                  english.Translate("~Konfiguration wird aktualisiert!", "FrmMainBig"), 0);
     loop.pumpFor(std::chrono::milliseconds(100));
     EXPECT_TRUE(info.InfoWind()->grab().save(folder + QStringLiteral("/InfoWind.png")));
+    EXPECT_EQ(info.InfoWind()->LBlMsg1->text(), QStringLiteral("Please wait."));
+    test::expectWhatAPersonChecks(*info.InfoWind());
     test::ExpectFitsWorkArea(*info.InfoWind(), "InfoWind");
     info.RemoveAllInfo();
 
-    QtMessageBoxes boxes(&translator, &mainWindow);
+    QtMessageBoxes boxes(&english, &mainWindow);
     bool saved = false;
-    answerNextBox(QMessageBox::Cancel,
-                  [&](QMessageBox& box) { saved = box.grab().save(folder + QStringLiteral("/MsgBox.png")); });
-    boxes.MsgBox(0, "", "~Aktuelle Einstellungen Speichern?", "",
+    QString asked;
+    answerNextBox(QMessageBox::Cancel, [&](QMessageBox& box) {
+        saved = box.grab().save(folder + QStringLiteral("/MsgBox.png"));
+        asked = box.text();
+        test::expectWhatAPersonChecks(box);
+    });
+    boxes.MsgBox(0, "FrmQuorixMain", "~Aktuelle Einstellungen Speichern?", "",
                  msgbox::kYesNoCancel | msgbox::kIconQuestion);
     EXPECT_TRUE(saved);
+    EXPECT_EQ(asked.trimmed(), QStringLiteral("Save the current settings?"));
 }
 
 }  // namespace

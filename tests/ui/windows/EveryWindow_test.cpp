@@ -12,10 +12,14 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <functional>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -32,7 +36,6 @@
 #include "tests/ui/support/ScreenChecks.h"
 #include "tests/ui/windows/VisibleTexts.h"
 #include "ui/devicedialog/sections/DeviceHeader.h"
-#include "ui_DeviceHeader.h"
 #include "ui/devicelist/DeviceTypePictures.h"
 #include "ui/devicelist/TFrmMainBig.h"
 #include "ui/language/LanguageTranslator.h"
@@ -41,7 +44,6 @@
 #include "ui/mainwindow/TFrmInfo.h"
 #include "ui/mainwindow/TFrmInfoMsg.h"
 #include "ui/mainwindow/TFrmQuorixMain.h"
-#include "ui/startup/StartupEngine.h"
 #include "ui/settings/SettingsDialogEnv.h"
 #include "ui/settings/TFrmEditBox.h"
 #include "ui/settings/TFrmEditCom.h"
@@ -54,9 +56,11 @@
 #include "ui/settings/TFrmHinweis.h"
 #include "ui/settings/TFrmPW.h"
 #include "ui/settings/TFrmSlctDataDir.h"
+#include "ui/startup/StartupEngine.h"
 #include "ui/widgets/QtMessageBoxes.h"
 #include "ui/widgets/TFrmDiag.h"
 #include "ui/widgets/TInfoWind.h"
+#include "ui_DeviceHeader.h"
 
 namespace quorix::test {
 namespace {
@@ -80,6 +84,8 @@ void CheckShown(QWidget& w, const QString& name, const ShippedLanguages& shipped
     std::erase_if(texts, [&](const VisibleText& t) { return asTheyStand.contains(t.text); });
     for (const std::string& fault : shipped.Faults(texts, language.name))
         ADD_FAILURE() << name.toStdString() << ": " << fault;
+    // No text cut off without a mark, no control outside its window.
+    expectWhatAPersonChecks(w);
     const QString dir = QStringLiteral(QUORIX_LANGUAGE_SCREENSHOT_DIR "/") + QLatin1String(language.code);
     ASSERT_TRUE(QDir().mkpath(dir));
     EXPECT_TRUE(w.grab().save(dir + "/" + name + ".png")) << name.toStdString();
@@ -107,11 +113,14 @@ class EveryWindow : public EditDeviceDialogTest, public ::testing::WithParamInte
         e.ftBus = &bus;
         e.loop = &qtLoop;
         e.translator = &translator;
+        e.blueDatLibraryFile = QUORIX_BLUEDAT_SIM_FILE;
         com12 = {1};
         writeFile(dataDir() + "Default.xlt", "");
         d = std::make_unique<TD>(e);
         d->SetMessplatz(kMessplatz);
-        d->GetDevices(true, true, true, false, true, false, false);
+        d->ebCreateLibrary();
+        EXPECT_TRUE(qtLoop.pumpUntil([&] { return d->EliasBlueDatLib()->ReceiverCount() > 0; }, 8s));
+        d->GetDevices(true, true, true, false, true, true, false);
         EXPECT_TRUE(qtLoop.pumpUntil([&] { return d->LstFM2Transceivers[0]->IsOpen(); }, 8s));
         EXPECT_TRUE(d->CreateNewFM2Device());
         tDevice& radio = d->LstDevices.At(d->LstDevices.Count() - 1);
@@ -123,7 +132,14 @@ class EveryWindow : public EditDeviceDialogTest, public ::testing::WithParamInte
         fm2Gauge = radio.LstDeviceIndex;
         EXPECT_TRUE(d->CreateNewAntDevice()) << d->LastCreateError;
         d->LstDevices.At(d->LstDevices.Count() - 1).DoReadFirmware = false;
-        tDevice& keyed = d->LstDevices.At(0);
+        // A row of each other link kind: a blue-DAT gauge, a steute foot
+        // switch (its receiver missing) and a Bluetooth modem.
+        EXPECT_TRUE(d->CreateNewBlueDatDevice()) << d->LastCreateError;
+        EXPECT_TRUE(d->CreateNewSteuteDevice(0x101)) << d->LastCreateError;
+        EXPECT_TRUE(d->CreateNewBThComDevice()) << d->LastCreateError;
+        // The RS-232 gauge as a gauge of its description: its row shows the
+        // composite request text with the key's name.
+        tDevice& keyed = d->LstDevices.At(rs232Gauge());
         keyed.Binding(dfAnforder).Fkt = affKeyb;
         keyed.Binding(dfAnforder).TasteKeyb = 13;
         return *d;
@@ -135,13 +151,15 @@ class EveryWindow : public EditDeviceDialogTest, public ::testing::WithParamInte
         ++checked;
     }
 
-    // A modal window, checked once it shows and then closed.
+    // A modal window, checked once it shows (and by `more`) and then closed.
     template <typename T>
-    void CheckModal(const QString& name, const std::function<void()>& open) {
+    void CheckModal(const QString& name, const std::function<void()>& open,
+                    const std::function<void(T&)>& more = {}) {
         bool seen = false;
         whenShown<T>([&](T& w) {
             seen = true;
             Check(w, name);
+            if (more) more(w);
             w.done(QDialog::Rejected);
         });
         open();
@@ -215,6 +233,15 @@ TEST_P(EveryWindow, SmallWindows) {
         header.Closing(ctx, false);
     }
 
+    // The notice of finished measurements, with a gauge that finished.
+    TFrmHinweis notice(nullptr, &multiLang, [&](int index) -> std::optional<std::string> {
+        return td.LstDevices.At(index).DeviceName;
+    });
+    notice.AddMsgDevice(0);
+    notice.DoShow();
+    Check(notice, "measurement-finished");
+    notice.BtnOkClick();
+
     InfoWindows info(qtLoop, clock, translator);
     info.ShowInfo(0, "FrmMainBig", "", "~Bitte warten.", "", 0);
     ASSERT_NE(info.InfoWind(), nullptr);
@@ -224,24 +251,78 @@ TEST_P(EveryWindow, SmallWindows) {
 
 TEST_P(EveryWindow, MessageBoxes) {
     QtMessageBoxes boxes(&translator);
-    CheckModal<QMessageBox>("message-box-yes-no-cancel", [&] {
-        boxes.MsgBox(0, "", "~Hinweis", "", msgbox::kYesNoCancel);
-    });
+    CheckModal<QMessageBox>("message-box-yes-no-cancel",
+                            [&] { boxes.MsgBox(0, "", "~Hinweis", "", msgbox::kYesNoCancel); });
     CheckModal<QMessageBox>("message-box-ok-cancel",
                             [&] { boxes.MsgBox(0, "", "~Ungültiger Barcode:", "4711", msgbox::kOkCancel); });
 }
 
+// The accelerator of a menu text: the letter after its "&", folded.
+QChar AcceleratorOf(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&')) continue;
+        if (text[i + 1] != QLatin1Char('&')) return text[i + 1].toLower();
+        ++i;  // "&&" is a "&" shown
+    }
+    return {};
+}
+
+// No two items of one menu (the bar's menus, and each menu's items) share
+// an accelerator: Alt and the letter reach one item.
+void ExpectAcceleratorsUnique(const QList<QAction*>& items, const QString& menu) {
+    std::map<QChar, QString> taken;
+    for (const QAction* a : items) {
+        if (a->isSeparator() || !a->isVisible()) continue;
+        const QChar key = AcceleratorOf(a->text());
+        if (key.isNull()) continue;
+        const auto [at, fresh] = taken.emplace(key, a->text());
+        EXPECT_TRUE(fresh) << menu.toStdString() << ": \"" << a->text().toStdString() << "\" and \""
+                           << at->second.toStdString() << "\" share Alt+" << QString(key).toStdString();
+        if (a->menu()) ExpectAcceleratorsUnique(a->menu()->actions(), a->text());
+    }
+}
+
 TEST_P(EveryWindow, DeviceListWithRowsOfEveryKind) {
-    Station();
+    TD& td = Station();
     TFrmMainBig w;
     w.setMultiLang(&multiLang);
     w.setProgramDir(programDir());
     w.FormCreate();
     // The station built its set already: the window shows its rows.
     w.ActualizeViewDevices();
-    EXPECT_GE(w.LstViewDevices().size(), 4u);
+    std::set<tInterfaceType_> kinds;
+    for (const auto& row : w.LstViewDevices())
+        kinds.insert(td.LstDevices.At(row->LstDeviceIndex).InterfaceType_);
+    EXPECT_EQ(kinds,
+              (std::set<tInterfaceType_>{itRS232, itFTD2USB, itANT_, itFM2, itBlueDat, itSteute, itBThCom}));
     w.resize(900, 600);
     Check(w, "device-list");
+    // The English menus were made for English: the German ones are the
+    // program's own texts as they stand.
+    if (std::string(GetParam().name) == "English") {
+        const auto* bar = w.findChild<QMenuBar*>();
+        ASSERT_NE(bar, nullptr);
+        ExpectAcceleratorsUnique(bar->actions(), QStringLiteral("menu bar"));
+    }
+}
+
+// Each column title of the box dialog stands over its column: it begins
+// where the column's controls of every box begin.
+void ExpectHeadersOverTheirColumns(TFrmEditBox& form) {
+    const auto left = [&](const char* name) {
+        const auto* w = form.findChild<QWidget*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w ? w->mapTo(&form, QPoint(0, 0)).x() : -1;
+    };
+    const std::pair<const char*, const char*> columns[] = {{"LblHeadBox", "LblBox"},
+                                                           {"LblHeadPort", "CBxVirtualCom"},
+                                                           {"LblHeadActive", "CBxActive"},
+                                                           {"LblHeadType", "CBxBoxType"},
+                                                           {"LblHeadSwitch", "CBxAnforderSwitch"}};
+    for (const auto& [head, column] : columns)
+        for (int box = 0; box < 8; ++box)
+            EXPECT_EQ(left(head), left((std::string(column) + std::to_string(box)).c_str()))
+                << head << " over " << column << box;
 }
 
 TEST_P(EveryWindow, EverySettingsDialog) {
@@ -256,7 +337,8 @@ TEST_P(EveryWindow, EverySettingsDialog) {
     CheckModal<TFrmEditRF>("settings-radio", [&] { ShowEditRF(env, td); });
     CheckModal<TFrmEditSounds>("settings-sounds", [&] { ShowEditSounds(env, td); });
     CheckModal<TFrmEditZusatzdaten>("settings-extra-data", [&] { ShowEditZusatzdaten(env, td); });
-    CheckModal<TFrmEditBox>("settings-box", [&] { ShowEditBox(env, td); });
+    CheckModal<TFrmEditBox>(
+        "settings-box", [&] { ShowEditBox(env, td); }, ExpectHeadersOverTheirColumns);
     CheckModal<TFrmPW>("settings-code-word", [&] { ShowPW(env, td); });
     CheckModal<TFrmSlctDataDir>("settings-data-folder", [&] { ShowSlctDataDir(env, false); });
 }
@@ -333,7 +415,6 @@ class EveryParamPage : public ParamPagesRig, public ::testing::WithParamInterfac
         const auto checkOne = [&](const QString& shot) {
             CheckShown(shown, shot, shipped, GetParam(), asTheyStand);
             SCOPED_TRACE(shot.toStdString());
-            expectWhatAPersonChecks(shown);
             ExpectNoLabelsOverlap(shown, shot);
         };
         const QList<QTabWidget*> inner = shown.findChildren<QTabWidget*>();

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -13,6 +14,7 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QWidget>
+#include <memory>
 
 #include "foundation/language/LanguageFile.h"
 
@@ -57,9 +59,14 @@ class Reader {
         } else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
             if (m->isReadOnly())
                 for (const QString& line : m->toPlainText().split(QLatin1Char('\n'))) add(m, "line", line);
+            contextMenu(m, std::unique_ptr<QMenu>(m->createStandardContextMenu()));
         } else if (auto* m = qobject_cast<QTextEdit*>(w)) {
             if (m->isReadOnly())
                 for (const QString& line : m->toPlainText().split(QLatin1Char('\n'))) add(m, "line", line);
+            contextMenu(m, std::unique_ptr<QMenu>(m->createStandardContextMenu()));
+        } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            add(e, "placeholder", e->placeholderText());
+            contextMenu(e, std::unique_ptr<QMenu>(e->createStandardContextMenu()));
         } else if (auto* bar = qobject_cast<QMenuBar*>(w)) {
             for (QAction* a : bar->actions()) menu(a);
         }
@@ -67,8 +74,22 @@ class Reader {
 
     void menu(QAction* a) {
         add(a, "menu item", a->text());
+        if (a->toolTip() != plainMenuText(a->text())) add(a, "menu item tool tip", a->toolTip());
         if (QMenu* sub = a->menu())
             for (QAction* item : sub->actions()) menu(item);
+    }
+
+    // The menu a right click on an edit opens.
+    void contextMenu(const QWidget* owner, const std::unique_ptr<QMenu>& m) {
+        if (!m) return;
+        for (QAction* a : m->actions()) add(owner, "context menu item", a->text());
+    }
+
+    // An action without a tool tip of its own gives its text (without the
+    // accelerator's "&") as one.
+    static QString plainMenuText(QString text) {
+        text.remove(QLatin1Char('&'));
+        return text;
     }
 
   private:
@@ -130,7 +151,9 @@ std::vector<std::string> ShippedLanguages::Faults(const std::vector<VisibleText>
     const std::set<QString>& foreign = language == "Deutsch" ? englishOnly_ : germanOnly_;
     std::vector<std::string> faults;
     for (const VisibleText& t : texts) {
-        if (t.text.startsWith(QLatin1Char('~')) || t.text.contains(QStringLiteral("\n~")))
+        // Anywhere in a text: a composite text ("…: ~Bild auf") carries an
+        // untranslated part in its middle.
+        if (t.text.contains(QLatin1Char('~')))
             faults.push_back(t.where + ": source text \"" + t.text.toStdString() + "\"");
         else if (foreign.contains(plain(t.text)))
             faults.push_back(t.where + ": not in " + language + ": \"" + t.text.toStdString() + "\"");

@@ -1,7 +1,8 @@
 #pragma once
 
 // What a window shows an operator, read off its widgets, and what the
-// shipped language files say about each text: still a source text ("~"), or
+// shipped language files say about each text: still a source text or with
+// one inside it ("~" anywhere), or
 // a text of the other language where the shown language has its own.
 
 #include <QString>
@@ -21,8 +22,9 @@ struct VisibleText {
 // Every text the window shows or would show once shown: its title and tool
 // tip; of each widget that is visible in it: labels, buttons, group titles,
 // tabs, combo, list and table items and headers, menus and actions, the
-// lines of read-only text boxes, and tool tips. What an edit holds is the
-// operator's and not read. Empty texts are left out.
+// lines of read-only text boxes, the context menus of edits, and tool tips.
+// What an edit holds is the operator's and not read. Empty texts are left
+// out.
 std::vector<VisibleText> VisibleTexts(QWidget& window);
 
 // The texts of the shipped files (lng/*.LLNG) that belong to one language
@@ -31,8 +33,8 @@ class ShippedLanguages {
   public:
     ShippedLanguages();
     // The faults of the shown texts in `language` ("English" or "Deutsch"):
-    // a text that begins with "~", or one of the other language that the
-    // shown language has a different entry for.
+    // a text with "~" in it, or one of the other language that the shown
+    // language has a different entry for.
     std::vector<std::string> Faults(const std::vector<VisibleText>& texts, const std::string& language) const;
 
   private:
