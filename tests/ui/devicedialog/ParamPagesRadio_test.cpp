@@ -75,8 +75,19 @@ TEST_P(RadioFamilies, ReadChangeSendAndReadBackOverTheStick) {
     }
     PagesHarness::Type(*edit, c.typed);
     ASSERT_TRUE(h.send.isEnabled());
+    const std::size_t before = gauge.received().size();
     QTest::mouseClick(&h.send, Qt::LeftButton);
     EXPECT_TRUE(h.messages.empty()) << (h.messages.empty() ? "" : h.messages.front());
+    // The send writes exactly the value changed: each write message as its
+    // letter and set number.
+    std::vector<std::string> writes;
+    const auto received = gauge.received();
+    for (std::size_t i = before; i < received.size(); ++i) {
+        const AntParamGauge::Message& m = received[i];
+        const bool read = m[3] == '?' || (m[2] == 'U' && m[3] == 0);
+        if (!read) writes.push_back(std::string(1, static_cast<char>(m[2])) + std::to_string(m[1] >> 5));
+    }
+    EXPECT_EQ(writes, std::vector<std::string>{"P1"});
     const auto preset = gauge.set(0).Preset;
     EXPECT_EQ(AntDecodeValue(std::span<const std::uint8_t, 5>(preset)), "2.500");
     EXPECT_DOUBLE_EQ(edit->Value(), 2.5) << "the read-back filled the page";
