@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include "engine/devicelinks/DeviceLinkOps.h"
 #include "foundation/WindowMessages.h"
 #include "sim/paramgauge/ParamGauge.h"
 #include "tests/foundation/WaitUntil.h"
@@ -50,8 +51,12 @@ class ParamPagesDialog : public EditDeviceDialogTest {
     // A 57HKR on an FTDI cable, its worker running.
     int ParamGaugeOnCable() {
         posterOverride = &dialogPoster;
-        auto cable = bus.plug("FT000015", "YJ-W3");
-        gauge = std::make_shared<ParamGauge>(ParamGauge::SimpleFamily());
+        // One cable for every station the test makes; each gets a new gauge.
+        if (!cable) cable = bus.plug("FT000015", "YJ-W3");
+        std::vector<ParamGauge::Item> items = ParamGauge::SimpleFamily();
+        // It tells its identity when the device opens.
+        items.push_back({"ID?", "ID", "", "0004711 00000815"});
+        gauge = std::make_shared<ParamGauge>(std::move(items));
         cable->setPeer(gauge);
         TD& td = MakeStation();
         const int i = deviceOf(itFTD2USB);
@@ -61,18 +66,32 @@ class ParamPagesDialog : public EditDeviceDialogTest {
         dev.Firmware = 10;
         dev.DoReadFirmware = false;
         EXPECT_EQ(dev.DeviceParamsType(), adt57HKR);
+        EXPECT_TRUE(DeviceOpen(dev, td.Messplatz(), false, td.LinkEnv()));
         td.StartThread(i);
+        EXPECT_TRUE(dev.ThreadRunning.load());
         return i;
     }
-    // Chooses the parameter tab and waits for the page to be read.
-    static bool ReadPage(TFrmEditDevice& f) {
+    // Chooses the parameter tab and waits for the page to be read; what was
+    // seen when it was not.
+    std::string ReadPage(TFrmEditDevice& f) {
         f.ui().PageCtrl->setCurrentWidget(f.ui().TShtErweitert57HKR);
         auto* tol1 = f.findChild<TNumEdit*>(QStringLiteral("NEdTol1_57HKR"));
-        return tol1 != nullptr && WaitUntil([&] {
-                   QApplication::processEvents();
-                   return !f.Params().Sending() && tol1->Value() == 0.02 && f.isVisible() &&
-                          f.Device().AktAction.load() == daNone && f.Device().NextAction.load() == daNone;
-               });
+        if (tol1 == nullptr) return "no tolerance edit";
+        const bool read = WaitUntil([&] {
+            QApplication::processEvents();
+            // The answer waits of what the worker does on opening (the
+            // gauge's identity) run on the test's clock.
+            clock.advance(10);
+            return !f.Params().Sending() && tol1->Value() == 0.02 && f.isVisible() &&
+                   f.Device().AktAction.load() == daNone && f.Device().NextAction.load() == daNone;
+        });
+        if (read) return {};
+        return "tab shown " + std::to_string(f.ui().PageCtrl->currentWidget() == f.ui().TShtErweitert57HKR) +
+               ", results " + std::to_string(dialogPoster.recorded.messagesOf(WM_DEVICEPARAMS).size()) +
+               ", value " + std::to_string(tol1->Value()) + ", running " +
+               std::to_string(f.Device().AktAction.load()) + ", next " +
+               std::to_string(f.Device().NextAction.load()) + ", commands " +
+               testing::PrintToString(gauge->commands());
     }
     static std::vector<std::string> Writes(std::vector<std::string> commands) {
         std::vector<std::string> w;
@@ -83,6 +102,7 @@ class ParamPagesDialog : public EditDeviceDialogTest {
 
     DialogPoster dialogPoster{qtLoop};
     std::shared_ptr<ParamGauge> gauge;
+    std::shared_ptr<SimFtDevice> cable;
 };
 
 // The dialog is cancelled (its Cancel button, its close box) while a send
@@ -106,13 +126,13 @@ TEST_F(ParamPagesDialog, CancellingDuringASendEndsItTheExchangeAndTheAsking) {
         ScriptedMessageBoxes answers(msgbox::kIdYes);
         const int gaugeIndex = ParamGaugeOnCable();
         const std::string before = gauge->value("TOL?");
-        bool read = false;
+        std::string notRead = "not shown";
         std::size_t asked = 0;
         EditDeviceEnv env;
         env.boxes = &answers;
         whenShown<TFrmEditDevice>([&](TFrmEditDevice& f) {
-            read = ReadPage(f);
-            if (!read) {
+            notRead = ReadPage(f);
+            if (!notRead.empty()) {
                 f.reject();
                 return;
             }
@@ -131,7 +151,7 @@ TEST_F(ParamPagesDialog, CancellingDuringASendEndsItTheExchangeAndTheAsking) {
                 if (s.find("Erweiterte Einstellungen senden?") != std::string::npos) ++asked;
         });
         const bool ok = ShowEditDevice(*d, gaugeIndex, env);
-        ASSERT_TRUE(read) << "the page was not read";
+        ASSERT_EQ(notRead, "") << "the page was not read";
         EXPECT_FALSE(ok) << "the dialog closed as OK";
         EXPECT_EQ(asked, c.byOk ? 1u : 0u);
         tDevice& dev = d->LstDevices.At(gaugeIndex);
@@ -174,14 +194,14 @@ TEST_F(ParamPagesDialog, OkAsksToSendAPendingChange) {
         d.reset();
         ScriptedMessageBoxes answers(c.answer);
         const int gaugeIndex = ParamGaugeOnCable();
-        bool read = false;
+        std::string notRead = "not shown";
         bool stayedOpen = false;
         std::vector<std::string> writes;
         EditDeviceEnv env;
         env.boxes = &answers;
         whenShown<TFrmEditDevice>([&](TFrmEditDevice& f) {
-            read = ReadPage(f);
-            if (read) {
+            notRead = ReadPage(f);
+            if (notRead.empty()) {
                 Type(*f.findChild<TNumEdit*>(QStringLiteral("NEdTol1_57HKR")), "0.03");
                 gauge->clearCommands();
                 QTest::mouseClick(f.ui().BtnOk, Qt::LeftButton);
@@ -191,7 +211,7 @@ TEST_F(ParamPagesDialog, OkAsksToSendAPendingChange) {
             if (f.isVisible()) f.reject();
         });
         const bool ok = ShowEditDevice(*d, gaugeIndex, env);
-        ASSERT_TRUE(read) << "the page was not read";
+        ASSERT_EQ(notRead, "") << "the page was not read";
         EXPECT_EQ(ok, c.closes);
         EXPECT_EQ(stayedOpen, !c.closes);
         EXPECT_EQ(answers.shown.size(), 1u) << testing::PrintToString(answers.shown);
