@@ -134,5 +134,30 @@ TEST_F(TakeOver, ACommandWithdrawnOnceTakenIsAbortedWithoutARequest) {
     EXPECT_TRUE(Msgs(WM_DEVICEPARAMS).empty());
 }
 
+// The settings dialog gives up on an identity command the worker runs (the
+// part or serial number write, the identity read): the abort ends it in the
+// worker's next pass, without a request to the gauge (which would bring a
+// value nobody asked for) and with the worker free again.
+TEST_F(TakeOver, AnIdentityCommandAbortedWhileItRunsEndsWithoutARequest) {
+    for (const tDeviceAction command : {daSetTeileNr, daSetSerNr, daGetId}) {
+        SCOPED_TRACE(static_cast<int>(command));
+        Gauge(ParamGauge::SimpleFamily(), "Varlo 57HKR");
+        description->Data.GetIdString = "ID?\r";
+        description->Data.AntwortWaitTicksDefault = 30000;
+        ASSERT_EQ(device->CanId(), ciBoth);
+        gauge->setSilent(true);
+        device->NewIdTeileNr = 4711;
+        device->NewIdSerienNr = 815;
+        device->NextAction = command;
+        DeviceThreadExecute(*device, 0, env);
+        ASSERT_EQ(device->AktAction.load(), command) << "the command runs, unanswered";
+        ASSERT_FALSE(Sent().empty()) << "the command went to the gauge";
+        AbortIdentityAction(*device);
+        EXPECT_EQ(device->NextAction.load(), daAbbruch);
+        ASSERT_TRUE(RunIdle());
+        EXPECT_TRUE(Sent().empty()) << "the abort sent something";
+    }
+}
+
 }  // namespace
 }  // namespace quorix::test
