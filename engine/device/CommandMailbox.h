@@ -1,7 +1,8 @@
 #pragma once
 
-#include <atomic>
+#include <functional>
 
+#include "engine/device/ActionSlots.h"
 #include "engine/device/DeviceActions.h"
 #include "foundation/WakeSignal.h"
 
@@ -12,18 +13,20 @@ namespace quorix {
 // in its pass. Every command left wakes the worker, which otherwise sleeps
 // until its next deadline: whoever writes a command need not know that the
 // worker has to be told. The operations are those of the atomic it stands
-// for; clearing the mailbox (daNone) wakes nobody.
+// for; clearing the mailbox (daNone) wakes nobody. The mailbox shares one
+// atomic word with the running action (tActionSlots), so taking a command
+// over and withdrawing it are single steps against each other.
 class tCommandMailbox {
   public:
-    explicit tCommandMailbox(const tWakeSignal& wake) : wake_(wake) {}
+    tCommandMailbox(tActionSlots& shared, const tWakeSignal& wake) : slots_(shared), wake_(wake) {}
     tCommandMailbox(const tCommandMailbox&) = delete;
     tCommandMailbox& operator=(const tCommandMailbox&) = delete;
 
-    tDeviceAction load() const { return value_.load(); }
-    operator tDeviceAction() const { return value_.load(); }
+    tDeviceAction load() const { return slots_.Load(tActionSlots::kNext); }
+    operator tDeviceAction() const { return load(); }
 
     void store(tDeviceAction a) {
-        value_.store(a);
+        slots_.Exchange(tActionSlots::kNext, a);
         if (a != daNone) wake_.Notify();
     }
     tCommandMailbox& operator=(tDeviceAction a) {
@@ -31,18 +34,27 @@ class tCommandMailbox {
         return *this;
     }
     tDeviceAction exchange(tDeviceAction a) {
-        const tDeviceAction old = value_.exchange(a);
+        const tDeviceAction old = slots_.Exchange(tActionSlots::kNext, a);
         if (a != daNone) wake_.Notify();
         return old;
     }
     bool compare_exchange_strong(tDeviceAction& expected, tDeviceAction desired) {
-        const bool done = value_.compare_exchange_strong(expected, desired);
+        const bool done = slots_.CompareExchange(tActionSlots::kNext, expected, desired);
         if (done && desired != daNone) wake_.Notify();
         return done;
     }
 
+    // The worker (with nothing running): the command becomes the running
+    // action in the same step that empties the mailbox. See tActionSlots.
+    tDeviceAction TakeOver() { return slots_.Take(); }
+    // A command `ours` that waits is dropped; one that runs gets the abort,
+    // which wakes the worker.
+    void Withdraw(const std::function<bool(tDeviceAction)>& ours) {
+        if (slots_.Withdraw(ours)) wake_.Notify();
+    }
+
   private:
-    std::atomic<tDeviceAction> value_{daNone};
+    tActionSlots& slots_;
     const tWakeSignal& wake_;
 };
 

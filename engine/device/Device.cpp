@@ -206,12 +206,7 @@ tDevice::tDevice(tInterfaceType_ interfaceType, tLinkRef link, int lstViewIndex,
 tDevice::~tDevice() = default;
 
 tDeviceAction tDevice::StartNextAction() {
-    tDeviceAction next = NextAction.load();
-    if (next == daNone) return daNone;
-    AktAction = next;
-    tDeviceAction expected = next;
-    NextAction.compare_exchange_strong(expected, daNone);
-    return next;
+    return NextAction.TakeOver();
 }
 
 void tDevice::SetDescription(const tDeviceCatalogue& catalogue, int index) {

@@ -16,6 +16,7 @@
 #include "engine/catalogue/BoxCount.h"
 #include "engine/catalogue/DeviceDescr.h"
 #include "engine/catalogue/DeviceVocabulary.h"
+#include "engine/device/ActionSlots.h"
 #include "engine/device/AnswerQueue.h"
 #include "engine/device/AtomicField.h"
 #include "engine/device/CommandMailbox.h"
@@ -157,13 +158,12 @@ class tDevice {
     // ---- Engine state shared with the worker ----------------------------
 
     // Takes the command of the mailbox over as the running one (worker
-    // thread, while AktAction is daNone): AktAction holds the command before
-    // the mailbox is cleared, so that "taken" and "running" are one
-    // observable step: a waiter for both being daNone (the settings dialog)
-    // never sees the command in neither before it has run. The mailbox is
-    // cleared only when it still holds that command: a command written
-    // meanwhile (an abort) stays for the next pass. Returns the command taken,
-    // daNone when there was none.
+    // thread, while AktAction is daNone), in one atomic step: a waiter for
+    // both being daNone (the settings dialog) never sees the command in
+    // neither before it has run, and a withdrawal (DeviceParamsAbort) is
+    // either before the take (nothing runs) or after it (the abort follows).
+    // A command written after the take stays for the next pass. Returns the
+    // command taken, daNone when there was none.
     tDeviceAction StartNextAction();
     // AktAction and NextAction to daNone.
     void Clear();
@@ -324,8 +324,11 @@ class tDevice {
     std::atomic<bool> Closing{false};
     bool NewCreated = true;
     std::uint64_t CreateStartTick = 0;
-    std::atomic<tDeviceAction> AktAction{daNone};
-    tCommandMailbox NextAction{WorkerWake};
+    // The running action and the mailbox share one atomic word (see
+    // tActionSlots); the two members below are its halves.
+    tActionSlots ActionSlots;
+    tRunningAction AktAction{ActionSlots};
+    tCommandMailbox NextAction{ActionSlots, WorkerWake};
     tAnswerQueue LstAntworten;
     std::vector<std::string> LstAntwortenTmp;
     std::string AktAntwort;

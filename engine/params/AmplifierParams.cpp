@@ -1,9 +1,11 @@
 #include "engine/params/AmplifierParams.h"
 
 #include <cctype>
+#include <initializer_list>
 
 #include "engine/params/DeviceParams.h"
 #include "engine/valuetext/MwStrFormat.h"
+#include "foundation/NumberText.h"
 
 namespace quorix {
 namespace {
@@ -158,6 +160,12 @@ std::string AmplifierValue(std::string_view text) {
     return " " + t;
 }
 
+bool IsAmplifierNumber(std::string_view text) {
+    bool ok = false;
+    MwStrToFloat(text, ok);
+    return ok;
+}
+
 std::optional<std::string> K7305SetCommand(const tAmplifierWalk& walk, const rDeviceParamsK7305& params,
                                            const rDeviceParamsK7305& old) {
     if (walk.Done() || walk.Merkmal < 1 || walk.MmDeg < 0 || walk.MmDeg > 1) return std::nullopt;
@@ -167,20 +175,27 @@ std::optional<std::string> K7305SetCommand(const tAmplifierWalk& walk, const rDe
     const rAmplifierHalf& o = old.Merkmal[m][half];
     const std::string unit = walk.MmDeg == 1 ? " deg" : (params.ValUnitLaenge == vuInch ? " inch" : " mm");
     const std::string mStr = std::to_string(walk.Merkmal);
+    const auto numbers = [](std::initializer_list<const std::string*> values) {
+        for (const std::string* v : values)
+            if (!IsAmplifierNumber(*v)) return false;
+        return true;
+    };
     switch (walk.SubStep) {
         case 0:
             if (h.Meister1P == o.Meister1P && h.Meister2P1 == o.Meister2P1 && h.Meister2P2 == o.Meister2P2)
                 return std::nullopt;
+            if (!numbers({&h.Meister1P, &h.Meister2P1, &h.Meister2P2})) return std::nullopt;
             return "MASTER" + mStr + AmplifierValue(h.Meister1P) + AmplifierValue(h.Meister2P1) +
                    AmplifierValue(h.Meister2P2) + unit;
         case 1:
-            if (h.Nenn == o.Nenn) return std::nullopt;
+            if (h.Nenn == o.Nenn || !numbers({&h.Nenn})) return std::nullopt;
             return "NOMINAL" + mStr + AmplifierValue(h.Nenn) + unit;
         case 2:
-            if (h.Tol0 == o.Tol0 && h.Tol1 == o.Tol1) return std::nullopt;
+            if ((h.Tol0 == o.Tol0 && h.Tol1 == o.Tol1) || !numbers({&h.Tol0, &h.Tol1})) return std::nullopt;
             return "TOL" + mStr + AmplifierValue(h.Tol0) + AmplifierValue(h.Tol1) + unit;
         case 3:
-            if (h.TolW0 == o.TolW0 && h.TolW1 == o.TolW1) return std::nullopt;
+            if ((h.TolW0 == o.TolW0 && h.TolW1 == o.TolW1) || !numbers({&h.TolW0, &h.TolW1}))
+                return std::nullopt;
             return "TOLW" + mStr + AmplifierValue(h.TolW0) + AmplifierValue(h.TolW1) + unit;
         default:
             return std::nullopt;

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/device/Device.h"
 #include "engine/catalogue/DeviceVocabulary.h"
+#include "engine/device/Device.h"
 
 namespace quorix {
 
@@ -56,8 +56,12 @@ struct tAmplifierWalk {
     bool Done() const { return Merkmal > kAmplifierCharacteristics; }
 };
 
+// A value text the amplifier can be sent: a number ("," or "." as point).
+bool IsAmplifierNumber(std::string_view text);
+
 // The command of the item the walk stands at, when its texts differ from
-// `old`.
+// `old` and each of its values is a number (an item with a text that is no
+// number is not written: the amplifier would take a malformed command).
 std::optional<std::string> K7305SetCommand(const tAmplifierWalk& walk, const rDeviceParamsK7305& params,
                                            const rDeviceParamsK7305& old);
 // The walk's next item.

@@ -5,13 +5,12 @@
 namespace quorix {
 namespace {
 
+// Withdrawing and aborting are one step against the worker's take-over: a
+// command it is about to take is either withdrawn before it runs or aborted
+// once it runs, never missed in between.
 template <typename Ours>
 void Withdraw(tDevice& device, Ours ours) {
-    tDeviceAction pending = device.NextAction.load();
-    while (ours(pending)) {
-        if (device.NextAction.compare_exchange_strong(pending, daNone)) break;
-    }
-    if (ours(device.AktAction.load())) device.NextAction = daAbbruch;
+    device.NextAction.Withdraw(ours);
 }
 
 }  // namespace

@@ -46,6 +46,11 @@ struct EditDeviceContext {
     // Every part writes its controls back into the device now (the
     // parameter pages at their first result); Cancel undoes this too.
     std::function<void()> GetData;
+    // Set while OK's GetData runs. Only then may a part make changes that
+    // reach beyond the device's settings, which Cancel could not take back:
+    // the port or the link (a new description's line settings, the
+    // Bluetooth port), PORTS.INI, a radio pairing, the program's settings.
+    bool Committing = false;
 
     // Added for the header (description, type and radio): what it changes in
     // parts of the dialog it does not hold. Each is set by the dialog; unset

@@ -373,8 +373,10 @@ void TFrmEditDevice::InitData() {
     ctx_.Init = false;
 }
 
-void TFrmEditDevice::GetData() {
+void TFrmEditDevice::GetData(bool commit) {
+    ctx_.Committing = commit;
     fanOut([this](EditDeviceSection& p) { p.GetData(ctx_); });
+    ctx_.Committing = false;
     device_.SetPars(d_);
 }
 
@@ -430,6 +432,11 @@ void TFrmEditDevice::BtnOkClick() {
         // Cancel or the close box during a send the question started.
         if (closed_ || ctx_.Cancel) return;
     }
+    // The description chosen is taken last, once nothing keeps the dialog
+    // open: the change stops the worker and reopens the port, which Cancel
+    // could not take back. A worker that would not stop leaves the device
+    // as it was, and the dialog stays open with the operator told.
+    if (!header_->TakeChosenDescription()) return;
     accept();
 }
 
@@ -476,7 +483,7 @@ bool ShowEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env) {
     const int result = ExecModal(*dlg);
     const bool ok = result == QDialog::Accepted;
     if (ok) {
-        dlg->GetData();
+        dlg->GetData(true);
         // The station file holds the change at once, as the menu's save does.
         if (!d.SaveQzcToIni(false)) FrmDiag().AddLog("EditDevice: station file not written");
     } else {

@@ -98,9 +98,10 @@ class TFrmEditDevice final : public QDialog {
     ParamPages& Params() const { return *params_; }
 
     // Fills every part from the device (once, when the dialog shows) and
-    // writes every part back (OK, and the parameter pages' first result).
+    // writes every part back: the parameter pages' first result writes the
+    // settings Cancel can undo; OK (`commit`) writes everything.
     void InitData();
-    void GetData();
+    void GetData(bool commit = false);
 
     // Forwarded by the main window while the dialog is open.
     void RefreshId(int device);

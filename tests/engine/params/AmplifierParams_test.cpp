@@ -112,7 +112,15 @@ TEST(AmplifierCommandTest, ValuesAndCommands) {
     EXPECT_EQ(K7305SetCommand({2, 0, 1}, p, old), "NOMINAL2 +12.5 inch");
     EXPECT_EQ(K7305SetCommand({2, 0, 0}, p, old), std::nullopt) << "masters unchanged";
     p.Merkmal[0][1].TolW1 = "1";
-    EXPECT_EQ(K7305SetCommand({1, 1, 3}, p, old), "TOLW1 + +1 deg");
+    // A value that is no number (an emptied edit) would make a malformed
+    // command ("TOLW1 + +1 deg"): the item is not written.
+    EXPECT_EQ(K7305SetCommand({1, 1, 3}, p, old), std::nullopt);
+    p.Merkmal[0][1].TolW0 = "0";
+    EXPECT_EQ(K7305SetCommand({1, 1, 3}, p, old), "TOLW1 +0 +1 deg");
+    p.Merkmal[2][0].Nenn = "-";
+    EXPECT_EQ(K7305SetCommand({3, 0, 1}, p, old), std::nullopt);
+    p.Merkmal[2][0].Meister2P1 = "1";
+    EXPECT_EQ(K7305SetCommand({3, 0, 0}, p, old), std::nullopt) << "the other masters are empty";
 }
 
 TEST(AmplifierCommandTest, TheWalkVisitsTwentyFourItems) {

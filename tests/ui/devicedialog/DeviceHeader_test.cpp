@@ -189,6 +189,8 @@ TEST_F(DeviceHeaderTest, OkKeepsTheOldNumberWhenAnotherGaugeWasPairedWithTheNewO
     dev.ANT_DeviceNo_ = 3;
     DeviceHeader& h = Open(dev);
     h.ui().NEdDeviceNo->setValue(5);
+    // OK's GetData.
+    ctx.Committing = true;
     h.GetData(ctx);
     EXPECT_EQ(messages, (std::vector<std::string>{"Gerätenummer bereits vergeben"}));
     EXPECT_EQ(dev.ANT_DeviceNo_, 3);
@@ -424,6 +426,18 @@ TEST_F(BThComHeaderTest, ThePortIsChosenFromTheSerialDevicesPresent) {
     EXPECT_EQ(ports.itemText(2), QStringLiteral("/dev/rfcomm1"));
 
     ports.setCurrentIndex(2);
+    // The parameter pages' early GetData: nothing reaches the link or
+    // PORTS.INI (Cancel could not take it back).
+    ctx.Committing = false;
+    header->GetData(ctx);
+    EXPECT_EQ(dev.BThComDevice->StoredPort, 3);
+    {
+        ComPortMap before;
+        ASSERT_TRUE(LoadComPortMap(before, dataDir()));
+        EXPECT_FALSE(before.pathOf(4).has_value());
+    }
+    // OK's GetData.
+    ctx.Committing = true;
     header->GetData(ctx);
     EXPECT_EQ(dev.BThComDevice->StoredPort, 4);
     ComPortMap written;

@@ -293,6 +293,9 @@ TEST_F(DialogHeaderTest, TheDeviceTakesAChosenDescriptionOnlyWithOk) {
         const bool ok = Edit(gauge, [&](TFrmEditDevice& f) {
             Ui::DeviceHeader& ui = f.Header().ui();
             Choose(*ui.CBxDeviceDescription, ItemOf(*ui.CBxDeviceDescription, "931WJM"));
+            // What the parameter pages' first result runs: the settings go
+            // into the device, the description and its port do not.
+            f.GetData();
             EXPECT_EQ(dev.DeviceDescr, before) << "the worker's description changed under it";
             EXPECT_EQ(dev.LstDeviceDescrIndex, indexBefore);
             EXPECT_EQ(dev.DeviceDescription, "Opto");
@@ -305,6 +308,39 @@ TEST_F(DialogHeaderTest, TheDeviceTakesAChosenDescriptionOnlyWithOk) {
     }
     td.StopThread(gauge);
     EXPECT_EQ(StationValue(dev, "DeviceDescription"), "931WJM");
+}
+
+// OK with another description while the gauge's worker cannot be stopped
+// (its link call hangs): the device keeps its description, the operator is
+// told, and the dialog stays open; OK again, once the worker stops, takes it.
+TEST_F(DialogHeaderTest, ADescriptionTheWorkerWillNotReleaseKeepsTheDialogOpen) {
+    TD& td = MakeStation();
+    const int gauge = rs232Gauge();
+    tDevice& dev = td.LstDevices.At(gauge);
+    td.StartThread(gauge);
+    bool stayedOpen = false;
+    const bool ok = Edit(gauge, [&](TFrmEditDevice& f) {
+        Ui::DeviceHeader& ui = f.Header().ui();
+        Choose(*ui.CBxDeviceDescription, ItemOf(*ui.CBxDeviceDescription, "931WJM"));
+        hang = true;
+        td.Workers().Wake(gauge);
+        ASSERT_TRUE(WaitUntil([&] { return inHang.load(); }, std::chrono::seconds(5)));
+        boxes.shown.clear();
+        QTest::mouseClick(f.ui().BtnOk, Qt::LeftButton);
+        stayedOpen = f.isVisible();
+        EXPECT_EQ(boxes.shown,
+                  (std::vector<std::string>{
+                      "Gerätebeschreibung nicht übernommen: das Gerät ist beschäftigt. Bitte erneut "
+                      "OK wählen."}));
+        EXPECT_EQ(dev.DeviceDescription, "Opto");
+        hang = false;
+        if (stayedOpen) QTest::mouseClick(f.ui().BtnOk, Qt::LeftButton);
+    });
+    hang = false;
+    EXPECT_TRUE(stayedOpen) << "OK closed the dialog with the description not taken";
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(dev.DeviceDescription, "931WJM");
+    td.StopThread(gauge);
 }
 
 // A switch shows "Schalter" instead of a type box and has no target tab; a

@@ -9,9 +9,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QTest>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
+#include "engine/cycle/WorkCycle.h"
 #include "engine/datamodule/TD.h"
 #include "engine/device/Device.h"
 #include "foundation/MessageBoxes.h"
@@ -37,6 +41,18 @@ class EditDeviceDialogTest : public DataModuleRadioTest {
         e.ftBus = &bus;
         e.loop = &qtLoop;
         e.spreadsheet = spreadsheet;
+        if (posterOverride != nullptr) e.poster = posterOverride;
+        // The work cycle itself; `hang` stands for a gauge whose link call
+        // does not return (its worker stays inside the pass, bounded).
+        e.pass = [this](tDevice& dev, int idx, tDeviceWorkEnv& work) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (hang.load() && std::chrono::steady_clock::now() < end) {
+                inHang = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            inHang = false;
+            return DeviceWorkerPass(dev, idx, work);
+        };
         com12 = {1};
         // The templates a new device names exist: reading a device back
         // keeps its template then.
@@ -105,6 +121,10 @@ class EditDeviceDialogTest : public DataModuleRadioTest {
     // MakeStation.
     SpreadsheetHost* spreadsheet = nullptr;
     ScriptedMessageBoxes boxes;
+    // The workers' messages go here instead (set before MakeStation).
+    MessagePoster* posterOverride = nullptr;
+    std::atomic<bool> hang{false};
+    std::atomic<bool> inHang{false};
 };
 
 // Chooses item `index` of a closed combo box with the keyboard, as an

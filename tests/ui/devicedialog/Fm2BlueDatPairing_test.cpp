@@ -131,6 +131,32 @@ TEST_F(Fm2Flows, UnpairingForgetsTheTransmitterAndItsTimeout) {
     }
 }
 
+// OK or Cancel within the second after the transmitter was switched off:
+// the unpairing is cut short, and the transmitter is forgotten all the
+// same (its id and its time-out do not stay on the link).
+TEST_F(Fm2Flows, ClosingTheDialogDuringAnUnpairingForgetsTheTransmitter) {
+    tDevice& dev = Fm2Gauge("A17");
+    ASSERT_TRUE(DeviceOpen(dev, d->Messplatz(), false, d->LinkEnv()));
+    header.DeviceName = "A17";
+    ASSERT_TRUE(flows->Click());
+    // The first steps shut the transmitter down; the dialog closes in the
+    // pause after it (the clock does not move).
+    flows->Step();
+    clock.advance(kIntfActionDelayMs + 1);
+    for (int i = 0; i < 5; ++i) flows->Step();
+    ASSERT_EQ(dev.FM2Device->Id, "A17") << "the unpairing has not ended yet";
+    flows->EndPairing();
+    EXPECT_EQ(dev.FM2Device->Id, "");
+    EXPECT_EQ(dev.RequestTimeout, 0);
+    EXPECT_EQ(ChannelTimeout(dev), 0);
+    EXPECT_EQ(dev.DeviceName, dev.PortName());
+    EXPECT_FALSE(dev.IsOpen.load());
+    EXPECT_TRUE(Eventually([&] {
+        const auto cmds = sim->commands();
+        return std::find(cmds.begin(), cmds.end(), "R A17 05") != cmds.end();
+    })) << "the transmitter is switched off";
+}
+
 // A pairing that ends without a transmitter id leaves the link closed and
 // the transceiver's pairing wait ended.
 TEST_F(Fm2Flows, PairingWithoutAnIdEndsThePairingWait) {

@@ -9,7 +9,9 @@
 #include <QClipboard>
 #include <QDir>
 #include <QTest>
+#include <atomic>
 #include <fstream>
+#include <memory>
 
 #include "engine/device/Device.h"
 #include "foundation/NewIniFile.h"
@@ -190,6 +192,124 @@ TEST_F(IdentityPanelTest, TheSerialNumberCountsOnAfterAConfirmedWriteOnlyWhenAsk
         p.Writer()->Abort();
     }
     (void)td;
+}
+
+// The whole chain from the write button on: the worker writes the gauge
+// through the stick, asks for the identity, the answer posts WM_REFRESHID,
+// and the panel (as the main window hands the message on) shows the
+// numbers and counts the serial number on. Also when the gauge never
+// confirms the serial number's write and the worker is still in it when the
+// write's wait runs out: the identity read back shows the gauge took it.
+TEST_F(IdentityPanelTest, AWriteRunsThroughTheWorkerAndTheIdentityAnswerReachesThePanel) {
+    using Payload = sim::AntStickSimulator::Payload;
+    struct Held {
+        std::atomic<std::uint32_t> teile{0};
+        std::atomic<std::uint32_t> ser{0};
+        std::atomic<bool> confirmsSer{true};
+    };
+    auto held = std::make_shared<Held>();
+    const auto le32 = [](const Payload& p, int at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = (v << 8) | p[static_cast<std::size_t>(at + i)];
+        return v;
+    };
+    sim::AntStickSimulator::Gauge g;
+    g.deviceNumber = GaugeNumber(1);
+    g.deviceType = 4;
+    g.transmissionType = 1;
+    g.onCommand = [held, le32](const Payload& p) -> std::vector<Payload> {
+        if (p[2] == 'T') {
+            held->teile = le32(p, 3);
+            return {p};
+        }
+        if (p[2] == 'S') {
+            held->ser = le32(p, 3);
+            if (held->confirmsSer) return {p};
+            return {};
+        }
+        if (p[2] == 'I') {
+            Payload id{};
+            for (int i = 0; i < 4; ++i) {
+                id[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(held->teile.load() >> (8 * i));
+                id[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(held->ser.load() >> (8 * i));
+            }
+            return {id};
+        }
+        return {};
+    };
+    sim.addGauge(std::move(g));
+    for (const bool serConfirmed : {true, false}) {
+        SCOPED_TRACE(serConfirmed ? "confirmed" : "serial number unconfirmed");
+        if (panel) panel->Closing(ctx, false);
+        panel.reset();
+        if (d) d->StopAllDevices(true);
+        poster.deliver = nullptr;
+        d.reset();
+        messages.clear();
+        questions.clear();
+        held->teile = 1111111;
+        held->ser = 22222222;
+        held->confirmsSer = serConfirmed;
+        // The data module, its stick on the device's clock.
+        tDataModuleEnv e = radioEnv();
+        auto setup = e.antStickSetup;
+        e.antStickSetup = [this, setup] {
+            tAntUSBStick::Setup st = setup();
+            st.clock = &clock;
+            return st;
+        };
+        d = std::make_unique<TD>(e);
+        d->SetMessplatz(kMessplatz);
+        d->Flags.Service = true;
+        d->Settings.SerNrQRSelected = false;
+        BuildAnt(*d);
+        PartNumbers("Calvex 3", "0004711\r\n");
+        tDevice& dev = NewAntDevice(4);
+        dev.DeviceType.Set("Calvex 3");
+        // Unconfirmed, the worker repeats the write longer than the panel
+        // waits for it.
+        dev.ANT_ECO = !serConfirmed;
+        poster.deliver = [this](const WindowMessage& m) {
+            if (!d) return;
+            if (tDevice* device = d->Radio().DeviceOf(m)) d->Radio().HandleAntMessage(*device, m.wParam);
+        };
+        // WM_REFRESHID reaches the panel on the main loop, as the main
+        // window hands it on while the dialog is open.
+        std::size_t refreshed = poster.recorded.messagesOf(WM_REFRESHID).size();
+        const auto handOn = [&] {
+            const auto ids = poster.recorded.messagesOf(WM_REFRESHID);
+            while (refreshed < ids.size()) panel->RefreshId(ctx, static_cast<int>(ids[refreshed++].lParam));
+        };
+        ASSERT_TRUE(OpenChannel(dev));
+        d->StartThread(dev.LstDeviceIndex);
+        IdentityPanel& p = Open(dev);
+        Ui::IdentityPanel& ui = p.ui();
+        ui.CBxSerNrAutoIncrement->setChecked(true);
+        ui.NEdSerNr->setText(QStringLiteral("00000815"));
+        // As when the gauge's link reports a connection.
+        ui.BtnSetSerNr->setEnabled(true);
+        confirm = true;
+        QTest::mouseClick(ui.BtnSetSerNr, Qt::LeftButton);
+        ASSERT_EQ(questions.size(), 1u) << testing::PrintToString(messages);
+        ASSERT_TRUE(p.Writer()->Running());
+        // The panel steps its write from its timer; the stick, its gauge and
+        // the worker run in real time, the clock moves with them.
+        for (int i = 0; i < 3000 && (p.Writer()->Running() || ui.BtnSetSerNr->isEnabled() == false); ++i) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            loop.pumpFor(std::chrono::milliseconds(10));
+            handOn();
+            clock.advance(10);
+        }
+        ASSERT_FALSE(p.Writer()->Running());
+        loop.pumpFor(std::chrono::milliseconds(50));
+        handOn();
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        EXPECT_EQ(held->teile.load(), 4711u);
+        EXPECT_EQ(held->ser.load(), 815u);
+        EXPECT_EQ(ui.LblTeileNr->text(), QStringLiteral("0004711"));
+        EXPECT_EQ(ui.LblSerNr->text(), QStringLiteral("00000815"));
+        EXPECT_EQ(ui.NEdSerNr->text(), QStringLiteral("00000816")) << "the serial number counts on";
+    }
 }
 
 // A scanned code is checked and confirmed before anything is written; the

@@ -27,6 +27,9 @@ struct StoringGauge {
     std::atomic<std::uint32_t> ser{22222222};
     std::atomic<bool> tookTeile{false};
     std::atomic<bool> answersId{true};
+    // The part number's write is confirmed with an answer (any data ends
+    // the command in the worker); the serial number's never is.
+    std::atomic<bool> confirmsTeile{false};
 
     sim::AntStickSimulator::Gauge gauge(std::uint16_t number) {
         sim::AntStickSimulator::Gauge g;
@@ -37,6 +40,7 @@ struct StoringGauge {
             if (p[2] == 'T') {
                 teile = Le32(p, 3);
                 tookTeile = true;
+                if (confirmsTeile) return {p};
             } else if (p[2] == 'S') {
                 ser = Le32(p, 3);
             } else if (p[2] == 'I' && answersId) {
@@ -94,8 +98,10 @@ class IdentityWrite : public DataModuleRadioTest {
 
 // Where the write stalls: the device's worker stops (it takes no further
 // command), the gauge does not answer the identity request, or the radio
-// link goes deaf.
-enum class Stall { Nowhere, BeforeTeile, AfterTeile, NoIdAnswer, DeafRadio };
+// link goes deaf; or the gauge takes the serial number without confirming
+// it, so that the worker is still inside its write when the write's wait
+// runs out.
+enum class Stall { Nowhere, BeforeTeile, AfterTeile, NoIdAnswer, DeafRadio, SerUnconfirmed };
 
 struct WriteCase {
     const char* name;
@@ -123,12 +129,25 @@ TEST_P(IdentityWriteSteps, EachStepIsBoundedAndAFailureSaysHowFarItGot) {
     if (c.stall == Stall::BeforeTeile) td.StopThread(idx);
     if (c.stall == Stall::DeafRadio) sim.failNextAcks(number, 100000);
     if (c.stall == Stall::NoIdAnswer) stored.answersId = false;
+    if (c.stall == Stall::SerUnconfirmed) {
+        stored.confirmsTeile = true;
+        // The worker repeats the unconfirmed write longer than the dialog
+        // waits for it.
+        dev.ANT_ECO = true;
+    }
     bool stalled = false;
+    // The serial number's write was running when its wait ran out.
+    bool inWriteAtTimeout = false;
+    std::uint64_t serStart = 0;
 
     IdentityWriter writer(dev, clock, [&] { td.Workers().Wake(idx); });
     ASSERT_TRUE(writer.Start(ciBoth, 4711, 815));
     EXPECT_FALSE(writer.Start(ciBoth, 1, 1)) << "one write at a time";
     ASSERT_TRUE(Run(writer, [&] {
+        if (dev.AktAction.load() == daSetSerNr) {
+            if (serStart == 0) serStart = clock.nowMs();
+            if (clock.nowMs() - serStart >= kIdCommandWaitMs - 20) inWriteAtTimeout = true;
+        }
         if (stalled) return;
         // The part number is stored and its command ended: the pause before
         // the serial number runs.
@@ -138,6 +157,8 @@ TEST_P(IdentityWriteSteps, EachStepIsBoundedAndAFailureSaysHowFarItGot) {
             stalled = true;
         }
     }));
+    if (c.stall == Stall::SerUnconfirmed)
+        EXPECT_TRUE(inWriteAtTimeout) << "the worker had ended the write before its wait ran out";
     if (c.stall == Stall::DeafRadio) {
         // The radio gives up on a write it cannot deliver without a
         // time-out; the identity read back still tells it was not written.
@@ -171,7 +192,12 @@ INSTANTIATE_TEST_SUITE_P(
                   22222222},
         // The worker gives up waiting for the answer: no identity to compare.
         WriteCase{"NoIdentityAnswer", Stall::NoIdAnswer, IdWriteOutcome::NotConfirmed, daGetId, 4711, 815},
-        WriteCase{"DeafRadio", Stall::DeafRadio, IdWriteOutcome::TimedOut, daNone, 1111111, 22222222}),
+        WriteCase{"DeafRadio", Stall::DeafRadio, IdWriteOutcome::TimedOut, daNone, 1111111, 22222222},
+        // The worker is still writing the serial number when the wait runs
+        // out: it takes the abort before the identity is asked for, and the
+        // identity read back shows the gauge took the number after all.
+        WriteCase{"SerialNumberUnconfirmed", Stall::SerUnconfirmed, IdWriteOutcome::Written, daNone, 4711,
+                  815}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

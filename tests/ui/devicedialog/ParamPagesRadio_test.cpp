@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <array>
 #include <thread>
 
 #include "engine/params/AntDeviceParams.h"
@@ -47,12 +48,16 @@ struct RadioCase {
     ParamTab tab;
     const char* edit;
     const char* typed;
+    // The lock bytes the gauge reports, in its family's layout, with no
+    // bit of a box the page hides set.
+    std::array<std::uint8_t, 3> lock;
 };
 
 class RadioFamilies : public ParamPagesRadio, public ::testing::WithParamInterface<RadioCase> {};
 
 TEST_P(RadioFamilies, ReadChangeSendAndReadBackOverTheStick) {
     const RadioCase& c = GetParam();
+    gauge.setLock(c.lock);
     tDevice& d =
         Gauge(c.typeId, [this](const AntStickSimulator::Payload& p) { return gauge.answerOnAir(p); });
     d.DeviceType = std::string(c.deviceType);
@@ -75,22 +80,45 @@ TEST_P(RadioFamilies, ReadChangeSendAndReadBackOverTheStick) {
     }
     PagesHarness::Type(*edit, c.typed);
     ASSERT_TRUE(h.send.isEnabled());
+    const std::size_t before = gauge.received().size();
     QTest::mouseClick(&h.send, Qt::LeftButton);
     EXPECT_TRUE(h.messages.empty()) << (h.messages.empty() ? "" : h.messages.front());
+    // The send writes exactly the value changed: each write message as its
+    // letter and set number.
+    std::vector<std::string> writes;
+    const auto received = gauge.received();
+    for (std::size_t i = before; i < received.size(); ++i) {
+        const AntParamGauge::Message& m = received[i];
+        const bool read = m[3] == '?' || (m[2] == 'U' && m[3] == 0);
+        if (!read) writes.push_back(std::string(1, static_cast<char>(m[2])) + std::to_string(m[1] >> 5));
+    }
+    EXPECT_EQ(writes, std::vector<std::string>{"P1"});
     const auto preset = gauge.set(0).Preset;
     EXPECT_EQ(AntDecodeValue(std::span<const std::uint8_t, 5>(preset)), "2.500");
     EXPECT_DOUBLE_EQ(edit->Value(), 2.5) << "the read-back filled the page";
     EXPECT_FALSE(h.send.isEnabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, RadioFamilies,
-                         ::testing::Values(RadioCase{"HKR861", 11, "Tremosal 861HKR", ParamTab::DN5300W,
-                                                     "NEdPreset_DN5300W", "2.5"},
-                                           RadioCase{"HKR61", 10, "Tremosal 61HKR", ParamTab::Erweitert61HKR,
-                                                     "NEdPreset_61HKR", "2.5"},
-                                           RadioCase{"HKR27i", 6, "Tremosal 27HKRi", ParamTab::Erweitert,
-                                                     "NEdPreset", "2.5"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Families, RadioFamilies,
+    ::testing::Values(
+        RadioCase{"HKR861",
+                  11,
+                  "Tremosal 861HKR",
+                  ParamTab::DN5300W,
+                  "NEdPreset_DN5300W",
+                  "2.5",
+                  {0x10, 0x00, 0x00}},
+        RadioCase{"HKR61",
+                  10,
+                  "Tremosal 61HKR",
+                  ParamTab::Erweitert61HKR,
+                  "NEdPreset_61HKR",
+                  "2.5",
+                  {0x12, 0x34, 0x50}},
+        RadioCase{
+            "HKR27i", 6, "Tremosal 27HKRi", ParamTab::Erweitert, "NEdPreset", "2.5", {0x31, 0x30, 0x30}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The 27HKRi has no tolerance locks, and its page hides their boxes ("ABS",
 // "Tol", "SetTol"): whatever the gauge reports there, the page keeps those

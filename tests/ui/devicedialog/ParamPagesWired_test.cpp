@@ -61,6 +61,11 @@ TEST_F(ParamPagesWired, HKR57ReadChangeSendAndReadBack) {
     QTest::mouseClick(&send, Qt::LeftButton);
     EXPECT_NE(duringSend, daGetDeviceParams);
     EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
+    // Exactly the change is written: nothing the page only laid out.
+    std::vector<std::string> writes;
+    for (const std::string& cmd : Sent())
+        if (cmd.find('?') == std::string::npos) writes.push_back(cmd);
+    EXPECT_EQ(writes, std::vector<std::string>{"TOL -00.020 +00.030"});
     EXPECT_EQ(gauge->value("TOL?"), "-00.020 +00.030") << "laid out as the gauge takes it";
     EXPECT_DOUBLE_EQ(tol1->Value(), 0.03) << "the read-back filled the page";
     EXPECT_FALSE(send.isEnabled());
@@ -425,23 +430,61 @@ TEST_F(ParamPagesWired, HKR61WrongTolerancesLockThePresetTabs) {
     EXPECT_EQ(pages->Context().Params.PresetTol[1].Tol1, "+0.300");
 }
 
-TEST_F(ParamPagesWired, HKR61ShortLockTextIsPaddedAndOtherAutoOffIsWrittenAsZero) {
+TEST_F(ParamPagesWired, HKR61ShortLockTextIsPadded) {
     auto items = ParamGauge::ExtendedFamily(3, false, true, false);
     Gauge(items, "Tremosal 61HKR");
     gauge->setValue("KEY?", "1");
-    gauge->setValue("OFF?", "060");
+    gauge->setValue("OFF?", "008");
     ASSERT_TRUE(Open());
-    EXPECT_EQ(Find<QComboBox>("CBxAutoOff_61HKR")->currentIndex(), 0);
     auto* off = Find<QCheckBox>("CBxOff_61HKR");  // Tag 32: the fourth character
     off->click();
     const std::string locks = pages->Context().Params.SperrBytes;
     EXPECT_EQ(locks, "1004") << "padded up to the bit set, not for the cleared ones beyond";
-    EXPECT_EQ(pages->Context().Params.OffMinutes, "000");
     ASSERT_TRUE(send.isEnabled());
-    // Unchecked again: the text is the one read, and nothing is to be sent
-    // (the auto-off list has no entry for 60 minutes: "000" is a change).
+    // Unchecked again: the text is the one read, and nothing is to be sent.
     off->click();
     EXPECT_EQ(pages->Context().Params.SperrBytes, "1");
+    EXPECT_FALSE(send.isEnabled());
+}
+
+// An auto-off time the list does not have (0, 8 or 120 minutes) shows as
+// the first entry, but it is kept as the gauge reported it: "~Senden" stays
+// off, a send of another value leaves it alone, and only an entry the
+// operator chooses is written.
+TEST_F(ParamPagesWired, HKR61AutoOffTheListDoesNotHaveIsKeptUntilAnEntryIsChosen) {
+    Gauge(ParamGauge::ExtendedFamily(3, false, true, false), "Tremosal 61HKR");
+    gauge->setValue("OFF?", "060");
+    ASSERT_TRUE(Open());
+    auto* autoOff = Find<QComboBox>("CBxAutoOff_61HKR");
+    EXPECT_EQ(autoOff->currentIndex(), 0);
+    pages->GetAndCtrlDeviceParams(true);
+    EXPECT_EQ(pages->Context().Params.OffMinutes, "060");
+    EXPECT_FALSE(send.isEnabled()) << "nothing changed, nothing to send";
+
+    const auto writes = [this] {
+        std::vector<std::string> w;
+        for (const std::string& cmd : Sent())
+            if (cmd.find('?') == std::string::npos) w.push_back(cmd);
+        return w;
+    };
+    Type(*Find<TNumEdit>("NEdTol1_61HKR"), "0.03");
+    ASSERT_TRUE(send.isEnabled());
+    Sent();
+    QTest::mouseClick(&send, Qt::LeftButton);
+    EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
+    EXPECT_EQ(writes(), std::vector<std::string>{"TOL1 -000.020 +000.030 mm"});
+    EXPECT_EQ(gauge->value("OFF?"), "060");
+
+    // The operator chooses "0": auto-off off is written.
+    autoOff->setCurrentIndex(0);
+    emit autoOff->activated(0);
+    ASSERT_TRUE(send.isEnabled());
+    Sent();
+    QTest::mouseClick(&send, Qt::LeftButton);
+    const std::vector<std::string> w = writes();
+    ASSERT_EQ(w.size(), 1u) << testing::PrintToString(w);
+    EXPECT_EQ(w[0].rfind("OFF", 0), 0u) << w[0];
+    EXPECT_EQ(gauge->value("OFF?"), "000");
 }
 
 // A 61HKR that reports a short lock text: clicking a box and clicking it
@@ -555,6 +598,39 @@ TEST_F(ParamPagesWired, AmplifierChecksEveryCharacteristicBeforeSending) {
     EXPECT_EQ(marked(*merkmal), (std::vector<bool>{false, true, false}));
 }
 
+// An amplifier edit emptied (or holding no number) is refused by the page's
+// own check: the edit turns red and "~Senden" stays off, whichever value it
+// is (the master and nominal values included); nothing reaches the
+// amplifier.
+TEST_F(ParamPagesWired, AnEmptiedAmplifierEditIsRefusedAndNotSent) {
+    const struct {
+        const char* name;
+        int half;  // 0 length, 1 angle
+    } edits[] = {
+        {"NEdNennL_K7305", 0}, {"NEdMeistL1P_K7305", 0}, {"NEdTolL1_K7305", 0}, {"NEdTolWW0_K7305", 1}};
+    for (const auto& [name, half] : edits) {
+        SCOPED_TRACE(name);
+        Gauge(ParamGauge::Amplifier(), "Vastigon K7305");
+        poster.clear();
+        delivered = 0;
+        messages.clear();
+        ASSERT_TRUE(Open());
+        auto* edit = Find<TNumEdit>(name);
+        ASSERT_NE(edit, nullptr);
+        // The angle half's edits show on their own tab.
+        Find<QTabWidget>("PgCtrlLaengeWinkel")->setCurrentIndex(half);
+        Type(*edit, "0.01");
+        Type(*edit, "");
+        QTest::keyClick(edit, Qt::Key_Tab);
+        EXPECT_TRUE(ParamPage::IsMarked(*edit));
+        EXPECT_FALSE(send.isEnabled());
+        Sent();
+        if (send.isEnabled()) QTest::mouseClick(&send, Qt::LeftButton);
+        for (const std::string& cmd : Sent())
+            EXPECT_NE(cmd.find('?'), std::string::npos) << "written: " << cmd;
+    }
+}
+
 // A value the gauge rejects ends the write at once: the page is read back
 // (it shows what the gauge kept) and the operator is told the input is not
 // plausible, not that the gauge does not answer.
@@ -582,18 +658,18 @@ TEST_F(ParamPagesWired, AValueTheGaugeRejectsIsReadBackAndCalledNotPlausible) {
 }
 
 // Failures during a send: each shows the time-out message once and ends the
-// send; nothing is read back.
+// send; nothing is read back. (A gauge that rejects a write is no time-out:
+// AValueTheGaugeRejectsIsReadBackAndCalledNotPlausible.)
 struct FailCase {
     const char* name;
-    bool reject;       // the gauge answers "ERR" to writes
     bool silent;       // the gauge stops answering
     int answerWaitMs;  // the description's answer wait
 };
 
 TEST_F(ParamPagesWired, AFailedSendShowsTheTimeoutOnceAndReadsNothingBack) {
     const FailCase cases[] = {
-        {"gauge falls silent: the exchange reports it (WParam 1)", false, true, 500},
-        {"gauge falls silent beyond the send's wait: aborted", false, true, 30000},
+        {"gauge falls silent: the exchange reports it (WParam 1)", true, 500},
+        {"gauge falls silent beyond the send's wait: aborted", true, 30000},
     };
     for (const FailCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -605,7 +681,6 @@ TEST_F(ParamPagesWired, AFailedSendShowsTheTimeoutOnceAndReadsNothingBack) {
         ASSERT_TRUE(Open());
         Type(*Find<TNumEdit>("NEdTol1_57HKR"), "0.03");
         ASSERT_TRUE(send.isEnabled());
-        if (c.reject) gauge->rejectWrites("ERR");
         gauge->setSilent(c.silent);
         Sent();
         const std::uint64_t start = context.clock.nowMs();
@@ -655,6 +730,36 @@ TEST_F(ParamPagesWired, CancellingTheDialogDuringASendEndsItAndTheExchange) {
     // Long after, no time-out message appears either.
     loop.pumpFor(std::chrono::milliseconds(31000));
     EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
+}
+
+// OK's question started the send, and the dialog is cancelled while it
+// waits: nothing more is asked, no second send is given to the worker, the
+// running one ends, and the dialog does not close as OK.
+TEST_F(ParamPagesWired, CancellingDuringTheSendOksQuestionStartedEndsTheAsking) {
+    Gauge(ParamGauge::SimpleFamily(), "Varlo 57HKR");
+    description->Data.AntwortWaitTicksDefault = 30000;
+    ASSERT_TRUE(Open());
+    const std::string before = gauge->value("TOL?");
+    Type(*Find<TNumEdit>("NEdTol1_57HKR"), "0.03");
+    ASSERT_TRUE(send.isEnabled());
+    gauge->setSilent(true);
+    ScriptedMessageBoxes boxes(msgbox::kIdYes);
+    ctx.Boxes = &boxes;
+    // The operator cancels while the send waits.
+    loop.post([this] { loop.post([this] { ctx.Cancel = true; }); });
+    EXPECT_FALSE(pages->CanClose(ctx));
+    EXPECT_EQ(boxes.shown.size(), 1u) << "asked again after the cancel";
+    EXPECT_FALSE(pages->Sending());
+    loop.pumpFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(device->AktAction.load(), daNone);
+    EXPECT_EQ(device->NextAction.load(), daNone);
+    // A click on "~Senden" of the cancelled dialog sends nothing either.
+    gauge->setSilent(false);
+    Sent();
+    QTest::mouseClick(&send, Qt::LeftButton);
+    loop.pumpFor(std::chrono::milliseconds(200));
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(gauge->value("TOL?"), before);
 }
 
 TEST_F(ParamPagesWired, ResetButtonsHelpButtonsAndTabSwitches) {

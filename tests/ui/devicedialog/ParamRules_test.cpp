@@ -379,6 +379,24 @@ TEST(AmplifierChecks, MarksOfOneHalf) {
          half("0.1", "0.2", "-0.010", "0.010", "0.005", "-0.005"),
          {.TolW0 = true, .TolW1 = true}},
         {"equal tolerances", half("0.1", "0.2", "0.010", "0.010", "0.010", "0.010"), {}},
+        // An emptied edit holds no number: it is red on its own.
+        {"emptied upper tolerance",
+         half("0.1", "0.2", "-0.010", "", "-0.008", "0.008"),
+         {.Tol1 = true, .TolW1 = true}},
+        {"emptied master value",
+         [&] {
+             rAmplifierHalf h = half("0.1", "0.2", "-0.010", "0.010", "-0.008", "0.008");
+             h.Meister1P = "";
+             return h;
+         }(),
+         {.Meister1P = true}},
+        {"nominal value without a number",
+         [&] {
+             rAmplifierHalf h = half("0.1", "0.2", "-0.010", "0.010", "-0.008", "0.008");
+             h.Nenn = "abc";
+             return h;
+         }(),
+         {.Nenn = true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -391,6 +409,8 @@ TEST(AmplifierChecks, EveryCharacteristicIsCheckedNotOnlyTheShownOne) {
     rDeviceParamsK7305 p;
     for (auto& m : p.Merkmal)
         for (auto& h : m) {
+            h.Meister1P = "0";
+            h.Nenn = "10";
             h.Meister2P1 = "1";
             h.Meister2P2 = "2";
             h.Tol0 = "-1";

@@ -8,15 +8,21 @@
 
 namespace quorix {
 
-// Which edits of one half turn red.
+// Which edits of one half turn red. Any edit that holds no number (an
+// emptied one) is red as well: the amplifier would get a command without
+// its value.
 struct AmplifierHalfMarks {
+    bool Meister1P = false;
     bool Meister2P1 = false;
     bool Meister2P2 = false;
+    bool Nenn = false;
     bool Tol0 = false;
     bool Tol1 = false;
     bool TolW0 = false;
     bool TolW1 = false;
-    bool Ok() const { return !(Meister2P1 || Meister2P2 || Tol0 || Tol1 || TolW0 || TolW1); }
+    bool Ok() const {
+        return !(Meister1P || Meister2P1 || Meister2P2 || Nenn || Tol0 || Tol1 || TolW0 || TolW1);
+    }
     friend bool operator==(const AmplifierHalfMarks&, const AmplifierHalfMarks&) = default;
 };
 

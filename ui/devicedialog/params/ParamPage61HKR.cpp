@@ -24,7 +24,10 @@ ParamPage61HKR::ParamPage61HKR(ParamPageContext& ctx, QWidget* parent)
             connect(b, &QCheckBox::clicked, this, [this] { Changed(true); });
     for (QComboBox* c : {ui_->CBxTolW_61HKR, ui_->CBxPreset_61HKR})
         connect(c, &QComboBox::activated, this, [this] { Changed(true); });
-    connect(ui_->CBxAutoOff_61HKR, &QComboBox::activated, this, [this] { ChangedUnlessFilling(); });
+    connect(ui_->CBxAutoOff_61HKR, &QComboBox::activated, this, [this] {
+        autoOffChosen_ = true;
+        ChangedUnlessFilling();
+    });
     connect(ui_->BtnReset1_HKR61, &QPushButton::clicked, this,
             [this] { ResetBoxes(*ui_->TShSperre1_61HKR); });
     connect(ui_->BtnReset2_HKR61, &QPushButton::clicked, this,
@@ -59,6 +62,7 @@ void ParamPage61HKR::Refresh(int deviceIndex, int par) {
         ui_->CBxPreset_61HKR->setCurrentIndex(ctx_.Params.PresetTolAktiv);
         const std::string& off = ctx_.Params.OffMinutes;
         ui_->CBxAutoOff_61HKR->setCurrentIndex(off == "120" ? 2 : off == "008" ? 1 : 0);
+        autoOffChosen_ = false;
         RefreshLocks(*ui_->TShSperre1_61HKR, false);
         RefreshLocks(*ui_->TShSperre2_61HKR, false);
         ctx_.State.DoGetDeviceParams = true;
@@ -77,8 +81,13 @@ bool ParamPage61HKR::GetAndCtrl(bool formatNew) {
     Mark(*ui_->NEdTol1_61HKR, !span);
     ui_->PageCtrl61HKR->setEnabled(span);
     ok = ok && span;
-    const int off = ui_->CBxAutoOff_61HKR->currentIndex();
-    ctx_.Params.OffMinutes = off == 1 ? "008" : off == 2 ? "120" : "000";
+    // A time the list does not have (the gauge reported 60 minutes) shows
+    // as the first entry; the reported text stays until the operator
+    // chooses an entry, so that a send does not switch auto-off off unasked.
+    if (autoOffChosen_) {
+        const int off = ui_->CBxAutoOff_61HKR->currentIndex();
+        ctx_.Params.OffMinutes = off == 1 ? "008" : off == 2 ? "120" : "000";
+    }
     if (const int a = ui_->CBxPreset_61HKR->currentIndex(); a >= 0) ctx_.Params.PresetTolAktiv = a;
     // Not reset: bits of hidden boxes keep what the gauge reported; a short
     // text is padded before a bit is set.

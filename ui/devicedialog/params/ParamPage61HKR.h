@@ -28,6 +28,8 @@ class ParamPage61HKR final : public ParamPage {
   private:
     std::unique_ptr<Ui::ParamPage61HKR> ui_;
     std::unique_ptr<PresetRecords> records_;
+    // The operator chose an auto-off entry since the last refresh.
+    bool autoOffChosen_ = false;
 };
 
 }  // namespace quorix

@@ -90,6 +90,8 @@ bool ParamPageK7305::StoreMerkmal(int idx, bool check) {
         }
         if (!check) continue;
         const AmplifierHalfMarks m = CheckAmplifierHalf(h);
+        Mark(*e[0], m.Meister1P);
+        Mark(*e[3], m.Nenn);
         Mark(*e[1], m.Meister2P1);
         Mark(*e[2], m.Meister2P2);
         Mark(*e[4], m.Tol0);
@@ -129,6 +131,8 @@ void ParamPageK7305::MarkFromImage() {
             wrong = wrong || !marks.Ok();
             if (m != shown) continue;
             const HalfEdits& e = edits[static_cast<std::size_t>(half)];
+            Mark(*e[0], marks.Meister1P);
+            Mark(*e[3], marks.Nenn);
             Mark(*e[1], marks.Meister2P1);
             Mark(*e[2], marks.Meister2P2);
             Mark(*e[4], marks.Tol0);

@@ -150,18 +150,20 @@ void ParamPages::SetSendEnabled(bool enabled) {
 
 // OK with edited parameters not sent yet: the operator is asked whether to
 // send them, once more when the send left them unsent; Cancel keeps the
-// dialog open.
+// dialog open. The dialog cancelled during the send (its Cancel, the close
+// box, Escape) ends the asking: nothing more is asked or sent.
 bool ParamPages::CanClose(EditDeviceContext& ctx) {
     int answer = msgbox::kIdNo;
     // Language block: FrmEditDevice
-    for (int round = 0; round < 2 && SendPending(); ++round) {
+    for (int round = 0; round < 2 && SendPending() && !Cancelled(); ++round) {
         answer = ctx.Boxes ? ctx.Boxes->MsgBox(0, "FrmEditDevice", "~Erweiterte Einstellungen senden?", "",
                                                msgbox::kYesNoCancel | msgbox::kIconQuestion)
                            : msgbox::kIdNo;
-        if (answer != msgbox::kIdYes) break;
+        // The dialog may have been cancelled while the question was open.
+        if (answer != msgbox::kIdYes || Cancelled()) break;
         BtnSendAdvancedClick();
     }
-    return answer != msgbox::kIdCancel;
+    return answer != msgbox::kIdCancel && !Cancelled();
 }
 
 bool ParamPages::SendPending() const {
@@ -301,6 +303,8 @@ bool ParamPages::WaitIdle(std::uint64_t ms) {
     };
     if (env_.Loop == nullptr) return idle();
     if (!env_.Loop->pumpUntil(idle, std::chrono::milliseconds(ms))) return false;
+    // Cancelled: the exchange is ended at once, without another pass first.
+    if (Cancelled()) return true;
     // The worker posts its result before it goes idle: the result is handled
     // before the send decides how to go on.
     env_.Loop->pumpFor(std::chrono::milliseconds(0));
@@ -308,8 +312,9 @@ bool ParamPages::WaitIdle(std::uint64_t ms) {
 }
 
 void ParamPages::BtnSendAdvancedClick() {
-    // A click that arrives while the waits pump is not a second send.
-    if (ctx_.Device == nullptr || sending_ || env_.Store == nullptr) return;
+    // A click that arrives while the waits pump is not a second send; a
+    // cancelled dialog sends nothing more.
+    if (ctx_.Device == nullptr || sending_ || env_.Store == nullptr || Cancelled()) return;
     sending_ = true;
     cancel_ = false;
     tDevice& d = *ctx_.Device;

@@ -264,16 +264,25 @@ void DeviceHeader::takeBThComPort(tBThCom_Device& link) {
     if (link.Comm) link.Comm->SetPort(static_cast<std::uint16_t>(com));
 }
 
+bool DeviceHeader::TakeChosenDescription() {
+    if (device_ == nullptr) return true;
+    if (chosenDescr_ < 0 || chosenDescr_ == device_->LstDeviceDescrIndex ||
+        d_.Catalogue().At(device_->InterfaceType_, chosenDescr_) == nullptr)
+        return true;
+    if (d_.ChangeDescription(device_->LstDeviceIndex, chosenDescr_)) return true;
+    // Language block: FrmEditDevice
+    ShowMessage("~Gerätebeschreibung nicht übernommen: das Gerät ist beschäftigt. Bitte erneut OK wählen.");
+    return false;
+}
+
 void DeviceHeader::GetData(EditDeviceContext& ctx) {
     if (device_ == nullptr) return;
     TakeOverHeader();
     device_->DeviceName = values_.DeviceName;
-    // The description the operator chose: the device takes it only here,
-    // with its worker stopped and its port opened anew on the new line
-    // settings.
-    if (chosenDescr_ >= 0 && chosenDescr_ != device_->LstDeviceDescrIndex &&
-        d_.Catalogue().At(device_->InterfaceType_, chosenDescr_) != nullptr)
-        d_.ChangeDescription(device_->LstDeviceIndex, chosenDescr_);
+    // The rest reaches the port, the link, PORTS.INI or the radio: only OK
+    // makes it (the description itself was taken just before OK closed).
+    if (!ctx.Committing) return;
+    if (!TakeChosenDescription()) FrmDiag().AddLog("EditDevice: description not taken");
     if (device_->BThComDevice != nullptr) takeBThComPort(*device_->BThComDevice);
     if (device_->AntDevice_ != nullptr) {
         // A changed number is checked against the gauges paired at this
@@ -289,7 +298,6 @@ void DeviceHeader::GetData(EditDeviceContext& ctx) {
     } else if (device_->BlueDatDevice != nullptr) {
         flows_->BlueDatGetData();
     }
-    (void)ctx;
 }
 
 void DeviceHeader::Closing(EditDeviceContext& /*ctx*/, bool /*accepted*/) {

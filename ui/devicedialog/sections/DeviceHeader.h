@@ -48,6 +48,11 @@ class DeviceHeader final : public QWidget, public EditDeviceSection, private Pai
     // dialog stays open for srNotOk. Returns when the exchange has ended
     // (every wait in it is bounded).
     tSendRequestResult SendRequestTimeout();
+    // OK, after every part agreed to close: the device takes the description
+    // chosen (its worker stopped, its port opened anew on the new line
+    // settings). False, with the operator told, when the worker would not
+    // stop: the device keeps its description.
+    bool TakeChosenDescription();
 
     // What the main window forwards while the dialog is open.
     void MsgIdOccupied();

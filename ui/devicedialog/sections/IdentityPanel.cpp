@@ -212,9 +212,11 @@ void IdentityPanel::ConnectionChanged(EditDeviceContext& /*ctx*/) {
     }
 }
 
-void IdentityPanel::GetData(EditDeviceContext& /*ctx*/) {
+void IdentityPanel::GetData(EditDeviceContext& ctx) {
     if (device_ == nullptr) return;
+    // The program's settings only from OK: Cancel could not take them back.
     if (d_.Service()) {
+        if (!ctx.Committing) return;
         d_.Settings.SavedSerNoAuto =
             ParseIdNumber(ui_->NEdSerNr->text().toStdString(), kMaxSerNr).value_or(0);
         d_.Settings.SerNrAutoIncrement = ui_->CBxSerNrAutoIncrement->isChecked();

@@ -10,9 +10,23 @@ bool IdentityWriter::Idle() const {
 }
 
 void IdentityWriter::Command(tDeviceAction action) {
+    // After a time-out the worker may still be in the exchange with the
+    // abort left for it: the next command waits until it has taken the
+    // abort, since writing the mailbox now would replace the abort and the
+    // timed-out write would run on.
+    seq_.WaitUntil([this] { return !aborted_ || Idle(); }, kIdCommandWaitMs,
+                   [this] {
+                       DoAutoIncrAntSerNr = false;
+                       return false;
+                   });
     seq_.Do([this, action] {
-        // Only a complete write counts the serial number on.
-        if (action == daGetId) DoAutoIncrAntSerNr = outcome_ == IdWriteOutcome::Written;
+        aborted_ = false;
+        // Only a write the gauge confirms counts the serial number on: a
+        // complete one, or a half-written one whose read-back shows the gauge
+        // took the serial number after all (the panel compares).
+        if (action == daGetId)
+            DoAutoIncrAntSerNr =
+                outcome_ == IdWriteOutcome::Written || outcome_ == IdWriteOutcome::HalfWritten;
         device_.NextAction.store(action);
         if (wake_) wake_();
     });
@@ -22,6 +36,7 @@ void IdentityWriter::Command(tDeviceAction action) {
                        // The worker may be in the exchange: it ends it in
                        // its own pass.
                        AbortIdentityAction(device_);
+                       aborted_ = true;
                        if (outcome_ != IdWriteOutcome::Written) return false;  // the read-back failed too
                        failedAt_ = action;
                        const bool half = action == daSetSerNr && teileWritten_;
@@ -50,6 +65,7 @@ bool IdentityWriter::Start(tCanId canId, std::uint32_t teileNr, std::uint32_t se
     seq_.Clear();
     outcome_ = IdWriteOutcome::Written;
     failedAt_ = daNone;
+    aborted_ = false;
     teileWritten_ = false;
     both_ = canId == ciBoth;
     teileNr_ = teileNr;
@@ -67,13 +83,27 @@ bool IdentityWriter::Start(tCanId canId, std::uint32_t teileNr, std::uint32_t se
     // A write the gauge did not take can still end without a time-out (a
     // radio transfer that failed every try): the identity read back says
     // whether the gauge holds the new numbers.
-    seq_.WaitUntil([this] { return outcome_ != IdWriteOutcome::Written || ReadBackMatches(); }, kIdReadBackMs,
+    // A half-written identity is read back too: a gauge that took the serial
+    // number late (its answer came after the time-out) holds the whole
+    // identity, and the write counts as done.
+    const auto readBack = [this] {
+        return outcome_ == IdWriteOutcome::Written || outcome_ == IdWriteOutcome::HalfWritten;
+    };
+    seq_.WaitUntil([this, readBack] { return !readBack() || ReadBackMatches(); }, kIdReadBackMs,
                    [this] {
-                       outcome_ = IdWriteOutcome::NotConfirmed;
-                       failedAt_ = daGetId;
+                       if (outcome_ == IdWriteOutcome::Written) {
+                           outcome_ = IdWriteOutcome::NotConfirmed;
+                           failedAt_ = daGetId;
+                       }
                        DoAutoIncrAntSerNr = false;
                        return false;
                    });
+    seq_.Do([this] {
+        if (outcome_ == IdWriteOutcome::HalfWritten && ReadBackMatches()) {
+            outcome_ = IdWriteOutcome::Written;
+            failedAt_ = daNone;
+        }
+    });
     seq_.Start();
     return true;
 }

@@ -69,6 +69,8 @@ class IdentityWriter {
     IdWriteOutcome outcome_ = IdWriteOutcome::Written;
     tDeviceAction failedAt_ = daNone;
     bool teileWritten_ = false;
+    // A time-out left the abort for a command the worker was running.
+    bool aborted_ = false;
     bool both_ = false;
     std::uint32_t teileNr_ = 0;
     std::uint32_t serNr_ = 0;

@@ -217,19 +217,42 @@ void PairingFlows::ForgetTransmitter(std::string& linkId) {
     header_.ConnectSerNr = kUnknownId;
 }
 
+// Unpairing, FM2 and blue-DAT alike: the transmitter is shut down and,
+// once it settled (and `settled` holds, bounded), forgotten. From the shut
+// down on the forgetting is owed: when the dialog ends before the flow has,
+// EndPairing does it, so that no transmitter id stays on the link of a
+// transmitter that was switched off.
+void PairingFlows::BuildUnpair(std::function<void()> shutDown, std::function<void()> forget,
+                               PairingSequence::Condition settled, PairingSequence::OnTimeout notSettled) {
+    seq_.Do([this, shutDown = std::move(shutDown), forget = std::move(forget)] {
+        forget_ = forget;
+        PostFunkSym(0);
+        shutDown();
+    });
+    seq_.Pause(kShutDownSettleMs);
+    if (settled) seq_.WaitUntil(std::move(settled), kBlueDatLibWaitMs, std::move(notSettled));
+    seq_.Do([this] { ForgetOwed(); });
+}
+
+void PairingFlows::ForgetOwed() {
+    if (!forget_) return;
+    const std::function<void()> forget = std::move(forget_);
+    forget_ = nullptr;
+    forget();
+}
+
 void PairingFlows::BuildFM2() {
     tFM2Device& link = *device_.FM2Device;
     if (!link.Id.empty()) {
-        seq_.Do([&link] { link.ShutDown(); });
-        seq_.Pause(kShutDownSettleMs);
-        seq_.Do([this, &link] {
-            ForgetTransmitter(link.Id);
-            header_.TimeoutText = d_.TicksToTimeString(0);
-            device_.RequestTimeout = 0;
-            link.SetRequestTimeout(0);
-            link.Id.clear();
-            DeviceClose(device_, true, d_.LinkEnv());
-        });
+        BuildUnpair([&link] { link.ShutDown(); },
+                    [this, &link] {
+                        ForgetTransmitter(link.Id);
+                        header_.TimeoutText = d_.TicksToTimeString(0);
+                        device_.RequestTimeout = 0;
+                        link.SetRequestTimeout(0);
+                        link.Id.clear();
+                        DeviceClose(device_, true, d_.LinkEnv());
+                    });
         return;
     }
     seq_.Do([this, &link] {
@@ -268,28 +291,19 @@ void PairingFlows::BuildBlueDat() {
         return false;
     };
     if (!link.Id.empty()) {
-        seq_.Do([this, &link] {
-            // From here on the transmitter is forgotten, also when the
-            // dialog closes before the unpairing has ended (EndPairing).
-            forgetBlueDat_ = true;
-            PostFunkSym(0);
-            link.ShutDown();
-        });
-        seq_.Pause(kShutDownSettleMs);
-        seq_.Do([this, &link] {
-            ForgetTransmitter(link.Id);
-            DeviceClose(device_, true, d_.LinkEnv());
-        });
         // The operator asked to forget the transmitter: it is forgotten
         // also when the receiver did not finish.
-        seq_.WaitUntil(libIdle, kBlueDatLibWaitMs, [receiverGone] {
-            receiverGone();
-            return true;
-        });
-        seq_.Do([this, &link] {
-            link.ClearId();
-            forgetBlueDat_ = false;
-        });
+        BuildUnpair([&link] { link.ShutDown(); },
+                    [this, &link] {
+                        ForgetTransmitter(link.Id);
+                        DeviceClose(device_, true, d_.LinkEnv());
+                        link.ClearId();
+                    },
+                    libIdle,
+                    [receiverGone] {
+                        receiverGone();
+                        return true;
+                    });
         return;
     }
     seq_.WaitUntil(libIdle, kBlueDatLibWaitMs, receiverGone);
@@ -460,15 +474,10 @@ void PairingFlows::EndPairing() {
     if (tBlueDatDevice* bd = device_.BlueDatDevice) {
         bd->EndPairing();
         device_.BlueDat_Pairing = false;
-        // An unpairing the operator started and the dialog's end cut short:
-        // the transmitter is forgotten all the same.
-        if (forgetBlueDat_) {
-            forgetBlueDat_ = false;
-            if (!bd->Id.empty()) ForgetTransmitter(bd->Id);
-            DeviceClose(device_, true, d_.LinkEnv());
-            bd->ClearId();
-        }
     }
+    // An unpairing the operator started and the dialog's end cut short:
+    // the transmitter is forgotten all the same.
+    ForgetOwed();
 }
 
 }  // namespace quorix

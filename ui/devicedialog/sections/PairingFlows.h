@@ -121,6 +121,9 @@ class PairingFlows {
     void BuildFM2();
     void BuildBlueDat();
     void ForgetTransmitter(std::string& linkId);
+    void BuildUnpair(std::function<void()> shutDown, std::function<void()> forget,
+                     PairingSequence::Condition settled = {}, PairingSequence::OnTimeout notSettled = {});
+    void ForgetOwed();
     std::int32_t HeaderTimeoutSeconds() const;
     void PostFunkSym(std::int32_t state);
     // The steps of the request-timeout exchange.
@@ -138,9 +141,9 @@ class PairingFlows {
     PairingSequence seq_;
     tSendRequestResult result_ = srOk;
     bool infoShown_ = false;
-    // A blue-DAT unpairing has shut the transmitter down and not yet
-    // forgotten its id.
-    bool forgetBlueDat_ = false;
+    // An unpairing has shut the transmitter down and not yet forgotten it:
+    // what forgets it (the flow's last step, or EndPairing).
+    std::function<void()> forget_;
 };
 
 }  // namespace quorix
