@@ -32,6 +32,9 @@ struct Owner {
     std::atomic<std::uint64_t> doneSeq{0};
 };
 
+// Owner threads detached in a call the application never answered.
+std::atomic<int> gLeftBehind{0};
+
 void ownerLoop(const std::shared_ptr<Owner>& owner, std::promise<void> finished) {
     for (;;) {
         std::function<void()> task;
@@ -313,13 +316,22 @@ ThreadedSpreadsheetHost::~ThreadedSpreadsheetHost() {
         core_->owner->stopping = true;
     }
     core_->owner->wake.notify_all();
-    if (core_->finished.wait_for(core_->options.stopBound) == std::future_status::ready) {
+    // A call given up has shown that the application does not answer: its
+    // thread is not waited for again (the program's end, say on a signal,
+    // must not stand still for it).
+    const auto bound = core_->stuck() ? std::chrono::milliseconds(0) : core_->options.stopBound;
+    if (core_->finished.wait_for(bound) == std::future_status::ready) {
         core_->thread.join();
     } else {
         // The thread is caught in a call the application never answers; it
         // holds what it uses and ends with the process.
         core_->thread.detach();
+        gLeftBehind.fetch_add(1);
     }
+}
+
+int ThreadedSpreadsheetHost::threadsLeftBehind() {
+    return gLeftBehind.load();
 }
 
 void ThreadedSpreadsheetHost::setWait(SpreadsheetWait* wait) {

@@ -15,7 +15,8 @@ struct ThreadedSpreadsheetOptions {
     // A call pending longer than this is shown to the operator as waiting.
     std::chrono::milliseconds waitingShownAfter{250};
     // How long the end of the host waits for its thread; a thread caught in
-    // a call to an application that does not answer is left behind.
+    // a call to an application that does not answer is left behind, at once
+    // when a call has already been given up.
     std::chrono::milliseconds stopBound{2000};
 };
 
@@ -48,6 +49,12 @@ class ThreadedSpreadsheetHost final : public SpreadsheetHost {
     bool callPending() const;
     // True while a call that was given up still holds the owner thread.
     bool stuck() const;
+
+    // How many hosts of the process ended with their thread still caught in
+    // a call the application never answered. Such a thread runs inside the
+    // application's libraries: the process must not run their ends (the
+    // static destructors of a normal exit) under it.
+    static int threadsLeftBehind();
 
     struct Core;
 
