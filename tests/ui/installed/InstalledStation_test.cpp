@@ -739,17 +739,16 @@ TEST_F(InstalledStationTest, ASignalWhileAValueWaitsForAStoppedOfficeEndsTheProg
     ChildProcess program({prefix() + "bin/QuorixProf", "DIAG", "DIAGLOG"}, environment(), out("program"));
     ASSERT_TRUE(program.started());
     ASSERT_FALSE(deviceList().empty()) << outputOf(out("program"));
-    // The first values start the office; one delivered while it runs.
-    ASSERT_TRUE(pressUntil(
-        program, "F5",
-        [&] { return !programsOffice(home()).empty() && occurrences(logText(), "0: MW GESENDET") > 0; }))
+    // The first values start the office; it stops once it has answered
+    // (the workbook itself is not there: each value is reported as not
+    // written, after the office was reached).
+    ASSERT_TRUE(pressUntil(program, "F5",
+                           [&] {
+                               return !programsOffice(home()).empty() &&
+                                      occurrences(logText(), "0: GetActiveOleObject Ok") > 0;
+                           }))
         << outputOf(out("program")) << "\nlog:\n"
         << logText();
-    // Once a value went to the running office: it stops.
-    const std::size_t delivered = occurrences(logText(), "0: MW GESENDET");
-    ASSERT_TRUE(pressUntil(program, "F5", [&] {
-        return occurrences(logText(), "0: MW GESENDET") > delivered;
-    })) << logText();
     const std::vector<pid_t> office = programsOffice(home());
     ASSERT_FALSE(office.empty());
     for (pid_t p : office) ASSERT_EQ(::kill(p, SIGSTOP), 0);
