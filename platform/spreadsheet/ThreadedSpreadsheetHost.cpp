@@ -32,9 +32,6 @@ struct Owner {
     std::atomic<std::uint64_t> doneSeq{0};
 };
 
-// Owner threads detached in a call the application never answered.
-std::atomic<int> gLeftBehind{0};
-
 void ownerLoop(const std::shared_ptr<Owner>& owner, std::promise<void> finished) {
     for (;;) {
         std::function<void()> task;
@@ -326,12 +323,7 @@ ThreadedSpreadsheetHost::~ThreadedSpreadsheetHost() {
         // The thread is caught in a call the application never answers; it
         // holds what it uses and ends with the process.
         core_->thread.detach();
-        gLeftBehind.fetch_add(1);
     }
-}
-
-int ThreadedSpreadsheetHost::threadsLeftBehind() {
-    return gLeftBehind.load();
 }
 
 void ThreadedSpreadsheetHost::setWait(SpreadsheetWait* wait) {

@@ -50,12 +50,6 @@ class ThreadedSpreadsheetHost final : public SpreadsheetHost {
     // True while a call that was given up still holds the owner thread.
     bool stuck() const;
 
-    // How many hosts of the process ended with their thread still caught in
-    // a call the application never answered. Such a thread runs inside the
-    // application's libraries: the process must not run their ends (the
-    // static destructors of a normal exit) under it.
-    static int threadsLeftBehind();
-
     struct Core;
 
   private:

@@ -16,7 +16,6 @@
 #include "foundation/DiagLog.h"
 #include "foundation/ProgramFolders.h"
 #include "platform/display/DisplayWait.h"
-#include "platform/spreadsheet/ThreadedSpreadsheetHost.h"
 #include "ui/app/Program.h"
 #include "ui/runtime/SingleInstance.h"
 #include "ui/startup/CommandLineSwitches.h"
@@ -80,20 +79,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ReleaseXDisplayWait();  // Qt has its own connection now
     QApplication::setApplicationName(QStringLiteral("Quorix professional"));
-    int rc = 0;
-    {
-        Program program(app, Arguments(argc, argv));
-        rc = program.run();
-    }
-    if (ThreadedSpreadsheetHost::threadsLeftBehind() > 0) {
-        // The spreadsheet's thread is caught in a call the office never
-        // answered (the office stopped). A normal exit would run the office
-        // libraries' ends under it, which wait for their connection or free
-        // what the call still uses: the process leaves now, everything of
-        // its own ended and its files written.
-        FrmDiag().flushLog(2000ms);
-        std::fflush(nullptr);
-        std::_Exit(rc);
-    }
-    return rc;
+    Program program(app, Arguments(argc, argv));
+    return program.run();
 }

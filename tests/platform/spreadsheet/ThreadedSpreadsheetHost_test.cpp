@@ -201,20 +201,18 @@ TEST(ThreadedSpreadsheetHostEnd, TheHostEndsWithinItsBoundWhileTheApplicationHan
 }
 
 // The program ends (a close, a signal) after a call was given up: the host
-// does not wait for a thread that has shown it is caught, and counts it as
-// left behind, so the process leaves without running the application's
-// library ends under it. Its bound would hold the end for 10 minutes.
+// does not wait for a thread that has shown it is caught. Its bound would
+// hold the end for 10 minutes.
 TEST(ThreadedSpreadsheetHostEnd, AHostWhoseCallWasGivenUpEndsWithoutWaitingForItsThread) {
     auto office = std::make_shared<StallingSpreadsheet>();
     office->stall();
-    const int before = ThreadedSpreadsheetHost::threadsLeftBehind();
     {
         ThreadedSpreadsheetHost host{
-            office, ThreadedSpreadsheetOptions{.callBound = 100ms, .waitingShownAfter = 50ms, .stopBound = 600s}};
+            office,
+            ThreadedSpreadsheetOptions{.callBound = 100ms, .waitingShownAfter = 50ms, .stopBound = 600s}};
         EXPECT_THROW((void)host.connect(), SpreadsheetError);
         ASSERT_TRUE(host.stuck());
     }
-    EXPECT_EQ(ThreadedSpreadsheetHost::threadsLeftBehind(), before + 1);
     office->release();
 }
 
