@@ -322,7 +322,11 @@ ThreadedSpreadsheetHost::~ThreadedSpreadsheetHost() {
         core_->owner->stopping = true;
     }
     core_->owner->wake.notify_all();
-    if (core_->finished.wait_for(core_->options.stopBound) == std::future_status::ready) {
+    // A call given up has shown that the application does not answer: its
+    // thread is not waited for again (the program's end, say on a signal,
+    // must not stand still for it).
+    const auto bound = core_->stuck() ? std::chrono::milliseconds(0) : core_->options.stopBound;
+    if (core_->finished.wait_for(bound) == std::future_status::ready) {
         core_->thread.join();
     } else {
         // The thread is caught in a call the application never answers; it

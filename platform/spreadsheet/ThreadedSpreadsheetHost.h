@@ -15,7 +15,8 @@ struct ThreadedSpreadsheetOptions {
     // A call pending longer than this is shown to the operator as waiting.
     std::chrono::milliseconds waitingShownAfter{250};
     // How long the end of the host waits for its thread; a thread caught in
-    // a call to an application that does not answer is left behind.
+    // a call to an application that does not answer is left behind, at once
+    // when a call has already been given up.
     std::chrono::milliseconds stopBound{2000};
 };
 

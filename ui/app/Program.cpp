@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDialog>
 #include <exception>
 
 #include "engine/datamodule/TD.h"
@@ -15,7 +14,6 @@
 #include "ui/app/ProgramEngine.h"
 #include "ui/devicedialog/TFrmEditDevice.h"
 #include "ui/devicelist/TFrmMainBig.h"
-#include "ui/runtime/WaitGate.h"
 #include "ui/settings/FinishedDevices.h"
 #include "ui/settings/TFrmSlctDataDir.h"
 #include "ui/widgets/TInfoWind.h"
@@ -27,7 +25,8 @@ using namespace std::chrono_literals;
 Program::Program(QApplication& app, std::vector<std::string> arguments)
     : app_(app),
       arguments_(std::move(arguments)),
-      signalWatch_([this](int) { endOnSignal(); }),
+      end_([] { QCoreApplication::quit(); }),
+      signalWatch_([this](int) { end_.onSignal(); }),
       instance_(SingleInstance::defaultRuntimeDir()) {}
 
 Program::~Program() = default;
@@ -137,18 +136,13 @@ void Program::Parts::showEditDevice(TFrmMainBig& owner, int device) {
 // The main window's close, a second start and anything else that ends the
 // application reach the running program.
 void Program::watchTheEnd(Parts& parts) {
-    endable_ = &parts.mainWindow;
-    parts.mainWindow.setOnClosed([this] {
-        ended_ = true;
-        QCoreApplication::quit();
-    });
+    end_.setWindow(&parts.mainWindow);
+    parts.mainWindow.setOnClosed([this] { end_.closed(); });
     instance_.setOnRaise([&parts] { parts.mainWindow.bringToFront(); });
     // The desktop's session manager at the end of the session ends the
     // program as the session's end does, while the display is still there:
     // workers stopped, ports closed, the station kept in its temporary file.
-    QObject::connect(&app_, &QCoreApplication::aboutToQuit, [this] {
-        if (!ended_ && endable_) endable_->endSession();
-    });
+    QObject::connect(&app_, &QCoreApplication::aboutToQuit, [this] { end_.aboutToQuit(); });
 }
 
 int Program::runWindows(Parts& parts) {
@@ -165,7 +159,7 @@ int Program::runWindows(Parts& parts) {
     } catch (const std::exception& e) {
         // The program does not go on with a half-made main window.
         ShowMsgDlg(nullptr, e.what());
-        endable_ = nullptr;
+        end_.setWindow(nullptr);
         FrmDiag().detachWindow();
         return 1;
     }
@@ -173,29 +167,12 @@ int Program::runWindows(Parts& parts) {
     // PORTS.INI names before any device is looked for.
     if (!LoadComPortMap()) FrmDiag().AddLog("PORTS.INI could not be read; no COM number stands for a device");
     // Told to end while the data folder was asked for: no window any more.
-    if (!ended_) parts.mainWindow.show();
+    if (!end_.ended()) parts.mainWindow.show();
 
-    const int rc = ended_ ? 0 : QApplication::exec();
-    endable_ = nullptr;
+    const int rc = end_.ended() ? 0 : QApplication::exec();
+    end_.setWindow(nullptr);
     FrmDiag().detachWindow();
     return rc;
-}
-
-// A termination signal ends the program through the session's orderly end.
-// Delivered inside a wait (a rebuild, a value waiting for the spreadsheet,
-// an open question), the waits give up first (a question goes unanswered)
-// and the end runs once the stack below has unwound: nothing a wait still
-// holds is freed under it.
-void Program::endOnSignal() {
-    WaitGate::main().ask(
-        WaitGate::Action::End, [this] { endNow(); }, "signal");
-}
-
-void Program::endNow() {
-    if (ended_) return;
-    if (endable_) endable_->endSession();
-    ended_ = true;
-    QCoreApplication::quit();
 }
 
 }  // namespace quorix

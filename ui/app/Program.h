@@ -18,6 +18,7 @@
 #include "platform/spreadsheet/uno/UnoSpreadsheetHost.h"
 #endif
 #include "ui/app/KeyboardOutputSink.h"
+#include "ui/app/ProgramEnd.h"
 #include "ui/devicedialog/EditDeviceDialogs.h"
 #include "ui/language/LanguageTranslator.h"
 #include "ui/language/TMultiLang.h"
@@ -104,14 +105,10 @@ class Program {
     std::optional<int> prepareFolders();
     void watchTheEnd(Parts& parts);
     int runWindows(Parts& parts);
-    void endOnSignal();
-    void endNow();
 
     QApplication& app_;
     const std::vector<std::string> arguments_;
-    bool ended_ = false;
-    // The main window while it may still be told to end the session.
-    TFrmQuorixMain* endable_ = nullptr;
+    ProgramEnd end_;
     // Watched from the start, so a termination at any point ends the
     // program through the same orderly path.
     TerminationSignals signalWatch_;

@@ -200,5 +200,21 @@ TEST(ThreadedSpreadsheetHostEnd, TheHostEndsWithinItsBoundWhileTheApplicationHan
     office->release();
 }
 
+// The program ends (a close, a signal) after a call was given up: the host
+// does not wait for a thread that has shown it is caught. Its bound would
+// hold the end for 10 minutes.
+TEST(ThreadedSpreadsheetHostEnd, AHostWhoseCallWasGivenUpEndsWithoutWaitingForItsThread) {
+    auto office = std::make_shared<StallingSpreadsheet>();
+    office->stall();
+    {
+        ThreadedSpreadsheetHost host{
+            office,
+            ThreadedSpreadsheetOptions{.callBound = 100ms, .waitingShownAfter = 50ms, .stopBound = 600s}};
+        EXPECT_THROW((void)host.connect(), SpreadsheetError);
+        ASSERT_TRUE(host.stuck());
+    }
+    office->release();
+}
+
 }  // namespace
 }  // namespace quorix

@@ -640,6 +640,132 @@ TEST_F(InstalledStationTest, ProgramEndsThroughTheDeviceListMenuWithStatusZero) 
     }
 }
 
+// How often `text` occurs in `in`.
+std::size_t occurrences(const std::string& in, const std::string& text) {
+    std::size_t n = 0;
+    for (auto at = in.find(text); at != std::string::npos; at = in.find(text, at + 1)) ++n;
+    return n;
+}
+
+// A termination signal (a logout, a service stop) while the device list's
+// set is rebuilt ("Messgeräte → Aktualisieren"): the rebuild's waits give up,
+// the end runs once they have returned, and the program ends within 2 s with
+// status 0, the running station kept in QZC.TMP with each device once. The
+// signal follows the rebuild's first log line; should it come after the
+// rebuild's waits (a slow log), the run is made again.
+TEST_F(InstalledStationTest, ASignalDuringARebuildEndsTheProgramWithinTwoSecondsAndKeepsTheStation) {
+    if (std::string(QUORIX_XDOTOOL).empty()) GTEST_SKIP() << "no xdotool to work the menu with";
+    std::unique_ptr<ChildProcess> gauges;
+    setUpStation(gauges);
+    if (HasFatalFailure()) return;
+    const std::string tmpFile = dataDir() + "QZC.TMP";
+    bool insideTheWait = false;
+    for (int attempt = 0; attempt < 5 && !insideTheWait; ++attempt) {
+        SCOPED_TRACE("run " + std::to_string(attempt + 1));
+        fs::remove(tmpFile);
+        fs::remove_all(dataDir() + "LOG");
+        ChildProcess program({prefix() + "bin/QuorixProf", "DIAG", "DIAGLOG"}, environment(), out("program"));
+        ASSERT_TRUE(program.started());
+        const std::string list = deviceList();
+        ASSERT_FALSE(list.empty()) << outputOf(out("program"));
+        ASSERT_TRUE(focus(list));
+        const std::size_t clearsBefore = occurrences(logText(), "ClearDevices 1");
+        xdotool({"key", "--delay", "150", "alt+m", "a"}, "menu");
+        ASSERT_TRUE(pollUntil([&] { return occurrences(logText(), "ClearDevices 1") > clearsBefore; }, 20s))
+            << "the rebuild did not start" << outputOf(out("program"));
+        program.signal(SIGTERM);
+        const auto rc = program.waitExit(2s);
+        ASSERT_TRUE(rc.has_value()) << "QuorixProf did not end within 2 s" << outputOf(out("program"));
+        EXPECT_EQ(*rc, 0) << outputOf(out("program"));
+        insideTheWait =
+            logText().find("Deferred until the wait has ended: end of the program") != std::string::npos;
+        const std::string kept = readBytes(tmpFile);
+        for (const char* device : {"Typing gauge", "File gauge"})
+            EXPECT_EQ(occurrences(kept, utf8ToUtf16le(device)), 1u) << device << "\nlog:\n" << logText();
+    }
+    EXPECT_TRUE(insideTheWait) << "no signal came inside the rebuild's waits\nlog:\n" << logText();
+}
+
+// The processes of the office the program started on its pipe, for this
+// test's home only (another office on the machine is left alone).
+std::vector<pid_t> programsOffice(const std::string& home) {
+    std::vector<pid_t> out;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string cmdline = readBytes((entry.path() / "cmdline").string());
+        const std::string environ = readBytes((entry.path() / "environ").string());
+        if (cmdline.find("name=quorix;") != std::string::npos &&
+            environ.find(std::string("HOME=") + home + '\0') != std::string::npos)
+            out.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+    return out;
+}
+
+// A termination signal while a value waits for an office that has stopped
+// answering (its processes stopped, SIGSTOP, after it had taken a value):
+// the pending call is given up, the program ends within 2 s with status 0,
+// the station kept in QZC.TMP.
+TEST_F(InstalledStationTest, ASignalWhileAValueWaitsForAStoppedOfficeEndsTheProgramWithinTwoSeconds) {
+    if (std::string(QUORIX_XDOTOOL).empty()) GTEST_SKIP() << "no xdotool to press the request key with";
+    if (!fs::exists("/usr/bin/soffice")) GTEST_SKIP() << "no office program to write the values to";
+    install();
+    if (HasFatalFailure()) return;
+    std::unique_ptr<ChildProcess> gauges;
+    startGauges(gauges, {"--gauge", "730HKu", "--value", kFileValue, "--com", "1"});
+    if (HasFatalFailure()) return;
+    saveStation({1}, [&](TD& d) {
+        int f5 = 0;
+        KeyIndexFromText("F5", f5);
+        tDevice& g = setGauge(d, 0, "730HKu", "Sheet gauge", zaExcel);
+        g.Binding(dfAnforder) = {affKeyb, f5, {}};
+        g.MwXlsZielVorlageSlct = false;
+        g.MwXlsZielFile = dataDir() + "DAT/values.xls";
+        d.XlsGlobSlct = false;
+    });
+    if (HasFatalFailure()) return;
+    // Whatever becomes of the test, the office goes with it.
+    struct OfficeEnd {
+        std::string home;
+        ~OfficeEnd() {
+            for (pid_t p : programsOffice(home)) {
+                ::kill(p, SIGCONT);
+                ::kill(p, SIGKILL);
+            }
+        }
+    } officeEnd{home()};
+
+    ChildProcess program({prefix() + "bin/QuorixProf", "DIAG", "DIAGLOG"}, environment(), out("program"));
+    ASSERT_TRUE(program.started());
+    ASSERT_FALSE(deviceList().empty()) << outputOf(out("program"));
+    // The first values start the office; it stops once it has answered
+    // (the workbook itself is not there: each value is reported as not
+    // written, after the office was reached).
+    ASSERT_TRUE(pressUntil(program, "F5",
+                           [&] {
+                               return !programsOffice(home()).empty() &&
+                                      occurrences(logText(), "0: GetActiveOleObject Ok") > 0;
+                           }))
+        << outputOf(out("program")) << "\nlog:\n"
+        << logText();
+    const std::vector<pid_t> office = programsOffice(home());
+    ASSERT_FALSE(office.empty());
+    for (pid_t p : office) ASSERT_EQ(::kill(p, SIGSTOP), 0);
+
+    const std::size_t sent = occurrences(logText(), "0: MW SENDEN");
+    xdotool({"key", "F5"}, "key");
+    ASSERT_TRUE(pollUntil([&] { return occurrences(logText(), "0: MW SENDEN") > sent; }, 20s)) << logText();
+    ASSERT_TRUE(screenshot("signal-while-the-office-is-stopped.png")) << outputOf(out("shot"));
+    program.signal(SIGTERM);
+    const auto rc = program.waitExit(2s);
+    ASSERT_TRUE(rc.has_value()) << "QuorixProf did not end within 2 s" << outputOf(out("program"));
+    EXPECT_EQ(*rc, 0) << outputOf(out("program"));
+    const std::string log = logText();
+    EXPECT_NE(log.find("Deferred until the wait has ended: end of the program"), std::string::npos) << log;
+    EXPECT_EQ(occurrences(readBytes(dataDir() + "QZC.TMP"), utf8ToUtf16le("Sheet gauge")), 1u) << log;
+}
+
 // The operator's way to a gauge on a COM number: nothing in PORTS.INI, the
 // gauge's serial device typed in for COM 2 in the COM settings (Einstellungen
 // → Com of the device list), OK; the list is rebuilt with a row for COM 2,

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -37,6 +38,7 @@
 #include "ui/runtime/QtMainLoop.h"
 #include "ui/widgets/BlinkClock.h"
 #include "ui/widgets/LedLamp.h"
+#include "ui/widgets/QtMessageBoxes.h"
 #include "ui/widgets/TFrmDiag.h"
 
 namespace quorix {
@@ -186,6 +188,23 @@ class StallingOffice final : public SpreadsheetHost {
     bool stalled_ = false;
 };
 
+// Counts the close events a window is sent.
+class CloseCounter final : public QObject {
+  public:
+    CloseCounter(QWidget& window, int& count) : window_(window), count_(count) {
+        window_.installEventFilter(this);
+    }
+    ~CloseCounter() override { window_.removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Close) ++count_;
+        return false;
+    }
+
+  private:
+    QWidget& window_;
+    int& count_;
+};
+
 // ---- the "double-click here" hint --------------------------------------------
 
 // The hint blinks on the program's blink clock, the beat the device list's USB
@@ -312,6 +331,71 @@ TEST_F(MainValueWindowTest, ClosingWhileAValueWaitsForTheSpreadsheetGivesTheValu
     EXPECT_EQ(closeAtOnce, std::optional<bool>(false));
     EXPECT_EQ(result, std::optional<int>(-2));
     EXPECT_EQ(boxes.shown.size(), 1u);
+    office->stall(false);
+}
+
+// An error box opened while a value waits for the spreadsheet is a wait of
+// its own above the value's. A close of the window meanwhile is taken up
+// once, after both have given up (the box as unanswered, the value as not
+// written): it is not tried again and again while the box stays open.
+TEST_F(MainValueWindowTest, AClosePutOffByAnErrorBoxInsideTheSpreadsheetWaitIsTakenUpOnce) {
+    auto office = std::make_shared<StallingOffice>();
+    ThreadedSpreadsheetHost spreadsheet(
+        office, ThreadedSpreadsheetOptions{.callBound = 20s, .waitingShownAfter = 50ms});
+    spreadsheet.setWait(&spreadsheetWait);
+    window.setSpreadsheetWait(spreadsheetWait);
+    QtMessageBoxes boxes;
+    window.setMessageBoxes(boxes);
+    bool closed = false;
+    window.setOnClosed([&] { closed = true; });
+    createAndStart();
+    engine->generalError = "Tabelle nicht gefunden";
+    std::optional<int> result;
+    engine->onSend = [&](int) {
+        // The spreadsheet reports an error while the call still waits.
+        post(WM_ERRORMSG, 100, -1);
+        try {
+            (void)spreadsheet.connect();
+            result = kSendDelivered;
+        } catch (const SpreadsheetError&) {
+            result = -2;
+        }
+        return *result;
+    };
+    // Every close the window is asked for.
+    int closeEvents = 0;
+    CloseCounter counter(window, closeEvents);
+    // The operator: closes the window while the error box is open, leaves
+    // the box alone, and answers the close's question with "Ja". A close
+    // tried over and over with the box open ends with the box's OK.
+    bool errorBoxShown = false;
+    bool errorBoxClickedAway = false;
+    QTimer operatorHand;
+    QObject::connect(&operatorHand, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        if (box->text() == "Tabelle nicht gefunden") {
+            if (!errorBoxShown) {
+                errorBoxShown = true;
+                window.close();
+            } else if (closeEvents > 50) {
+                errorBoxClickedAway = true;
+                box->button(QMessageBox::Ok)->click();
+            }
+        } else if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+            yes->click();
+        }
+    });
+    operatorHand.start(5);
+    office->stall(true);
+    engine->queue(0, "1.00");
+    post(WM_NEWMW, 0, 0);
+    // The test's own loop stands for the program's top level.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, 15000));
+    EXPECT_TRUE(errorBoxShown);
+    EXPECT_FALSE(errorBoxClickedAway) << closeEvents << " closes tried while the box was open";
+    EXPECT_EQ(closeEvents, 2) << "the close inside the waits, and once after them";
+    EXPECT_EQ(result, std::optional<int>(-2));
     office->stall(false);
 }
 

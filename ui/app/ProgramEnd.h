@@ -1,0 +1,48 @@
+#pragma once
+
+// How the running program ends, whatever the road: the main window's close
+// (its box, "Programm → Beenden"), a termination signal (logout, a service
+// stop, Ctrl-C), the application quitting under the session manager.
+//
+// A signal is delivered on the main loop, which may be a wait nested in a
+// call that still holds devices (a rebuild, a value waiting for the
+// spreadsheet, an open question). The end then asks the wait gate: every
+// wait gives up and the session's orderly end runs once the stack below has
+// unwound, so nothing a wait holds is freed under it.
+
+#include <functional>
+
+namespace quorix {
+
+class TFrmQuorixMain;
+
+class ProgramEnd {
+  public:
+    // `quit` leaves the program's main loop.
+    explicit ProgramEnd(std::function<void()> quit);
+    ProgramEnd(const ProgramEnd&) = delete;
+    ProgramEnd& operator=(const ProgramEnd&) = delete;
+
+    // The main window while it may still be told to end the session; null
+    // once the main loop has returned.
+    void setWindow(TFrmQuorixMain* window) { window_ = window; }
+
+    // A termination signal arrived.
+    void onSignal();
+    // The main window has closed; its close has done the end's work.
+    void closed();
+    // The application quits without the main window's close (the session
+    // manager): the session ends as at a signal, the display still there.
+    void aboutToQuit();
+
+    bool ended() const { return ended_; }
+
+  private:
+    void endNow();
+
+    std::function<void()> quit_;
+    TFrmQuorixMain* window_ = nullptr;
+    bool ended_ = false;
+};
+
+}  // namespace quorix
