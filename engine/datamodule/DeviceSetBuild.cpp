@@ -330,12 +330,11 @@ void TD::ClearDevices() {
         // while it runs.
         workers_->StopAllThreads();
         workers_->JoinAll();
-        // What was kept per device number belongs to this set: the next set
-        // may give the numbers to other devices.
-        ParamsStore.ForgetReads();
-        paramsExchange_.Reset();
-        textFile_->ForgetErrors();
-        StopAllDevices(false);
+        // The save comes before the links close: closing a radio channel
+        // forgets the gauge's identity (a gauge that reports it reads it
+        // again at the next connection), and for one that cannot report it
+        // the numbers the operator gave would be saved as zeros.
+        //
         // A set built (even an empty one: its last device may have been
         // removed, its station settings changed) or holding devices is
         // saved; a clear of a set already cleared (the close clears, the
@@ -346,6 +345,12 @@ void TD::ClearDevices() {
         // stays as it was kept. Only a written file is read back.
         if (!building_ && (setBuilt_ || LstDevices.Count() > 0) && SaveQzcToIni(true)) TmpSaved = true;
         setBuilt_ = false;
+        // What was kept per device number belongs to this set: the next set
+        // may give the numbers to other devices.
+        ParamsStore.ForgetReads();
+        paramsExchange_.Reset();
+        textFile_->ForgetErrors();
+        StopAllDevices(false);
         // From here on a message of this set is told apart from the next
         // set's, also one still queued when the rebuild has ended.
         ++linkEnv_.Generation;
