@@ -53,14 +53,14 @@ void TD::GetComPorts(bool again) {
         // database bitmap is kept in the data folder.
         if (!ownSystemInfo_)
             ownSystemInfo_ =
-                std::make_unique<LinuxSystemInfo>("/sys", ComDbFileName(), [](const std::string& path) {
+                std::make_unique<LinuxSystemInfo>(env_.sysfsRoot, ComDbFileName(), [](const std::string& path) {
                     return ComPortMap::global().comOf(path).value_or(LinuxSystemInfo::defaultComNumber(path));
                 });
         info = ownSystemInfo_.get();
     }
     ComPorts.GetComPorts(again, *info,
                          DefaultSteuteProbe(steuteReceiver_, linkEnv_.Poster, *env_.clock, linkEnv_.Loop,
-                                            ComPortMap::global()));
+                                            ComPortMap::global(), env_.sysfsRoot));
 }
 
 int TD::FtDeviceCountNow() const {
@@ -134,7 +134,7 @@ void TD::GetDevices(bool com, bool ftd2, bool ant, bool /*qzv*/, bool fm2, bool 
             ebInitLibrary();
         }
         Step("6");
-        addRadioDevices(ant, fm2, blueDat, bthCom);
+        addRadioDevices(ant, fm2, blueDat, bthCom, stopWhenCleared);
         stopWhenCleared();
         Step("15");
         LoadQzcFromIni(false);
@@ -269,7 +269,8 @@ void TD::reportRefusedFtdiCables() {
     linkEnv_.Poster.post(WM_ERRORMSG, kErrFtdiRefused, -1, text, Generation());
 }
 
-void TD::addRadioDevices(bool ant, bool fm2, bool blueDat, bool bthCom) {
+void TD::addRadioDevices(bool ant, bool fm2, bool blueDat, bool bthCom,
+                         const std::function<void()>& stopWhenCleared) {
     const auto guarded = [](const char* kind, auto&& f) {
         try {
             f();
@@ -298,6 +299,16 @@ void TD::addRadioDevices(bool ant, bool fm2, bool blueDat, bool bthCom) {
             for (auto& link : LstBlueDatDevices) appendDevice(itBlueDat, LinkRefOf(link.get()), 1);
         });
     }
+    Step("9");
+    // A receiver plugged in since the last build is found only by looking for
+    // it on the serial ports again, as the start does; a working one is freed
+    // and looked for anew with the rest. Its end waits for its worker with
+    // the main loop running, where a clear may be handled.
+    guarded("steute receiver", [&] {
+        steuteReceiver_.reset();
+        GetComPorts(true);
+    });
+    stopWhenCleared();
     Step("10");
     guarded("steute", [&] {
         LoadSteuteDevicesFromIni(TmpSaved);

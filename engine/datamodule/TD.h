@@ -86,6 +86,9 @@ struct tDataModuleEnv {
     const tTranslator* translator = nullptr;
     tHelpOpener* helpOpener = nullptr;
     const SystemInfo* systemInfo = nullptr;
+    // The sysfs tree the USB identity of a serial adapter is read from (the
+    // steute receiver is looked for only on adapters of its identity).
+    std::string sysfsRoot = "/sys";
     tDataModuleParts* parts = nullptr;
     KeyboardEmulation* keyboard = nullptr;  // gets the key pause and method
     // Where the device links post their messages, and the main thread's
@@ -462,7 +465,8 @@ class TD final : public tDeviceContext {
     // Tells the operator once about FTDI cables refused to this user, after
     // a build; said again only after a build found none.
     void reportRefusedFtdiCables();
-    void addRadioDevices(bool ant, bool fm2, bool blueDat, bool bthCom);
+    void addRadioDevices(bool ant, bool fm2, bool blueDat, bool bthCom,
+                         const std::function<void()>& stopWhenCleared);
     void freeLinks();
     int smallestFreeNumber(tInterfaceType_ kind) const;
     std::vector<int> openableCom12() const;
