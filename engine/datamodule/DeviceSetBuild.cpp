@@ -52,8 +52,8 @@ void TD::GetComPorts(bool again) {
         // The machine's ports, numbered through the COM map; the COM
         // database bitmap is kept in the data folder.
         if (!ownSystemInfo_)
-            ownSystemInfo_ =
-                std::make_unique<LinuxSystemInfo>(env_.sysfsRoot, ComDbFileName(), [](const std::string& path) {
+            ownSystemInfo_ = std::make_unique<LinuxSystemInfo>(
+                env_.sysfsRoot, ComDbFileName(), [](const std::string& path) {
                     return ComPortMap::global().comOf(path).value_or(LinuxSystemInfo::defaultComNumber(path));
                 });
         info = ownSystemInfo_.get();
