@@ -125,6 +125,7 @@ void TFrmMainBig::placeHeaderOverRows() {
 }
 
 TFrmMainBig::~TFrmMainBig() {
+    if (DExists()) D().SetBlueDatReceiversChanged({});
     size_.WriteToPgIni();
 }
 
