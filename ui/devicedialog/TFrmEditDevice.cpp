@@ -375,6 +375,9 @@ void TFrmEditDevice::InitData() {
 void TFrmEditDevice::GetData() {
     fanOut([this](EditDeviceSection& p) { p.GetData(ctx_); });
     device_.SetPars(d_);
+    // The device's worker sleeps until a deadline of the old settings (the
+    // request timer, the answer wait): it looks at the new ones now.
+    d_.Workers().Wake(device_.LstDeviceIndex);
 }
 
 void TFrmEditDevice::RefreshId(int device) {

@@ -37,6 +37,7 @@ class EditDeviceDialogTest : public DataModuleRadioTest {
         e.ftBus = &bus;
         e.loop = &qtLoop;
         e.spreadsheet = spreadsheet;
+        if (pass) e.pass = pass;
         com12 = {1};
         // The templates a new device names exist: reading a device back
         // keeps its template then.
@@ -104,6 +105,9 @@ class EditDeviceDialogTest : public DataModuleRadioTest {
     // The spreadsheet values go to; none unless a test sets one before
     // MakeStation.
     SpreadsheetHost* spreadsheet = nullptr;
+    // The device workers' pass; the work cycle unless a test sets one
+    // before MakeStation.
+    std::function<tPassWait(tDevice&, int, tDeviceWorkEnv&)> pass;
     ScriptedMessageBoxes boxes;
 };
 
