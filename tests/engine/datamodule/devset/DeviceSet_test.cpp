@@ -404,7 +404,9 @@ TEST_F(DeviceSetTest, StationFileRoundTripKeepsLinksPortsAndDeviceSettings) {
     d->ClearDevices();
     d->TmpSaved = false;  // read the station file alone
     d->Settings.ShowCom[1] = true;
-    com12 = {1};
+    // COM2 opens: only the station's COM choice, read before the serial
+    // devices are made, keeps it out of the set.
+    com12 = {1, 2};
     d->XlsGlobVorlage.clear();
     build(*d);
     EXPECT_FALSE(d->Settings.ShowCom[1]);
