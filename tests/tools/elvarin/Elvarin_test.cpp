@@ -14,6 +14,7 @@
 
 #include "tests/foundation/TempDir.h"
 #include "tests/foundation/WaitUntil.h"
+#include "tests/support/ReservedDisplay.h"
 #include "tests/tools/RunProgram.h"
 #include "tools/elvarin/Elvarin.h"
 
@@ -335,11 +336,9 @@ TEST_F(ForeignParameterFile, NoElevatedStartAndNothingOfTheUsersOverwritten) {
 // it goes to standard error (Qt alone would abort the program).
 TEST(ElvarinProgram, ADisplayThatDoesNotAnswerGetsTheMessageOnStandardError) {
     TempDir package;
-    std::string display;
-    for (int n = 700; n < 1000 && display.empty(); ++n)
-        if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
-            !std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-            display = ":" + std::to_string(n);
+    const test::ReservedDisplay reserved;
+    const std::string& display = reserved.display();
+    ASSERT_FALSE(display.empty()) << "no display number is free";
     const auto run =
         test::RunProgram({QUORIX_ELVARIN}, package.path(),
                          {{"DISPLAY", display}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"}},
