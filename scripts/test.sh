@@ -21,6 +21,9 @@ presets=(debug asan asan-ui tsan)
 for preset in "${presets[@]}"; do
   echo "== $preset: configure and build"
   cmake --preset "$preset" >/dev/null
+  # The documented order first (docs/install.md): the install needs no more
+  # than what scripts/run.sh builds. The full build then adds the tests.
+  if [ "$preset" = debug ]; then scripts/check-install.sh build/debug; fi
   cmake --build --preset "$preset"
   echo "== $preset: tests"
   runner=()

@@ -229,8 +229,13 @@ void SendGetId(tDevice& device, int /*devIdx*/, tDeviceWorkEnv& env) {
         return;
     }
     // With identity reading switched off a text gauge is not asked and no
-    // timeout runs, so no missing identity is reported for it.
-    if (d->AnforderMode == afString && env.NoId) return;
+    // timeout runs, so no missing identity is reported for it: the start
+    // tick a request before may have left (one ended by an error answer
+    // keeps it) is no start of this one.
+    if (d->AnforderMode == afString && env.NoId) {
+        device.AnforderStartTick = 0;
+        return;
+    }
     BeginCommand(device, env);
     if (device.CanId() == ciNone) return;
     if (d->AnforderMode == afString) {

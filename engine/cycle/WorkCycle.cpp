@@ -978,6 +978,9 @@ tPassWait DeviceWaitBound(const tDevice& dev, const tDeviceWorkEnv& env) {
     if (down) at(now + kLineRetryMs);
     switch (dev.InterfaceType_) {
         case itFTD2USB:
+            // Bytes a pass left in the cable's queue bring no wake-up of
+            // their own: the next pass comes at once.
+            if (dev.FTDevice_ != nullptr && dev.FTDevice_->BytesLeftAfterRead > 0) at(now);
             // The cable's COM-number watch after an open.
             if (dev.FTDIConnectCtrlCnt < kComWatchChecks) at(dev.FTDIConnectCtrlLastTick + kComWatchMs + 1);
             break;

@@ -15,8 +15,15 @@ int TD::ebCreateLibrary() {
     // only one of them.
     if (blueDatLib_) return 0;
     try {
-        blueDatLib_ = std::make_shared<tEliasBlueDatLib>(
-            tEliasBlueDatLib::Setup{env_.blueDatLibraryFile, &linkEnv_.Poster, env_.clock, linkEnv_.Loop});
+        tEliasBlueDatLib::Setup setup{
+            env_.blueDatLibraryFile, &linkEnv_.Poster, env_.clock, linkEnv_.Loop, {}};
+        if (MainLoop* loop = linkEnv_.Loop)
+            setup.receiversChanged = [loop, told = blueDatReceiversChanged_] {
+                loop->post([told] {
+                    if (*told) (*told)();
+                });
+            };
+        blueDatLib_ = std::make_shared<tEliasBlueDatLib>(std::move(setup));
         blueDatLib_->SetMessageGeneration(Generation());
     } catch (const std::exception& e) {
         // Without the binding blue-DAT is unavailable; everything else runs.

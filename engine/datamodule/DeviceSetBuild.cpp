@@ -52,15 +52,15 @@ void TD::GetComPorts(bool again) {
         // The machine's ports, numbered through the COM map; the COM
         // database bitmap is kept in the data folder.
         if (!ownSystemInfo_)
-            ownSystemInfo_ =
-                std::make_unique<LinuxSystemInfo>("/sys", ComDbFileName(), [](const std::string& path) {
+            ownSystemInfo_ = std::make_unique<LinuxSystemInfo>(
+                env_.sysfsRoot, ComDbFileName(), [](const std::string& path) {
                     return ComPortMap::global().comOf(path).value_or(LinuxSystemInfo::defaultComNumber(path));
                 });
         info = ownSystemInfo_.get();
     }
     ComPorts.GetComPorts(again, *info,
                          DefaultSteuteProbe(steuteReceiver_, linkEnv_.Poster, *env_.clock, linkEnv_.Loop,
-                                            ComPortMap::global()));
+                                            ComPortMap::global(), env_.sysfsRoot));
 }
 
 int TD::FtDeviceCountNow() const {
@@ -134,7 +134,7 @@ void TD::GetDevices(bool com, bool ftd2, bool ant, bool /*qzv*/, bool fm2, bool 
             ebInitLibrary();
         }
         Step("6");
-        addRadioDevices(ant, fm2, blueDat, bthCom);
+        addRadioDevices(ant, fm2, blueDat, bthCom, stopWhenCleared);
         stopWhenCleared();
         Step("15");
         LoadQzcFromIni(false);
@@ -269,7 +269,8 @@ void TD::reportRefusedFtdiCables() {
     linkEnv_.Poster.post(WM_ERRORMSG, kErrFtdiRefused, -1, text, Generation());
 }
 
-void TD::addRadioDevices(bool ant, bool fm2, bool blueDat, bool bthCom) {
+void TD::addRadioDevices(bool ant, bool fm2, bool blueDat, bool bthCom,
+                         const std::function<void()>& stopWhenCleared) {
     const auto guarded = [](const char* kind, auto&& f) {
         try {
             f();
@@ -298,6 +299,16 @@ void TD::addRadioDevices(bool ant, bool fm2, bool blueDat, bool bthCom) {
             for (auto& link : LstBlueDatDevices) appendDevice(itBlueDat, LinkRefOf(link.get()), 1);
         });
     }
+    Step("9");
+    // A receiver plugged in since the last build is found only by looking for
+    // it on the serial ports again, as the start does; a working one is freed
+    // and looked for anew with the rest. Its end waits for its worker with
+    // the main loop running, where a clear may be handled.
+    guarded("steute receiver", [&] {
+        steuteReceiver_.reset();
+        GetComPorts(true);
+    });
+    stopWhenCleared();
     Step("10");
     guarded("steute", [&] {
         LoadSteuteDevicesFromIni(TmpSaved);
@@ -330,12 +341,11 @@ void TD::ClearDevices() {
         // while it runs.
         workers_->StopAllThreads();
         workers_->JoinAll();
-        // What was kept per device number belongs to this set: the next set
-        // may give the numbers to other devices.
-        ParamsStore.ForgetReads();
-        paramsExchange_.Reset();
-        textFile_->ForgetErrors();
-        StopAllDevices(false);
+        // The save comes before the links close: closing a radio channel
+        // forgets the gauge's identity (a gauge that reports it reads it
+        // again at the next connection), and for one that cannot report it
+        // the numbers the operator gave would be saved as zeros.
+        //
         // A set built (even an empty one: its last device may have been
         // removed, its station settings changed) or holding devices is
         // saved; a clear of a set already cleared (the close clears, the
@@ -346,6 +356,12 @@ void TD::ClearDevices() {
         // stays as it was kept. Only a written file is read back.
         if (!building_ && (setBuilt_ || LstDevices.Count() > 0) && SaveQzcToIni(true)) TmpSaved = true;
         setBuilt_ = false;
+        // What was kept per device number belongs to this set: the next set
+        // may give the numbers to other devices.
+        ParamsStore.ForgetReads();
+        paramsExchange_.Reset();
+        textFile_->ForgetErrors();
+        StopAllDevices(false);
         // From here on a message of this set is told apart from the next
         // set's, also one still queued when the rebuild has ended.
         ++linkEnv_.Generation;

@@ -86,6 +86,9 @@ struct tDataModuleEnv {
     const tTranslator* translator = nullptr;
     tHelpOpener* helpOpener = nullptr;
     const SystemInfo* systemInfo = nullptr;
+    // The sysfs tree the USB identity of a serial adapter is read from (the
+    // steute receiver is looked for only on adapters of its identity).
+    std::string sysfsRoot = "/sys";
     tDataModuleParts* parts = nullptr;
     KeyboardEmulation* keyboard = nullptr;  // gets the key pause and method
     // Where the device links post their messages, and the main thread's
@@ -281,6 +284,12 @@ class TD final : public tDeviceContext {
     int ebFreeLibrary();
     // None before ebCreateLibrary and after ebFreeLibrary.
     std::shared_ptr<tEliasBlueDatLib> EliasBlueDatLib() const { return blueDatLib_; }
+    // Run on the main thread when the blue-DAT library reported a receiver
+    // plugged in or pulled out (the hardware watch counts then); empty: no
+    // one is told. Main thread only.
+    void SetBlueDatReceiversChanged(std::function<void()> onMainThread) {
+        *blueDatReceiversChanged_ = std::move(onMainThread);
+    }
     // WM_BLUEDATMESSAGE for a device of the current set, in the main thread:
     // the device takes the event, its link the new transmitter id and the
     // time of the value.
@@ -474,7 +483,8 @@ class TD final : public tDeviceContext {
     // Tells the operator once about FTDI cables refused to this user, after
     // a build; said again only after a build found none.
     void reportRefusedFtdiCables();
-    void addRadioDevices(bool ant, bool fm2, bool blueDat, bool bthCom);
+    void addRadioDevices(bool ant, bool fm2, bool blueDat, bool bthCom,
+                         const std::function<void()>& stopWhenCleared);
     void freeLinks();
     int smallestFreeNumber(tInterfaceType_ kind) const;
     std::vector<int> openableCom12() const;
@@ -537,6 +547,10 @@ class TD final : public tDeviceContext {
     // The blue-DAT binding; its links hold it weakly. Freed in destroy(),
     // after the device workers, which queue its requests, have ended.
     std::shared_ptr<tEliasBlueDatLib> blueDatLib_;
+    // Shared with the tasks the library's reports post, which may run after
+    // a new one is set; read and written on the main thread only.
+    std::shared_ptr<std::function<void()>> blueDatReceiversChanged_ =
+        std::make_shared<std::function<void()>>();
     // The boxes go last of all (destroy()); the outputs refer to them.
     std::unique_ptr<tDataModuleBoxHost> boxHost_;
     std::unique_ptr<TBoxSet> boxes_;

@@ -366,11 +366,13 @@ bool ReadPortString(tDevice& device, int& count, std::string& text) {
     }
     if (device.InterfaceType_ == itFTD2USB && device.FTDevice_ != nullptr) {
         tFT_Device& ft = *device.FTDevice_;
+        ft.BytesLeftAfterRead = 0;
         if (ft.Get_USB_Device_QueueStatus() != FT_OK) return true;
         if (ft.FT_Q_Bytes > 0) {
             const auto limit = static_cast<std::int32_t>(std::min<std::uint32_t>(
                 ft.FT_Q_Bytes, static_cast<std::uint32_t>(std::max(ft.InBuffSize - 1, 0))));
             count = ft.Read_USB_Device_String(limit, text);
+            ft.BytesLeftAfterRead = ft.FT_Q_Bytes - static_cast<std::uint32_t>(std::clamp(count, 0, limit));
         }
         return false;
     }
@@ -386,6 +388,7 @@ bool ReadPortBytes(tDevice& device, int& count, std::span<std::uint8_t> inArr) {
     }
     if (device.InterfaceType_ == itFTD2USB && device.FTDevice_ != nullptr) {
         tFT_Device& ft = *device.FTDevice_;
+        ft.BytesLeftAfterRead = 0;
         if (ft.Get_USB_Device_QueueStatus() != FT_OK) return true;
         if (ft.FT_Q_Bytes > 0) {
             const std::size_t limit = std::min<std::size_t>(
@@ -394,6 +397,7 @@ bool ReadPortBytes(tDevice& device, int& count, std::span<std::uint8_t> inArr) {
             const std::int32_t n = ft.Read_USB_Device_Buffer(static_cast<std::int32_t>(limit), bytes);
             count = std::clamp<int>(n, 0, static_cast<int>(std::min(limit, bytes.size())));
             std::copy_n(bytes.begin(), count, inArr.begin());
+            ft.BytesLeftAfterRead = ft.FT_Q_Bytes - static_cast<std::uint32_t>(count);
         }
         return false;
     }

@@ -555,9 +555,15 @@ bool tAntUSBStick::ANTProtocolEventProcess(std::uint8_t channel, std::uint8_t me
         } else if (messageCode == ANT_MESG_SERIAL_NUMBER_ID) {
             std::string text;
             for (std::size_t i = 0; i < 4; ++i) text += (i ? "-" : "") + hex2(responseBuf_[i]);
-            std::lock_guard lock(serialMutex_);
-            std::copy_n(responseBuf_.begin(), 4, serialBytes_.begin());
-            serialText_ = text;
+            {
+                std::lock_guard lock(serialMutex_);
+                std::copy_n(responseBuf_.begin(), 4, serialBytes_.begin());
+                serialText_ = text;
+            }
+            // The worker reports the stick open once it has its serial
+            // number; idle, it would otherwise see it only after its sleep,
+            // and a rebuild waits for every stick to be open.
+            WakeWorker();
         }
         return true;
     } catch (...) {

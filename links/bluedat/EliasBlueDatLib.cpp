@@ -599,6 +599,9 @@ int tEliasBlueDatLib::OnReceiverStateChanged(int iNewState) {
             }
         }
         FrmDiag().Add("blueDAT: ReceiverStateChanged " + std::to_string(iNewState));
+        if ((iNewState == BLUEDAT_RECEIVER_ADDED || iNewState == BLUEDAT_RECEIVER_REMOVED) &&
+            setup_.receiversChanged)
+            setup_.receiversChanged();
         return 0;
     } catch (...) {
         return 0;

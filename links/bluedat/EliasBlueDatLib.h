@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -79,6 +80,10 @@ class tEliasBlueDatLib {
         MessagePoster* poster = nullptr;
         const Clock* clock = nullptr;
         MainLoop* mainLoop = nullptr;
+        // Told on the library's callback thread that a receiver was plugged
+        // in or pulled out (the count changed): nothing else hears of it, as
+        // the library keeps the receiver to itself. It may only hand over.
+        std::function<void()> receiversChanged;
     };
 
     // Loads and binds the library, registers the callbacks, starts the worker,

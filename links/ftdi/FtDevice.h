@@ -77,6 +77,10 @@ class tFT_Device : public tDeviceLink {
     std::uint8_t FT_ERROR_Value = 0;
     std::uint32_t FT_Modem_Status = 0;
     std::uint32_t FT_Q_Bytes = 0;
+    // What the device's last read left in the receive queue (a read takes
+    // at most one buffer's worth). The bus wakes the user only for new
+    // bytes, so the user must come back for these by itself. Its worker's.
+    std::uint32_t BytesLeftAfterRead = 0;
     std::string FT_DeviceString;
 
     std::int32_t GetFTDeviceSerialNo();

@@ -25,13 +25,17 @@ std::string PortsIniPath(const std::string& dataDir) {
 }
 
 bool LoadComPortMap(ComPortMap& map, const std::string& dataDir) {
-    map.reset();
+    // Workers resolve numbers while this runs: the old map stays whole until
+    // the new one takes its place in one step.
     const auto path = PortsIniPath(dataDir);
     std::vector<ComPortMap::Entry> entries;
     // Reading must not leave a file behind: an INI object made for a missing
     // file writes it when it goes.
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return true;
+    if (!std::filesystem::exists(path, ec)) {
+        map.replaceWith({});
+        return true;
+    }
     try {
         const tPgIniFile ini(path);
         std::vector<std::string> keys;
@@ -39,9 +43,10 @@ bool LoadComPortMap(ComPortMap& map, const std::string& dataDir) {
         for (const auto& key : keys) entries.emplace_back(key, ini.ReadString(kSection, key, ""));
     } catch (const std::exception& e) {
         FrmDiag().AddLog("COM port map: " + path + " cannot be read: " + e.what());
+        map.replaceWith({});
         return false;
     }
-    for (const auto& reason : map.applyEntries(entries)) FrmDiag().AddLog(reason);
+    for (const auto& reason : map.replaceWith(entries)) FrmDiag().AddLog(reason);
     return true;
 }
 

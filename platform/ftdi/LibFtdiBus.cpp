@@ -89,7 +89,8 @@ struct ListEntry {
 struct OpenDevice {
     std::mutex mutex;
     ftdi_context* ctx = nullptr;
-    FtdiInput input;
+    // Shared with the reader, which a lost transfer keeps alive beyond this.
+    std::shared_ptr<FtdiInput> input = std::make_shared<FtdiInput>();
     std::unique_ptr<FtdiBulkReader> reader;
     UsbEventThread* events = nullptr;  // the bus's, while the reader runs
     std::uint32_t readTimeoutMs = 0;
@@ -133,7 +134,7 @@ struct OpenDevice {
     // calls the user any more. A reader whose transfer did not come back is
     // kept for good (deliberately leaked), as libusb may still complete it.
     void stopReading() {
-        input.setWake({});
+        input->setWake({});
         if (reader && !reader->stop()) {
             static_cast<void>(reader.release());
             transferLost = true;
@@ -424,7 +425,7 @@ FtStatus control(int rc) {
 
 FtStatus LibFtdiBus::resetDevice(FtHandle handle) {
     return withDevice(impl_->find(handle), [](OpenDevice& d) {
-        d.input.clear();
+        d.input->clear();
         return control(ftdi_usb_reset(d.ctx));
     });
 }
@@ -434,7 +435,7 @@ FtStatus LibFtdiBus::purge(FtHandle handle, std::uint32_t mask) {
         FtStatus status = FT_OK;
         if (mask & FT_PURGE_RX) {
             status = control(ftdi_tciflush(d.ctx));
-            d.input.clear();
+            d.input->clear();
         }
         if ((mask & FT_PURGE_TX) && status == FT_OK) status = control(ftdi_tcoflush(d.ctx));
         return status;
@@ -529,10 +530,10 @@ FtStatus LibFtdiBus::getLatencyTimer(FtHandle handle, std::uint8_t& ms) {
 FtStatus LibFtdiBus::getModemStatus(FtHandle handle, std::uint32_t& status) {
     status = 0;
     return withDevice(impl_->find(handle), [&status](OpenDevice& d) {
-        if (d.input.failed()) return FT_IO_ERROR;
+        if (d.input->failed()) return FT_IO_ERROR;
         // Every packet of the chip carries the lines; ask it only before the
         // first one came.
-        if (d.input.status(status)) return FT_OK;
+        if (d.input->status(status)) return FT_OK;
         unsigned short value = 0;
         const FtStatus result = control(ftdi_poll_modem_status(d.ctx, &value));
         if (result == FT_OK) status = value;
@@ -553,8 +554,8 @@ FtStatus LibFtdiBus::getBitMode(FtHandle handle, std::uint8_t& pins) {
 FtStatus LibFtdiBus::getQueueStatus(FtHandle handle, std::uint32_t& rxBytes) {
     rxBytes = 0;
     return withDevice(impl_->find(handle), [&rxBytes](OpenDevice& d) {
-        rxBytes = static_cast<std::uint32_t>(d.input.size());
-        return d.input.failed() ? FT_IO_ERROR : FT_OK;
+        rxBytes = static_cast<std::uint32_t>(d.input->size());
+        return d.input->failed() ? FT_IO_ERROR : FT_OK;
     });
 }
 
@@ -576,7 +577,7 @@ FtStatus LibFtdiBus::read(FtHandle handle, std::span<std::uint8_t> buffer, std::
         // seam does not reach down here.
         const auto deadline = FtdiInput::Clock::now() + std::chrono::milliseconds(d.readTimeoutMs);
         std::size_t n = 0;
-        const bool working = d.input.read(buffer, deadline, n);
+        const bool working = d.input->read(buffer, deadline, n);
         got = static_cast<std::uint32_t>(n);
         // What came before the cable failed is still handed out; the next
         // call reports the failure.
@@ -594,7 +595,7 @@ FtStatus LibFtdiBus::getComPortNumber(FtHandle handle, std::int32_t& number) {
 
 FtStatus LibFtdiBus::setInputWake(FtHandle handle, InputWake wake) {
     return withDevice(impl_->find(handle), [&wake](OpenDevice& d) {
-        d.input.setWake(std::move(wake));
+        d.input->setWake(std::move(wake));
         return FT_OK;
     });
 }

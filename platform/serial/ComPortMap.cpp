@@ -116,4 +116,13 @@ std::vector<std::string> ComPortMap::applyEntries(const std::vector<Entry>& entr
     return rejected;
 }
 
+std::vector<std::string> ComPortMap::replaceWith(const std::vector<Entry>& entries) {
+    ComPortMap next;
+    auto rejected = next.applyEntries(entries);
+    std::map<int, std::string> taken = next.entries();
+    std::lock_guard lock(mutex_);
+    map_.swap(taken);
+    return rejected;
+}
+
 }  // namespace quorix

@@ -48,6 +48,10 @@ class ComPortMap {
     // are not understood change nothing; the result names each of them with
     // the reason, for the caller's log.
     std::vector<std::string> applyEntries(const std::vector<Entry>& entries);
+    // The map becomes what the entries say, in one step: a number mapped
+    // before and after is never missing for a moment to a worker resolving
+    // it meanwhile. Rejected entries as with applyEntries.
+    std::vector<std::string> replaceWith(const std::vector<Entry>& entries);
 
     // The COM number of a key "COMn", or none.
     static std::optional<int> parseKey(std::string_view key);

@@ -113,8 +113,15 @@ void SimFtDevice::setModemStatus(std::uint32_t status) {
 }
 
 void SimFtDevice::setPins(std::uint8_t pins) {
-    std::lock_guard lock(mutex_);
-    pins_ = pins;
+    bool changed = false;
+    {
+        std::lock_guard lock(mutex_);
+        changed = pins_ != pins;
+        pins_ = pins;
+    }
+    // The chip's input pin (a foot switch) is one of its modem lines (DSR),
+    // whose change comes with a status packet like any other line's.
+    if (changed) wakeUser();
 }
 
 void SimFtDevice::setComPortNumber(std::int32_t number) {

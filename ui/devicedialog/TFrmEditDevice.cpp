@@ -378,6 +378,9 @@ void TFrmEditDevice::GetData(bool commit) {
     fanOut([this](EditDeviceSection& p) { p.GetData(ctx_); });
     ctx_.Committing = false;
     device_.SetPars(d_);
+    // The device's worker sleeps until a deadline of the old settings (the
+    // request timer, the answer wait): it looks at the new ones now.
+    d_.Workers().Wake(device_.LstDeviceIndex);
 }
 
 void TFrmEditDevice::RefreshId(int device) {

@@ -126,6 +126,7 @@ void TFrmMainBig::placeHeaderOverRows() {
 
 TFrmMainBig::~TFrmMainBig() {
     if (messageBoxes_) WaitGate::main().setRefused(nullptr);
+    if (DExists()) D().SetBlueDatReceiversChanged({});
     size_.WriteToPgIni();
 }
 

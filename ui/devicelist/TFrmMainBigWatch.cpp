@@ -55,10 +55,15 @@ void TFrmMainBig::RefreshUSBCount() {
 }
 
 void TFrmMainBig::SetHardwareWatch(bool on) {
-    if (on)
+    if (on) {
+        // A blue-DAT receiver plugged in or pulled out makes no hot-plug
+        // event here (its library keeps it to itself): the library's own
+        // report brings the ticks that count it.
+        if (DExists()) D().SetBlueDatReceiversChanged([this] { TimerSrchDevices.scanSoon(); });
         TimerSrchDevices.start();
-    else
+    } else {
         TimerSrchDevices.stop();
+    }
 }
 
 void TFrmMainBig::SetDevicesChanged() {

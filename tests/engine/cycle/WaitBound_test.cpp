@@ -309,6 +309,17 @@ TEST_F(WaitBoundTest, FtdiCablesAndRadioLinksSleepUntilTheirNextDeadline) {
              return d;
          },
          601ms},
+        {"an FTDI cable with bytes left after a pass (the bus wakes only on new ones)",
+         [&]() -> tDevice& {
+             tDevice& d = Ftdi(TextGauge());
+             slotHalf();
+             d.FTDIConnectCtrlCnt = kComWatchChecks;
+             // More than one pass takes.
+             cable->receive(std::string(static_cast<std::size_t>(d.FTDevice_->InBuffSize) + 50, '1'));
+             Pass();
+             return d;
+         },
+         0ms},
         {"an FTDI gauge requested by its CTS line (the bus wakes on a change)",
          [&]() -> tDevice& {
              rDeviceDescr descr = TextGauge();

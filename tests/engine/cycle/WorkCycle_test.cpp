@@ -406,6 +406,37 @@ TEST_F(WorkCycleTest, TheIdentityIsAskedForEveryTwoSecondsUntilReadUnlessSwitche
     }
 }
 
+// With identity reading switched off an identity read asked for later (as
+// the settings dialog asks) is not sent and ends quietly, however the request
+// before it ended: after an error answer it reports no "device does not
+// answer" and lights no red lamp.
+TEST_F(WorkCycleTest, WithNoIdAnIdentityReadAfterAnErrorAnswerReportsNothing) {
+    env.NoId = true;
+    rDeviceDescr descr = TextGauge();
+    descr.DeviceId = 15;
+    descr.GetIdString = "ID?\r";
+    descr.AntwortWaitTicksDefault = 500;
+    tDevice& d = Ftdi(descr, "Brakenol 3485R (Touch)");
+    d.IdReaded = true;
+    Pass();  // the cable's first status
+    d.NextAction = daAnforder1;
+    Pass();
+    ASSERT_EQ(d.AktAction.load(), daAnforder1);
+    cable->receive("ERR3\r");
+    Pass();
+    Pass();
+    ASSERT_EQ(d.AktAction.load(), daNone);
+    poster.clear();
+    d.NextAction = daGetId;
+    RunFor(2000);
+    EXPECT_EQ(d.AktAction.load(), daNone);
+    EXPECT_EQ(Count(cable->written(), "ID?\r"), 0u);
+    EXPECT_TRUE(Msgs(WM_REFRESHID).empty());
+    for (const auto& m : Msgs(WM_ERRORMSG)) EXPECT_NE(m.wParam, 108);
+    const auto lamps = WParams(WM_LEDSTATE);
+    EXPECT_EQ(std::count(lamps.begin(), lamps.end(), lsRED), 0);
+}
+
 TEST_F(WorkCycleTest, TheRequestTimerRefreshEveryTwoSecondsAndTheLampGoesBackToLime) {
     tDevice& d = Serial(TextGauge());
     d.Binding(dfAnforder).Fkt = affTimerOrButton;

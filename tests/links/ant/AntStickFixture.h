@@ -138,14 +138,31 @@ class AntStickFixture : public ::testing::Test {
         return s;
     }
 
-    // A stick in slot `index`, initialised and open (its serial number came).
+    // How long a worker woken for something may take to get to it: well
+    // under the second an idle stick worker sleeps, so that a wake-up that
+    // never came shows.
+    static constexpr auto kWokenBound = 300ms;
+
+    // Waits until `done` holds or `bound` has passed; whether it holds.
+    static bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds bound) {
+        const auto end = std::chrono::steady_clock::now() + bound;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= end) return false;
+            std::this_thread::sleep_for(2ms);
+        }
+        return true;
+    }
+
+    // A stick in slot `index`, initialised and open. Its serial number comes
+    // on the library's reader thread, however slowly; the stick is reported
+    // open as soon as its worker is woken for it.
     tAntUSBStick* openStick(int index, const Clock* clock = nullptr) {
         tAntUSBStick* stick = AntUSBSticks.Create(index, setup(clock));
         EXPECT_TRUE(stick && stick->Init());
-        const auto end = std::chrono::steady_clock::now() + 5s;
-        while (stick && !stick->IsOpen() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(5ms);
-        EXPECT_TRUE(stick && stick->IsOpen());
+        if (!stick) return nullptr;
+        EXPECT_TRUE(waitFor([&] { return !stick->sSerialNo().empty(); }, 5000ms)) << "no serial number came";
+        EXPECT_TRUE(waitFor([&] { return stick->IsOpen(); }, kWokenBound))
+            << "the serial number came but the stick is not reported open";
         return stick;
     }
 

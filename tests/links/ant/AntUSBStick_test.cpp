@@ -423,12 +423,13 @@ TEST_F(AntUSBStickTest, AfterItsActionTheWorkerSleepsUntilWoken) {
              link.SetBroadCastBuf(std::array<std::uint8_t, 10>{round, 1, 2, 3, 4, 5, 6, 7, 0, 0});
          },
          [&](std::uint8_t round) {
-             return sim->waitForMessage(0x4E, {0, round});
+             return sim->waitForMessage(0x4E, {0, round}, kWokenBound);
          },
          1},
         {"null transfer", [&](std::uint8_t) { link.SendNullBytes(); },
          [&](std::uint8_t round) {
-             return sink.waitForEvent([](const auto& e) { return e.code == aceTransferTxCompleted; }, round);
+             return sink.waitForEvent([](const auto& e) { return e.code == aceTransferTxCompleted; }, round,
+                                      kWokenBound);
          },
          2},
     };
@@ -438,7 +439,7 @@ TEST_F(AntUSBStickTest, AfterItsActionTheWorkerSleepsUntilWoken) {
         for (std::uint8_t round = 1; round <= kRounds; ++round) {
             c.queue(round);
             ASSERT_TRUE(c.done(round)) << c.what << " " << int{round};
-            ASSERT_TRUE(waitUntil([&] { return stick->ActionReady(); })) << c.what;
+            ASSERT_TRUE(waitUntil([&] { return stick->ActionReady(); }, kWokenBound)) << c.what;
             // Spaced out, so that a pass a millisecond after the action
             // would come before the next one is queued.
             std::this_thread::sleep_for(20ms);

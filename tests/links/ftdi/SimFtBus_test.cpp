@@ -268,8 +268,8 @@ TEST_F(SimFtBusTest, AWorkerReadsWhileTheTestScripts) {
 }
 
 // The user of a handle sleeps until the bus wakes it: for bytes (at once, or
-// once bytes sent with a delay are due), for a change of the modem lines and
-// for the cable going away; never for a status that did not change, and
+// once bytes sent with a delay are due), for a change of the modem lines or
+// the input pins and for the cable going away; never for a status that did not change, and
 // never after the wake-up was dropped or the handle closed.
 TEST_F(SimFtBusTest, TheInputWakeUpComesForBytesModemLinesAndUnplugOnly) {
     auto cable = bus.plug("FTW1", "Cable W");
@@ -290,23 +290,30 @@ TEST_F(SimFtBusTest, TheInputWakeUpComesForBytesModemLinesAndUnplugOnly) {
     EXPECT_EQ(wakes.load(), 2) << "CTS came";
     cable->setModemStatus(FT_MODEM_CTS | 0x6000);
     EXPECT_EQ(wakes.load(), 2) << "only the line status changed";
+    // An input pin (a foot switch) is a modem line of the real chip (DSR):
+    // its change comes with a status packet as well.
+    cable->setPins(0x01);
+    EXPECT_EQ(wakes.load(), 3) << "a pin changed";
+    cable->setPins(0x01);
+    EXPECT_EQ(wakes.load(), 3) << "the pins did not change";
 
     // Due on the clock in 50 ms: woken once they are due (in real time too,
     // as the clock of a test may stand still).
     cable->receive("7\r", 50);
-    ASSERT_TRUE(waitFor(4)) << "the delayed bytes were announced and woke the user again when due";
+    ASSERT_TRUE(waitFor(5)) << "the delayed bytes were announced and woke the user again when due";
 
     ASSERT_EQ(bus.setInputWake(handle, {}), FT_OK);
     cable->receive("x");
     cable->setModemStatus(0);
-    EXPECT_EQ(wakes.load(), 4) << "dropped: not called again";
+    cable->setPins(0);
+    EXPECT_EQ(wakes.load(), 5) << "dropped: not called again";
 
     ASSERT_EQ(bus.setInputWake(handle, [&] { ++wakes; }), FT_OK);
     bus.unplug(cable);
-    EXPECT_EQ(wakes.load(), 5) << "the cable went away";
+    EXPECT_EQ(wakes.load(), 6) << "the cable went away";
     EXPECT_EQ(bus.close(handle), FT_OK);
     cable->receive("y");
-    EXPECT_EQ(wakes.load(), 5) << "closed: not called again";
+    EXPECT_EQ(wakes.load(), 6) << "closed: not called again";
     EXPECT_EQ(bus.setInputWake(handle, [&] { ++wakes; }), FT_INVALID_HANDLE);
 }
 

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <string_view>
+#include <thread>
 
 #include "foundation/PgIniFile.h"
 #include "tests/foundation/TempDir.h"
@@ -20,6 +26,33 @@ TEST(ComPortMapFile, AMissingFileMapsNothing) {
     EXPECT_TRUE(map.entries().empty());
     // Reading never creates the file.
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// Workers resolve COM numbers while the map is read again (the COM settings'
+// OK, the device dialog): a number that stays mapped must never be missing
+// for a moment, or a pulled gauge reopened at that moment fails. PORTS.INI is
+// a pipe here, so the reload waits inside its read while the test looks.
+TEST(ComPortMapFile, AReloadNeverShowsTheMapEmpty) {
+    TempDir dir;
+    const std::string path = dir.file("PORTS.INI");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    ComPortMap map;
+    ASSERT_TRUE(map.set(3, "/dev/ttyUSB0"));
+    ASSERT_TRUE(map.set(4, "/dev/ttyUSB1"));
+    bool loaded = false;
+    std::thread reload([&] { loaded = LoadComPortMap(map, dir.path()); });
+    // Opening the writing end returns once the reload has opened the file.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(map.pathOf(3), "/dev/ttyUSB0") << "the map was empty while the file was read";
+    EXPECT_EQ(map.pathOf(4), "/dev/ttyUSB1");
+    constexpr std::string_view kText = "[COM]\nCOM3=/dev/ttyUSB0\nCOM5=/dev/ttyUSB2\n";
+    EXPECT_EQ(::write(fd, kText.data(), kText.size()), static_cast<ssize_t>(kText.size()));
+    ::close(fd);
+    reload.join();
+    EXPECT_TRUE(loaded);
+    // Then the file's map, whole: what it leaves out is gone.
+    EXPECT_EQ(map.entries(), (std::map<int, std::string>{{3, "/dev/ttyUSB0"}, {5, "/dev/ttyUSB2"}}));
 }
 
 TEST(ComPortMapFile, AHandWrittenFileIsReadAndBadEntriesAreSkipped) {

@@ -4,13 +4,11 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 #include <thread>
 
 #include "tests/platform/x11support/XvfbServer.h"
+#include "tests/support/ReservedDisplay.h"
 
 // Last: Xlib's macros (None, Bool, Status) clash with names of the program.
 #include <X11/Xlib.h>
@@ -20,20 +18,24 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A display number nothing serves: no socket, no lock file, no abstract
-// socket of that number.
-std::string UnusedDisplay() {
-    std::ifstream in("/proc/net/unix");
-    const std::string listed{std::istreambuf_iterator<char>(in), {}};
-    std::mt19937 random{std::random_device{}()};
-    for (;;) {
-        const int n = 400 + static_cast<int>(random() % 500);
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-        if (::access(socket.c_str(), F_OK) == 0 || ::access(lock.c_str(), F_OK) == 0) continue;
-        if (listed.find(socket + "\n") != std::string::npos) continue;
-        return ":" + std::to_string(n);
+using test::ReservedDisplay;
+
+// Tests of every program draw display numbers side by side: a number one
+// holds is not handed to another until it is given back.
+TEST(ReservedDisplay, ANumberHeldIsNotDrawnAgainUntilGivenBack) {
+    int free = -1;
+    for (int n = 980; n < 1000 && free < 0; ++n) {
+        const ReservedDisplay probe(n, 1);
+        if (!probe.display().empty()) free = n;
     }
+    if (free < 0) GTEST_SKIP() << "no display number of 980 to 999 is free on this machine";
+    const std::string expected = ":" + std::to_string(free);
+    {
+        const ReservedDisplay held(free, 1);
+        ASSERT_EQ(held.display(), expected);
+        EXPECT_EQ(ReservedDisplay(free, 1).display(), "") << "drawn while held";
+    }
+    EXPECT_EQ(ReservedDisplay(free, 1).display(), expected) << "not given back";
 }
 
 TEST(XDisplayQtWillOpen, FollowsTheQtPlatformChoice) {
@@ -62,7 +64,9 @@ TEST(XDisplayQtWillOpen, FollowsTheQtPlatformChoice) {
 TEST(WaitForXDisplay, GivesUpWithinItsBoundWhenNoDisplayAnswers) {
     int misses = 0;
     const auto t0 = std::chrono::steady_clock::now();
-    EXPECT_FALSE(WaitForXDisplay(UnusedDisplay(), 600ms, 100ms, [&] { ++misses; }));
+    const ReservedDisplay unused;
+    ASSERT_FALSE(unused.display().empty());
+    EXPECT_FALSE(WaitForXDisplay(unused.display(), 600ms, 100ms, [&] { ++misses; }));
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 10s);
     EXPECT_EQ(misses, 1);
     EXPECT_FALSE(WaitForXDisplay("", 600ms));

@@ -1,5 +1,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 
 #include "tests/foundation/TempDir.h"
 #include "tests/foundation/WaitUntil.h"
+#include "tests/support/ReservedDisplay.h"
 #include "tests/tools/RunProgram.h"
 #include "tools/elvarin/Elvarin.h"
 
@@ -108,15 +111,80 @@ TEST_F(ElvarinTest, WithoutTheTemporaryFolderVariableTheCopyGoesToTmp) {
 }
 
 // The setup program reads the file with administrator rights: when the
-// package's file cannot be placed, it is not started at all.
+// package's file cannot be placed, it is not started at all, and no part of
+// a copy is left for it. The copy fails while it reads (the package's
+// "file" is a folder) or while it writes (the target takes no more bytes, as
+// on a full disk: a file size limit in a child process), or the folder is
+// missing. Each holds for root as well.
 TEST_F(ElvarinTest, ACopyFailureIsSaidAndTheSetupIsNotStarted) {
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;  // in this process
+        std::function<void()> limit;    // in the child process that runs Elvarin
+        std::string tempDir;
+        const char* said;
+    };
+    const std::string bytes(64, 'p');
+    const std::vector<Case> cases{
+        {"the package's file cannot be read",
+         [&] { std::filesystem::create_directory(package.file("P2240Pars.ini")); },
+         {},
+         temp.path(),
+         "cannot copy"},
+        {"the target takes no more bytes", [&] { writeBytes(package.file("P2240Pars.ini"), bytes); },
+         [] {
+             ::signal(SIGXFSZ, SIG_IGN);
+             const rlimit small{8, 8};
+             ::setrlimit(RLIMIT_FSIZE, &small);
+         },
+         temp.path(), "cannot copy"},
+        {"the folder is missing",
+         [&] { writeBytes(package.file("P2240Pars.ini"), bytes); },
+         {},
+         temp.file("missing-folder"),
+         "cannot use the folder"},
+    };
     writeBytes(package.file("setup.SUE"), "");
-    writeBytes(package.file("P2240Pars.ini"), "new");
-    EXPECT_EQ(run({}, temp.file("missing-folder")), 1);
-    EXPECT_TRUE(starter.starts.empty());
-    ASSERT_EQ(messages.errors.size(), 1u);
-    EXPECT_NE(messages.errors[0].find("the setup program is not started"), std::string::npos)
-        << messages.errors[0];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(package.file("P2240Pars.ini"));
+        c.prepare();
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(report[0]);
+            if (c.limit) c.limit();
+            RecordingStarter childStarter;
+            childStarter.tempDir = c.tempDir;
+            RecordingMessages childMessages;
+            const int rc =
+                ElvarinMain({}, ElvarinPlace{package.path(), c.tempDir}, childStarter, childMessages);
+            std::string text =
+                std::to_string(rc) + (childStarter.starts.empty() ? " not started\n" : " started\n");
+            for (const auto& e : childMessages.errors) text += e + "\n";
+            const bool written =
+                ::write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+            ::_exit(written ? 0 : 2);
+        }
+        ::close(report[1]);
+        std::string text;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) != 0;) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) break;
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(report[0]);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child did not report";
+        EXPECT_EQ(text.substr(0, text.find('\n')), "1 not started") << text;
+        EXPECT_NE(text.find("the setup program is not started"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.said), std::string::npos) << text;
+        EXPECT_FALSE(std::filesystem::exists(temp.file("P2240Pars.ini"))) << "a part of the copy was left";
+    }
 }
 
 // A temporary folder where other users may swap files (writable by them,
@@ -335,11 +403,9 @@ TEST_F(ForeignParameterFile, NoElevatedStartAndNothingOfTheUsersOverwritten) {
 // it goes to standard error (Qt alone would abort the program).
 TEST(ElvarinProgram, ADisplayThatDoesNotAnswerGetsTheMessageOnStandardError) {
     TempDir package;
-    std::string display;
-    for (int n = 700; n < 1000 && display.empty(); ++n)
-        if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
-            !std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-            display = ":" + std::to_string(n);
+    const test::ReservedDisplay reserved;
+    const std::string& display = reserved.display();
+    ASSERT_FALSE(display.empty()) << "no display number is free";
     const auto run =
         test::RunProgram({QUORIX_ELVARIN}, package.path(),
                          {{"DISPLAY", display}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"}},

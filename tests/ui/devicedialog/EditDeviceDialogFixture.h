@@ -53,6 +53,7 @@ class EditDeviceDialogTest : public DataModuleRadioTest {
             inHang = false;
             return DeviceWorkerPass(dev, idx, work);
         };
+        if (pass) e.pass = pass;
         com12 = {1};
         // The templates a new device names exist: reading a device back
         // keeps its template then.
@@ -120,6 +121,9 @@ class EditDeviceDialogTest : public DataModuleRadioTest {
     // The spreadsheet values go to; none unless a test sets one before
     // MakeStation.
     SpreadsheetHost* spreadsheet = nullptr;
+    // The device workers' pass; the work cycle unless a test sets one
+    // before MakeStation.
+    std::function<tPassWait(tDevice&, int, tDeviceWorkEnv&)> pass;
     ScriptedMessageBoxes boxes;
     // The workers' messages go here instead (set before MakeStation).
     MessagePoster* posterOverride = nullptr;

@@ -254,6 +254,56 @@ TEST_F(EditDeviceDialogTest, AnythingButOkIsAFullUndo) {
     }
 }
 
+// A setting the dialog writes while the device's worker sleeps (the request
+// timer set to continuous, at once; the answer wait and the rest at OK)
+// reaches the worker at once: it is woken for it, not left to sleep until its
+// next deadline. The pass stands in for a work cycle whose next deadline is
+// far off.
+TEST_F(EditDeviceDialogTest, SettingsTheDialogWritesWakeTheDevicesWorker) {
+    std::atomic<int> passes{0};
+    int gauge = -1;
+    pass = [&](tDevice& dev, int, tDeviceWorkEnv&) {
+        if (dev.LstDeviceIndex == gauge) ++passes;
+        return tPassWait(tDeviceWorkers::kLongestSleep, -1);
+    };
+    TD& td = MakeStation();
+    gauge = rs232Gauge();
+    tDevice& dev = td.LstDevices.At(gauge);
+    dev.AnforderTicksTimer = 60000;
+    td.StartThread(gauge);
+    // A pass just run: the worker's next look on its own is a long sleep away.
+    const auto freshPass = [&] {
+        const int before = passes.load();
+        td.Workers().Wake(gauge);
+        return WaitUntil([&] { return passes.load() > before; }, 2000ms);
+    };
+    // Well under the worker's sleep.
+    constexpr auto kWoken = 300ms;
+    int before = 0;
+    const bool ok = Edit(gauge, [&](TFrmEditDevice& f) {
+        BindingsTab& b = Bindings(f);
+        Choose(*b.Row(bAnforder).Type, affTimerOrButton);
+        ASSERT_TRUE(b.MEdAnforderTimer->isVisible());
+        b.MEdAnforderTimer->setFocus();
+        b.MEdAnforderTimer->selectAll();
+        QTest::keyClicks(b.MEdAnforderTimer, "000000");
+        ASSERT_TRUE(freshPass());
+        before = passes.load();
+        b.MEdAnforderTimer->clearFocus();
+        ASSERT_EQ(dev.AnforderTicksTimer.Load(), 0u);
+        EXPECT_TRUE(WaitUntil([&] { return passes.load() > before; }, kWoken))
+            << "the timer set to continuous did not wake the worker";
+        ASSERT_TRUE(freshPass());
+        before = passes.load();
+        QTest::mouseClick(f.ui().BtnOk, Qt::LeftButton);
+    });
+    // The dialog takes its settings into the device once it has ended.
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(WaitUntil([&] { return passes.load() > before; }, kWoken))
+        << "the settings taken at OK did not wake the worker";
+    EXPECT_TRUE(td.StopThread(gauge));
+}
+
 // The other gauges go on measuring while a dialog is open, and Cancel gives
 // back the edited device alone: gauge B, writing into a workbook made from a
 // template, keeps the workbook it started and its cursor, so its next value

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "sim/bluedat/BlueDatSimulator.h"
 #include "tests/ui/devicelist/DeviceListFixture.h"
 #include "tests/ui/devicelist/PipeHotplug.h"
 #include "ui/devicelist/TFrmMainBig.h"
@@ -111,6 +112,28 @@ TEST_F(HardwareWatchWindowTest, AResumeOrTheOperatorBringsTheCountingBack) {
         wake(*w);
         EXPECT_TRUE(QTest::qWaitFor([&] { return scans > before; }, 1000)) << what;
     }
+    d->ClearDevices();
+}
+
+// A blue-DAT receiver plugged in makes no hot-plug event the watch hears
+// (the receiver library keeps the device to itself); the library's report of
+// it brings the counting back, and the receiver counted on the ticks that
+// follow rebuilds the set.
+TEST_F(HardwareWatchWindowTest, TheReceiverLibrarysReportOfAPlugBringsTheCountingBack) {
+    blueDatLibrary = QUORIX_BLUEDAT_SIM_FILE;
+    sim::BlueDatSimulator sim{blueDatLibrary};
+    sim.Reset();
+    auto d = makeD(false, true);
+    d->ebCreateLibrary();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d->EliasBlueDatLib()->ReceiverCount() == 1; }, 5000));
+    auto w = watching(events.source());
+    ASSERT_TRUE(w->TimerSrchDevices.hotplugAware());
+    ASSERT_TRUE(quiet(*w));
+    const int before = scans;
+    sim.PlugReceiver();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scans > before; }, 1000)) << "the report did not wake the watch";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->Watch().builtWith().blueDat == 2; }, 5000))
+        << "the second receiver did not rebuild the set";
     d->ClearDevices();
 }
 

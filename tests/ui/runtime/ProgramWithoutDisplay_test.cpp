@@ -4,14 +4,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <chrono>
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include "tests/support/ReservedDisplay.h"
 #include "ui/runtime/QtMainLoop.h"
 #include "ui/runtime/SingleInstance.h"
 
@@ -19,27 +16,6 @@ namespace quorix {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A display number nothing serves: no socket, no lock file, no abstract
-// socket of that number. Tests running side by side each draw one, so the
-// number is reserved by a file of its own (created exclusively, removed by
-// the caller): one test's late Xvfb must never serve another's number.
-QString UnusedDisplay(QString& reservation) {
-    QFile unixSockets(QStringLiteral("/proc/net/unix"));
-    const QByteArray listed = unixSockets.open(QIODevice::ReadOnly) ? unixSockets.readAll() : QByteArray();
-    for (;;) {
-        const int n = 400 + static_cast<int>(QRandomGenerator::global()->bounded(500));
-        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
-        if (QFile::exists(socket) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))) continue;
-        if (listed.contains((socket + QLatin1Char('\n')).toUtf8())) continue;
-        const QString mine = QStringLiteral("/tmp/.quorix-test-display-%1").arg(n);
-        const int fd = ::open(QFile::encodeName(mine).constData(), O_CREAT | O_EXCL | O_WRONLY, 0600);
-        if (fd < 0) continue;
-        ::close(fd);
-        reservation = mine;
-        return QStringLiteral(":%1").arg(n);
-    }
-}
 
 // QuorixProf started on an X display that does not answer (yet), in a
 // runtime folder and home of its own.
@@ -49,7 +25,8 @@ class ProgramWithoutDisplayTest : public ::testing::Test {
         ASSERT_TRUE(runtime.isValid());
         ASSERT_TRUE(home.isValid());
         QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        display = UnusedDisplay(reservation);
+        ASSERT_FALSE(reserved.display().empty()) << "no display number is free";
+        display = QString::fromStdString(reserved.display());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         env.insert(QStringLiteral("HOME"), home.path());
@@ -68,7 +45,6 @@ class ProgramWithoutDisplayTest : public ::testing::Test {
             p->kill();
             p->waitForFinished(10000);
         }
-        if (!reservation.isEmpty()) QFile::remove(reservation);
     }
     bool waitForEnd(QProcess& p, std::chrono::milliseconds bound) {
         return loop.pumpUntil([&] { return p.state() == QProcess::NotRunning; }, bound);
@@ -77,8 +53,9 @@ class ProgramWithoutDisplayTest : public ::testing::Test {
     QtMainLoop loop;
     QTemporaryDir runtime;
     QTemporaryDir home;
+    // Held for the whole test: its late Xvfb serves this number.
+    test::ReservedDisplay reserved;
     QString display;
-    QString reservation;
     QProcess program;
     QProcess xserver;
 };

@@ -371,6 +371,9 @@ void BindingsTab::MEdAnforderTimerExit() {
     if (!ctx_ || ctx_->Init) return;
     const std::uint32_t ticks = d_.TimeStringToTicks(MEdAnforderTimer->text().toStdString());
     ctx_->Device->AnforderTicksTimer = ticks;
+    // The worker sleeps until the deadline of the old rate (continuous
+    // requests have none): it looks at the new one now.
+    d_.Workers().Wake(ctx_->Device->LstDeviceIndex);
     MEdAnforderTimer->setText(QString::fromStdString(d_.TicksToTimeString(ticks)));
     evaluateTimerHint();
 }

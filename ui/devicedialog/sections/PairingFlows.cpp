@@ -249,6 +249,7 @@ void PairingFlows::BuildFM2() {
                         ForgetTransmitter(link.Id);
                         header_.TimeoutText = d_.TicksToTimeString(0);
                         device_.RequestTimeout = 0;
+                        d_.Workers().Wake(device_.LstDeviceIndex);
                         link.SetRequestTimeout(0);
                         link.Id.clear();
                         DeviceClose(device_, true, d_.LinkEnv());
@@ -433,6 +434,8 @@ void PairingFlows::AddTimeoutConfirmation(tFM2Device* fm2, tBlueDatDevice* bd, s
         }
         if (result_ == srOk) {
             device_.RequestTimeout = newSeconds;
+            // The worker's sleep follows the time-out: it looks at the new one.
+            d_.Workers().Wake(device_.LstDeviceIndex);
             return;
         }
         // The transmitter did not take the new timeout: its running action

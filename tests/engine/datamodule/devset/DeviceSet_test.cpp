@@ -18,7 +18,9 @@
 #include "foundation/WindowMessages.h"
 #include "links/serial/ComPortMapFile.h"
 #include "platform/serial/ComPortMap.h"
+#include "foundation/SystemInfo.h"
 #include "sim/ftdi/SimFtBus.h"
+#include "sim/steute/SteuteReceiverSimulator.h"
 #include "tests/engine/datamodule/DataModuleFixture.h"
 #include "tests/foundation/WaitUntil.h"
 
@@ -165,6 +167,71 @@ TEST_F(DeviceSetTest, EveryRebuildReadsPortsIniAgain) {
     d.ClearDevices();
 
     ::close(master);
+    ComPortMap::global().reset();
+    for (const auto& [com, path] : savedMap) ComPortMap::global().set(com, path);
+}
+
+// The machine's serial ports as the COM list reads them.
+class SerialPortLines final : public SystemInfo {
+  public:
+    bool GetRegValueList(RegRoot, std::string_view key, std::vector<std::string>& list) const override {
+        list.clear();
+        if (key == kSerialCommKey) list = lines;
+        return !list.empty();
+    }
+    bool GetRegValueStr(RegRoot, std::string_view, std::string_view, std::string&) const override {
+        return false;
+    }
+    void GetServiceList(std::vector<std::string>& list) const override { list.clear(); }
+    std::vector<std::string> lines;
+};
+
+// A steute receiver plugged in while the program runs is found at the next
+// rebuild, as at the start: the build looks for it on the serial ports
+// again, and the presses of its switches arrive. The receiver is the
+// simulator on a pty, which the fake sysfs tree gives the USB identity of
+// the receiver's adapter.
+TEST_F(DeviceSetTest, ASteuteReceiverPluggedInAfterTheStartIsFoundAtTheNextRebuild) {
+    namespace fs = std::filesystem;
+    sim::SteuteReceiverSimulator receiver;
+    const fs::path sys = fs::path(dir.path()) / "sys";
+    const fs::path usb = sys / "devices" / "pci0000:00" / "usb1" / "1-1";
+    const fs::path port = usb / "1-1:1.0" / "ttyUSB0";
+    fs::create_directories(port);
+    writeFile((usb / "idVendor").string(), "10c4\n");
+    writeFile((usb / "idProduct").string(), "ea60\n");
+    const fs::path tty = sys / "class" / "tty" / fs::canonical(receiver.devicePath()).filename();
+    fs::create_directories(tty);
+    fs::create_directory_symlink(port, tty / "device");
+    const auto savedMap = ComPortMap::global().entries();
+    ASSERT_TRUE(WriteComPortEntry(dataDir(), 4, receiver.devicePath()));
+
+    SerialPortLines machine;
+    tDataModuleEnv e = env();
+    e.poster = &poster;
+    e.loop = &loop;
+    e.messageBoxes = &boxes;
+    e.openableCom12 = [] { return std::vector<int>{}; };
+    e.pass = [](tDevice&, int, tDeviceWorkEnv&) { return true; };
+    e.systemInfo = &machine;
+    e.sysfsRoot = sys.string();
+    TD d(e);
+    // The start: the receiver is not plugged in yet.
+    ReloadComPortMap(dataDir());
+    d.GetComPorts(true);
+    d.GetDevices(true, false, false, false, false, false, false);
+    EXPECT_FALSE(d.SteuteReceiverPresent());
+    EXPECT_EQ(receiver.versionRequests(), 0u);
+
+    machine.lines = {"\\Device\\Silabser0|COM4"};
+    d.ClearDevices();
+    d.GetDevices(true, false, false, false, false, false, false);
+    EXPECT_TRUE(d.SteuteReceiverPresent()) << "the rebuild did not look for the receiver";
+    receiver.press(0x123456);
+    EXPECT_TRUE(poster.waitFor(
+        [](const WindowMessage& m) { return m.msg == WM_STEUTEMESSAGE && m.lParam == 0x123456; }, 5000ms));
+    d.ClearDevices();
+
     ComPortMap::global().reset();
     for (const auto& [com, path] : savedMap) ComPortMap::global().set(com, path);
 }
@@ -337,7 +404,9 @@ TEST_F(DeviceSetTest, StationFileRoundTripKeepsLinksPortsAndDeviceSettings) {
     d->ClearDevices();
     d->TmpSaved = false;  // read the station file alone
     d->Settings.ShowCom[1] = true;
-    com12 = {1};
+    // COM2 opens: only the station's COM choice, read before the serial
+    // devices are made, keeps it out of the set.
+    com12 = {1, 2};
     d->XlsGlobVorlage.clear();
     build(*d);
     EXPECT_FALSE(d->Settings.ShowCom[1]);

@@ -68,6 +68,34 @@ TEST_F(DataModuleRadioTest, StickMessagesCarryTheGenerationOfTheirSet) {
     EXPECT_TRUE(std::all_of(after.begin(), after.end(), [&](auto g) { return g == second; }));
 }
 
+// A gauge that cannot report its identity keeps the part and serial numbers
+// the operator gave it in the station file. A rebuild with its channel open
+// keeps them: the clear saves the running set before the channel's close
+// forgets the identity (which a gauge that reports it reads again).
+TEST_F(DataModuleRadioTest, ARebuildKeepsTheTypedIdentityOfAnOpenGaugeThatCannotReportIt) {
+    AddGauge(GaugeNumber(1), 4);
+    TD& td = Make();
+    BuildAnt(td);
+    tDevice& dev = NewAntDevice(4);
+    dev.GeraeteOption = 0;
+    dev.SetPars(td);
+    ASSERT_EQ(dev.CanId(), ciNone);
+    dev.IdTeileNr = 4711;
+    dev.IdSerienNr = 815;
+    ASSERT_TRUE(OpenChannel(dev));
+    ASSERT_TRUE(dev.IsOpen.load());
+
+    td.ClearDevices();
+    ASSERT_TRUE(td.TmpSaved);
+    BuildAnt(td);
+    ASSERT_EQ(td.LstDevices.Count(), 1);
+    const tDevice& reloaded = td.LstDevices.At(0);
+    ASSERT_EQ(reloaded.InterfaceType_, itANT_);
+    ASSERT_EQ(reloaded.CanId(), ciNone);
+    EXPECT_EQ(reloaded.IdTeileNr, 4711u);
+    EXPECT_EQ(reloaded.IdSerienNr, 815u);
+}
+
 // An ANT link event that reaches a device of another kind (an unstamped
 // one, or one whose set check was passed) leaves it alone.
 // A suspend handled while the build waits for its stick to open clears the

@@ -110,6 +110,33 @@ class BlueDatDeviceSet : public test::DataModuleTest {
     sim::BlueDatSimulator sim{kSimFile};
 };
 
+// ---- Receivers ---------------------------------------------------------------
+
+// The library's report of a receiver plugged in or pulled out is handed to
+// the main thread, where the hardware watch is told to count.
+TEST_F(BlueDatDeviceSet, AReceiverPluggedInOrPulledOutIsToldOnTheMainThread) {
+    auto d = makeD();
+    const std::thread::id mainThread = std::this_thread::get_id();
+    int told = 0;
+    bool onMainThread = true;
+    d->SetBlueDatReceiversChanged([&] {
+        ++told;
+        onMainThread = onMainThread && std::this_thread::get_id() == mainThread;
+    });
+    sim.PlugReceiver();
+    EXPECT_TRUE(loop.pumpUntil([&] { return told == 1; }, 5s)) << "a receiver plugged in was not told";
+    EXPECT_EQ(d->EliasBlueDatLib()->ReceiverCount(), 2);
+    sim.UnplugReceiver();
+    EXPECT_TRUE(loop.pumpUntil([&] { return told == 2; }, 5s)) << "a receiver pulled out was not told";
+    EXPECT_TRUE(onMainThread);
+    // No one told any more.
+    d->SetBlueDatReceiversChanged({});
+    sim.PlugReceiver();
+    EXPECT_TRUE(WaitUntil([&] { return d->EliasBlueDatLib()->ReceiverCount() == 2; }));
+    loop.pumpFor(20ms);
+    EXPECT_EQ(told, 2);
+}
+
 // ---- Station file ------------------------------------------------------------
 
 TEST_F(BlueDatDeviceSet, LinksOfTheStationFileBecomeDevicesOnTheirChannels) {
