@@ -7,6 +7,7 @@ namespace quorix {
 
 namespace {
 // The rebuild's text for the operator when something is refused meanwhile.
+// Language block: MESSAGE
 constexpr const char* kRebuilding = "~Konfiguration wird aktualisiert!";
 // The key under which a deferred rebuild is queued once.
 constexpr const char* kOnce = "rebuild";
@@ -52,6 +53,7 @@ DeviceSetRebuild::Admission DeviceSetRebuild::request(Work work, std::function<v
 }
 
 DeviceSetRebuild::Hold::Hold(DeviceSetRebuild& owner, bool dialog)
+    // Language block: MESSAGE
     : wait_(owner.gate_, dialog ? "~Ein Dialog zeigt ein Gerät." : kRebuilding,
             dialog ? WaitGate::Holds::Dialog : WaitGate::Holds::DeviceSet,
             dialog ? owner.steps_.closeHolders : std::function<void()>{}) {}

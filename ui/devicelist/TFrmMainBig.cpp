@@ -139,6 +139,7 @@ void TFrmMainBig::setMessageBoxes(MessageBoxes* boxes) {
         boxes ? WaitGate::Refused([this](WaitGate::Action, const std::string& waitingFor) {
             if (!messageBoxes_ || !DExists()) return;
             const tTranslator& t = D().Translator();
+            // Language block: MESSAGE
             messageBoxes_->MsgBox(0, "MESSAGE", "~Das Programm wartet noch:",
                                   "\n" + t.Translate(waitingFor, "MESSAGE") + "\n" +
                                       t.Translate("~Bitte den Vorgang danach wiederholen.", "MESSAGE"),

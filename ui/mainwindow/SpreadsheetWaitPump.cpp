@@ -23,6 +23,7 @@ void SpreadsheetWaitPump::waitingBegins() {
 void SpreadsheetWaitPump::pump() {
     // Deferred deletions are left to the main loop: a window closed meanwhile
     // may still be on the stack below this call.
+    // Language block: MESSAGE
     const WaitGate::Wait wait(WaitGate::main(), "~Ein Wert wird in die Tabelle geschrieben.",
                               WaitGate::Holds::DeviceSet, [this] { giveUp(); });
     QCoreApplication::processEvents(QEventLoop::AllEvents, kPumpMs);

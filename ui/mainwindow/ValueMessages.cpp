@@ -31,6 +31,7 @@ QColor ledColor(tLedState state) {
 
 ValueMessages::SpreadsheetRoad::SpreadsheetRoad(ValueMessages& values)
     : values_(values),
+      // Language block: MESSAGE
       wait_(WaitGate::main(), "~Ein Wert wird in die Tabelle geschrieben.", WaitGate::Holds::DeviceSet,
             [&values] { values.giveUpSpreadsheet(); }) {
     ++values_.spreadsheetRoad_;

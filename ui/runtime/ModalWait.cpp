@@ -9,6 +9,7 @@
 namespace quorix {
 
 namespace {
+// Language block: MESSAGE
 constexpr const char* kDialogOpen = "~Ein Dialog ist offen.";
 }  // namespace
 
@@ -25,6 +26,7 @@ void PauseFor(int ms) {
     WaitGate& gate = WaitGate::main();
     if (gate.ending()) return;
     QEventLoop loop;
+    // Language block: MESSAGE
     const WaitGate::Wait wait(gate, "~Eine Aktion läuft noch.", WaitGate::Holds::DeviceSet,
                               [&loop] { loop.quit(); });
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
@@ -32,6 +34,7 @@ void PauseFor(int ms) {
 }
 
 void PumpPending(bool userInput) {
+    // Language block: MESSAGE
     const WaitGate::Wait wait(WaitGate::main(), "~Eine Aktion läuft noch.", WaitGate::Holds::DeviceSet);
     QCoreApplication::processEvents(userInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
 }

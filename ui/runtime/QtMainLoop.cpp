@@ -74,6 +74,7 @@ void QtMainLoop::pumpFor(std::chrono::milliseconds duration) {
     WaitGate& gate = WaitGate::main();
     // The program ends: a pause is over at once.
     if (gate.ending()) return;
+    // Language block: MESSAGE
     const WaitGate::Wait wait(gate, "~Eine Aktion läuft noch.", WaitGate::Holds::DeviceSet);
     if (duration.count() <= 0) {
         QCoreApplication::processEvents();
@@ -90,6 +91,7 @@ bool QtMainLoop::pumpUntil(const std::function<bool()>& done, std::chrono::milli
     // Kept to its condition and bound also when the program ends: most such
     // waits are for threads to leave what is about to be freed. A wait that
     // may give up early asks givingUp() in its condition.
+    // Language block: MESSAGE
     const WaitGate::Wait wait(WaitGate::main(), "~Eine Aktion läuft noch.", WaitGate::Holds::DeviceSet);
     if (bound.count() <= 0) {
         QCoreApplication::processEvents();

@@ -483,6 +483,8 @@ TEST_F(BThComHeaderTest, ANumberThatCannotBeWrittenIsSaidAndThePortStays) {
 
     header->ui().CBxBThComPort->setCurrentIndex(2);  // /dev/rfcomm1, no number yet
     MessageBoxReader reader;
+    // As at OK: the port's number is written only then.
+    ctx.Committing = true;
     header->GetData(ctx);
     ASSERT_EQ(reader.texts.size(), 1u);
     EXPECT_EQ(reader.texts[0].rfind("File not saved!\n" + dataDir() + "PORTS.INI\n", 0), 0u)
