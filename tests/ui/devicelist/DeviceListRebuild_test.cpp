@@ -85,6 +85,12 @@ class DeviceListRebuildTest : public test::DeviceListTest {
     static void settle() {
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     }
+    // Each device of the station once, with its row; none lost.
+    void expectWholeSet() const {
+        EXPECT_EQ(d->LstDevices.Count(), 3);
+        EXPECT_EQ(w.LstViewDevices().size(), 3u);
+        EXPECT_EQ(d->LstBThComDevices.size(), 1u);
+    }
     int stationCount(const char* key) const {
         tPgIniFile ini(station);
         return ini.ReadInteger("DEFAULT", key, -1);
@@ -553,10 +559,8 @@ TEST_P(WaitGateTableTest, EachActionRunsAfterTheWaitOrIsRefusedWithAMessage) {
                 EXPECT_EQ(dialogsOpened, dialogsBefore) << "no dialog opened";
                 break;
         }
-        // The set whole: each device once, none lost; the station file as it was.
-        EXPECT_EQ(d->LstDevices.Count(), 3);
-        EXPECT_EQ(w.LstViewDevices().size(), 3u);
-        EXPECT_EQ(d->LstBThComDevices.size(), 1u);
+        // The set whole; the station file as it was.
+        expectWholeSet();
         // A save after the wait writes the whole set as it is now; nothing
         // else writes the station file.
         if (column == Asked::Save && !refused)
@@ -599,9 +603,7 @@ TEST_F(DeviceListRebuildTest, ASuspendAndARefreshQueuedBehindARebuildLeaveEachDe
     EXPECT_EQ(power.state(), PowerBroadcast::State::Suspended);
     power.WMPowerBroadcast(PowerEvent::ResumeSuspend);
     settle();
-    EXPECT_EQ(d->LstDevices.Count(), 3);
-    EXPECT_EQ(w.LstViewDevices().size(), 3u);
-    EXPECT_EQ(d->LstBThComDevices.size(), 1u);
+    expectWholeSet();
 }
 
 // "~Funk-Modem (COM)" while the set is half built: refused with a word, so
@@ -612,9 +614,7 @@ TEST_F(DeviceListRebuildTest, ARadioDeviceAddedDuringTheBuildIsRefusedAndNoLinkG
     trigger("MItAktualisieren");
     ASSERT_TRUE(ranInside);
     settle();
-    EXPECT_EQ(d->LstDevices.Count(), 3);
-    EXPECT_EQ(d->LstBThComDevices.size(), 1u);
-    EXPECT_EQ(w.LstViewDevices().size(), 3u);
+    expectWholeSet();
     ASSERT_EQ(yes.shown.size(), 1u);
     EXPECT_NE(yes.shown[0].find("~Das Programm wartet noch:"), std::string::npos);
 }
