@@ -68,6 +68,11 @@ function(quorix_add_children)
   endforeach()
 endfunction()
 
+# What the sanitizer presets build (CMakePresets.json): the test programs of
+# label "core", which their test runs select, with what those need; not the
+# X11 tests, tools and programs no sanitizer run starts.
+add_custom_target(quorix_core_tests)
+
 # quorix_tests(<name> [DIR <dir>] [LABELS <labels>...] [DEPS <targets>...])
 # One GoogleTest binary from every *_test.cpp of DIR; each test becomes a
 # CTest entry carrying LABELS (the CI selects sanitizer runs by label "core").
@@ -85,5 +90,8 @@ function(quorix_tests name)
   target_compile_definitions(${name} PRIVATE QUORIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              QUORIX_BINARY_DIR="${PROJECT_BINARY_DIR}")
   quorix_warnings(${name})
+  if("core" IN_LIST ARG_LABELS)
+    add_dependencies(quorix_core_tests ${name})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 120)
 endfunction()
