@@ -23,10 +23,15 @@ step_done() { echo "== $1: $((SECONDS - step_start)) s"; step_start=$SECONDS; }
 for preset in "${presets[@]}"; do
   echo "== $preset: configure and build"
   configure=()
-  # The CI debugs no program it builds: line tables only, as the sanitizer
-  # presets, make its debug build about a fifth cheaper.
-  if [ -n "${CI:-}" ] && [ "$preset" = debug ]; then
-    configure=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
+  if [ -n "${CI:-}" ]; then
+    # A cold build from scratch: the test programs' sources in batches
+    # (QUORIX_UNITY_TESTS, cmake/Quorix.cmake).
+    configure=(-DQUORIX_UNITY_TESTS=ON)
+    # The CI debugs no program it builds: line tables only, as the sanitizer
+    # presets, make its debug build about a fifth cheaper.
+    if [ "$preset" = debug ]; then
+      configure+=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
+    fi
   fi
   cmake --preset "$preset" "${configure[@]}" >/dev/null
   cmake --build --preset "$preset"
