@@ -68,6 +68,24 @@ function(quorix_add_children)
   endforeach()
 endfunction()
 
+# What the sanitizer presets build (CMakePresets.json): the test programs of
+# label "core", which their test runs select, with what those need; not the
+# X11 tests, tools and programs no sanitizer run starts.
+add_custom_target(quorix_core_tests)
+
+# A test source is mostly headers (GoogleTest's, Qt's, the fixtures') and
+# the code GoogleTest's macros expand to; compiled in batches, the headers are
+# parsed and their templates instantiated once per batch instead of once per
+# source, which makes the test programs about three times cheaper to build.
+# Sources of one program then share a translation unit: two of them may not
+# define the same name, not even in an unnamed namespace. Off by default, so
+# an edit recompiles one source, not its batch.
+function(quorix_test_batches target)
+  if(QUORIX_UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
 # quorix_tests(<name> [DIR <dir>] [LABELS <labels>...] [DEPS <targets>...])
 # One GoogleTest binary from every *_test.cpp of DIR; each test becomes a
 # CTest entry carrying LABELS (the CI selects sanitizer runs by label "core").
@@ -85,5 +103,9 @@ function(quorix_tests name)
   target_compile_definitions(${name} PRIVATE QUORIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              QUORIX_BINARY_DIR="${PROJECT_BINARY_DIR}")
   quorix_warnings(${name})
+  quorix_test_batches(${name})
+  if("core" IN_LIST ARG_LABELS)
+    add_dependencies(quorix_core_tests ${name})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 120)
 endfunction()

@@ -18,13 +18,29 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 presets=(debug asan asan-ui tsan)
 [ $# -gt 0 ] && presets=("$@")
 
+# Each step says how long it took, so the CI's log shows where its time goes.
+step_start=$SECONDS
+step_done() { echo "== $1: $((SECONDS - step_start)) s"; step_start=$SECONDS; }
+
 for preset in "${presets[@]}"; do
   echo "== $preset: configure and build"
-  cmake --preset "$preset" >/dev/null
+  configure=()
+  if [ -n "${CI:-}" ]; then
+    # A cold build from scratch: the test programs' sources in batches
+    # (QUORIX_UNITY_TESTS, cmake/Quorix.cmake).
+    configure=(-DQUORIX_UNITY_TESTS=ON)
+    # The CI debugs no program it builds: line tables only, as the sanitizer
+    # presets, make its debug build about a fifth cheaper.
+    if [ "$preset" = debug ]; then
+      configure+=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
+    fi
+  fi
+  cmake --preset "$preset" "${configure[@]}" >/dev/null
   # The documented order first (docs/install.md): the install needs no more
   # than what scripts/run.sh builds. The full build then adds the tests.
   if [ "$preset" = debug ]; then scripts/check-install.sh build/debug; fi
   cmake --build --preset "$preset"
+  step_done "$preset build"
   echo "== $preset: tests"
   runner=()
   case "$preset" in
@@ -33,6 +49,7 @@ for preset in "${presets[@]}"; do
     tsan) runner=(setarch "$(uname -m)" -R) ;;
   esac
   "${runner[@]}" ctest --preset "$preset"
+  step_done "$preset tests"
 done
 # The parsers of gauge input under libFuzzer, briefly (longer: scripts/fuzz.sh 300).
-if [ $# -eq 0 ]; then echo "== fuzz"; scripts/fuzz.sh 15; fi
+if [ $# -eq 0 ]; then echo "== fuzz"; scripts/fuzz.sh 15; step_done fuzz; fi
