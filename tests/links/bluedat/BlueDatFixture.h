@@ -44,7 +44,7 @@ class BlueDatFixture : public ::testing::Test {
 
     // Builds the binding and waits for its receiver check.
     void make(const std::string& file = kSimFile) {
-        lib = std::make_shared<Lib>(Lib::Setup{file, &poster, &clock, nullptr});
+        lib = std::make_shared<Lib>(Lib::Setup{file, &poster, &clock, nullptr, {}});
         ASSERT_TRUE(waitForEvent(Lib::evReceiverCheck));
         ASSERT_TRUE(idle());
     }

@@ -101,7 +101,7 @@ TEST_F(BlueDatFixture, APartialLibraryRunsWithWhatItHas) {
 
 TEST_F(BlueDatFixture, ASecondBindingGetsNoCallbacks) {
     make();
-    auto second = std::make_unique<Lib>(Lib::Setup{kSimFile, &poster, &clock, nullptr});
+    auto second = std::make_unique<Lib>(Lib::Setup{kSimFile, &poster, &clock, nullptr, {}});
     EXPECT_TRUE(lib->CallbacksRegistered());
     EXPECT_FALSE(second->CallbacksRegistered());
     second.reset();
@@ -524,7 +524,7 @@ class GatedPoster final : public MessagePoster {
 
 TEST_F(BlueDatFixture, DestroyWaitsForARunningCallbackAndStopsTheRest) {
     GatedPoster gated;
-    lib = std::make_shared<Lib>(Lib::Setup{kSimFile, &gated, &clock, nullptr});
+    lib = std::make_shared<Lib>(Lib::Setup{kSimFile, &gated, &clock, nullptr, {}});
     ASSERT_TRUE(waitUntil([&] { return lib->IsNoAction(); }));
     sim.AddGauge("A1", 0);
     bind(0, 1, "A1");

@@ -157,8 +157,9 @@ TEST_P(IdentityWriteSteps, EachStepIsBoundedAndAFailureSaysHowFarItGot) {
             stalled = true;
         }
     }));
-    if (c.stall == Stall::SerUnconfirmed)
+    if (c.stall == Stall::SerUnconfirmed) {
         EXPECT_TRUE(inWriteAtTimeout) << "the worker had ended the write before its wait ran out";
+    }
     if (c.stall == Stall::DeafRadio) {
         // The radio gives up on a write it cannot deliver without a
         // time-out; the identity read back still tells it was not written.

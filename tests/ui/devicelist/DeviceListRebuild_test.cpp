@@ -465,7 +465,9 @@ TEST_P(WaitGateTableTest, EachActionRunsAfterTheWaitOrIsRefusedWithAMessage) {
     {
         makeStation();
         int dialogsOpened = 0;
-        w.setDialogs({.ShowEditMessplatz = [&] { return ++dialogsOpened, false; }});
+        DeviceListDialogs dialogs;
+        dialogs.ShowEditMessplatz = [&] { return ++dialogsOpened, false; };
+        w.setDialogs(dialogs);
         w.setShowEditDevice([&](int device) {
             ++dialogsOpened;
             EditDeviceEnv env;

@@ -112,7 +112,9 @@ TEST_F(DeviceListOnScreens, TheNormalWindowIsARowAndTheScrollBarWideWithinTheScr
         const bool wide = std::string(name) == "Wide";
         EXPECT_EQ(rows->horizontalScrollBar()->isVisible(), !wide)
             << "window " << w->width() << ", row " << w->LstViewDevices().front()->Panel->width();
-        if (wide) EXPECT_EQ(w->width(), w->RowsWidth());
+        if (wide) {
+            EXPECT_EQ(w->width(), w->RowsWidth());
+        }
     }
 }
 
