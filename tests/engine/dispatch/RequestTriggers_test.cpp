@@ -14,6 +14,7 @@
 #include "foundation/RecordingPoster.h"
 #include "foundation/WindowMessages.h"
 #include "foundation/language/LanguageEngine.h"
+#include "tests/engine/datamodule/ShippedLanguage.h"
 #include "tests/engine/outputs/OutputTestSupport.h"
 #include "tests/support/CaseName.h"
 #include "tests/ui/language/LanguageFixture.h"
@@ -82,27 +83,9 @@ TEST(RequestKeyTable, MapsIndexesVirtualKeysAndCaptions) {
     EXPECT_FALSE(InTasteDef(0));
 }
 
-// The data module's translator as the program wires it: each text through
-// the language engine (tLanguageTranslator of the windows' side does no more).
-class EngineTranslator final : public tTranslator {
-  public:
-    explicit EngineTranslator(tLanguageEngine& engine) : engine_(engine) {}
-    std::string Translate(std::string_view source, std::string_view context) const override {
-        return engine_.TranslateEntry(0, context, source, false);
-    }
-    std::string LanguageName() const override { return engine_.LngName; }
-
-  private:
-    tLanguageEngine& engine_;
-};
-
 TEST(RequestKeyTable, CaptionsComeFromTheShippedLanguageFiles) {
-    test::LanguageFolders folders;
-    folders.copyShipped("English");
-    folders.copyShipped("Deutsch");
-    tLanguageEngine engine(folders.places());
-    engine.Init();
-    const EngineTranslator translator(engine);
+    // The data module's translator as the program wires it.
+    test::ShippedLanguage shipped("English");
     struct Case {
         const char* language;
         int key;
@@ -116,8 +99,8 @@ TEST(RequestKeyTable, CaptionsComeFromTheShippedLanguageFiles) {
     // again when the language changes.
     tTranslatedTexts texts;
     for (const Case& c : cases) {
-        engine.LngName = c.language;
-        texts.Translate(translator);
+        shipped.engine.LngName = c.language;
+        texts.Translate(shipped.translator);
         EXPECT_EQ(texts.TasteText(c.key), c.caption) << c.language << " " << c.key;
     }
 }
@@ -220,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RepeatWait,
                                            RepeatWaitCase{itRS232, false, itFM2, 1500},
                                            RepeatWaitCase{itBlueDat, false, itRS232, 1500},
                                            RepeatWaitCase{itANT_, false, itRS232, 1500},
-                                           RepeatWaitCase{itANT_, true, itRS232, 3000}), quorix::test::CaseName());
+                                           RepeatWaitCase{itANT_, true, itRS232, 3000}),
+                         quorix::test::CaseName());
 
 struct SingleActionCase {
     const char* name;
