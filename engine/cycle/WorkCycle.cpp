@@ -286,6 +286,15 @@ void tPass::TakeOverAndStart() {
         // meanwhile is never lost.
         next = dev_.StartNextAction();
         takeOver = true;
+        if (next == daAbbruch) {
+            // The command the abort was meant for ended in the pass that saw
+            // it written (its answer or its time-out came first): nothing is
+            // left to end, and the request an abort sends would bring a
+            // value nobody asked for.
+            Line(": abort after the end");
+            dev_.AktAction = daNone;
+            next = daNone;
+        }
     } else {
         // Only an abort may replace a running command.
         tDeviceAction expected = daAbbruch;

@@ -159,5 +159,22 @@ TEST_F(TakeOver, AnIdentityCommandAbortedWhileItRunsEndsWithoutARequest) {
     }
 }
 
+// The dialog withdraws its exchange, or a second key press aborts a
+// request, in the moment between the worker's take-over step and the end of
+// the same pass, where the command's last answer or its time-out ends it:
+// the abort is left in the mailbox of an idle worker. It has nothing to end
+// and sends nothing; a request would bring a value nobody asked for.
+TEST_F(TakeOver, AnAbortLeftAfterItsCommandEndedSendsNothing) {
+    Gauge(ParamGauge::SimpleFamily(), "Varlo 57HKR");
+    poster.clear();
+    Sent();
+    // What that pass leaves: the command over, the abort written.
+    device->NextAction = daAbbruch;
+    ASSERT_EQ(device->AktAction.load(), daNone);
+    ASSERT_TRUE(RunIdle());
+    EXPECT_TRUE(Sent().empty()) << "the left abort sent a request";
+    EXPECT_TRUE(Msgs(WM_NEWMW).empty()) << "a value was delivered";
+}
+
 }  // namespace
 }  // namespace quorix::test
