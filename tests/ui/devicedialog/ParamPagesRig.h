@@ -186,6 +186,17 @@ class ParamPagesRig : public ParamsRig, public PagesHarness {
               context.clock.advance(10);
           }) {}
     bool Open() { return PagesHarness::Open(*device); }
+
+    // Presses "~Senden"; every write command the gauge received for it, its
+    // reads (the commands with "?") left out.
+    std::vector<std::string> SendWrites() {
+        Sent();
+        QTest::mouseClick(&send, Qt::LeftButton);
+        std::vector<std::string> writes;
+        for (const std::string& cmd : Sent())
+            if (cmd.find('?') == std::string::npos) writes.push_back(cmd);
+        return writes;
+    }
 };
 
 }  // namespace quorix::test

@@ -172,13 +172,8 @@ TEST_F(ParamPagesWired, EachFamilysPageSendsAChangeAndReadsItBack) {
         EXPECT_FALSE(send.isEnabled());
         Type(*edit, c.typed);
         ASSERT_TRUE(send.isEnabled());
-        Sent();
-        QTest::mouseClick(&send, Qt::LeftButton);
+        EXPECT_EQ(SendWrites(), c.writes);
         EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
-        std::vector<std::string> writes;
-        for (const std::string& cmd : Sent())
-            if (cmd.find('?') == std::string::npos) writes.push_back(cmd);
-        EXPECT_EQ(writes, c.writes);
         EXPECT_NE(gauge->value(c.read).find(c.written), std::string::npos) << gauge->value(c.read);
         bool ok = false;
         EXPECT_DOUBLE_EQ(edit->Value(), QString(c.typed).toDouble(&ok)) << "the read-back filled the page";
@@ -502,13 +497,8 @@ TEST_F(ParamPagesWired, HKR61ShortLockTextIsNotRewrittenUnasked) {
     EXPECT_FALSE(send.isEnabled()) << "no change, yet \"~Senden\" is on";
     Type(*Find<TNumEdit>("NEdTol1_61HKR"), "0.03");
     ASSERT_TRUE(send.isEnabled());
-    Sent();
-    QTest::mouseClick(&send, Qt::LeftButton);
+    EXPECT_EQ(SendWrites(), std::vector<std::string>{"TOL1 -000.020 +000.030 mm"});
     EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
-    std::vector<std::string> writes;
-    for (const std::string& cmd : Sent())
-        if (cmd.find('?') == std::string::npos) writes.push_back(cmd);
-    EXPECT_EQ(writes, std::vector<std::string>{"TOL1 -000.020 +000.030 mm"});
     EXPECT_EQ(gauge->value("KEY?"), "1");
 }
 
