@@ -36,6 +36,9 @@ using namespace std::chrono_literals;
 constexpr const char* kTypedValue = "12.5";
 constexpr const char* kTypedText = "12,5<Return>";
 constexpr const char* kFileValue = "3.75";
+// How long the program takes no request key after one it took, with room
+// for the hook's and the main loop's lag.
+constexpr auto kRequestKeyPause = 300ms;
 
 std::string outputOf(const std::string& file) {
     return "\n--- " + file + " ---\n" + readBytes(file);
@@ -749,17 +752,23 @@ TEST_F(InstalledStationTest, ASignalWhileAValueWaitsForAStoppedOfficeEndsTheProg
                            }))
         << outputOf(out("program")) << "\nlog:\n"
         << logText();
+    // The program drops a request key within 100 ms of the one it took, as a
+    // repeat of it; the office can answer within that time.
+    const auto keyTaken = std::chrono::steady_clock::now();
     const std::vector<pid_t> office = programsOffice(home());
     ASSERT_FALSE(office.empty());
     for (pid_t p : office) ASSERT_EQ(::kill(p, SIGSTOP), 0);
 
     const std::size_t sent = occurrences(logText(), "0: MW SENDEN");
+    std::this_thread::sleep_until(keyTaken + kRequestKeyPause);
     xdotool({"key", "F5"}, "key");
     ASSERT_TRUE(pollUntil([&] { return occurrences(logText(), "0: MW SENDEN") > sent; }, 20s)) << logText();
     ASSERT_TRUE(screenshot("signal-while-the-office-is-stopped.png")) << outputOf(out("shot"));
     program.signal(SIGTERM);
     const auto rc = program.waitExit(2s);
-    ASSERT_TRUE(rc.has_value()) << "QuorixProf did not end within 2 s" << outputOf(out("program"));
+    ASSERT_TRUE(rc.has_value()) << "QuorixProf did not end within 2 s" << outputOf(out("program"))
+                                << "\nlog:\n"
+                                << logText();
     EXPECT_EQ(*rc, 0) << outputOf(out("program"));
     const std::string log = logText();
     EXPECT_NE(log.find("Deferred until the wait has ended: end of the program"), std::string::npos) << log;
