@@ -4,25 +4,11 @@
 #   planted_includes_test.sh CHECK_SCRIPT
 set -euo pipefail
 check="$1"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
+source "$(dirname "$0")/planted_tree.sh"
 
 # case: file, include, expected exit code
 run_case() {
-  local file="$1" include="$2" want="$3"
-  rm -rf "$work/tree"
-  mkdir -p "$work/tree/$(dirname "$file")"
-  printf '#pragma once\n#include "%s"\n' "$include" > "$work/tree/$file"
-  set +e
-  out="$(python3 "$check" "$work/tree" 2>&1)"
-  got=$?
-  set -e
-  if [ "$got" -ne "$want" ]; then
-    echo "FAIL: $file including $include: exit $got, expected $want"
-    echo "$out"
-    failures=$((failures + 1))
-  fi
+  plant "$1" "$(printf '#pragma once\n#include "%s"\n' "$2")" "$3" "including $2"
 }
 
 run_case engine/device/Device.h engine/datamodule/TD.h 1          # a lower room includes a higher one
@@ -38,5 +24,4 @@ run_case ui/app/Main.cpp engine/datamodule/TD.h 0
 run_case ui/nowhere/X.h foundation/DiagLog.h 1                    # a room outside the order is named
 run_case sim/gauge/Sim.h ui/app/Main.h 0                          # sim/ and tests/ are above the layers
 
-if [ "$failures" -ne 0 ]; then exit 1; fi
-echo "planted includes: all cases as expected"
+finish "planted includes: all cases as expected"

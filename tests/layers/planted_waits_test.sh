@@ -4,25 +4,11 @@
 #   planted_waits_test.sh CHECK_SCRIPT
 set -euo pipefail
 check="$1"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
+source "$(dirname "$0")/planted_tree.sh"
 
 # case: file, body line, expected exit code
 run_case() {
-  local file="$1" body="$2" want="$3"
-  rm -rf "$work/tree"
-  mkdir -p "$work/tree/$(dirname "$file")"
-  printf 'void f() {\n    %s\n}\n' "$body" > "$work/tree/$file"
-  set +e
-  out="$(python3 "$check" "$work/tree" 2>&1)"
-  got=$?
-  set -e
-  if [ "$got" -ne "$want" ]; then
-    echo "FAIL: $file with '$body': exit $got, expected $want"
-    echo "$out"
-    failures=$((failures + 1))
-  fi
+  plant "$1" "$(printf 'void f() {\n    %s\n}\n' "$2")" "$3" "with '$2'"
 }
 
 run_case ui/settings/TFrmX.cpp 'form.exec();' 1                                    # a modal dialog of its own
@@ -36,8 +22,4 @@ run_case ui/widgets/X.cpp 'PumpPending(false);' 0
 run_case ui/widgets/X.cpp '// processEvents() is not used here' 0                  # a comment
 run_case sim/gauge/X.cpp 'QCoreApplication::processEvents();' 0                     # outside ui/ and engine/
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures case(s) failed"
-  exit 1
-fi
-echo "all cases passed"
+finish "all cases passed"
