@@ -15,11 +15,12 @@
 #include "foundation/HeadlessMainLoop.h"
 #include "foundation/LinuxSystemInfo.h"
 #include "foundation/RecordingPoster.h"
-#include "links/steute/SteuteReceiver.h"
 #include "links/serial/TComm.h"
+#include "links/steute/SteuteReceiver.h"
 #include "platform/serial/ComPortMap.h"
 #include "platform/serial/TermiosSerialPort.h"
 #include "sim/steute/SteuteReceiverSimulator.h"
+#include "tests/foundation/SerialCommLines.h"
 #include "tests/foundation/TempDir.h"
 
 namespace quorix::test {
@@ -168,23 +169,9 @@ class SteuteProbe : public ::testing::Test {
                 },
                 std::move(fits)};
     }
-    void Lines(std::vector<std::string> lines) { machine.serialComm = std::move(lines); }
+    void Lines(std::vector<std::string> lines) { machine.lines = std::move(lines); }
 
-    class Machine final : public SystemInfo {
-      public:
-        bool GetRegValueList(RegRoot, std::string_view key, std::vector<std::string>& list) const override {
-            list.clear();
-            if (key == kSerialCommKey) list = serialComm;
-            return !list.empty();
-        }
-        bool GetRegValueStr(RegRoot, std::string_view, std::string_view, std::string&) const override {
-            return false;
-        }
-        void GetServiceList(std::vector<std::string>& list) const override { list.clear(); }
-        std::vector<std::string> serialComm;
-    };
-
-    Machine machine;
+    SerialCommLines machine;
     ComPortMap map;
     RecordingPoster poster;
     FakeClock clock;

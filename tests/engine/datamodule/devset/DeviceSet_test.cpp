@@ -6,9 +6,9 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <thread>
-#include <filesystem>
 
 #include "engine/datamodule/TD.h"
 #include "engine/devicelinks/DeviceLinkOps.h"
@@ -18,10 +18,10 @@
 #include "foundation/WindowMessages.h"
 #include "links/serial/ComPortMapFile.h"
 #include "platform/serial/ComPortMap.h"
-#include "foundation/SystemInfo.h"
 #include "sim/ftdi/SimFtBus.h"
 #include "sim/steute/SteuteReceiverSimulator.h"
 #include "tests/engine/datamodule/DataModuleFixture.h"
+#include "tests/foundation/SerialCommLines.h"
 #include "tests/foundation/WaitUntil.h"
 
 namespace quorix {
@@ -171,21 +171,6 @@ TEST_F(DeviceSetTest, EveryRebuildReadsPortsIniAgain) {
     for (const auto& [com, path] : savedMap) ComPortMap::global().set(com, path);
 }
 
-// The machine's serial ports as the COM list reads them.
-class SerialPortLines final : public SystemInfo {
-  public:
-    bool GetRegValueList(RegRoot, std::string_view key, std::vector<std::string>& list) const override {
-        list.clear();
-        if (key == kSerialCommKey) list = lines;
-        return !list.empty();
-    }
-    bool GetRegValueStr(RegRoot, std::string_view, std::string_view, std::string&) const override {
-        return false;
-    }
-    void GetServiceList(std::vector<std::string>& list) const override { list.clear(); }
-    std::vector<std::string> lines;
-};
-
 // A steute receiver plugged in while the program runs is found at the next
 // rebuild, as at the start: the build looks for it on the serial ports
 // again, and the presses of its switches arrive. The receiver is the
@@ -206,7 +191,7 @@ TEST_F(DeviceSetTest, ASteuteReceiverPluggedInAfterTheStartIsFoundAtTheNextRebui
     const auto savedMap = ComPortMap::global().entries();
     ASSERT_TRUE(WriteComPortEntry(dataDir(), 4, receiver.devicePath()));
 
-    SerialPortLines machine;
+    test::SerialCommLines machine;
     tDataModuleEnv e = env();
     e.poster = &poster;
     e.loop = &loop;
