@@ -20,6 +20,7 @@
 #include "foundation/DiagLog.h"
 #include "foundation/WindowMessages.h"
 #include "ui/app/DataModuleEngine.h"
+#include "ui/devicelist/TFrmMainBig.h"
 #include "ui/mainwindow/TFrmQuorixMain.h"
 #include "ui/runtime/QtMainLoop.h"
 #include "ui/startup/CommandLineSwitches.h"
@@ -91,5 +92,16 @@ class StationMainWindow {
   private:
     std::string root_;
 };
+
+// The program's device list window, made at the first start step as the
+// program makes it; `list` points to it for the test to look at.
+inline StationMainWindow::ListFor ProgramDeviceList(TFrmMainBig*& list) {
+    return [&list]() -> std::unique_ptr<DeviceListWindow> {
+        auto w = std::make_unique<TFrmMainBig>();
+        list = w.get();
+        w->FormCreate();
+        return w;
+    };
+}
 
 }  // namespace quorix::test

@@ -135,12 +135,7 @@ class BlueDatDialogInStationTest : public ::testing::Test {
                 e.blueDatLibraryFile = QUORIX_BLUEDAT_SIM_FILE;
                 return e;
             },
-            [this] {
-                auto w = std::make_unique<TFrmMainBig>();
-                list = w.get();
-                w->FormCreate();
-                return w;
-            });
+            ProgramDeviceList(list));
         program->window.setRadioDialogs(dialogs);
         program->start(false);
         ASSERT_NE(program->engine, nullptr);

@@ -79,13 +79,7 @@ TEST_F(PulledGaugeRowTest, ThePulledGaugesRowSaysThePortIsNotOpenAndAfterThePlug
     TFrmMainBig* list = nullptr;
     test::StationMainWindow program(
         loop, station.dir.path(), station.dataDir(),
-        [this](MessagePoster& poster) { return station.env(&poster, &loop); },
-        [&list] {
-            auto w = std::make_unique<TFrmMainBig>();
-            list = w.get();
-            w->FormCreate();
-            return w;
-        });
+        [this](MessagePoster& poster) { return station.env(&poster, &loop); }, test::ProgramDeviceList(list));
     program.start();
     ASSERT_NE(list, nullptr);
     ASSERT_NE(program.engine, nullptr);
@@ -151,13 +145,7 @@ TEST_P(PulledGaugeTarget, ARequestToAPulledGaugeShowsThePortNotOpenWithItsNoData
     TFrmMainBig* list = nullptr;
     test::StationMainWindow program(
         loop, station.dir.path(), station.dataDir(),
-        [this](MessagePoster& poster) { return station.env(&poster, &loop); },
-        [&list] {
-            auto w = std::make_unique<TFrmMainBig>();
-            list = w.get();
-            w->FormCreate();
-            return w;
-        });
+        [this](MessagePoster& poster) { return station.env(&poster, &loop); }, test::ProgramDeviceList(list));
     program.start();
     ASSERT_NE(list, nullptr);
     ASSERT_NE(program.engine, nullptr);
