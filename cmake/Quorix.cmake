@@ -27,6 +27,19 @@ function(quorix_warnings target)
   endif()
 endfunction()
 
+# The window libraries' sources each parse Qt Widgets' headers, which cost
+# more than most of the code below them; compiled in batches (with the test
+# programs' batches, QUORIX_UNITY_TESTS), the headers are parsed once per
+# batch. The headless libraries gain nothing from it: their headers are cheap.
+function(quorix_window_batches target dir)
+  if(QUORIX_UNITY_TESTS AND dir MATCHES "^${PROJECT_SOURCE_DIR}/ui(/|$)")
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # A source included into its batch counts as a header to GCC, which then
+    # warns about every unnamed-namespace type a lambda of it captures.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 # quorix_library(<name> [SHARED] [DIR <dir>] [RECURSE] [DEPS <targets>...])
 # A library from every *.cpp of DIR (default: the current folder). Headers are
 # included by their path from the repository root ("foundation/IniFile.h").
@@ -55,6 +68,7 @@ function(quorix_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads PRIVATE ${ARG_PRIVATE_DEPS})
     quorix_warnings(${name})
+    quorix_window_batches(${name} ${ARG_DIR})
   endif()
 endfunction()
 
@@ -86,11 +100,46 @@ function(quorix_test_batches target)
   endif()
 endfunction()
 
-# quorix_tests(<name> [DIR <dir>] [LABELS <labels>...] [DEPS <targets>...])
+# quorix_gtests(<program> [TIMEOUT <seconds>] [PRETTY_VALUES] [EACH_CASE] [PROPERTIES <properties>...])
+# Registers a GoogleTest program with CTest. By default each case is an entry
+# of its own (found by running the program with --gtest_list_tests after it
+# is built): a failure names its case, a case runs alone with -R, and a case
+# that hangs is stopped after TIMEOUT (default 120 s).
+# With QUORIX_TEST_SHARDS=<n> (the CI sets it) the program is n entries
+# instead, "<program>:<i>", each running its share of the cases in one
+# process (GoogleTest's sharding). Each start of a sanitized program costs a
+# tenth of a second of CPU and more (the sanitizer's memory maps, the leak
+# check at the end); for the 1600 headless cases that was most of what the
+# sanitizer test runs took. A skipped case shows in its share's output only.
+# EACH_CASE keeps an entry per case for a program whose cases need a process
+# each (they share a display with other programs' X11 cases).
+function(quorix_gtests program)
+  cmake_parse_arguments(ARG "PRETTY_VALUES;EACH_CASE" "TIMEOUT" "PROPERTIES" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  if(QUORIX_TEST_SHARDS GREATER 0 AND NOT ARG_EACH_CASE)
+    math(EXPR last "${QUORIX_TEST_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${program}:${shard} COMMAND ${program})
+      set_tests_properties(${program}:${shard} PROPERTIES ${ARG_PROPERTIES} TIMEOUT 1800)
+      set_property(TEST ${program}:${shard} APPEND PROPERTY ENVIRONMENT
+                   GTEST_TOTAL_SHARDS=${QUORIX_TEST_SHARDS} GTEST_SHARD_INDEX=${shard})
+    endforeach()
+  else()
+    set(pretty NO_PRETTY_VALUES)
+    if(ARG_PRETTY_VALUES)
+      set(pretty "")
+    endif()
+    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 ${pretty} PROPERTIES ${ARG_PROPERTIES} TIMEOUT ${ARG_TIMEOUT})
+  endif()
+endfunction()
+
+# quorix_tests(<name> [DIR <dir>] [EACH_CASE] [LABELS <labels>...] [DEPS <targets>...])
 # One GoogleTest binary from every *_test.cpp of DIR; each test becomes a
 # CTest entry carrying LABELS (the CI selects sanitizer runs by label "core").
 function(quorix_tests name)
-  cmake_parse_arguments(ARG "" "DIR" "LABELS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "EACH_CASE" "DIR" "LABELS;DEPS" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -107,5 +156,9 @@ function(quorix_tests name)
   if("core" IN_LIST ARG_LABELS)
     add_dependencies(quorix_core_tests ${name})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 120)
+  set(each_case "")
+  if(ARG_EACH_CASE)
+    set(each_case EACH_CASE)
+  endif()
+  quorix_gtests(${name} ${each_case} PROPERTIES LABELS "${ARG_LABELS}")
 endfunction()

@@ -34,6 +34,12 @@ for preset in "${presets[@]}"; do
     if [ "$preset" = debug ]; then
       configure+=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
     fi
+    # Each test program runs as four shares of its cases, not one process
+    # per case (QUORIX_TEST_SHARDS): a sanitized program is dear to start.
+    configure+=(-DQUORIX_TEST_SHARDS=4)
+    # lld links the many test programs in a fraction of ld's time.
+    configure+=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld
+                -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld)
   fi
   cmake --preset "$preset" "${configure[@]}" >/dev/null
   # The documented order first (docs/install.md): the install needs no more

@@ -44,13 +44,24 @@ std::string outputOf(const std::string& file) {
     return "\n--- " + file + " ---\n" + readBytes(file);
 }
 
+// A file of /proc/<pid>, or nothing when the process or thread ended
+// between the folder's listing and the read (the read then fails with
+// "No such process").
+std::string readProcFile(const fs::path& path) {
+    try {
+        return readBytes(path.string());
+    } catch (const std::ios_base::failure&) {
+        return {};
+    }
+}
+
 // The processor time (user + system, in clock ticks) of each thread of a
 // process, by thread id, from /proc/<pid>/task.
 std::map<int, long> threadTicks(pid_t pid) {
     std::map<int, long> ticks;
     std::error_code ec;
     for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-        const std::string stat = readBytes(task.path().string() + "/stat");
+        const std::string stat = readProcFile(task.path() / "stat");
         // The fields after the command's closing parenthesis: state is the
         // third of the line, utime and stime the 14th and 15th.
         const auto close = stat.rfind(')');
@@ -697,8 +708,8 @@ std::vector<pid_t> programsOffice(const std::string& home) {
     for (const auto& entry : fs::directory_iterator("/proc", ec)) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string cmdline = readBytes((entry.path() / "cmdline").string());
-        const std::string environ = readBytes((entry.path() / "environ").string());
+        const std::string cmdline = readProcFile(entry.path() / "cmdline");
+        const std::string environ = readProcFile(entry.path() / "environ");
         if (cmdline.find("name=quorix;") != std::string::npos &&
             environ.find(std::string("HOME=") + home + '\0') != std::string::npos)
             out.push_back(static_cast<pid_t>(std::stoi(name)));

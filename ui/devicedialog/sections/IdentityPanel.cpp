@@ -21,10 +21,6 @@ namespace {
 constexpr int kWriteStepMs = 50;
 const char* const kPartNumberIdxs = "PartNumberIdxs";
 
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
 void Shade(QLabel* label, IdShade shade) {
     const char* colour = shade == IdShade::Black ? "black" : shade == IdShade::Red ? "red" : "grey";
     label->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colour)));
@@ -45,11 +41,11 @@ IdentityPanel::IdentityPanel(TD& d, QWidget* parent)
     setObjectName(QStringLiteral("IdentityPanel"));
     spBQRCaption_ = ui_->SpBQR->text();
     Message = [this](const std::string& text) {
-        QMessageBox box(QMessageBox::NoIcon, QString(), Q(text), QMessageBox::Ok, this);
+        QMessageBox box(QMessageBox::NoIcon, QString(), QString::fromStdString(text), QMessageBox::Ok, this);
         ExecModal(box);
     };
     Confirm = [this](const std::string& text) {
-        return QMessageBox::question(this, QString(), Q(text)) == QMessageBox::Yes;
+        return QMessageBox::question(this, QString(), QString::fromStdString(text)) == QMessageBox::Yes;
     };
     UseInfoWindow(*this, Info, InfoDone);
     auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
@@ -58,10 +54,10 @@ IdentityPanel::IdentityPanel(TD& d, QWidget* parent)
     ui_->NEdSerNr->setValidator(digits);
     for (QLineEdit* e : {ui_->EdtEingabeTeileNr, ui_->EdtEingabeSerNr})
         connect(e, &QLineEdit::editingFinished, this,
-                [e] { e->setText(Q(NormalizedNumberText(e->text().toStdString()))); });
+                [e] { e->setText(QString::fromStdString(NormalizedNumberText(e->text().toStdString()))); });
     connect(ui_->NEdSerNr, &QLineEdit::editingFinished, this, [this] {
         const auto n = ParseIdNumber(ui_->NEdSerNr->text().toStdString(), kMaxSerNr).value_or(0);
-        ui_->NEdSerNr->setText(Q(PaddedNumber(n, kSerNrDigits)));
+        ui_->NEdSerNr->setText(QString::fromStdString(PaddedNumber(n, kSerNrDigits)));
     });
     for (QObject* o : std::initializer_list<QObject*>{ui_->LblTeileNr, ui_->LblSerNr, ui_->EdtEingabeTeileNr,
                                                       ui_->EdtEingabeSerNr, ui_->EdtQR, ui_->EdtSetQRTeileNr,
@@ -95,7 +91,8 @@ void IdentityPanel::InitId() {
     const bool service = d_.Service();
     const tCanId canId = device_->CanId();
     if (service) {
-        ui_->NEdSerNr->setText(Q(PaddedNumber(d_.Settings.SavedSerNoAuto, kSerNrDigits)));
+        ui_->NEdSerNr->setText(
+            QString::fromStdString(PaddedNumber(d_.Settings.SavedSerNoAuto, kSerNrDigits)));
         ui_->CBxSerNrAutoIncrement->setChecked(d_.Settings.SerNrAutoIncrement);
     }
     const bool writePart = service && canId != ciNone;
@@ -130,11 +127,11 @@ void IdentityPanel::RefreshId(EditDeviceContext& /*ctx*/, int device) {
     const bool readed = device_->IdReaded.load();
     const bool manualAllowed = device_->CanId() == ciNone;
     const IdNumberView teile = IdNumberText(device_->IdTeileNr.load(), kTeileNrDigits, readed);
-    ui_->LblTeileNr->setText(Q(teile.Text));
+    ui_->LblTeileNr->setText(QString::fromStdString(teile.Text));
     Shade(ui_->LblTeileNr, teile.Shade);
     ui_->EdtEingabeTeileNr->setVisible(manualAllowed && teile.ManualEdit);
     const IdNumberView ser = IdNumberText(device_->IdSerienNr.load(), kSerNrDigits, readed);
-    ui_->LblSerNr->setText(Q(ser.Text));
+    ui_->LblSerNr->setText(QString::fromStdString(ser.Text));
     Shade(ui_->LblSerNr, ser.Shade);
     ui_->EdtEingabeSerNr->setVisible(manualAllowed && ser.ManualEdit);
     if (writer_ && writer_->DoAutoIncrAntSerNr) {
@@ -146,15 +143,15 @@ void IdentityPanel::RefreshId(EditDeviceContext& /*ctx*/, int device) {
             const std::uint32_t next =
                 NextSerialNumber(device_->NewIdSerienNr, device_->IdSerienNr.load(), true);
             device_->NewIdSerienNr = next;
-            ui_->NEdSerNr->setText(Q(PaddedNumber(next, kSerNrDigits)));
+            ui_->NEdSerNr->setText(QString::fromStdString(PaddedNumber(next, kSerNrDigits)));
         }
     }
     versionText_.clear();
     // Language block: FrmEditDevice
     if (device_->CanVersion() && !device_->sFirmware.empty())
         versionText_ = translate("~Version") + " " + device_->sFirmware;
-    ui_->LblVersion->setText(Q(versionText_));
-    ui_->LblVersionService->setText(Q(versionText_));
+    ui_->LblVersion->setText(QString::fromStdString(versionText_));
+    ui_->LblVersionService->setText(QString::fromStdString(versionText_));
     UpdateVersionLabels();
     update();
 }
@@ -175,7 +172,7 @@ void IdentityPanel::LoadPartNumbers() {
         return;
     }
     savePartNumberIdx_ = true;
-    for (const std::string& line : *lines) ui_->CBxTeileNr->addItem(Q(line));
+    for (const std::string& line : *lines) ui_->CBxTeileNr->addItem(QString::fromStdString(line));
     TNewIniFile ini(d_.IniName());
     const int saved = ini.ReadInteger(kPartNumberIdxs, type, 0);
     ui_->CBxTeileNr->setCurrentIndex(PartNumberIndex(saved, ui_->CBxTeileNr->count()));
@@ -274,8 +271,8 @@ void IdentityPanel::Scanned() {
     const ScanResult r = ParseScan(ui_->EdtQR->text().toStdString());
     ui_->EdtQR->clear();
     if (!r.HasSlash) return;
-    ui_->EdtSetQRTeileNr->setText(Q(r.TeileNrText));
-    ui_->EdtSetQRSerNr->setText(Q(r.SerNrText));
+    ui_->EdtSetQRTeileNr->setText(QString::fromStdString(r.TeileNrText));
+    ui_->EdtSetQRSerNr->setText(QString::fromStdString(r.SerNrText));
     Tint(ui_->EdtSetQRTeileNr, "yellow");
     Tint(ui_->EdtSetQRSerNr, "yellow");
     if (ui_->BtnSetSerNr->isEnabled()) SetSerNr();
@@ -357,7 +354,7 @@ void IdentityPanel::WriteEnded() {
     const IdWriteOutcome outcome = writer_->Outcome();
     if (outcome == IdWriteOutcome::Written) return;
     // The serial number field keeps the number that was to be written.
-    ui_->NEdSerNr->setText(Q(PaddedNumber(device_->NewIdSerienNr, kSerNrDigits)));
+    ui_->NEdSerNr->setText(QString::fromStdString(PaddedNumber(device_->NewIdSerienNr, kSerNrDigits)));
     // Language block: FrmEditDevice
     if (outcome == IdWriteOutcome::NotConfirmed) {
         Message(translate("~Das Messgerät meldet andere Nummern als geschrieben."));
