@@ -27,19 +27,6 @@ function(quorix_warnings target)
   endif()
 endfunction()
 
-# The window libraries' sources each parse Qt Widgets' headers, which cost
-# more than most of the code below them; compiled in batches (with the test
-# programs' batches, QUORIX_UNITY_TESTS), the headers are parsed once per
-# batch. The headless libraries gain nothing from it: their headers are cheap.
-function(quorix_window_batches target dir)
-  if(QUORIX_UNITY_TESTS AND dir MATCHES "^${PROJECT_SOURCE_DIR}/ui(/|$)")
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-    # A source included into its batch counts as a header to GCC, which then
-    # warns about every unnamed-namespace type a lambda of it captures.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
-  endif()
-endfunction()
-
 # quorix_library(<name> [SHARED] [DIR <dir>] [RECURSE] [DEPS <targets>...])
 # A library from every *.cpp of DIR (default: the current folder). Headers are
 # included by their path from the repository root ("foundation/IniFile.h").
@@ -68,7 +55,6 @@ function(quorix_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads PRIVATE ${ARG_PRIVATE_DEPS})
     quorix_warnings(${name})
-    quorix_window_batches(${name} ${ARG_DIR})
   endif()
 endfunction()
 

@@ -4,7 +4,6 @@
 // device set built from a simulated FTDI bus (and, when asked, a simulated
 // ANT stick behind the real ANT library); the workers do nothing.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -47,7 +46,6 @@ class DeviceListTest : public ::testing::Test {
             env.poster = &poster;
         }
         if (withAnt) {
-            keepAntLibraryLoaded();
             env.loop = &loop;
             env.poster = &poster;
             env.antStickSetup = [this] {
@@ -74,16 +72,6 @@ class DeviceListTest : public ::testing::Test {
         // The workers do nothing: the rows are what is tested.
         env.pass = [](tDevice&, int, tDeviceWorkEnv&) { return true; };
         return std::make_unique<TD>(env);
-    }
-
-    // The leak check at the end of a sanitizer run reads the thread-local
-    // storage of every module the main thread used, and crashes on that of
-    // a module unloaded since: the ANT library has a thread-local and is
-    // unloaded with its last stick. The tests keep it loaded to the end.
-    static void keepAntLibraryLoaded() {
-        static void* const pinned =
-            ::dlopen(QUORIX_ANT_LIBRARY_DIR "/libquorix_ant.so", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-        EXPECT_NE(pinned, nullptr) << ::dlerror();
     }
 
     QString text(const QLabel* l) const { return l->text(); }
