@@ -90,15 +90,24 @@ struct UnoSpreadsheetHost::Impl {
     }
 
     // The remote context when something answers on our pipe, else null.
+    // Nobody on the pipe is a clear no. A bridge dropped while it is set up
+    // is not: an office that is just ending does it, and so, now and then
+    // on a loaded machine, does one that goes on answering. That is asked
+    // again a few times before the office is taken to be gone, so that no
+    // soffice is run for an office that is there.
     Reference<css::uno::XComponentContext> tryResolve() {
-        try {
-            const auto resolver = css::bridge::UnoUrlResolver::create(localContext());
-            return Reference<css::uno::XComponentContext>(resolver->resolve(pipeUrl()), UNO_QUERY_THROW);
-        } catch (const css::connection::NoConnectException&) {
-            return {};
-        } catch (const css::uno::RuntimeException&) {
-            // A pipe of an office that is just ending.
-            return {};
+        constexpr int kTries = 4;
+        constexpr auto kPause = std::chrono::milliseconds(50);
+        for (int attempt = 1;; ++attempt) {
+            try {
+                const auto resolver = css::bridge::UnoUrlResolver::create(localContext());
+                return Reference<css::uno::XComponentContext>(resolver->resolve(pipeUrl()), UNO_QUERY_THROW);
+            } catch (const css::connection::NoConnectException&) {
+                return {};
+            } catch (const css::uno::RuntimeException&) {
+                if (attempt == kTries) return {};
+            }
+            std::this_thread::sleep_for(kPause);
         }
     }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "platform/spreadsheet/SpreadsheetError.h"
+#include "tests/platform/spreadsheet/uno/HangUpOncePipe.h"
 
 namespace quorix {
 namespace {
@@ -90,6 +91,21 @@ TEST_F(UnoSpreadsheet, ARunningOfficeTakesOverANewPipe) {
     EXPECT_EQ(second.app->workbook(1)->name(), app->workbook(1)->name());
     EXPECT_FALSE(other.terminateOffice(std::chrono::seconds(1)));
     EXPECT_NO_THROW(app->workbookCount());
+}
+
+// An office can drop a bridge while it sets it up (seen on a loaded machine
+// from an office that went on answering). Nobody answering is no bridge at
+// all; a dropped one is asked again, and no soffice is run for it.
+TEST_F(UnoSpreadsheet, ABridgeDroppedWhileSetUpIsAskedAgain) {
+    UnoOfficeOptions options = Office::options;
+    options.pipeName += "_dropping";
+    test::HangUpOncePipe pipe(options.pipeName, Office::options.pipeName);
+    UnoSpreadsheetHost other(options);
+    auto second = other.connect();
+    EXPECT_EQ(second.reach, SpreadsheetReach::Attached);
+    EXPECT_EQ(pipe.callers(), 2);
+    EXPECT_EQ(second.app->workbookCount(), app->workbookCount());
+    EXPECT_FALSE(other.terminateOffice(std::chrono::seconds(1)));
 }
 
 TEST_F(UnoSpreadsheet, ATemplateOpensAsANewWorkbook) {
