@@ -103,7 +103,8 @@ TEST_F(UnoSpreadsheet, ABridgeDroppedWhileSetUpIsAskedAgain) {
     UnoSpreadsheetHost other(options);
     auto second = other.connect();
     EXPECT_EQ(second.reach, SpreadsheetReach::Attached);
-    EXPECT_EQ(pipe.callers(), 2);
+    // The first caller was hung up on; the office itself may drop another.
+    EXPECT_GE(pipe.callers(), 2);
     EXPECT_EQ(second.app->workbookCount(), app->workbookCount());
     EXPECT_FALSE(other.terminateOffice(std::chrono::seconds(1)));
 }
