@@ -22,6 +22,9 @@ struct rBlueDatChannelPars {
     std::uint16_t DeviceID = 0;
     // The transmitter's serial number (single-byte text); empty when none.
     std::string Id;
+    // The transmitter a queued removal takes off the receiver, kept from the
+    // close: the device may forget its Id before the worker gets to it.
+    std::string RemoveId;
     // The gauge's type text, given by the device engine.
     std::string DeviceType;
     // Opened for pairing.

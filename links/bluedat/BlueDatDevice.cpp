@@ -86,7 +86,7 @@ void tBlueDatDevice::StartOpenChannel(std::uint16_t _DeviceID, std::string_view 
 
 void tBlueDatDevice::StartCloseChannel() {
     auto lib = EliasBlueDatLib();
-    if (lib && !Id.empty()) lib->AddNextAction(tEB_Action::ebRemoveTransmitter, channel());
+    if (lib && !Id.empty()) lib->AddRemoveTransmitter(channel(), Id);
 }
 
 void tBlueDatDevice::EndPairing() {

@@ -130,6 +130,12 @@ bool tEliasBlueDatLib::AddNextAction(tEB_Action action, std::uint8_t channel) {
     return added;
 }
 
+bool tEliasBlueDatLib::AddRemoveTransmitter(std::uint8_t channel, std::string_view id) {
+    if (channel >= kChannels) return false;
+    channels_.update(channel, [&](rBlueDatChannelPars& r) { r.RemoveId = std::string(id); });
+    return AddNextAction(tEB_Action::ebRemoveTransmitter, channel);
+}
+
 bool tEliasBlueDatLib::InsertNextAction(tEB_Action action, std::uint8_t channel) {
     if (channel >= kChannels) return false;
     const bool inserted = queue_.InsertNextAction(action, channel);
@@ -279,7 +285,8 @@ void tEliasBlueDatLib::RunStep(tEB_Action action, std::uint8_t channel) {
         return;
     }
     const rBlueDatChannelPars pars = ChannelPars(channel);
-    const std::string& id = pars.Id;
+    const bool removal = action == tEB_Action::ebRemoveTransmitter;
+    const std::string& id = removal && !pars.RemoveId.empty() ? pars.RemoveId : pars.Id;
     const bool needsId = action == tEB_Action::ebAddTransmitter ||
                          action == tEB_Action::ebRemoveTransmitter ||
                          action == tEB_Action::ebSetRequestTime || action == tEB_Action::ebAnforderung ||
@@ -309,6 +316,11 @@ void tEliasBlueDatLib::RunStep(tEB_Action action, std::uint8_t channel) {
             Call(&BlueDatFunctions::SetSearchMode, 0);
             Call(&BlueDatFunctions::SetSearchMode, 1);
             Call(&BlueDatFunctions::SetSearchMode, 0);
+            // Done with this transmitter; a removal queued meanwhile for
+            // another one keeps its id.
+            channels_.update(channel, [&](rBlueDatChannelPars& r) {
+                if (r.RemoveId == id) r.RemoveId.clear();
+            });
             EndAction();
             return;
         case tEB_Action::ebSetRequestTime: {

@@ -116,6 +116,10 @@ class tEliasBlueDatLib {
     // The action queue; the worker is its only taker.
     bool AddNextAction(tEB_Action action, std::uint8_t channel);
     bool InsertNextAction(tEB_Action action, std::uint8_t channel);
+    // Queues taking transmitter `id` off the receiver. The removal keeps the
+    // id it was queued with, so that a transmitter forgotten right after its
+    // channel closed is still removed.
+    bool AddRemoveTransmitter(std::uint8_t channel, std::string_view id);
     int NextActionPtr() const { return queue_.NextActionPtr(); }
     // The ring is empty and no action runs.
     bool ActionReady() const;

@@ -3,6 +3,7 @@
 // receiver simulator library) from the device settings dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -262,6 +263,16 @@ class BlueDatFlows : public RadioFlowTest {
         return dev;
     }
 
+    // The receiver's calls naming a transmitter (the search switches and
+    // the polls left out), once its worker has nothing left to do.
+    std::vector<std::string> TransmitterCalls() {
+        EXPECT_TRUE(Eventually([&] { return d->EliasBlueDatLib()->IsNoAction(); }));
+        std::vector<std::string> out;
+        for (const std::string& call : sim.Calls())
+            if (call.find("Transmitter(") != std::string::npos) out.push_back(call);
+        return out;
+    }
+
     sim::BlueDatSimulator sim{kSimFile};
 };
 
@@ -358,10 +369,13 @@ TEST_F(BlueDatFlows, AReceiverPulledDuringTheWaitEndsTheFlowWithAMessage) {
     EXPECT_FALSE(dev.IsOpen.load());
 }
 
-// Unpairing forgets the transmitter once the receiver has nothing pending.
+// Unpairing switches the transmitter off, takes it off the receiver and
+// forgets it once the receiver has nothing pending.
 TEST_F(BlueDatFlows, UnpairingForgetsTheTransmitter) {
     tDevice& dev = BlueDatGauge("BD1001");
     ASSERT_TRUE(DeviceOpen(dev, d->Messplatz(), false, d->LinkEnv()));
+    ASSERT_TRUE(Eventually([&] { return sim.InList("BD1001"); }));
+    sim.ClearCalls();
     header.DeviceName = "BD1001";
     // The receiver's worker runs in real time: the clock moves no faster.
     each = [] { std::this_thread::sleep_for(2ms); };
@@ -373,13 +387,18 @@ TEST_F(BlueDatFlows, UnpairingForgetsTheTransmitter) {
     EXPECT_FALSE(dev.IsOpen.load());
     const auto syms = poster.messagesOf(WM_FUNKSYM);
     EXPECT_FALSE(syms.empty());
+    EXPECT_EQ(TransmitterCalls(),
+              (std::vector<std::string>{"ShutDownTransmitter(BD1001)", "RemoveTransmitter(BD1001)"}));
+    EXPECT_FALSE(sim.InList("BD1001"));
 }
 
 // The dialog closes while an unpairing runs: the transmitter is forgotten
-// all the same, its id does not stay on the link.
+// all the same, its id does not stay on the link, and the receiver still
+// takes it off its list.
 TEST_F(BlueDatFlows, ClosingTheDialogDuringAnUnpairingForgetsTheTransmitter) {
     tDevice& dev = BlueDatGauge("BD1001");
     ASSERT_TRUE(DeviceOpen(dev, d->Messplatz(), false, d->LinkEnv()));
+    ASSERT_TRUE(Eventually([&] { return sim.InList("BD1001"); }));
     header.DeviceName = "BD1001";
     ASSERT_TRUE(flows->Click());
     // The first steps shut the transmitter down; the dialog closes in the
@@ -391,6 +410,10 @@ TEST_F(BlueDatFlows, ClosingTheDialogDuringAnUnpairingForgetsTheTransmitter) {
     flows->EndPairing();
     EXPECT_EQ(dev.BlueDatDevice->Id, "");
     EXPECT_FALSE(dev.IsOpen.load());
+    const auto calls = TransmitterCalls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "RemoveTransmitter(BD1001)"), calls.end())
+        << testing::PrintToString(calls);
+    EXPECT_FALSE(sim.InList("BD1001"));
 }
 
 // The transmitter asks to be configured: a long key press, then, once the

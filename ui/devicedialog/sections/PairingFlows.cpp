@@ -217,19 +217,29 @@ void PairingFlows::ForgetTransmitter(std::string& linkId) {
     header_.ConnectSerNr = kUnknownId;
 }
 
-// Unpairing, FM2 and blue-DAT alike: the transmitter is shut down and,
-// once it settled (and `settled` holds, bounded), forgotten. From the shut
-// down on the forgetting is owed: when the dialog ends before the flow has,
-// EndPairing does it, so that no transmitter id stays on the link of a
+// Unpairing, FM2 and blue-DAT alike: the transmitter is shut down and, once
+// it settled, forgotten (`forget`: the names, the close); when `settled` is
+// given, the rest (`clear`) waits until it holds (bounded), so that what
+// the close queued still reaches the transmitter. From the shut down on the
+// forgetting is owed: when the dialog ends before the flow has, EndPairing
+// does what is left, so that no transmitter id stays on the link of a
 // transmitter that was switched off.
 void PairingFlows::BuildUnpair(std::function<void()> shutDown, std::function<void()> forget,
-                               PairingSequence::Condition settled, PairingSequence::OnTimeout notSettled) {
-    seq_.Do([this, shutDown = std::move(shutDown), forget = std::move(forget)] {
-        forget_ = forget;
+                               std::function<void()> clear, PairingSequence::Condition settled,
+                               PairingSequence::OnTimeout notSettled) {
+    seq_.Do([this, shutDown = std::move(shutDown), forget, clear] {
+        forget_ = [forget, clear] {
+            forget();
+            if (clear) clear();
+        };
         PostFunkSym(0);
         shutDown();
     });
     seq_.Pause(kShutDownSettleMs);
+    seq_.Do([this, forget = std::move(forget), clear = std::move(clear)] {
+        forget_ = clear;
+        forget();
+    });
     if (settled) seq_.WaitUntil(std::move(settled), kBlueDatLibWaitMs, std::move(notSettled));
     seq_.Do([this] { ForgetOwed(); });
 }
@@ -253,7 +263,8 @@ void PairingFlows::BuildFM2() {
                         link.SetRequestTimeout(0);
                         link.Id.clear();
                         DeviceClose(device_, true, d_.LinkEnv());
-                    });
+                    },
+                    {});
         return;
     }
     seq_.Do([this, &link] {
@@ -292,15 +303,16 @@ void PairingFlows::BuildBlueDat() {
         return false;
     };
     if (!link.Id.empty()) {
-        // The operator asked to forget the transmitter: it is forgotten
-        // also when the receiver did not finish.
+        // The close queues the transmitter's removal from the receiver;
+        // the id goes once the receiver has done it. The operator asked to
+        // forget the transmitter: it is forgotten also when the receiver
+        // did not finish.
         BuildUnpair([&link] { link.ShutDown(); },
                     [this, &link] {
                         ForgetTransmitter(link.Id);
                         DeviceClose(device_, true, d_.LinkEnv());
-                        link.ClearId();
                     },
-                    libIdle,
+                    [&link] { link.ClearId(); }, libIdle,
                     [receiverGone] {
                         receiverGone();
                         return true;

@@ -122,7 +122,8 @@ class PairingFlows {
     void BuildBlueDat();
     void ForgetTransmitter(std::string& linkId);
     void BuildUnpair(std::function<void()> shutDown, std::function<void()> forget,
-                     PairingSequence::Condition settled = {}, PairingSequence::OnTimeout notSettled = {});
+                     std::function<void()> clear, PairingSequence::Condition settled = {},
+                     PairingSequence::OnTimeout notSettled = {});
     void ForgetOwed();
     std::int32_t HeaderTimeoutSeconds() const;
     void PostFunkSym(std::int32_t state);
