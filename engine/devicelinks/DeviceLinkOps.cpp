@@ -221,9 +221,13 @@ void CloseAnt(tDevice& device, bool selection, const tDeviceLinkEnv& env) {
     link->WasAnforderung.store(false);
     if (env.StopTimer) env.StopTimer(device);
     // The identity is read again, and the firmware with it, at the next
-    // connection.
-    device.IdTeileNr = 0;
-    device.IdSerienNr = 0;
+    // connection. A gauge that cannot report its identity keeps the numbers
+    // the operator gave it: nothing would read them back, and the next
+    // station save would keep the zeros.
+    if (device.CanId() != ciNone) {
+        device.IdTeileNr = 0;
+        device.IdSerienNr = 0;
+    }
     device.FirmwareOk = false;
     device.DoReadFirmware = true;
     env.Poster.post(WM_REFRESHID, 0, device.LstDeviceIndex, {}, env.Generation);

@@ -22,6 +22,7 @@
 #include "sim/ftdi/SimFtBus.h"
 #include "tests/foundation/TempDir.h"
 #include "ui/devicelist/TFrmMainBig.h"
+#include "ui/mainwindow/PowerBroadcast.h"
 #include "ui/runtime/QtMainLoop.h"
 
 namespace quorix::test {
@@ -111,6 +112,21 @@ class DeviceListTest : public ::testing::Test {
     SimFtBus bus{systemClock()};
     RecordingPoster poster;
     QtMainLoop loop;
+};
+
+// The power host of a program whose engine is gone: only the device list
+// takes part in suspend and resume.
+class DeviceListPowerHost final : public PowerHost {
+  public:
+    explicit DeviceListPowerHost(DeviceListWindow& list) : list_(list) {}
+    StartupEngine* powerEngine() override { return nullptr; }
+    DeviceListWindow* powerDeviceList() override { return &list_; }
+    void BtnRf(bool) override {}
+    void BtnTimer(bool) override {}
+    void showPowerException(const std::string& what) override { ADD_FAILURE() << what; }
+
+  private:
+    DeviceListWindow& list_;
 };
 
 }  // namespace quorix::test

@@ -243,21 +243,6 @@ TEST_F(DeviceListRebuildTest, ACablePulledWhileTheSetStartsIsRebuiltAfterTheStar
     EXPECT_EQ(w.LstViewDevices().size(), 3u);
 }
 
-// The power host of a program whose engine is gone: only the device list
-// takes part in suspend and resume.
-class DeviceListPowerHost final : public PowerHost {
-  public:
-    explicit DeviceListPowerHost(DeviceListWindow& list) : list_(list) {}
-    StartupEngine* powerEngine() override { return nullptr; }
-    DeviceListWindow* powerDeviceList() override { return &list_; }
-    void BtnRf(bool) override {}
-    void BtnTimer(bool) override {}
-    void showPowerException(const std::string& what) override { ADD_FAILURE() << what; }
-
-  private:
-    DeviceListWindow& list_;
-};
-
 // A suspend while the device settings dialog is open closes the dialog as
 // Cancel (the device is as before) and tears the set down after; the
 // resume builds it again.
@@ -269,7 +254,7 @@ TEST_F(DeviceListRebuildTest, ASuspendWhileTheSettingsDialogIsOpenClosesItFirst)
         env.boxes = &yes;
         ShowEditDevice(*d, device, env);
     });
-    DeviceListPowerHost host(w);
+    test::DeviceListPowerHost host(w);
     PowerBroadcast power(host, FrmDiag());
     w.show();
     const std::string name = d->LstDevices.At(0).DeviceName;
@@ -475,7 +460,7 @@ TEST_P(WaitGateTableTest, EachActionRunsAfterTheWaitOrIsRefusedWithAMessage) {
             env.boxes = &yes;
             ShowEditDevice(*d, device, env);
         });
-        DeviceListPowerHost host(w);
+        test::DeviceListPowerHost host(w);
         PowerBroadcast power(host, FrmDiag());
         std::filesystem::last_write_time(station, std::filesystem::file_time_type{});
         const std::string stationBefore = fileText(station);
@@ -593,7 +578,7 @@ INSTANTIATE_TEST_SUITE_P(Waits, WaitGateTableTest,
 // builds on top of it: still each device once.
 TEST_F(DeviceListRebuildTest, ASuspendAndARefreshQueuedBehindARebuildLeaveEachDeviceOnceAfterTheResume) {
     makeStation();
-    DeviceListPowerHost host(w);
+    test::DeviceListPowerHost host(w);
     PowerBroadcast power(host, FrmDiag());
     whileBuilding([&] {
         power.WMPowerBroadcast(PowerEvent::Suspend);

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <chrono>
 #include <cstdlib>
@@ -16,7 +17,10 @@
 #include <vector>
 
 #include "engine/datamodule/TD.h"
+#include "engine/devicelinks/DeviceLinkOps.h"
+#include "foundation/DiagLog.h"
 #include "foundation/MessageBoxes.h"
+#include "links/ant/AntDevice.h"
 #include "links/bluedat/BlueDatDevice.h"
 #include "links/fm2/FM2Device.h"
 #include "links/steute/SteuteDevice.h"
@@ -24,6 +28,8 @@
 #include "sim/bluedat/BlueDatSimulator.h"
 #include "sim/fm2/SimFm2Transceiver.h"
 #include "tests/ui/devicelist/DeviceListFixture.h"
+#include "tests/ui/settings/SettingsFixture.h"
+#include "ui/devicedialog/TFrmEditDevice.h"
 #include "ui/devicelist/TFrmMainBig.h"
 
 namespace quorix {
@@ -122,6 +128,29 @@ class RadioStationTest : public test::DeviceListTest {
     void deleteAllRadioDevices() {
         action(w, "MItAlleFunkLoeschen")->trigger();
         ASSERT_EQ(d->LstDevices.Count(), 1);
+    }
+
+    // The ANT gauge as one that cannot report its identity, with the part
+    // and serial numbers the operator typed, its channel open.
+    tDevice& TypedAntGauge() {
+        tDevice& ant = device(itANT_);
+        ant.GeraeteOption = 0;
+        EXPECT_EQ(ant.CanId(), ciNone);
+        ant.IdTeileNr = 4711;
+        ant.IdSerienNr = 815;
+        ant.ANT_DeviceNo_ = 4;
+        if (ant.TypeID == 0) ant.TypeID = 5;
+        EXPECT_TRUE(loop.pumpUntil(
+            [&] { return ant.AntDevice_->AntUsbStick() && ant.AntDevice_->AntUsbStick()->IsOpen(); }, 8s));
+        EXPECT_TRUE(DeviceOpen(ant, d->Messplatz(), false, d->LinkEnv()));
+        EXPECT_TRUE(ant.IsOpen.load());
+        return ant;
+    }
+    void ExpectTypedNumbers() {
+        const tDevice& ant = device(itANT_);
+        EXPECT_EQ(ant.CanId(), ciNone);
+        EXPECT_EQ(ant.IdTeileNr.load(), 4711u);
+        EXPECT_EQ(ant.IdSerienNr.load(), 815u);
     }
 
     sim::AntStickSimulator stick;
@@ -224,6 +253,49 @@ TEST_F(RadioStationTest, DeletingAnFm2OrABlueDatGaugeLeavesTheOthers) {
         EXPECT_EQ(kinds(), expectedKinds);
         file = kept;
     }
+}
+
+// The radio button switched off closes the ANT channels; the dialog's OK
+// then saves the station: the typed numbers are still there, in the window
+// and in the file.
+TEST_F(RadioStationTest, TheRadioSwitchedOffKeepsTheTypedNumbersOfAnAntGaugeWithoutAnIdentity) {
+    BuildStation();
+    d->Settings.QzcFileName = file;
+    tDevice& ant = TypedAntGauge();
+    w.RFsActivate(false, false);
+    ASSERT_FALSE(ant.IsOpen.load());
+    ExpectTypedNumbers();
+
+    test::whenShown<TFrmEditDevice>([](TFrmEditDevice& f) {
+        auto* ok = f.findChild<QPushButton*>(QStringLiteral("BtnOk"));
+        ASSERT_NE(ok, nullptr);
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    EditDeviceEnv env;
+    env.owner = &w;
+    env.boxes = &yes;
+    ASSERT_TRUE(ShowEditDevice(*d, ant.LstDeviceIndex, env));
+    ExpectTypedNumbers();
+
+    action(w, "MItLaden")->trigger();
+    ASSERT_EQ(d->LstDevices.Count(), 5);
+    ExpectTypedNumbers();
+}
+
+// A suspend switches the radio off before it saves the running station for
+// the resume: the resumed set has the typed numbers.
+TEST_F(RadioStationTest, ASuspendKeepsTheTypedNumbersOfAnAntGaugeWithoutAnIdentity) {
+    BuildStation();
+    TypedAntGauge();
+    test::DeviceListPowerHost host(w);
+    PowerBroadcast power(host, FrmDiag());
+    power.WMPowerBroadcast(PowerEvent::Suspend);
+    ASSERT_EQ(power.state(), PowerBroadcast::State::Suspended);
+    ASSERT_EQ(d->LstDevices.Count(), 0);
+    power.WMPowerBroadcast(PowerEvent::ResumeSuspend);
+    ASSERT_EQ(power.state(), PowerBroadcast::State::Idle);
+    ASSERT_EQ(d->LstDevices.Count(), 5);
+    ExpectTypedNumbers();
 }
 
 }  // namespace
