@@ -78,6 +78,10 @@ bool OpenSerial(tDevice& device, TComm& comm, const tDeviceLinkEnv& env) {
 
 bool OpenFtdi(tDevice& device, tFT_Device& ft, bool threadCall, const tDeviceLinkEnv& env) {
     const rDeviceDescr& d = device.DeviceDescr->Data;
+    // Only the text and byte reads count what they leave in the cable: a
+    // count of an earlier link would ask for the next pass at once for ever
+    // under a description that reads neither.
+    ft.BytesLeftAfterRead = 0;
     // The worker sleeps between passes: bytes from the gauge and a change of
     // its modem lines wake it.
     ft.SetInputWake([&device] { device.WorkerWake.Notify(); });
@@ -321,6 +325,7 @@ void DeviceClose(tDevice& device, bool selection, const tDeviceLinkEnv& env) {
                 // The cable may outlive the device record: it no longer wakes it.
                 device.FTDevice_->SetInputWake({});
                 device.FTDevice_->Close_USB_Device();
+                device.FTDevice_->BytesLeftAfterRead = 0;
             }
             break;
         case itANT_:

@@ -362,6 +362,32 @@ TEST_F(WaitBoundTest, FtdiCablesAndRadioLinksSleepUntilTheirNextDeadline) {
     EXPECT_EQ(DeviceWorkerPass(closed, 0, env).bound, kClosedSleep);
 }
 
+// Bytes a text gauge's pass left in the cable do not outlive its link: a
+// description changed to one that reads neither text nor bytes (the link
+// closed and opened again, as the settings dialog's OK does) sleeps until
+// its next deadline instead of passing again at once, ever after.
+TEST_F(WaitBoundTest, BytesLeftByAnEarlierDescriptionDoNotKeepTheWorkerAwake) {
+    tDevice& d = Ftdi(TextGauge());
+    d.FTDIConnectCtrlCnt = kComWatchChecks;
+    cable->receive(std::string(static_cast<std::size_t>(d.FTDevice_->InBuffSize) + 50, '1'));
+    Pass();
+    ASSERT_EQ(DeviceWaitBound(d, env).bound, 0ms) << "bytes are left for the next pass";
+
+    DeviceClose(d, false, link);
+    rDeviceDescr bits = TextGauge();
+    bits.AnforderMode = afNone;
+    bits.AntwortMode = awBit;
+    description = std::make_unique<tDeviceDescr>(std::move(bits));
+    d.DeviceDescr = description.get();
+    ASSERT_TRUE(DeviceOpen(d, 1, true, link));
+    d.NextAction = daNone;
+    d.FTDIConnectCtrlCnt = kComWatchChecks;
+    context.clock.advance((kRefreshSlotMs - Now() % kRefreshSlotMs) % kRefreshSlotMs + 500);
+    d.OldSek = Now() / kRefreshSlotMs;
+    Pass();
+    EXPECT_GT(DeviceWaitBound(d, env).bound, tPassWait::kShortBound) << "the worker would pass again at once";
+}
+
 // A real worker on a simulated FTDI cable, on the fake clock that does not
 // move: only a wake-up (or the longest sleep, 2 s) ends its sleep.
 TEST_F(WaitBoundTest, ASleepingFtdiWorkerIsWokenByBytesAndByItsCtsLine) {
