@@ -120,42 +120,79 @@ INSTANTIATE_TEST_SUITE_P(
             "HKR27i", 6, "Tremosal 27HKRi", ParamTab::Erweitert, "NEdPreset", "2.5", {0x31, 0x30, 0x30}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The 27HKRi has no tolerance locks, and its page hides their boxes ("ABS",
-// "Tol", "SetTol"): whatever the gauge reports there, the page keeps those
-// bits clear and a send writes them clear; the boxes it shows each toggle
-// their own bit.
-TEST_F(ParamPagesRadio, HKR27iHiddenLockBitsStayClear) {
-    // Every lock of the first three characters set, the hidden ones too.
-    gauge.setLock({0x3F, 0x3F, 0x3F});
-    tDevice& d = Gauge(6, [this](const AntStickSimulator::Payload& p) { return gauge.answerOnAir(p); });
-    d.DeviceType = std::string("Tremosal 27HKRi");
+// A page that hides lock boxes (the 27HKRi's generic page has no "ABS",
+// "Tol" and "SetTol"; the 861HKR's dial page no scale division, MAX/MIN
+// and direction) keeps their bits as the gauge reported them: the page
+// read unchanged has nothing to send, and a send writes them back as read
+// with only the box the operator clicked changed.
+struct HiddenLocksCase {
+    const char* name;
+    std::uint8_t typeId;
+    const char* deviceType;
+    const char* edit;
+    std::vector<const char*> hiddenBoxes;
+    // The gauge's lock bytes, the hidden boxes' bits set.
+    std::array<std::uint8_t, 3> lock;
+    const char* clicked;  // a lock box the page shows
+    std::array<std::uint8_t, 3> clickedBit;
+};
+
+class HiddenLocks : public ParamPagesRadio, public ::testing::WithParamInterface<HiddenLocksCase> {};
+
+TEST_P(HiddenLocks, KeepWhatTheGaugeReported) {
+    const HiddenLocksCase& c = GetParam();
+    gauge.setLock(c.lock);
+    tDevice& d =
+        Gauge(c.typeId, [this](const AntStickSimulator::Payload& p) { return gauge.answerOnAir(p); });
+    d.DeviceType = std::string(c.deviceType);
     d.ValueFormat.Update([](tValueFormat& f) { f.Decimals = 3; });
     ASSERT_TRUE(Connect(d));
     ASSERT_TRUE(h.Open(d));
-    const auto locks = [&] { return h.pages->Context().Params.SperrBytes; };
-    const struct {
-        const char* box;
-        int tag;
-    } shown[] = {{"CBxLockUnlock", 0}, {"CBxOff", 1},     {"CBxMmInch", 2},    {"CBxFASet", 3},
-                 {"CBxResetNull", 10}, {"CBxPreset", 12}, {"CBxSetPreset", 13}};
-    for (const auto& b : shown) {
-        SCOPED_TRACE(b.box);
-        auto* box = h.Find<QCheckBox>(b.box);
-        ASSERT_TRUE(box->isVisible());
-        EXPECT_TRUE(box->isChecked()) << "the gauge reported it locked";
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
-        EXPECT_FALSE(IsLockBitSet(locks(), b.tag)) << locks();
-    }
-    for (const int hidden : {11, 20, 21})
-        EXPECT_FALSE(IsLockBitSet(locks(), hidden)) << hidden << " " << locks();
+    for (const char* name : c.hiddenBoxes) EXPECT_TRUE(h.Find<QCheckBox>(name)->isHidden()) << name;
+    auto* edit = h.Find<TNumEdit>(c.edit);
+    ASSERT_NE(edit, nullptr);
+    // The edit typed and typed back: the page is as read.
+    const QString read = edit->text();
+    PagesHarness::Type(*edit, "2.5");
+    PagesHarness::Type(*edit, read);
+    EXPECT_FALSE(h.send.isEnabled()) << "nothing changed; locks " << h.pages->Context().Params.SperrBytes;
+
+    auto* box = h.Find<QCheckBox>(c.clicked);
+    ASSERT_TRUE(box->isVisible());
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
     ASSERT_TRUE(h.send.isEnabled());
     QTest::mouseClick(&h.send, Qt::LeftButton);
     EXPECT_TRUE(h.messages.empty()) << (h.messages.empty() ? "" : h.messages.front());
-    const auto written = gauge.lock();
-    EXPECT_EQ(written[1] & 0x02, 0) << "ABS";
-    EXPECT_EQ(written[2] & 0x03, 0) << "Tol and SetTol";
-    EXPECT_EQ(written[0] & 0x0F, 0) << "the boxes cleared";
+    std::array<std::uint8_t, 3> expected = c.lock;
+    for (std::size_t i = 0; i < expected.size(); ++i) expected[i] ^= c.clickedBit[i];
+    EXPECT_EQ(gauge.lock(), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Pages, HiddenLocks,
+                         ::testing::Values(
+                             // Simple family: a lock character per byte; "ABS" is bit 1 of the
+                             // second, "Tol" and "SetTol" bits 0 and 1 of the third.
+                             HiddenLocksCase{"HKR27i",
+                                             6,
+                                             "Tremosal 27HKRi",
+                                             "NEdPreset",
+                                             {"CBxABS", "CBxTol", "CBxSetTol"},
+                                             {0x30, 0x32, 0x33},
+                                             "CBxLockUnlock",
+                                             {0x01, 0x00, 0x00}},
+                             // Extended family: a lock character per half byte; the scale
+                             // division is bit 3 of the third character (0x80 of the second
+                             // byte), MAX/MIN and direction bits 0 and 3 of the fourth (0x01,
+                             // 0x08 of the second byte).
+                             HiddenLocksCase{"HKR861",
+                                             11,
+                                             "Tremosal 861HKR",
+                                             "NEdPreset_DN5300W",
+                                             {"CBxSkalenteilung", "CbxMaxMin_DN5300W", "CBxDirection"},
+                                             {0x00, 0x89, 0x00},
+                                             "CBxLock_DN5300W",
+                                             {0x10, 0x00, 0x00}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The gauge stops answering in the middle of a read: the failed radio
 // transfer is shown with its own hint.

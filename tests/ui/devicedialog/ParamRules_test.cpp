@@ -152,9 +152,9 @@ TEST(ParamTabs, PagesDifferInLockResetAndRadioRefill) {
         bool refill;
     };
     const Case cases[] = {
-        {ParamTab::Erweitert, "000", true},    {ParamTab::Erweitert57HKR, "000", true},
+        {ParamTab::Erweitert, "", true},       {ParamTab::Erweitert57HKR, "000", true},
         {ParamTab::Erweitert61HKR, "", false}, {ParamTab::Erweitert730HKR, "0", true},
-        {ParamTab::DN5300W, "00000", true},    {ParamTab::Rivulan, "", true},
+        {ParamTab::DN5300W, "", true},         {ParamTab::Rivulan, "", true},
         {ParamTab::K7305, "", true},
     };
     for (const Case& c : cases) {

@@ -41,6 +41,10 @@ bool SameLockText(std::string_view a, std::string_view b) {
     return true;
 }
 
+void KeepLocksAsRead(std::string& sperrBytes, const std::string& read) {
+    if (SameLockText(sperrBytes, read)) sperrBytes = read;
+}
+
 std::string ResetLockText(std::string_view reset, std::string_view current) {
     std::string out(reset);
     if (current.size() > reset.size()) out.append(current.substr(reset.size()));

@@ -36,6 +36,10 @@ bool SameLockText(std::string_view a, std::string_view b);
 // holds no lock.
 bool IsLockBitSet(std::string_view sperrBytes, int tag);
 
+// Locks as read (a box set and cleared again padded the text): `sperrBytes`
+// becomes the text the gauge reported, so nothing is to be sent for them.
+void KeepLocksAsRead(std::string& sperrBytes, const std::string& read);
+
 // The lock text a page starts from before it reads its boxes: `reset` over
 // the characters the page's boxes cover; characters the gauge reported
 // beyond them are kept, so that reading a page never drops locks it does

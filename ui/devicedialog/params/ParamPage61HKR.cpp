@@ -93,10 +93,7 @@ bool ParamPage61HKR::GetAndCtrl(bool formatNew) {
     // text is padded before a bit is set.
     ReadLocks(*ui_->TShSperre1_61HKR, false, ctx_.Params.SperrBytes);
     ReadLocks(*ui_->TShSperre2_61HKR, false, ctx_.Params.SperrBytes);
-    // Locks as read (a box set and cleared again padded the text): the text
-    // the gauge reported, so nothing is to be sent for them.
-    if (SameLockText(ctx_.Params.SperrBytes, ctx_.ParamsOld.SperrBytes))
-        ctx_.Params.SperrBytes = ctx_.ParamsOld.SperrBytes;
+    KeepLocksAsRead(ctx_.Params.SperrBytes, ctx_.ParamsOld.SperrBytes);
     return ok;
 }
 

@@ -24,6 +24,10 @@ namespace quorix {
 
 namespace {
 
+// The five lock characters the page's boxes cover: a shorter text the gauge
+// reports is taken padded with "no lock", as the page's boxes read it.
+constexpr std::string_view kLockTextPadding = "00000";
+
 // Auto-off minutes as the gauge keeps them: three digits. A page that was
 // not changed then compares equal with what was read; none for a text that
 // is no number.
@@ -131,7 +135,7 @@ void ParamPageDN5300W::Refresh(int deviceIndex, int /*par*/) {
         // Texts the reading writes in full length are taken in that length,
         // so that an unchanged page compares equal with what was read.
         if (const auto padded = PaddedMinutes(ctx_.Params.OffMinutes)) ctx_.Params.OffMinutes = *padded;
-        ctx_.Params.SperrBytes = ResetLockText(ctx_.Params.SperrBytes, RulesOf(Tab()).SperrReset);
+        ctx_.Params.SperrBytes = ResetLockText(ctx_.Params.SperrBytes, kLockTextPadding);
         ctx_.ParamsOld = ctx_.Params;
         records_->ShowChosen();
 
@@ -201,6 +205,7 @@ bool ParamPageDN5300W::GetAndCtrl(bool formatNew) {
     p.SperrBytes = ResetLockText(RulesOf(Tab()).SperrReset, p.SperrBytes);
     ReadLocks(*ui_->TShSperre1_DN5300W, false, p.SperrBytes);
     ReadLocks(*ui_->TShSperre2_DN5300W, false, p.SperrBytes);
+    KeepLocksAsRead(p.SperrBytes, ctx_.ParamsOld.SperrBytes);
     return ok;
 }
 

@@ -43,7 +43,7 @@ void ParamPageGeneric::Refresh(int deviceIndex, int /*par*/) {
         const bool inch = Inch();
         for (QWidget* w : {ui_->LblInch1, ui_->LblInch2, ui_->LblMaxTolInch}) w->setVisible(inch);
         for (QWidget* w : {ui_->LblMm1, ui_->LblMm2, ui_->LblMaxTolMm}) w->setVisible(!inch);
-        const rPresetTol& r = ctx_.Params.PresetTol[0];
+        rPresetTol& r = ctx_.Params.PresetTol[0];
         ShowValue(*ui_->NEdPreset, r.Preset, r.Format);
         if (!ui_->PnlTol->isHidden()) {
             ShowValue(*ui_->NEdTol1, r.Tol1, r.Format);
@@ -51,23 +51,33 @@ void ParamPageGeneric::Refresh(int deviceIndex, int /*par*/) {
             SetRadioIndex(*ui_->RGpWarngrenzen, r.TolW);
         }
         RefreshLocks(*ui_->FlPFunktSperren, false);
+        // The values in the length the page reads them back ("12.500" as
+        // "+0012.500"), and that copy as the one read: an unchanged page
+        // compares equal with it, and a send writes only what was changed.
+        TakeShownValues(r, !ui_->PnlTol->isHidden());
+        ctx_.ParamsOld = ctx_.Params;
         ctx_.State.DoGetDeviceParams = true;
     }
     FinishFrame(true);
+}
+
+void ParamPageGeneric::TakeShownValues(rPresetTol& r, bool withTol) const {
+    r.Preset = ReadValue(*ui_->NEdPreset, r.Format, true);
+    if (withTol) {
+        r.Tol1 = ReadValue(*ui_->NEdTol1, r.Format, true);
+        r.Tol0 = ReadValue(*ui_->NEdTol0, r.Format, true);
+    }
 }
 
 bool ParamPageGeneric::GetAndCtrl(bool formatNew) {
     rPresetTol& r = ctx_.Params.PresetTol[0];
     const bool withTol = !ui_->PnlTol->isHidden();
     if (ctx_.State.DoGetDeviceParams) {
-        r.Preset = ReadValue(*ui_->NEdPreset, r.Format, true);
-        if (withTol) {
-            r.Tol1 = ReadValue(*ui_->NEdTol1, r.Format, true);
-            r.Tol0 = ReadValue(*ui_->NEdTol0, r.Format, true);
-            // No button chosen (the gauge reported limits the page has no
-            // entry for): the reported value stays.
+        TakeShownValues(r, withTol);
+        // No button chosen (the gauge reported limits the page has no
+        // entry for): the reported value stays.
+        if (withTol)
             if (const int i = RadioIndex(*ui_->RGpWarngrenzen); i >= 0) r.TolW = i;
-        }
         if (formatNew) {
             ShowFormatted(*ui_->NEdPreset, r.Preset, r.Format);
             if (withTol) {
@@ -77,6 +87,7 @@ bool ParamPageGeneric::GetAndCtrl(bool formatNew) {
         }
         ctx_.Params.SperrBytes = ResetLockText(RulesOf(Tab()).SperrReset, ctx_.Params.SperrBytes);
         ReadLocks(*ui_->FlPFunktSperren, false, ctx_.Params.SperrBytes);
+        KeepLocksAsRead(ctx_.Params.SperrBytes, ctx_.ParamsOld.SperrBytes);
     }
     bool ok = true;
     if (withTol) {

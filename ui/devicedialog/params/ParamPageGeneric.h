@@ -25,6 +25,9 @@ class ParamPageGeneric final : public ParamPage {
     Ui::ParamPageGeneric& ui() { return *ui_; }
 
   private:
+    // The preset (and with `withTol` the tolerances) as the edits read them.
+    void TakeShownValues(rPresetTol& r, bool withTol) const;
+
     std::unique_ptr<Ui::ParamPageGeneric> ui_;
     int lockBoxTop_ = 0;
 };

@@ -58,11 +58,15 @@ std::optional<ParamTab> RefreshPageOf(tDeviceParamsType type) {
 }
 
 const ParamPageRules& RulesOf(ParamTab tab) {
-    static const ParamPageRules generic{.SperrReset = "000"};
+    // The generic page (a 27HKRi hides three of its boxes) and the dial
+    // page (a family hides the boxes it has no function for) keep the bits
+    // of hidden boxes as the gauge reported them: a send changes only what
+    // the operator changed.
+    static const ParamPageRules generic{.SperrReset = ""};
     static const ParamPageRules hkr57{.SperrReset = "000"};
     static const ParamPageRules rivulan{.SperrReset = ""};
     static const ParamPageRules k7305{.SperrReset = ""};
-    static const ParamPageRules dn5300w{.SperrReset = "00000"};
+    static const ParamPageRules dn5300w{.SperrReset = ""};
     static const ParamPageRules hkr61{.SperrReset = "", .RefillsOnRadioWrite = false};
     static const ParamPageRules hkr730{.SperrReset = "0"};
     static const ParamPageRules none{.SperrReset = ""};
