@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "engine/datamodule/TD.h"
 #include "engine/device/Device.h"
 #include "engine/devicelinks/DeviceLinkOps.h"
+#include "engine/workers/DeviceWorkers.h"
 #include "foundation/HeadlessMainLoop.h"
 #include "foundation/RecordingPoster.h"
 #include "foundation/WindowMessages.h"
@@ -50,8 +52,22 @@ class RadioFlowTest : public DataModuleTest {
         e.loop = &loop;
         e.openableCom12 = [] { return std::vector<int>{}; };
         e.bluetoothPorts = [] { return std::vector<int>{}; };
-        e.pass = [](tDevice&, int, tDeviceWorkEnv&) { return true; };
+        e.pass = [this](tDevice&, int, tDeviceWorkEnv&) {
+            ++passes;
+            return sleepLong ? tPassWait(tDeviceWorkers::kLongestSleep, -1) : tPassWait(true);
+        };
         return e;
+    }
+    // The gauge's worker, asleep for its longest sleep after each pass, has
+    // just run one: a pass soon after it was woken.
+    bool FreshPass(const tDevice& dev) {
+        const int before = passes.load();
+        d->Workers().Wake(dev.LstDeviceIndex);
+        return Eventually([&] { return passes.load() > before; }, 2s);
+    }
+    // Well under the worker's sleep (2 s), loose enough for a loaded machine.
+    bool WokenSince(int before) {
+        return Eventually([&] { return passes.load() > before; }, 1000ms);
     }
     void MakeFlows(tDevice& dev) { flows = std::make_unique<PairingFlows>(*d, dev, person, header, cancel); }
     bool Run(std::uint64_t ms) { return RunFlow(*flows, clock, loop, ms, each); }
@@ -65,6 +81,8 @@ class RadioFlowTest : public DataModuleTest {
     bool cancel = false;
     std::unique_ptr<PairingFlows> flows;
     std::function<void()> each;
+    std::atomic<int> passes{0};
+    std::atomic<bool> sleepLong{false};
 };
 
 // ---- FM2 -------------------------------------------------------------------
@@ -234,6 +252,32 @@ TEST_F(Fm2Flows, TheTimeoutIsSentOnlyWhenItChangedAndKeptOnlyWhenConfirmed) {
     }
 }
 
+// A time-out the transmitter confirmed, and the one an unpairing clears,
+// reach the gauge's sleeping worker at once: its sleep follows the time-out.
+TEST_F(Fm2Flows, TheTimeoutTheTransmitterTookWakesTheSleepingWorker) {
+    for (const bool unpair : {false, true}) {
+        SCOPED_TRACE(unpair ? "unpairing" : "new time-out confirmed");
+        TearDown();
+        person = PairingPerson{};
+        tDevice& dev = Fm2Gauge("A17");
+        ASSERT_TRUE(DeviceOpen(dev, d->Messplatz(), false, d->LinkEnv()));
+        sleepLong = true;
+        d->StartThread(dev.LstDeviceIndex);
+        header.TimeoutText = Seconds(60);
+        person.onWindow = [&](const PairingPerson::Window&) {
+            flows->SetSendRequestResult(true);
+            return true;
+        };
+        ASSERT_TRUE(FreshPass(dev));
+        const int before = passes.load();
+        ASSERT_TRUE(unpair ? flows->Click() : flows->StartSendRequestTimeout());
+        ASSERT_TRUE(Run(3000));
+        EXPECT_EQ(dev.RequestTimeout, unpair ? 0 : 60);
+        EXPECT_TRUE(WokenSince(before));
+        sleepLong = false;
+    }
+}
+
 // ---- blue-DAT --------------------------------------------------------------
 
 const char* const kSimFile = QUORIX_BLUEDAT_SIM_FILE;
@@ -348,6 +392,30 @@ TEST_F(BlueDatFlows, ATransmitterThatNeverSwitchesOffAfterTheSendIsAFailure) {
         }
         each = nullptr;
     }
+}
+
+// A time-out the transmitter took (switched off when told to shut down)
+// reaches the gauge's sleeping worker at once.
+TEST_F(BlueDatFlows, TheTimeoutTheTransmitterTookWakesTheSleepingWorker) {
+    tDevice& dev = BlueDatGauge("BD1001");
+    tBlueDatDevice& link = *dev.BlueDatDevice;
+    ASSERT_TRUE(DeviceOpen(dev, d->Messplatz(), false, d->LinkEnv()));
+    link.IsOn = true;
+    each = [&] {
+        if (!person.infos.empty() && person.infos.back() == "~Bitte warten.") link.IsOn = false;
+    };
+    person.onWindow = [](const PairingPerson::Window&) { return true; };
+    sleepLong = true;
+    d->StartThread(dev.LstDeviceIndex);
+    ASSERT_TRUE(FreshPass(dev));
+    const int before = passes.load();
+    ASSERT_TRUE(flows->StartSendRequestTimeout());
+    ASSERT_TRUE(Run(30000));
+    EXPECT_EQ(flows->Result(), srOk);
+    EXPECT_EQ(dev.RequestTimeout, 60);
+    EXPECT_TRUE(WokenSince(before));
+    sleepLong = false;
+    each = nullptr;
 }
 
 // A receiver pulled while the dialog waits for it to finish never

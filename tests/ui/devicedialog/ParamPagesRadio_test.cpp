@@ -51,6 +51,8 @@ struct RadioCase {
     // The lock bytes the gauge reports, in its family's layout, with no
     // bit of a box the page hides set.
     std::array<std::uint8_t, 3> lock;
+    // Paired at this station before (a 57HKR has its page only then).
+    bool wasPaired = false;
 };
 
 class RadioFamilies : public ParamPagesRadio, public ::testing::WithParamInterface<RadioCase> {};
@@ -61,6 +63,7 @@ TEST_P(RadioFamilies, ReadChangeSendAndReadBackOverTheStick) {
     tDevice& d =
         Gauge(c.typeId, [this](const AntStickSimulator::Payload& p) { return gauge.answerOnAir(p); });
     d.DeviceType = std::string(c.deviceType);
+    d.AntDevice_->SetWasPaired(c.wasPaired);
     // A radio gauge's values carry the decimals of its display; its first
     // measured value has set them before the dialog opens.
     d.ValueFormat.Update([](tValueFormat& f) { f.Decimals = 3; });
@@ -117,7 +120,29 @@ INSTANTIATE_TEST_SUITE_P(
                   "2.5",
                   {0x12, 0x34, 0x50}},
         RadioCase{
-            "HKR27i", 6, "Tremosal 27HKRi", ParamTab::Erweitert, "NEdPreset", "2.5", {0x31, 0x30, 0x30}}),
+            "HKR27i", 6, "Tremosal 27HKRi", ParamTab::Erweitert, "NEdPreset", "2.5", {0x31, 0x30, 0x30}},
+        RadioCase{"HKR57",
+                  5,
+                  "Varlo 57HKR",
+                  ParamTab::Erweitert57HKR,
+                  "NEdOrigin_57HKR",
+                  "2.5",
+                  {0x31, 0x30, 0x30},
+                  true},
+        RadioCase{"DN5300WComparator",
+                  7,
+                  "Dornatrix 5300W",
+                  ParamTab::DN5300W,
+                  "NEdPreset_DN5300W",
+                  "2.5",
+                  {0x10, 0x00, 0x00}},
+        RadioCase{"Touch3485",
+                  12,
+                  "Brakenol 3485R (Touch)",
+                  ParamTab::DN5300W,
+                  "NEdPreset_DN5300W",
+                  "2.5",
+                  {0x10, 0x00, 0x00}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A page that hides lock boxes (the 27HKRi's generic page has no "ABS",

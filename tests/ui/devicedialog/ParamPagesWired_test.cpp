@@ -647,19 +647,20 @@ TEST_F(ParamPagesWired, AValueTheGaugeRejectsIsReadBackAndCalledNotPlausible) {
     EXPECT_FALSE(pages->Sending());
 }
 
-// Failures during a send: each shows the time-out message once and ends the
-// send; nothing is read back. (A gauge that rejects a write is no time-out:
+// A gauge that falls silent during a send: the time-out message shows once
+// and the send ends; nothing is read back. Whether the exchange or the
+// send's own wait gives up first depends on the description's answer wait.
+// (A gauge that rejects a write is no time-out:
 // AValueTheGaugeRejectsIsReadBackAndCalledNotPlausible.)
 struct FailCase {
     const char* name;
-    bool silent;       // the gauge stops answering
     int answerWaitMs;  // the description's answer wait
 };
 
 TEST_F(ParamPagesWired, AFailedSendShowsTheTimeoutOnceAndReadsNothingBack) {
     const FailCase cases[] = {
-        {"gauge falls silent: the exchange reports it (WParam 1)", true, 500},
-        {"gauge falls silent beyond the send's wait: aborted", true, 30000},
+        {"the exchange reports it (WParam 1)", 500},
+        {"beyond the send's wait: aborted", 30000},
     };
     for (const FailCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -671,7 +672,7 @@ TEST_F(ParamPagesWired, AFailedSendShowsTheTimeoutOnceAndReadsNothingBack) {
         ASSERT_TRUE(Open());
         Type(*Find<TNumEdit>("NEdTol1_57HKR"), "0.03");
         ASSERT_TRUE(send.isEnabled());
-        gauge->setSilent(c.silent);
+        gauge->setSilent(true);
         Sent();
         const std::uint64_t start = context.clock.nowMs();
         QTest::mouseClick(&send, Qt::LeftButton);
