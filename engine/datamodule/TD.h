@@ -483,6 +483,9 @@ class TD final : public tDeviceContext {
     // Tells the operator once about FTDI cables refused to this user, after
     // a build; said again only after a build found none.
     void reportRefusedFtdiCables();
+    // Tells the operator once that PORTS.INI cannot be read (the map read
+    // before stays), and again only after it was read.
+    void reportUnreadablePortsIni(bool read);
     void addRadioDevices(bool ant, bool fm2, bool blueDat, bool bthCom,
                          const std::function<void()>& stopWhenCleared);
     void freeLinks();
@@ -534,9 +537,14 @@ class TD final : public tDeviceContext {
     // such a cable stays a device even when its description is unknown.
     std::vector<std::string> knownFtdiSerials_;
     bool ftdiRefusalSaid_ = false;
+    bool portsUnreadableSaid_ = false;
     // A set was built since the last clear: its clear saves the temporary
     // station file even when the set is empty.
     bool setBuilt_ = false;
+    // The temporary station file's bytes a failed save could not write: the
+    // next build reads these, not the older file, so a full or read-only
+    // data folder does not take the set back to an earlier state.
+    std::optional<std::string> unsavedTmp_;
     // A build runs (set and station settings still incomplete): neither a
     // clear nor a save writes the set now.
     bool building_ = false;

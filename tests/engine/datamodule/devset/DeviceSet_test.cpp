@@ -171,6 +171,65 @@ TEST_F(DeviceSetTest, EveryRebuildReadsPortsIniAgain) {
     for (const auto& [com, path] : savedMap) ComPortMap::global().set(com, path);
 }
 
+// A PORTS.INI that cannot be read at a rebuild (replaced by hand, a failing
+// disk) keeps the COM numbers read before: the gauge at COM2 stays in the
+// set. The operator is told once, and again only after it read again.
+TEST_F(DeviceSetTest, AnUnreadablePortsIniKeepsTheComNumbersReadBefore) {
+    namespace fs = std::filesystem;
+    int master = -1;
+    int slave = -1;
+    std::array<char, 256> name{};
+    ASSERT_EQ(::openpty(&master, &slave, name.data(), nullptr, nullptr), 0);
+    ::close(slave);
+    const auto savedMap = ComPortMap::global().entries();
+    tDataModuleEnv e = env();
+    e.poster = &poster;
+    e.loop = &loop;
+    e.messageBoxes = &boxes;
+    e.pass = [](tDevice&, int, tDeviceWorkEnv&) { return true; };
+    TD d(e);
+    const auto rs232Ports = [&d] {
+        std::vector<std::string> ports;
+        for (int i = 0; i < d.LstDevices.Count(); ++i)
+            if (d.LstDevices.At(i).InterfaceType_ == itRS232) ports.push_back(d.LstDevices.At(i).PortName());
+        return ports;
+    };
+    const auto notices = [&] {
+        std::size_t n = 0;
+        for (const WindowMessage& m : poster.messagesOf(WM_ERRORMSG))
+            if (m.lParam < 0 && m.payload.find("PORTS.INI") != std::string::npos) ++n;
+        return n;
+    };
+    ASSERT_TRUE(WriteComPortEntry(dataDir(), 2, name.data()));
+    d.GetDevices(true, false, false, false, false, false, false);
+    ASSERT_EQ(rs232Ports(), std::vector<std::string>{"COM2"});
+
+    const std::string ports = PortsIniPath(dataDir());
+    fs::rename(ports, ports + ".moved");
+    fs::create_directory(ports);  // not a file
+    for (int rebuild = 0; rebuild < 2; ++rebuild) {
+        d.ClearDevices();
+        d.GetDevices(true, false, false, false, false, false, false);
+        EXPECT_EQ(rs232Ports(), std::vector<std::string>{"COM2"});
+        EXPECT_EQ(notices(), 1u);
+    }
+
+    fs::remove(ports);
+    fs::rename(ports + ".moved", ports);
+    d.ClearDevices();
+    d.GetDevices(true, false, false, false, false, false, false);
+    fs::remove(ports);
+    fs::create_directory(ports);
+    d.ClearDevices();
+    d.GetDevices(true, false, false, false, false, false, false);
+    EXPECT_EQ(notices(), 2u);
+    d.ClearDevices();
+
+    ::close(master);
+    ComPortMap::global().reset();
+    for (const auto& [com, path] : savedMap) ComPortMap::global().set(com, path);
+}
+
 // A steute receiver plugged in while the program runs is found at the next
 // rebuild, as at the start: the build looks for it on the serial ports
 // again, and the presses of its switches arrive. The receiver is the
