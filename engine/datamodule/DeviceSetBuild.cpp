@@ -372,8 +372,11 @@ void TD::ClearDevices() {
         // station with an empty one. A set still being built (the clear
         // handled in one of the build's waits) is not saved either: its
         // devices do not have their station settings yet, and the station
-        // stays as it was kept. Only a written file is read back.
-        if (!building_ && (setBuilt_ || LstDevices.Count() > 0) && SaveQzcToIni(true)) TmpSaved = true;
+        // stays as it was kept. A save that failed has kept the running
+        // configuration in memory (and said so): the next build reads
+        // that, never an older file.
+        if (!building_ && (setBuilt_ || LstDevices.Count() > 0) && (SaveQzcToIni(true) || unsavedTmp_))
+            TmpSaved = true;
         setBuilt_ = false;
         // What was kept per device number belongs to this set: the next set
         // may give the numbers to other devices.

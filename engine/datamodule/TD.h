@@ -138,6 +138,7 @@ struct tDataModuleEnv {
     static tDataModuleEnv FromProcess();
 };
 
+class tPgIniFile;
 class tDataModuleBoxHost;
 class tDataModuleExcelHost;
 class tDataModuleRadioHost;
@@ -494,8 +495,18 @@ class TD final : public tDeviceContext {
     tAntUSBSticks& antSticks() const { return *env_.antSticks; }
     void applyKeyboardSettings();
     void loadFromIniReadOnly();
-    // Tells the operator that a file could not be written.
-    void reportSaveFailure(const std::string& path, const std::string& why);
+    // Tells the operator that a file could not be written; with
+    // `keptInMemory` also that the next build sets the devices up from the
+    // running configuration.
+    void reportSaveFailure(const std::string& path, const std::string& why, bool keptInMemory = false);
+    // What a station file holds of the running configuration.
+    void writeStation(tPgIniFile& ini) const;
+    // Keeps the running configuration for the next build when the
+    // temporary station file cannot be written.
+    void holdUnsavedTmp();
+    // The running configuration kept in its place, for a read of the
+    // temporary station file; nullptr: the file is read.
+    const std::string* heldTmp(bool tmp) const { return tmp && unsavedTmp_ ? &*unsavedTmp_ : nullptr; }
     void setUpValueOutput();
     // Keeps the radio events away from the device list while it changes:
     // detached for the guard's life, attached to the new list after.

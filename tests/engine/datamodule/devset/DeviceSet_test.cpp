@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "foundation/RecordingPoster.h"
 #include "foundation/WindowMessages.h"
 #include "links/serial/ComPortMapFile.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/serial/ComPortMap.h"
 #include "sim/ftdi/SimFtBus.h"
 #include "sim/steute/SteuteReceiverSimulator.h"
@@ -517,6 +519,66 @@ TEST_F(DeviceSetTest, AfterAClearTheTemporaryFileIsLaidOverTheStationFile) {
     EXPECT_NE(stationFile(*d).find("DeviceName=Saved"), std::string::npos);
 }
 
+// A temporary station file that cannot be written (its replacement blocked,
+// or the file unreadable and not removable) must not take the set back to
+// the one last written: the next build sets the devices up as they ran, and
+// the operator is told. Once the folder takes the file again it is written.
+TEST_F(DeviceSetTest, AFailedTemporarySaveStillRebuildsTheRunningConfiguration) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& tmp)> block;
+        std::function<void(const std::string& tmp)> unblock;
+    };
+    const Case cases[] = {
+        {"ReplacementBlocked", [](const std::string& tmp) { fs::create_directory(atomicTempName(tmp)); },
+         [](const std::string& tmp) { fs::remove(atomicTempName(tmp)); }},
+        {"Unreadable",
+         [](const std::string& tmp) {
+             fs::remove(tmp);
+             fs::create_directories(tmp + "/inside");
+         },
+         [](const std::string& tmp) { fs::remove_all(tmp); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = makeD();
+        const auto last = [&d]() -> tDevice& { return d->LstDevices.At(d->LstDevices.Count() - 1); };
+        build(*d);
+        ASSERT_TRUE(d->CreateNewBThComDevice());
+        last().DeviceName = "Written";
+        d->ClearDevices();
+        ASSERT_TRUE(d->TmpSaved);
+        build(*d);
+        ASSERT_EQ(last().DeviceName, "Written");
+        ASSERT_TRUE(d->CreateNewBThComDevice());
+        last().DeviceName = "Added since";
+
+        const std::string tmp = d->TmpQzcFileName();
+        c.block(tmp);
+        boxes.shown.clear();
+        d->ClearDevices();
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_NE(boxes.shown[0].find("Datei nicht gespeichert!\n" + tmp), std::string::npos)
+            << boxes.shown[0];
+        EXPECT_NE(boxes.shown[0].find("bleiben für den nächsten Aufbau erhalten"), std::string::npos)
+            << boxes.shown[0];
+        build(*d);
+        ASSERT_EQ(d->LstBThComDevices.size(), 2u);
+        EXPECT_EQ(last().DeviceName, "Added since");
+
+        c.unblock(tmp);
+        boxes.shown.clear();
+        d->ClearDevices();
+        EXPECT_TRUE(boxes.shown.empty());
+        EXPECT_NE(iniText(tmp).find("DeviceName=Added since"), std::string::npos);
+        build(*d);
+        EXPECT_EQ(last().DeviceName, "Added since");
+        d.reset();
+        fs::remove(tmp);
+    }
+}
+
 TEST_F(DeviceSetTest, ABadDeviceSectionIsLoggedAndTheNextDeviceStillReads) {
     auto d = makeD();
     com12 = {};
@@ -777,7 +839,8 @@ TEST_F(DeviceSetTest, AFileThatCannotBeWrittenIsShownAndKeptAsItWas) {
     for (const std::string& f : files) std::filesystem::create_directories(f + ".tmp~");
     const std::string station = test::readBytes(d->Settings.QzcFileName);
     const std::string program = test::readBytes(iniName());
-    d->LstDevices.At(0).DeviceName = "Lost";
+    const std::string tmp = test::readBytes(d->TmpQzcFileName());
+    d->LstDevices.At(0).DeviceName = "Unsaved";
     d->SetMessplatz(7);
     EXPECT_FALSE(d->SaveQzcToIni(false));
     EXPECT_FALSE(d->SaveToIni());
@@ -789,12 +852,14 @@ TEST_F(DeviceSetTest, AFileThatCannotBeWrittenIsShownAndKeptAsItWas) {
     }
     EXPECT_EQ(test::readBytes(d->Settings.QzcFileName), station);
     EXPECT_EQ(test::readBytes(iniName()), program);
+    EXPECT_EQ(test::readBytes(d->TmpQzcFileName()), tmp);
 
-    // The temporary file still holds the last configuration written to it.
+    // The next build sets the devices up as they ran, not as the older
+    // temporary file has them.
     for (const std::string& f : files) std::filesystem::remove_all(f + ".tmp~");
     build(*d);
     ASSERT_EQ(d->LstDevices.Count(), 1);
-    EXPECT_EQ(d->LstDevices.At(0).DeviceName, "Kept");
+    EXPECT_EQ(d->LstDevices.At(0).DeviceName, "Unsaved");
 }
 
 TEST_F(DeviceSetTest, AClearKeepsHandlersOutAndNoDeviceOnAFreedLinkWhileItPumps) {
