@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QWidget>
 
 #include "engine/device/Device.h"
 #include "engine/dispatch/ValueDispatch.h"
@@ -18,9 +19,12 @@ namespace {
 
 // A dialog or message box of the program (modal, or a notice that raised
 // itself) has the keys now: values for the keyboard must not be typed in.
+// With another program's window active the keys go there, even while a box
+// of ours waits behind it.
 bool OwnWindowActive() {
-    return QApplication::activeModalWidget() != nullptr ||
-           qobject_cast<QDialog*>(QApplication::activeWindow()) != nullptr;
+    QWidget* active = QApplication::activeWindow();
+    return active != nullptr &&
+           (QApplication::activeModalWidget() != nullptr || qobject_cast<QDialog*>(active) != nullptr);
 }
 
 tDataModuleEnv WithOwnWindows(tDataModuleEnv env) {

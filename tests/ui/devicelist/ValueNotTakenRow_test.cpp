@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QColor>
 #include <QLabel>
 #include <QMessageBox>
@@ -107,6 +108,8 @@ TEST_F(ValueNotTakenRowTest, AValueForTheKeyboardIsNotTypedIntoTheProgramsOwnBox
         QMessageBox notice(QMessageBox::Information, QStringLiteral("Quorix"), QStringLiteral("Hinweis"));
         notice.setWindowModality(Qt::ApplicationModal);
         notice.show();
+        notice.activateWindow();
+        ASSERT_TRUE(loop.pumpUntil([&] { return QApplication::activeWindow() == &notice; }, 5000ms));
         request();
         ASSERT_TRUE(rowSays("Nicht getippt: ein Fenster des Programms ist aktiv")) << state();
         EXPECT_EQ(row->LedErrState->color(), QColor(255, 0, 0)) << state();
