@@ -175,9 +175,20 @@ bool AutostartLinkExists(std::string_view name, std::string& args) {
     return false;
 }
 
-bool CreateAutostartLink(const std::string& target, std::string_view name, std::string_view args) {
+std::string AutostartLinkFile(std::string_view name) {
+    return entryPath(SpecialFolder::Startup, name);
+}
+
+bool CreateAutostartLink(const std::string& target, std::string_view name, std::string_view args,
+                         std::string* why) {
+    const auto fail = [why](std::string reason) {
+        FrmDiag().AddLog("Autostart entry not written: " + reason);
+        if (why) *why = std::move(reason);
+        return false;
+    };
+    if (!isPlainName(name)) return fail("not a plain file name: " + std::string(name));
     const std::string path = entryPath(SpecialFolder::Startup, name);
-    if (!isPlainName(name) || path.empty()) return false;
+    if (path.empty()) return fail("no autostart folder");
     std::vector<std::string> argv{target};
     for (auto& a : splitAtBlanks(args)) argv.push_back(std::move(a));
     const std::string folder = std::filesystem::path(target).parent_path().string();
@@ -187,10 +198,7 @@ bool CreateAutostartLink(const std::string& target, std::string_view name, std::
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     std::string error;
-    if (!writeFileAtomically(path, text, error)) {
-        FrmDiag().AddLog("Autostart entry not written: " + error);
-        return false;
-    }
+    if (!writeFileAtomically(path, text, error)) return fail(error);
     return true;
 }
 

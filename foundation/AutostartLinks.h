@@ -17,8 +17,11 @@ bool AutostartLinkExists(std::string_view name, std::string& args);
 // Writes the user's entry starting `target` in its own folder with `args`
 // (split at blanks; each argument quoted as the entry format requires, so
 // no argument can change what is started). False when it cannot be written
-// or `name` is not a plain file name.
-bool CreateAutostartLink(const std::string& target, std::string_view name, std::string_view args);
+// or `name` is not a plain file name; `why` (when given) then says why.
+bool CreateAutostartLink(const std::string& target, std::string_view name, std::string_view args,
+                         std::string* why = nullptr);
+// The user's entry file of `name` (empty without an autostart folder).
+std::string AutostartLinkFile(std::string_view name);
 // Removes the entry from both folders where present; always true.
 bool DeleteAutostartLink(std::string_view name);
 

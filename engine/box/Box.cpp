@@ -179,11 +179,11 @@ void TBox::VSPortAxRxChar(std::string_view received) {
     for (int channel : requests) context_.host.BoxAnforderung(lstBoxIndex_, channel);
 }
 
-void TBox::SendDeviceMesswert(const BoxValue& value, const tAdditionalItems& items) {
-    if (!vsPort_ || boxType_ != btZBox2) return;
+bool TBox::SendDeviceMesswert(const BoxValue& value, const tAdditionalItems& items) {
+    if (!vsPort_ || boxType_ != btZBox2) return false;
     const std::string line = BoxValueLine(value, items, context_.clock.localNow(), formatSettings());
     std::lock_guard lock(mutex_);
-    writeLocked(line);
+    return writeLocked(line);
 }
 
 void TBox::ThreadExecute() {

@@ -71,8 +71,10 @@ class TBox {
 
     // Works a block of received characters (main thread).
     void VSPortAxRxChar(std::string_view received);
-    // Sends a gauge's value as an answer line (main thread).
-    void SendDeviceMesswert(const BoxValue& value, const tAdditionalItems& items);
+    // Sends a gauge's value as an answer line (main thread). False when the
+    // line went nowhere: no port, no client, or a client that does not take
+    // it (the line is then written whole later or not at all).
+    bool SendDeviceMesswert(const BoxValue& value, const tAdditionalItems& items);
     // One pass of the worker: waits for the port (see above), then reads.
     void ThreadExecute();
 

@@ -103,9 +103,11 @@ bool TBoxSet::OneBoxOpened() const {
     return false;
 }
 
-void TBoxSet::SendMwToBox(int boxIndex, const BoxValue& value, const tAdditionalItems& items) {
-    if (!validIndex(boxIndex) || !Settings.box[static_cast<std::size_t>(boxIndex)].virtualComActive) return;
-    if (TBox* box = Box(boxIndex)) box->SendDeviceMesswert(value, items);
+bool TBoxSet::SendMwToBox(int boxIndex, const BoxValue& value, const tAdditionalItems& items) {
+    if (!validIndex(boxIndex) || !Settings.box[static_cast<std::size_t>(boxIndex)].virtualComActive)
+        return false;
+    TBox* box = Box(boxIndex);
+    return box != nullptr && box->SendDeviceMesswert(value, items);
 }
 
 void TBoxSet::SwitchAnforderung(std::string_view switchId) {

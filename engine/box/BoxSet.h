@@ -41,8 +41,9 @@ class TBoxSet {
     bool OneBoxOpened() const;
 
     // Sends a gauge's value to box `boxIndex` when that box is active and
-    // created; other indexes are ignored.
-    void SendMwToBox(int boxIndex, const BoxValue& value, const tAdditionalItems& items);
+    // created. False when the value went nowhere: another index, a box
+    // switched off or not created, no client taking the line.
+    bool SendMwToBox(int boxIndex, const BoxValue& value, const tAdditionalItems& items);
     // A foot switch answered: every active, created box bound to that switch
     // and not told to ignore it requests its unblocked channels 1 to 8.
     void SwitchAnforderung(std::string_view switchId);

@@ -105,9 +105,10 @@ void TD::setUpValueOutput() {
                                        .Generation = [this] { return Generation(); },
                                        .StrErrTextFile = Texts.StrErrTxtDatei});
     keyboardOut_ = std::make_unique<tKeyboardOutput>(
-        LstDevices, tKeyboardOutputEnv{*env_.keyboard, Settings, *this, *env_.clock, nullptr});
-    targets_ =
-        std::make_unique<tOutputTargets>(*excelTarget_, *textFile_, *keyboardOut_, boxes_.get(), Settings);
+        LstDevices, tKeyboardOutputEnv{*env_.keyboard, Settings, *this, *env_.clock, nullptr,
+                                       env_.ownWindowActive, &Texts});
+    targets_ = std::make_unique<tOutputTargets>(*excelTarget_, *textFile_, *keyboardOut_, boxes_.get(),
+                                                Settings, &Texts);
     dispatch_ = std::make_unique<tValueDispatch>(LstDevices, Settings, Flags, *targets_);
     triggers_ = std::make_unique<tRequestTriggers>(
         LstDevices, *dispatch_, *targets_,

@@ -25,6 +25,8 @@ namespace {
 constexpr std::chrono::milliseconds kStickOpenBound{2000};
 // WM_ERRORMSG number of FTDI cables present but refused to this user.
 constexpr std::int32_t kErrFtdiRefused = 110;
+// WM_ERRORMSG number of a PORTS.INI that cannot be read.
+constexpr std::int32_t kErrPortsIniUnreadable = 112;
 
 // Thrown inside the build when a clear ran in one of its waits.
 struct ClearedDuringBuild {};
@@ -98,7 +100,7 @@ void TD::GetDevices(bool com, bool ftd2, bool ant, bool /*qzv*/, bool fm2, bool 
     building_ = true;
     Step("1");
     // A COM number given a device since the last build counts from now on.
-    ReloadComPortMap(env_.dataDir);
+    const bool portsRead = ReloadComPortMap(env_.dataDir);
     // No worker runs now: the flags set by the program entry and the
     // settings of the dialogs reach the links' environment here.
     refreshDeviceEnv();
@@ -158,6 +160,7 @@ void TD::GetDevices(bool com, bool ftd2, bool ant, bool /*qzv*/, bool fm2, bool 
     setBuilt_ = true;
     // Posted once the set is built: during the build the window drops it.
     if (ftd2) reportRefusedFtdiCables();
+    reportUnreadablePortsIni(portsRead);
     ctrlTimer_.Start();
     // The hook reports only the request keys the new set's gauges use.
     ActivateZorvHookTasten();
@@ -246,6 +249,22 @@ void TD::addFtdiDevices(const std::function<void()>& stopWhenCleared) {
         known.push_back(serial);
     }
     knownFtdiSerials_ = std::move(known);
+}
+
+void TD::reportUnreadablePortsIni(bool read) {
+    if (read) {
+        portsUnreadableSaid_ = false;
+        return;
+    }
+    // Once until it reads again: every rebuild would say it otherwise.
+    if (portsUnreadableSaid_) return;
+    portsUnreadableSaid_ = true;
+    const std::string text =
+        translator_->Translate("~PORTS.INI kann nicht gelesen werden; die COM-Nummern bleiben wie zuvor.",
+                               "_") +
+        "\n" + PortsIniPath(env_.dataDir);
+    ErrorTxt = text;
+    linkEnv_.Poster.post(WM_ERRORMSG, kErrPortsIniUnreadable, -1, text, Generation());
 }
 
 void TD::reportRefusedFtdiCables() {
@@ -353,8 +372,11 @@ void TD::ClearDevices() {
         // station with an empty one. A set still being built (the clear
         // handled in one of the build's waits) is not saved either: its
         // devices do not have their station settings yet, and the station
-        // stays as it was kept. Only a written file is read back.
-        if (!building_ && (setBuilt_ || LstDevices.Count() > 0) && SaveQzcToIni(true)) TmpSaved = true;
+        // stays as it was kept. A save that failed has kept the running
+        // configuration in memory (and said so): the next build reads
+        // that, never an older file.
+        if (!building_ && (setBuilt_ || LstDevices.Count() > 0) && (SaveQzcToIni(true) || unsavedTmp_))
+            TmpSaved = true;
         setBuilt_ = false;
         // What was kept per device number belongs to this set: the next set
         // may give the numbers to other devices.

@@ -50,10 +50,21 @@ struct StationCloser {
 };
 using StationIni = std::unique_ptr<tPgIniFile, StationCloser>;
 
+// A station held in memory: read from `bytes` (empty: none), never written.
+StationIni HeldStation(const std::string& bytes) {
+    // Named after no file: nothing is loaded, and the closer drops what
+    // was put in.
+    StationIni ini(new tPgIniFile(std::string()), StationCloser{true});
+    ini->LoadFromBytes(bytes);
+    return ini;
+}
+
 // Opens a station file; a file that exists but cannot be read gives nothing
 // (logged), and the caller goes on with what it has. Read-only, a missing
-// file gives nothing too.
-StationIni OpenStation(const std::string& path, bool readOnly) {
+// file gives nothing too. With `held` the running configuration that could
+// not be written stands in for the file.
+StationIni OpenStation(const std::string& path, bool readOnly, const std::string* held = nullptr) {
+    if (held != nullptr) return HeldStation(*held);
     std::error_code ec;
     if (readOnly && !std::filesystem::exists(path, ec)) return StationIni(nullptr, StationCloser{readOnly});
     try {
@@ -88,7 +99,8 @@ bool TD::SaveQzcToIni(bool tmp, bool replace) {
         ini = OpenStation(path, env_.readOnly);
     }
     if (!ini) {
-        reportSaveFailure(path, "not readable");
+        if (tmp) holdUnsavedTmp();
+        reportSaveFailure(path, "not readable", tmp);
         return false;
     }
     if (tmp || replace) {
@@ -97,45 +109,63 @@ bool TD::SaveQzcToIni(bool tmp, bool replace) {
         // fails keeps the previous one whole.
         while (!ini->Sections().empty()) ini->EraseSection(ini->Sections().front().Name);
     }
-    ini->WriteBool(kDefault, "ShowCom1", Settings.ShowCom[0]);
-    ini->WriteBool(kDefault, "ShowCom2", Settings.ShowCom[1]);
-    WriteStationBoxes(*ini, Settings);
-    ini->WriteBool(kDefault, "XlsGlobSlct", XlsGlobSlct);
-    ini->WriteBool(kDefault, "XlsGlobVorlageSlct", XlsGlobVorlageSlct);
-    ini->WriteString(kDefault, "XlsGlobVorlage", XlsGlobVorlage);
-    ini->WriteString(kDefault, "XlsGlobFile", XlsGlobFile);
-    for (int i = 0; i < LstDevices.Count(); ++i) LstDevices.At(i).SaveToOpenIni(*ini);
-
-    ini->WriteInteger(kDefault, "AntDeviceCount", static_cast<std::int32_t>(LstANTDevices_.size()));
-    for (const auto& link : LstANTDevices_) link->SaveToIni(*ini);
-    ini->WriteInteger(kDefault, "FM2DeviceCount", static_cast<std::int32_t>(LstFM2Devices.size()));
-    for (const auto& link : LstFM2Devices) link->SaveToIni(*ini);
-    // Without the binding no blue-DAT link was loaded: the count the file
-    // holds stays, so that a run without it costs no stored links.
-    if (blueDatLib_) {
-        ini->WriteInteger(kDefault, "BlueDatDeviceCount",
-                          static_cast<std::int32_t>(LstBlueDatDevices.size()));
-        for (const auto& link : LstBlueDatDevices) link->SaveToIni(*ini);
-    }
-    ini->WriteInteger(kDefault, "SteuteDeviceCount", static_cast<std::int32_t>(LstSteuteDevices.size()));
-    for (const auto& link : LstSteuteDevices) link->SaveToIni(*ini);
-    ini->WriteInteger(kDefault, "BThComDeviceCount", static_cast<std::int32_t>(LstBThComDevices.size()));
-    for (const auto& link : LstBThComDevices) link->SaveToIni(*ini);
-
+    writeStation(*ini);
     if (!ini->FlushBuffer()) {
         const std::string why = ini->LastError();
         // The file stays as it was: nothing is written when the object goes.
         ini->DiscardChanges();
-        reportSaveFailure(path, why);
+        if (tmp) unsavedTmp_ = ini->ToFileBytes();
+        reportSaveFailure(path, why, tmp);
         return false;
     }
+    if (tmp) unsavedTmp_.reset();
     return true;
 }
 
-void TD::reportSaveFailure(const std::string& path, const std::string& why) {
-    FrmDiag().AddLog("File not written: " + path + ": " + why);
+void TD::holdUnsavedTmp() {
+    auto ini = HeldStation({});
+    writeStation(*ini);
+    unsavedTmp_ = ini->ToFileBytes();
+}
+
+void TD::writeStation(tPgIniFile& ini) const {
+    ini.WriteBool(kDefault, "ShowCom1", Settings.ShowCom[0]);
+    ini.WriteBool(kDefault, "ShowCom2", Settings.ShowCom[1]);
+    WriteStationBoxes(ini, Settings);
+    ini.WriteBool(kDefault, "XlsGlobSlct", XlsGlobSlct);
+    ini.WriteBool(kDefault, "XlsGlobVorlageSlct", XlsGlobVorlageSlct);
+    ini.WriteString(kDefault, "XlsGlobVorlage", XlsGlobVorlage);
+    ini.WriteString(kDefault, "XlsGlobFile", XlsGlobFile);
+    for (int i = 0; i < LstDevices.Count(); ++i) LstDevices.At(i).SaveToOpenIni(ini);
+
+    ini.WriteInteger(kDefault, "AntDeviceCount", static_cast<std::int32_t>(LstANTDevices_.size()));
+    for (const auto& link : LstANTDevices_) link->SaveToIni(ini);
+    ini.WriteInteger(kDefault, "FM2DeviceCount", static_cast<std::int32_t>(LstFM2Devices.size()));
+    for (const auto& link : LstFM2Devices) link->SaveToIni(ini);
+    // Without the binding no blue-DAT link was loaded: the count the file
+    // holds stays, so that a run without it costs no stored links.
+    if (blueDatLib_) {
+        ini.WriteInteger(kDefault, "BlueDatDeviceCount", static_cast<std::int32_t>(LstBlueDatDevices.size()));
+        for (const auto& link : LstBlueDatDevices) link->SaveToIni(ini);
+    }
+    ini.WriteInteger(kDefault, "SteuteDeviceCount", static_cast<std::int32_t>(LstSteuteDevices.size()));
+    for (const auto& link : LstSteuteDevices) link->SaveToIni(ini);
+    ini.WriteInteger(kDefault, "BThComDeviceCount", static_cast<std::int32_t>(LstBThComDevices.size()));
+    for (const auto& link : LstBThComDevices) link->SaveToIni(ini);
+}
+
+void TD::reportSaveFailure(const std::string& path, const std::string& why, bool keptInMemory) {
+    FrmDiag().AddLog("File not written: " + path + ": " + why +
+                     (keptInMemory ? "; the running configuration is kept for the next build" : ""));
     if (env_.messageBoxes == nullptr) return;
-    env_.messageBoxes->ShowMsgDlg(SaveFailureText(path, why));
+    std::string text = SaveFailureText(path, why);
+    // The operator must know that the devices are set up again as they
+    // run now, though the file on disk is older.
+    if (keptInMemory)
+        text += "\n" +
+                translator_->Translate(
+                    "~Die Einstellungen der laufenden Geräte bleiben für den nächsten Aufbau erhalten.", "_");
+    env_.messageBoxes->ShowMsgDlg(text);
 }
 
 void TD::ShowOperatorMessage(const std::string& text) {
@@ -151,7 +181,7 @@ void TD::LoadShowComFromIni() {
     for (const bool tmp : {false, true}) {
         if (tmp && !TmpSaved) break;
         // Only read: a missing file is not made here.
-        auto ini = OpenStation(QzcPath(tmp), true);
+        auto ini = OpenStation(QzcPath(tmp), true, heldTmp(tmp));
         if (!ini) continue;
         Settings.ShowCom[0] = ini->ReadBool(kDefault, "ShowCom1", Settings.ShowCom[0]);
         Settings.ShowCom[1] = ini->ReadBool(kDefault, "ShowCom2", Settings.ShowCom[1]);
@@ -160,7 +190,7 @@ void TD::LoadShowComFromIni() {
 
 void TD::LoadQzcFromIni(bool tmp) {
     const std::string path = QzcPath(tmp);
-    auto ini = OpenStation(path, env_.readOnly);
+    auto ini = OpenStation(path, env_.readOnly, heldTmp(tmp));
     if (!ini) return;
     Settings.ShowCom[0] = ini->ReadBool(kDefault, "ShowCom1", Settings.ShowCom[0]);
     Settings.ShowCom[1] = ini->ReadBool(kDefault, "ShowCom2", Settings.ShowCom[1]);
@@ -205,7 +235,7 @@ void TD::LoadQzcFromIni(bool tmp) {
 }
 
 void TD::LoadAntDevicesFromIni(bool tmp) {
-    auto ini = OpenStation(QzcPath(tmp), env_.readOnly);
+    auto ini = OpenStation(QzcPath(tmp), env_.readOnly, heldTmp(tmp));
     if (!ini) return;
     for (int i = 0; i < tAntUSBSticks::kSlots; ++i)
         if (tAntUSBStick* stick = antSticks().Get(i)) stick->ClearAllAssigments();
@@ -217,7 +247,7 @@ void TD::LoadAntDevicesFromIni(bool tmp) {
 }
 
 void TD::LoadFM2DevicesFromIni(bool tmp) {
-    auto ini = OpenStation(QzcPath(tmp), env_.readOnly);
+    auto ini = OpenStation(QzcPath(tmp), env_.readOnly, heldTmp(tmp));
     if (!ini) return;
     for (auto& t : LstFM2Transceivers) t->ClearAllAssigments();
     const int n = LinkCount(*ini, "FM2DeviceCount");
@@ -232,7 +262,7 @@ void TD::LoadFM2DevicesFromIni(bool tmp) {
 
 void TD::LoadBlueDatDevicesFromIni(bool tmp) {
     if (!blueDatLib_) return;
-    auto ini = OpenStation(QzcPath(tmp), env_.readOnly);
+    auto ini = OpenStation(QzcPath(tmp), env_.readOnly, heldTmp(tmp));
     if (!ini) return;
     blueDatLib_->ClearAllAssigments();
     // A link's index names its channel (index mod 8): links beyond the
@@ -252,7 +282,7 @@ void TD::LoadBlueDatDevicesFromIni(bool tmp) {
 }
 
 void TD::LoadSteuteDevicesFromIni(bool tmp) {
-    auto ini = OpenStation(QzcPath(tmp), env_.readOnly);
+    auto ini = OpenStation(QzcPath(tmp), env_.readOnly, heldTmp(tmp));
     if (!ini) return;
     const int n = LinkCount(*ini, "SteuteDeviceCount");
     for (int i = 0; i < n; ++i) {
@@ -262,7 +292,7 @@ void TD::LoadSteuteDevicesFromIni(bool tmp) {
 }
 
 void TD::LoadBThComDevicesFromIni(bool tmp) {
-    auto ini = OpenStation(QzcPath(tmp), env_.readOnly);
+    auto ini = OpenStation(QzcPath(tmp), env_.readOnly, heldTmp(tmp));
     if (!ini) return;
     const int n = LinkCount(*ini, "BThComDeviceCount");
     for (int i = 0; i < n; ++i) {

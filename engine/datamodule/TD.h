@@ -129,6 +129,9 @@ struct tDataModuleEnv {
     // no station file, no temporary station file, no templates into the data
     // folder (the program's run that only sets up the ports).
     bool readOnly = false;
+    // True while one of the program's own windows is active (a message box,
+    // a dialog): values for the keyboard are not typed then. Default: never.
+    std::function<bool()> ownWindowActive;
     // Where a failure the operator must see goes (a station file or the
     // program INI that could not be written). Default: none shown, only
     // logged (command-line modes).
@@ -138,6 +141,7 @@ struct tDataModuleEnv {
     static tDataModuleEnv FromProcess();
 };
 
+class tPgIniFile;
 class tDataModuleBoxHost;
 class tDataModuleExcelHost;
 class tDataModuleRadioHost;
@@ -483,6 +487,9 @@ class TD final : public tDeviceContext {
     // Tells the operator once about FTDI cables refused to this user, after
     // a build; said again only after a build found none.
     void reportRefusedFtdiCables();
+    // Tells the operator once that PORTS.INI cannot be read (the map read
+    // before stays), and again only after it was read.
+    void reportUnreadablePortsIni(bool read);
     void addRadioDevices(bool ant, bool fm2, bool blueDat, bool bthCom,
                          const std::function<void()>& stopWhenCleared);
     void freeLinks();
@@ -491,8 +498,18 @@ class TD final : public tDeviceContext {
     tAntUSBSticks& antSticks() const { return *env_.antSticks; }
     void applyKeyboardSettings();
     void loadFromIniReadOnly();
-    // Tells the operator that a file could not be written.
-    void reportSaveFailure(const std::string& path, const std::string& why);
+    // Tells the operator that a file could not be written; with
+    // `keptInMemory` also that the next build sets the devices up from the
+    // running configuration.
+    void reportSaveFailure(const std::string& path, const std::string& why, bool keptInMemory = false);
+    // What a station file holds of the running configuration.
+    void writeStation(tPgIniFile& ini) const;
+    // Keeps the running configuration for the next build when the
+    // temporary station file cannot be written.
+    void holdUnsavedTmp();
+    // The running configuration kept in its place, for a read of the
+    // temporary station file; nullptr: the file is read.
+    const std::string* heldTmp(bool tmp) const { return tmp && unsavedTmp_ ? &*unsavedTmp_ : nullptr; }
     void setUpValueOutput();
     // Keeps the radio events away from the device list while it changes:
     // detached for the guard's life, attached to the new list after.
@@ -534,9 +551,14 @@ class TD final : public tDeviceContext {
     // such a cable stays a device even when its description is unknown.
     std::vector<std::string> knownFtdiSerials_;
     bool ftdiRefusalSaid_ = false;
+    bool portsUnreadableSaid_ = false;
     // A set was built since the last clear: its clear saves the temporary
     // station file even when the set is empty.
     bool setBuilt_ = false;
+    // The temporary station file's bytes a failed save could not write: the
+    // next build reads these, not the older file, so a full or read-only
+    // data folder does not take the set back to an earlier state.
+    std::optional<std::string> unsavedTmp_;
     // A build runs (set and station settings still incomplete): neither a
     // clear nor a save writes the set now.
     bool building_ = false;

@@ -57,7 +57,7 @@ int tValueDispatch::SendNewMw(int deviceIndex) {
                 if (!targets_.SendMwToKeybd(device, deviceIndex)) result = kMwNotDelivered;
                 break;
             case zaBox:
-                targets_.SendMwToBox(device, deviceIndex);
+                if (!targets_.SendMwToBox(device, deviceIndex)) result = kMwNotDelivered;
                 break;
             default:
                 break;

@@ -26,7 +26,8 @@ inline constexpr int kMwCycleEnded = 1;     // the spreadsheet measuring cycle h
 inline constexpr int kMwBookIdFailed = -1;  // the spreadsheet's book id could not be written
 inline constexpr int kMwSwitchOff = 2;      // a switch answered "OFF"
 // The target could not take the value (text file not written, typing
-// failed); it has reported why. Not a delivery: no "sent" sound.
+// failed or held, the box passed it to no one); it has reported why (the
+// device's error text). Not a delivery: no "sent" sound.
 inline constexpr int kMwNotDelivered = 3;
 
 class tValueDispatch {

@@ -14,6 +14,7 @@ class tKeyboardOutput;
 class tTextFileOutput;
 struct BoxValue;
 struct tProgramSettings;
+struct tTranslatedTexts;
 
 // What a box line of the device's current value carries: the gauge's
 // channel on its box, the value and identity in the ANSI code page, the
@@ -35,15 +36,17 @@ class tExcelOutputTarget final : public tExcelTarget {
 
 class tOutputTargets final : public tValueTargets {
   public:
-    // All must outlive the targets; `boxes` may be null (no boxes).
+    // All must outlive the targets; `boxes` may be null (no boxes). The
+    // row text of a value no box passed on comes from `texts` (none: the
+    // source text).
     tOutputTargets(tExcelTarget& excel, tTextFileOutput& text, tKeyboardOutput& keyboard, TBoxSet* boxes,
-                   const tProgramSettings& settings);
+                   const tProgramSettings& settings, const tTranslatedTexts* texts = nullptr);
 
     int SendMwToExcel(tDevice& device, int deviceIndex) override;
     int SendMwToExcelIncomeInspect(tDevice& device, int deviceIndex) override;
     bool SaveMwInTextFile(tDevice& device, int deviceIndex) override;
     bool SendMwToKeybd(tDevice& device, int deviceIndex) override;
-    void SendMwToBox(tDevice& device, int deviceIndex) override;
+    bool SendMwToBox(tDevice& device, int deviceIndex) override;
     void BoxSwitchAnforderung(std::string_view switchId) override;
 
   private:
@@ -52,6 +55,7 @@ class tOutputTargets final : public tValueTargets {
     tKeyboardOutput& keyboard_;
     TBoxSet* boxes_;
     const tProgramSettings& settings_;
+    const tTranslatedTexts* texts_;
 };
 
 }  // namespace quorix

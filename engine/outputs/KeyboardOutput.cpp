@@ -9,6 +9,7 @@
 #include "engine/device/DeviceSet.h"
 #include "engine/valuetext/MwStrFormat.h"
 #include "engine/settings/ProgramSettings.h"
+#include "engine/settings/TranslatedTexts.h"
 #include "engine/valuetext/ValueDispatchNames.h"
 #include "foundation/Clock.h"
 #include "foundation/CodePage.h"
@@ -54,9 +55,25 @@ tKeyboardOutput::tKeyboardOutput(tDeviceSet& devices, tKeyboardOutputEnv env)
 bool tKeyboardOutput::SendMwToKeybd(int deviceIndex) {
     if (deviceIndex < 0 || deviceIndex >= devices_.Count()) return true;
     tDevice& gauge = devices_.At(deviceIndex);
-    if (!gauge.MwKeybdInOrder)
-        return SendDeviceKeybdEvents(gauge, gauge.ActMesswertStr, gauge.ActMesswertParam);
+    const tTranslatedTexts& texts = env_.Texts != nullptr ? *env_.Texts : SourceLanguageTexts();
+    // The keys go to whatever has the focus; that was never meant to be the
+    // program's own notice or dialog, whose end key would press its button.
+    if (env_.OwnWindowActive && env_.OwnWindowActive()) {
+        LogLine(deviceIndex, ": not typed, a window of the program is active: ", gauge.ActMesswertStr);
+        gauge.SetErrorTxt(texts.StrKeybdOwnWindow);
+        return false;
+    }
+    bool typed = true;
+    if (!gauge.MwKeybdInOrder) {
+        typed = SendDeviceKeybdEvents(gauge, gauge.ActMesswertStr, gauge.ActMesswertParam);
+    } else {
+        typed = keepInOrder(deviceIndex, gauge);
+    }
+    if (!typed) gauge.SetErrorTxt(texts.StrKeybdFailed);
+    return typed;
+}
 
+bool tKeyboardOutput::keepInOrder(int deviceIndex, tDevice& gauge) {
     // The previous delivery completed its answer, so this one starts a new
     // answer: whatever still waits of the answer it replaces goes, so that
     // parts of two answers are never typed as one.

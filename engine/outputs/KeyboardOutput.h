@@ -7,6 +7,7 @@
 // thread only; typing blocks for the key delays.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,7 @@ class tDeviceContext;
 class tDeviceSet;
 struct FormatSettings;
 struct tProgramSettings;
+struct tTranslatedTexts;
 
 // Repeats of one end-key sequence are bounded: a damaged station file must
 // not keep the program typing for hours.
@@ -30,6 +32,12 @@ struct tKeyboardOutputEnv {
     const tDeviceContext& Context;           // gauges that type parts down a column or along a row
     const Clock& DeviceClock;                // date and time items
     const FormatSettings* Format = nullptr;  // nullptr: the program's format settings
+    // True while one of the program's own windows is active (a message box,
+    // a dialog): keys typed then would go into it, and an end key would
+    // close it unread or answer its question. None: never.
+    std::function<bool()> OwnWindowActive;
+    // The row texts of a value not typed; nullptr: the source language's.
+    const tTranslatedTexts* Texts = nullptr;
 };
 
 class tKeyboardOutput {
@@ -40,7 +48,8 @@ class tKeyboardOutput {
     // Delivers the current value of gauge `deviceIndex`: typed at once, or
     // kept until the gauges of the fixed order have all delivered. False when
     // a character or key could not be typed (logged "Error SendKeybd"; the
-    // rest was typed).
+    // rest was typed), or when one of the program's own windows is active
+    // (nothing typed, the value not kept); the gauge's error text says which.
     bool SendMwToKeybd(int deviceIndex);
 
     // Types one value of a device (`mwParam` 1: more parts of the answer
@@ -57,6 +66,7 @@ class tKeyboardOutput {
     bool typeKeyCode(int code);
     bool typeSequence(const tDevice& device, int k);
     bool typeRound();
+    bool keepInOrder(int deviceIndex, tDevice& gauge);
 
     tDeviceSet& devices_;
     tKeyboardOutputEnv env_;

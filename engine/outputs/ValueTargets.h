@@ -34,8 +34,10 @@ class tValueTargets : public tExcelTarget {
     // Types the value (or keeps it for its turn in the fixed order). False
     // when typing failed for a character or key.
     virtual bool SendMwToKeybd(tDevice& device, int deviceIndex) = 0;
-    // Sends the value to the device's emulated box.
-    virtual void SendMwToBox(tDevice& device, int deviceIndex) = 0;
+    // Sends the value to the device's emulated box. False when the box did
+    // not pass it on (switched off, no client on its port, a client that
+    // does not read); the device's error text then says so.
+    virtual bool SendMwToBox(tDevice& device, int deviceIndex) = 0;
     // A foot switch answered "ON ": the boxes bound to that switch request
     // their channels.
     virtual void BoxSwitchAnforderung(std::string_view switchId) = 0;

@@ -31,10 +31,22 @@ void tTranslatedTexts::Translate(const tTranslator& translator) {
     StrXlsNoList = tr("~die Liste der offenen Arbeitsmappen kann nicht gelesen werden");
     StrXlsNotNow = tr("~Die Vorlage kann jetzt nicht geöffnet werden:");
     StrBadBarcode = tr("~Ungültiger Barcode:");
+    StrKeybdOwnWindow = tr("~Nicht getippt: ein Fenster des Programms ist aktiv");
+    StrKeybdFailed = tr("~Nicht getippt");
+    StrErrBox = tr("~Wert nicht an die Interfacebox übergeben");
     for (int i = kFirstRequestKey; i <= kLastRequestKey; ++i) {
         const tTasteDef& key = TastenDefTable[static_cast<std::size_t>(i)];
         TastenCaption[static_cast<std::size_t>(i)] = key.IsSourceText() ? tr(key.s) : std::string(key.s);
     }
+}
+
+const tTranslatedTexts& SourceLanguageTexts() {
+    static const tTranslatedTexts texts = [] {
+        tTranslatedTexts t;
+        t.Translate(tIdentityTranslator{});
+        return t;
+    }();
+    return texts;
 }
 
 std::string tTranslatedTexts::TasteText(int idx) const {

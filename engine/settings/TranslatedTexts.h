@@ -26,6 +26,11 @@ struct tTranslatedTexts {
     // of open workbooks cannot be read; a barcode's template cannot be
     // opened now; a barcode that names no template.
     std::string StrXlsBusy, StrXlsNoAnswer, StrXlsNoList, StrXlsNotNow, StrBadBarcode;
+    // A value not typed: one of the program's own windows is active (its
+    // keys would go there), or the keys could not be typed.
+    std::string StrKeybdOwnWindow, StrKeybdFailed;
+    // A value the emulated box passed to no one.
+    std::string StrErrBox;
     // Request-key captions by key index (entry 0 unused); the source texts
     // among them are translated.
     std::array<std::string, kLastRequestKey + 1> TastenCaption;
@@ -36,5 +41,8 @@ struct tTranslatedTexts {
     // station file is not checked).
     std::string TasteText(int idx) const;
 };
+
+// The texts in the program's source language (no language chosen).
+const tTranslatedTexts& SourceLanguageTexts();
 
 }  // namespace quorix

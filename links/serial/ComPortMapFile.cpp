@@ -42,8 +42,11 @@ bool LoadComPortMap(ComPortMap& map, const std::string& dataDir) {
         ini.ReadSection(kSection, keys);
         for (const auto& key : keys) entries.emplace_back(key, ini.ReadString(kSection, key, ""));
     } catch (const std::exception& e) {
-        FrmDiag().AddLog("COM port map: " + path + " cannot be read: " + e.what());
-        map.replaceWith({});
+        // Workers keep resolving numbers through the map: a file that
+        // cannot be read now (moved away, being replaced by hand, a full or
+        // failing disk) must not take every gauge's port from under them.
+        FrmDiag().AddLog("COM port map: " + path + " cannot be read: " + e.what() +
+                         "; the COM numbers read before stay");
         return false;
     }
     for (const auto& reason : map.replaceWith(entries)) FrmDiag().AddLog(reason);
@@ -54,27 +57,38 @@ bool LoadComPortMap() {
     return LoadComPortMap(ComPortMap::global(), GetUserDir());
 }
 
-void ReloadComPortMap(const std::string& dataDir) {
-    if (dataDir.empty()) return;
-    if (!LoadComPortMap(ComPortMap::global(), dataDir))
-        FrmDiag().AddLog("PORTS.INI could not be read; no COM number stands for a device");
+bool ReloadComPortMap(const std::string& dataDir) {
+    if (dataDir.empty()) return true;
+    if (LoadComPortMap(ComPortMap::global(), dataDir)) return true;
+    FrmDiag().AddLog("PORTS.INI could not be read; the COM numbers read before stay");
+    return false;
 }
 
 bool WriteComPortEntry(const std::string& dataDir, int com, std::string_view path, std::string* why) {
+    return WriteComPortEntries(dataDir, {{com, std::string(path)}}, why);
+}
+
+bool WriteComPortEntries(const std::string& dataDir, const std::map<int, std::string>& entries,
+                         std::string* why) {
     const auto fail = [why](std::string reason) {
         if (why) *why = std::move(reason);
         return false;
     };
-    if (com < 1 || com > ComPortMap::kMaxComNumber) return fail("no COM number " + std::to_string(com));
-    if (!path.empty() && path.front() != '/') return fail("not an absolute path: " + std::string(path));
+    for (const auto& [com, path] : entries) {
+        if (com < 1 || com > ComPortMap::kMaxComNumber) return fail("no COM number " + std::to_string(com));
+        if (!path.empty() && path.front() != '/') return fail("not an absolute path: " + path);
+    }
     try {
         tPgIniFile ini(PortsIniPath(dataDir));
-        const auto key = "COM" + std::to_string(com);
-        if (path.empty()) {
-            ini.DeleteKey(kSection, key);
-        } else {
-            ini.WriteString(kSection, key, path);
+        for (const auto& [com, path] : entries) {
+            const auto key = "COM" + std::to_string(com);
+            if (path.empty()) {
+                ini.DeleteKey(kSection, key);
+            } else {
+                ini.WriteString(kSection, key, path);
+            }
         }
+        // One write for all: the file holds every entry or none of them.
         if (ini.FlushBuffer()) return true;
         const std::string reason = ini.LastError();
         // The file stays as it was; the object must not try again when it goes.

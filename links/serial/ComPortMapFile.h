@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,16 +17,16 @@ std::string PortsIniPath(const std::string& dataDir);
 
 // Rebuilds the map from the [COM] section of the folder's PORTS.INI.
 // Entries that are not understood are logged and skipped; a missing file
-// maps no number. False when the file exists but cannot be read (no number
-// is mapped then).
+// maps no number. False when the file exists but cannot be read: the map
+// stays as it was (the numbers read before).
 bool LoadComPortMap(ComPortMap& map, const std::string& dataDir);
 // The process-wide map from the PORTS.INI of the data folder.
 bool LoadComPortMap();
 // The process-wide map read again from the PORTS.INI of dataDir, so that a
 // change made in the COM settings or by hand counts from the next rebuild of
-// the device set on; a file that cannot be read is logged. Nothing happens
-// without a data folder.
-void ReloadComPortMap(const std::string& dataDir);
+// the device set on; a file that cannot be read is logged and leaves the map
+// as it was (false). Nothing happens without a data folder.
+bool ReloadComPortMap(const std::string& dataDir);
 
 // The COM number the device at path stands for in the process-wide map;
 // a device without one is given the lowest free number from `lowest` on,
@@ -41,5 +42,9 @@ std::optional<int> ComNumberForDevice(const std::string& dataDir, const std::str
 // then holds the reason.
 bool WriteComPortEntry(const std::string& dataDir, int com, std::string_view path,
                        std::string* why = nullptr);
+// The same for several numbers in one write of the file: every entry is
+// written or none is (nothing when one of them is not valid).
+bool WriteComPortEntries(const std::string& dataDir, const std::map<int, std::string>& entries,
+                         std::string* why = nullptr);
 
 }  // namespace quorix

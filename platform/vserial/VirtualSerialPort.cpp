@@ -188,6 +188,8 @@ void VirtualSerialPort::dropStaleOutputLocked() {
     }
     // Our own open and close are no client activity.
     drainWatchLocked();
+    // The start of the line it finishes has just been dropped.
+    owed_.clear();
 }
 
 bool VirtualSerialPort::refreshClientLocked() {
@@ -300,20 +302,36 @@ std::string VirtualSerialPort::read(std::size_t maxBytes) {
     return out;
 }
 
-bool VirtualSerialPort::write(std::string_view text) {
-    std::lock_guard lock(mutex_);
-    if (!refreshClientLocked()) return false;
-    while (!text.empty()) {
-        const ssize_t n = ::write(master_, text.data(), text.size());
+std::size_t VirtualSerialPort::writeSomeLocked(std::string_view text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(master_, text.data() + done, text.size() - done);
         if (n > 0) {
-            text.remove_prefix(static_cast<std::size_t>(n));
+            done += static_cast<std::size_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         // EAGAIN: the client does not read and the queue is full.
-        return false;
+        break;
     }
-    return true;
+    return done;
+}
+
+bool VirtualSerialPort::write(std::string_view text) {
+    std::lock_guard lock(mutex_);
+    if (!refreshClientLocked()) return false;
+    // What the queue took of an earlier text goes out whole before anything
+    // else: the client never reads half a line glued to the next one (a
+    // value read as another).
+    if (!owed_.empty()) {
+        owed_.erase(0, writeSomeLocked(owed_));
+        if (!owed_.empty()) return false;
+    }
+    const std::size_t done = writeSomeLocked(text);
+    if (done == text.size()) return true;
+    // Nothing taken: nothing owed, the text is refused whole.
+    if (done > 0) owed_.assign(text.substr(done));
+    return false;
 }
 
 bool VirtualSerialPort::waitForInput(std::chrono::milliseconds bound) {

@@ -69,8 +69,11 @@ class VirtualSerialPort {
     // the next read); never blocks.
     std::string read(std::size_t maxBytes = SIZE_MAX);
 
-    // Writes `text` to the client. False (nothing or not everything written)
-    // when no client has the port open or the client does not take the data.
+    // Writes `text` to the client. False when no client has the port open
+    // or the client does not take the data (its queue is full). A text the
+    // queue took only in part is finished before anything written later, so
+    // the client reads each text whole and never glued to the next; until
+    // that rest has gone out, later texts are refused.
     bool write(std::string_view text);
 
     // Waits at most `bound` for received characters. Returns early (possibly
@@ -92,6 +95,8 @@ class VirtualSerialPort {
     bool refreshClientLocked();
     void dropStaleOutputLocked();
     bool drainWatchLocked();
+    // Writes what the client's queue takes now; the count written.
+    std::size_t writeSomeLocked(std::string_view text);
 
     int comNumber_ = 0;
     std::filesystem::path linkPath_;
@@ -99,10 +104,12 @@ class VirtualSerialPort {
     std::string devicePath_;
     int master_ = -1;
     int lock_ = -1;
-    int watch_ = -1;  // inotify on the client side; -1 when unavailable
+    int watch_ = -1;   // inotify on the client side; -1 when unavailable
     int wakeup_ = -1;  // eventfd of interruptWait()
     mutable std::mutex mutex_;
     bool attached_ = false;
+    // The rest of a text the client's queue took only in part.
+    std::string owed_;
     LineSettings settings_;
 };
 

@@ -1,5 +1,9 @@
 #include "ui/app/DataModuleEngine.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QWidget>
+
 #include "engine/device/Device.h"
 #include "engine/dispatch/ValueDispatch.h"
 #include "engine/outputs/ExcelOutput.h"
@@ -11,7 +15,27 @@
 
 namespace quorix {
 
-DataModuleEngine::DataModuleEngine(tDataModuleEnv env) : d_(std::make_unique<TD>(std::move(env))) {}
+namespace {
+
+// A dialog or message box of the program (modal, or a notice that raised
+// itself) has the keys now: values for the keyboard must not be typed in.
+// With another program's window active the keys go there, even while a box
+// of ours waits behind it.
+bool OwnWindowActive() {
+    QWidget* active = QApplication::activeWindow();
+    return active != nullptr &&
+           (QApplication::activeModalWidget() != nullptr || qobject_cast<QDialog*>(active) != nullptr);
+}
+
+tDataModuleEnv WithOwnWindows(tDataModuleEnv env) {
+    if (!env.ownWindowActive) env.ownWindowActive = OwnWindowActive;
+    return env;
+}
+
+}  // namespace
+
+DataModuleEngine::DataModuleEngine(tDataModuleEnv env)
+    : d_(std::make_unique<TD>(WithOwnWindows(std::move(env)))) {}
 
 DataModuleEngine::~DataModuleEngine() = default;
 

@@ -47,15 +47,36 @@ void ProgramItems::Autostart(std::optional<bool> desktop) {
     m.MItAutostart->setChecked(on);
     const std::string program = programFile();
     const std::string base = std::filesystem::path(program).stem().string();
-    bool written = true;
+    const std::string name = on ? base : base + " Init";
+    std::string why;
     if (on) {
         DeleteAutostartLink(base + " Init");
-        written = CreateAutostartLink(program, base, m.MItMinimiert->isChecked() ? "AT" : "A");
+        if (CreateAutostartLink(program, name, m.MItMinimiert->isChecked() ? "AT" : "A", &why)) return;
     } else {
         DeleteAutostartLink(base);
-        written = CreateAutostartLink(program, base + " Init", "I");
+        if (CreateAutostartLink(program, name, "I", &why)) return;
     }
-    if (!written) FrmDiag().AddLog("Autostart entry for " + base + " not written");
+    // The marks must not promise a start at login that no entry makes.
+    showAutostartOnDisk(base);
+    // Opening the submenu only brings the entries in line: the operator
+    // chose nothing there, and a box would sit over the open menu.
+    if (!desktop) return;
+    const std::string path = AutostartLinkFile(name);
+    const std::string text =
+        DExists() ? D().SaveFailureText(path, why) : "Datei nicht gespeichert!\n" + path + "\n" + why;
+    if (MessageBoxes* boxes = w_.Boxes())
+        boxes->ShowMsgDlg(text);
+    else
+        ShowMsgDlg(&w_, text);
+}
+
+void ProgramItems::showAutostartOnDisk(const std::string& base) {
+    std::string args;
+    const bool exists = AutostartLinkExists(base, args);
+    DeviceListMenu& m = w_.Menu();
+    m.MItAutostart->setChecked(exists);
+    m.MItMinimiert->setChecked(exists && args == "AT");
+    m.MItDesktop->setChecked(exists && args != "AT");
 }
 
 void ProgramItems::ReadAutostart() {

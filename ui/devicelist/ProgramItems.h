@@ -35,7 +35,9 @@ class ProgramItems {
 
     // The autostart items: a click on "Minimiert" or "Desktop" (`desktop`)
     // toggles it and clears the other; none: only the entries and check
-    // marks are brought in line (opening the submenu).
+    // marks are brought in line (opening the submenu). An entry that cannot
+    // be written leaves the marks as the entries on disk say, and a click
+    // tells the operator.
     void Autostart(std::optional<bool> desktop);
     // The autostart check marks from the entries present (window creation).
     void ReadAutostart();
@@ -51,6 +53,7 @@ class ProgramItems {
   private:
     std::string programFile() const;
     bool openUrl(const QUrl& url);
+    void showAutostartOnDisk(const std::string& base);
 
     TFrmMainBig& w_;
     std::function<bool(const QUrl&)> openUrl_;

@@ -22,6 +22,9 @@ namespace {
 const QColor kGreen(0, 255, 0);
 const QColor kRed(255, 0, 0);
 constexpr int kErrMeasureEnd = 101;
+// A value the keyboard or a box did not take: the row shows the device's
+// error text (those targets post no error of their own).
+constexpr int kErrValueNotTaken = 111;
 
 QColor ledColor(tLedState state) {
     return QColor::fromRgb(LedColorToRgb(LedStateColor[state]));
@@ -152,6 +155,8 @@ void ValueMessages::showSpreadsheetWaiting(bool waiting) {
 
 void ValueMessages::afterDelivery(int dev, tDevice& device, int result) {
     if (result < 0 || result == kSendNotDelivered) {
+        if (result == kSendNotDelivered && (device.MwZielAppl == zaKeybd || device.MwZielAppl == zaBox))
+            peers_.deviceList().RefreshErrorMsg(dev, kErrValueNotTaken);
         holdFailedDelivery(dev);
         return;
     }

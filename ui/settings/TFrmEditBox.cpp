@@ -172,6 +172,26 @@ void TFrmEditBox::ShowPortPath(int box) {
     path_[k]->setToolTip(path);
 }
 
+namespace {
+
+// A failed OK changes nothing until one succeeds: the boxes of before run
+// again and nothing is stored, so Cancel leaves the station as it was and
+// the next start does not meet a box it cannot set up. The rows show what
+// was tried, as it was set up: a box refused for a port present in hardware
+// is switched off.
+void refuseBoxes(TFrmEditBox& form, tBoxDialogHost& host, const std::array<tBoxRow, kVirtualBoxCount>& before,
+                 const std::function<std::string(int)>& portPath) {
+    tProgramSettings tried = host.Settings();
+    StoreBoxRows(before, host.Settings());
+    host.DestroyBoxes(false);
+    host.CreateBoxes();
+    // The port list marks the boxes that run, not the ones tried.
+    tComPortList ports = host.ComPorts();
+    form.InitData(tried, ports, portPath);
+}
+
+}  // namespace
+
 bool ShowEditBox(const tSettingsDialogEnv& env, tBoxDialogHost& host) {
     QtMessageBoxes qtBoxes(nullptr, nullptr);
     TFrmEditBox form(env.owner, host.Switches(),
@@ -182,17 +202,17 @@ bool ShowEditBox(const tSettingsDialogEnv& env, tBoxDialogHost& host) {
     form.SetOnOk([&form, &host, &portPath] {
         const auto before = BoxRowsOf(host.Settings());
         form.GetData(host.Settings());
-        host.SaveToIni();
         // A box left without its port by an earlier try is tried again.
-        if (!tBoxPortRules::BoxesChanged(before, BoxRowsOf(host.Settings())) && host.BoxesSetUp())
-            return true;
-        host.DestroyBoxes(true);
-        host.CreateBoxes();
-        if (host.BoxesSetUp()) return true;
-        // The rows show what was set up: a box refused for a port present
-        // in hardware is switched off now.
-        form.InitData(host.Settings(), host.ComPorts(), portPath);
-        return false;
+        if (tBoxPortRules::BoxesChanged(before, BoxRowsOf(host.Settings())) || !host.BoxesSetUp()) {
+            host.DestroyBoxes(true);
+            host.CreateBoxes();
+            if (!host.BoxesSetUp()) {
+                refuseBoxes(form, host, before, portPath);
+                return false;
+            }
+        }
+        host.SaveToIni();
+        return true;
     });
     return ExecModal(form) == QDialog::Accepted;
 }

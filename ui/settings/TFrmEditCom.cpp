@@ -98,21 +98,22 @@ namespace {
 // puts the map in force again. False when the file could not be written:
 // the operator is told which file and why.
 bool WriteChosenDevices(const std::array<std::string, 2>& chosen, TD& d, MessageBoxes& boxes) {
-    // Compared with the map now, not as the dialog opened: after a failed
-    // OK one number may be written already.
     const std::map<int, std::string> mapped = ComPortMap::global().entries();
-    bool changed = false;
-    std::string why;
-    bool written = true;
-    for (int k = 0; k < 2 && written; ++k) {
+    std::map<int, std::string> changes;
+    for (int k = 0; k < 2; ++k) {
         const auto it = mapped.find(k + 1);
         const std::string before = it == mapped.end() ? std::string() : it->second;
-        if (chosen[static_cast<std::size_t>(k)] == before) continue;
-        changed = true;
-        written = WriteComPortEntry(d.DataFolder(), k + 1, chosen[static_cast<std::size_t>(k)], &why);
+        if (chosen[static_cast<std::size_t>(k)] != before)
+            changes[k + 1] = chosen[static_cast<std::size_t>(k)];
     }
-    if (changed) ReloadComPortMap(d.DataFolder());
-    if (written) return true;
+    if (changes.empty()) return true;
+    // Both numbers in one write: a failed OK must not leave one of them
+    // written for Cancel to keep.
+    std::string why;
+    if (WriteComPortEntries(d.DataFolder(), changes, &why)) {
+        ReloadComPortMap(d.DataFolder());
+        return true;
+    }
     const std::string path = PortsIniPath(d.DataFolder());
     FrmDiag().AddLog("File not written: " + path + ": " + why);
     boxes.ShowMsgDlg(d.SaveFailureText(path, why));

@@ -55,7 +55,10 @@ class Outputs : public ::testing::Test {
     KeyboardEmulation keyboard{[](std::chrono::milliseconds) {}};
     NoExcel excel;
     tTextFileOutput text{set, {settings, set.context.clock, poster, data_.string() + "/", &format, {}, "x"}};
-    tKeyboardOutput keys{set, {keyboard, settings, set.context, set.context.clock, &format}};
+    tKeyboardOutput keys{
+        set,
+        {keyboard, settings, set.context, set.context.clock, &format, [this] { return ownWindow; }, nullptr}};
+    bool ownWindow = false;
     tOutputTargets targets{excel, text, keys, nullptr, settings};
     tValueDispatch dispatch{set, settings, flags, targets};
 };
@@ -81,8 +84,18 @@ TEST_F(Outputs, KeyboardTypesOrReportsFailure) {
     g.ActMesswertStr = "2.5";
     EXPECT_EQ(dispatch.SendNewMw(0), kMwDelivered);
     EXPECT_FALSE(sink.events().empty());
+
+    // One of the program's own windows active: nothing typed into it.
+    sink.clear();
+    ownWindow = true;
+    EXPECT_EQ(dispatch.SendNewMw(0), kMwNotDelivered);
+    EXPECT_TRUE(sink.events().empty());
+    EXPECT_EQ(g.GetErrorTxt(), "Nicht getippt: ein Fenster des Programms ist aktiv");
+
+    ownWindow = false;
     keyboard.setSink(nullptr);
     EXPECT_EQ(dispatch.SendNewMw(0), kMwNotDelivered);
+    EXPECT_EQ(g.GetErrorTxt(), "Nicht getippt");
 }
 
 TEST_F(Outputs, WithoutBoxesABoxValueGoesNowhere) {
@@ -90,7 +103,8 @@ TEST_F(Outputs, WithoutBoxesABoxValueGoesNowhere) {
     g.MwZielAppl = zaBox;
     g.MwBoxZielTypeIdx = 42;  // as a damaged station file may hold it
     g.ActMesswertStr = "2.5";
-    EXPECT_EQ(dispatch.SendNewMw(0), kMwDelivered);
+    EXPECT_EQ(dispatch.SendNewMw(0), kMwNotDelivered);
+    EXPECT_EQ(g.GetErrorTxt(), "Wert nicht an die Interfacebox übergeben");
     g.MwBoxZielTypeIdx = 1;
     g.MwBoxChannel[1] = 3;
     g.DeviceName = "Ma\xC3\x9F";  // Maß

@@ -35,6 +35,7 @@ struct TargetCase {
     bool keybdOk;
     const char* called;  // "" for none
     int result;
+    bool boxOk = true;
 };
 
 class DispatchTargets : public Dispatch, public ::testing::WithParamInterface<TargetCase> {};
@@ -51,6 +52,7 @@ TEST_P(DispatchTargets, ValueGoesToItsTargetWithItsResult) {
     targets.excelResult = c.excelResult;
     targets.textOk = c.textOk;
     targets.keybdOk = c.keybdOk;
+    targets.boxOk = c.boxOk;
     EXPECT_EQ(dispatch.SendNewMw(0), c.result);
     if (std::string(c.called).empty())
         EXPECT_TRUE(targets.calls.empty());
@@ -71,7 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{zaKeybd, false, 0, true, true, "keybd", kMwDelivered},
                       TargetCase{zaKeybd, false, 0, true, false, "keybd", kMwNotDelivered},
                       TargetCase{zaBox, false, 0, true, true, "box", kMwDelivered},
-                      TargetCase{zaNone, false, 0, true, true, "", kMwDelivered}), quorix::test::CaseName());
+                      TargetCase{zaBox, false, 0, true, true, "box", kMwNotDelivered, false},
+                      TargetCase{zaNone, false, 0, true, true, "", kMwDelivered}),
+    quorix::test::CaseName());
 
 TEST_F(Dispatch, OutOfRangeDeliversNothing) {
     EXPECT_EQ(dispatch.SendNewMw(0), kMwDelivered);
@@ -112,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AngleCase{kAngle, true, "=-\"1:02:03\""}, AngleCase{kAngle, false, "-1:02:03"},
                       AngleCase{kAngle.substr(1), true, "1:02:03"}, AngleCase{"-12.5", true, "-12.5"},
                       // Only a signed h:mm:ss text becomes a formula.
-                      AngleCase{"-1:02:03\"&\"x", true, "-1:02:03\"&\"x"}, AngleCase{"-1:2", true, "-1:2"}), quorix::test::CaseName());
+                      AngleCase{"-1:02:03\"&\"x", true, "-1:02:03\"&\"x"}, AngleCase{"-1:2", true, "-1:2"}),
+    quorix::test::CaseName());
 
 TEST(NegativeTimeFormula, AcceptsOnlySignedHoursMinutesSeconds) {
     EXPECT_EQ(NegativeTimeFormula("-12:34:56"), "=-\"12:34:56\"");

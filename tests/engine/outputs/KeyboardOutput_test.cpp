@@ -65,7 +65,8 @@ class KeyboardOut : public ::testing::Test {
     }
     tKeyboardOutput Make() {
         return tKeyboardOutput(
-            set, tKeyboardOutputEnv{keyboard, settings, set.context, set.context.clock, &format});
+            set,
+            tKeyboardOutputEnv{keyboard, settings, set.context, set.context.clock, &format, {}, nullptr});
     }
     tDevice& Gauge() {
         tDevice& g = set.AddGauge();
@@ -277,7 +278,8 @@ TEST_P(CleanOrder, RenumbersKeepingTheOrder) {
 INSTANTIATE_TEST_SUITE_P(Numbers, CleanOrder,
                          ::testing::Values(OrderCase{{5, 2, 9}, {2, 1, 3}},
                                            OrderCase{{100, 99, 5}, {3, 2, 1}},
-                                           OrderCase{{3, 3, 1}, {2, 3, 1}}), quorix::test::CaseName());
+                                           OrderCase{{3, 3, 1}, {2, 3, 1}}),
+                         quorix::test::CaseName());
 
 }  // namespace
 }  // namespace quorix::test

@@ -88,7 +88,7 @@ class RecordingTargets final : public tValueTargets {
     }
     bool SaveMwInTextFile(tDevice& d, int i) override { return record("text", d, i), textOk; }
     bool SendMwToKeybd(tDevice& d, int i) override { return record("keybd", d, i), keybdOk; }
-    void SendMwToBox(tDevice& d, int i) override { record("box", d, i); }
+    bool SendMwToBox(tDevice& d, int i) override { return record("box", d, i), boxOk; }
     void BoxSwitchAnforderung(std::string_view switchId) override { boxSwitches.emplace_back(switchId); }
 
     std::vector<TargetCall> calls;
@@ -96,6 +96,7 @@ class RecordingTargets final : public tValueTargets {
     int excelResult = 0;
     bool textOk = true;
     bool keybdOk = true;
+    bool boxOk = true;
 
   private:
     void record(const char* target, const tDevice& d, int i) {

@@ -100,13 +100,17 @@ TEST(ComPortMapFile, EntriesWrittenAreReadBackAndCanBeRemoved) {
     EXPECT_EQ(map.pathOf(256), "/dev/ttyACM0");
 }
 
-TEST(ComPortMapFile, AnUnreadableFileMapsNothing) {
+// Workers resolve numbers while the file is read again: one that cannot be
+// read now leaves every number as it was read before, not none.
+TEST(ComPortMapFile, AnUnreadableFileKeepsTheNumbersReadBefore) {
     TempDir dir;
-    std::filesystem::create_directory(dir.file("PORTS.INI"));  // not a file
+    ASSERT_TRUE(WriteComPortEntry(dir.path(), 7, "/dev/ttyUSB7"));
     ComPortMap map;
-    map.set(7, "/dev/ttyUSB7");
+    ASSERT_TRUE(LoadComPortMap(map, dir.path()));
+    std::filesystem::remove(dir.file("PORTS.INI"));
+    std::filesystem::create_directory(dir.file("PORTS.INI"));  // not a file
     EXPECT_FALSE(LoadComPortMap(map, dir.path()));
-    EXPECT_TRUE(map.entries().empty());
+    EXPECT_EQ(map.entries(), (std::map<int, std::string>{{7, "/dev/ttyUSB7"}}));
 }
 
 // A device chosen for a Bluetooth serial gauge keeps the number it has, or

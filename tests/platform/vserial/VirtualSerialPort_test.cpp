@@ -59,6 +59,21 @@ class Client {
     }
     // Whatever is waiting now, after a short grace for bytes in flight.
     std::string drain() { return receive(SIZE_MAX, 200); }
+    // Everything queued for the client, however much: read until nothing
+    // more comes within the grace.
+    std::string drainAll() {
+        std::string out;
+        char buffer[4096];
+        for (;;) {
+            struct pollfd p {
+                fd_, POLLIN, 0
+            };
+            if (::poll(&p, 1, 200) <= 0) return out;
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n <= 0) return out;
+            out.append(buffer, std::size_t(n));
+        }
+    }
 
   private:
     int fd_;
@@ -165,6 +180,43 @@ TEST(VirtualSerialPort, NewClientNeverSeesOutputLeftByAnEarlierOne) {
         ASSERT_TRUE(port->write("2 MW +0000002.0 mm    \r\n"));
         EXPECT_EQ(second.receive(24, 1000), "2 MW +0000002.0 mm    \r\n");
     }
+}
+
+// A client that stops reading fills its queue: the write that meets the full
+// queue is refused, and what the queue took of it is finished before the
+// next line, so the client reads only whole lines, never half of one glued
+// to the next. A refused write owes nothing while the queue is still full.
+TEST(VirtualSerialPort, AClientThatStopsReadingGetsWholeLinesOnly) {
+    TempFolder temp;
+    std::string error;
+    auto port = VirtualSerialPort::create(8, temp.ports(), error);
+    ASSERT_TRUE(port) << error;
+    Client client(port->linkPath());
+    ASSERT_TRUE(client.ok());
+    const auto line = [](int n) {
+        std::string digits = std::to_string(n);
+        return "1 MW +" + std::string(10 - digits.size(), '0') + digits + " mm \r\n";
+    };
+    int written = 0;
+    int n = 0;
+    // Bounded: a queue of a megabyte would be a kernel without a limit.
+    while (n < 100000 && port->write(line(n))) written = ++n;
+    ASSERT_LT(n, 100000) << "the queue never filled";
+    const int refused = n++;
+    EXPECT_FALSE(port->write(line(n++))) << "the rest of the refused line still waits";
+
+    std::string received = client.drainAll();
+    ASSERT_TRUE(port->write(line(n)));
+    received += client.drainAll();
+    // Every line whole: those written, then the refused one when the queue
+    // took part of it (finished), then the last; the line refused while the
+    // queue was still full is not there.
+    std::string expected;
+    for (int i = 0; i < written; ++i) expected += line(i);
+    ASSERT_GE(received.size(), expected.size());
+    EXPECT_TRUE(received.compare(0, expected.size(), expected) == 0) << "an earlier line is damaged";
+    const std::string rest = received.substr(expected.size());
+    EXPECT_TRUE(rest == line(refused) + line(n) || rest == line(n)) << rest;
 }
 
 TEST(VirtualSerialPort, RefusesAComNumberHeldByALivePortAndAllowsOthers) {

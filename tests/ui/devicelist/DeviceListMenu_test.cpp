@@ -403,6 +403,57 @@ TEST_F(DeviceListMenuTest, AutostartItemsWriteTheDesktopEntries) {
         ::unsetenv("XDG_CONFIG_HOME");
 }
 
+// An entry that cannot be written (a stale folder blocks the file's
+// replacement) is said to the operator, and the marks show what the entries
+// on disk do at login: here the older "Desktop" entry, which stays.
+TEST_F(DeviceListMenuTest, AnAutostartEntryNotWrittenIsSaidAndTheMarksShowTheDisk) {
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_CONFIG_HOME", (dir.path() + "/config").c_str(), 1);
+    FolderEnvironment env = FolderEnvironment::fromProcess();
+    env.commonStartup = dir.path() + "/etc-autostart";
+    ASSERT_TRUE(InitProgramFolders(env).ok);
+    const std::string autostart = dir.path() + "/config/autostart/";
+    std::filesystem::create_directories(autostart);
+
+    auto d = makeD();
+    ScriptedMessageBoxes boxes;
+    TFrmMainBig w;
+    w.setMessageBoxes(&boxes);
+    w.setProgramFile("/opt/quorix/QuorixProf");
+    w.FormCreate();
+    action(w, "MItDesktop")->trigger();
+    ASSERT_TRUE(action(w, "MItAutostart")->isChecked());
+    ASSERT_TRUE(boxes.shown.empty());
+
+    const std::string entry = autostart + "QuorixProf.desktop";
+    std::filesystem::create_directory(entry + ".tmp~");
+    action(w, "MItMinimiert")->trigger();
+    std::string args;
+    ASSERT_TRUE(AutostartLinkExists("QuorixProf", args));
+    EXPECT_EQ(args, "A");
+    EXPECT_TRUE(action(w, "MItAutostart")->isChecked());
+    EXPECT_TRUE(action(w, "MItDesktop")->isChecked());
+    EXPECT_FALSE(action(w, "MItMinimiert")->isChecked());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].find("Datei nicht gespeichert!"), std::string::npos) << boxes.shown[0];
+    EXPECT_NE(boxes.shown[0].find(entry), std::string::npos) << boxes.shown[0];
+
+    // Switched off, the " Init" entry cannot be written either: no mark.
+    std::filesystem::create_directory(autostart + "QuorixProf Init.desktop.tmp~");
+    boxes.shown.clear();
+    action(w, "MItDesktop")->trigger();
+    EXPECT_FALSE(AutostartLinkExists("QuorixProf", args));
+    EXPECT_FALSE(action(w, "MItAutostart")->isChecked());
+    EXPECT_FALSE(action(w, "MItDesktop")->isChecked());
+    EXPECT_EQ(boxes.shown.size(), 1u);
+
+    if (old)
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+}
+
 // The readme of the program folder, else the one in its Setup folder; the
 // web page; both through the desktop's opener. A readme in neither place is
 // said, in the operator's language.

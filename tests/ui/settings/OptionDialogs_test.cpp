@@ -3,6 +3,7 @@
 // module; OK stores into the data module and the program INI, Cancel
 // stores nothing.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -267,6 +269,73 @@ TEST_F(OptionDialogs, APortsIniThatCannotBeWrittenIsSaidAndTheDialogStaysOpen) {
     EXPECT_TRUE(openAfterOk);
     EXPECT_TRUE(ComPortMap::global().entries().empty());
     EXPECT_TRUE(d->Settings.ShowCom[1]) << "the dialog was left with Cancel";
+
+    ComPortMap::global().reset();
+    for (const auto& [com, path] : savedMap) ComPortMap::global().set(com, path);
+}
+
+// A disk with room for `bytes` more of a file: a longer file is refused at
+// its write (EFBIG), as a nearly full disk refuses it.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldSignal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit old_{};
+    void (*oldSignal_)(int) = nullptr;
+};
+
+// COM 1 and COM 2 changed together, on a disk with room for a PORTS.INI of
+// one short entry but not of both: the failed OK writes neither, so Cancel
+// leaves no number given a device the operator gave up.
+TEST_F(OptionDialogs, AFailedOkWritesNeitherComNumber) {
+    const auto savedMap = ComPortMap::global().entries();
+    ComPortMap::global().reset();
+    const std::string longPath = "/dev/serial/by-id/usb-" + std::string(120, 'x') + "-if00-port0";
+    bool openAfterOk = false;
+    std::size_t shownAtOk = 0;
+    test::whenShown<TFrmEditCom>([&](TFrmEditCom& form) {
+        form.ui().CBxCOM1Device->setEditText(QStringLiteral("/dev/ttyUSB7"));
+        form.ui().CBxCOM2Device->setEditText(QString::fromStdString(longPath));
+        {
+            const FileSizeLimit nearlyFull(200);
+            test::MessageBoxReader reader;
+            QTest::mouseClick(form.ui().BtnOk, Qt::LeftButton);
+            shownAtOk = reader.texts.size();
+        }
+        openAfterOk = form.isVisible();
+        QTest::mouseClick(form.ui().BtnCancel, Qt::LeftButton);
+    });
+    ShowEditCom(env(), *d);
+
+    EXPECT_EQ(shownAtOk, 1u);
+    EXPECT_TRUE(openAfterOk);
+    ComPortMap written;
+    ASSERT_TRUE(LoadComPortMap(written, dataDir()));
+    EXPECT_TRUE(written.entries().empty());
+    EXPECT_TRUE(ComPortMap::global().entries().empty());
+
+    // With room on the disk both are written by one OK.
+    test::whenShown<TFrmEditCom>([&](TFrmEditCom& form) {
+        form.ui().CBxCOM1Device->setEditText(QStringLiteral("/dev/ttyUSB7"));
+        form.ui().CBxCOM2Device->setEditText(QString::fromStdString(longPath));
+        QTest::mouseClick(form.ui().BtnOk, Qt::LeftButton);
+    });
+    ShowEditCom(env(), *d);
+    EXPECT_EQ(ComPortMap::global().entries(),
+              (std::map<int, std::string>{{1, "/dev/ttyUSB7"}, {2, longPath}}));
 
     ComPortMap::global().reset();
     for (const auto& [com, path] : savedMap) ComPortMap::global().set(com, path);

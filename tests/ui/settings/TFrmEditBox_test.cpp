@@ -249,32 +249,45 @@ class BoxDialogOnTheDataModule : public test::SettingsDialogTest {
 
 // A box whose port cannot be made (another program's virtual port holds the
 // number): OK says so in a message box and the dialog stays open, the box
-// not offered as one to open; Cancel leaves it.
-TEST_F(BoxDialogOnTheDataModule, ABoxThatCannotBeSetUpIsSaidAndTheDialogStaysOpen) {
+// not offered as one to open; Cancel leaves the station as it was: the box
+// that ran before runs again on its port, and nothing of the try is stored.
+TEST_F(BoxDialogOnTheDataModule, ABoxThatCannotBeSetUpIsSaidAndCancelLeavesTheStation) {
     std::string error;
-    auto other = VirtualSerialPort::create(23, dir.path() + "/ports", error);
+    auto other = VirtualSerialPort::create(24, dir.path() + "/ports", error);
     ASSERT_TRUE(other) << error;
-    std::vector<std::string> shownAtOk;
-    bool openAfterOk = false;
-    bool stillActive = false;
     test::whenShown<TFrmEditBox>([&](TFrmEditBox& form) {
         choose(form.CBxVirtualCom(0), 23);
         form.CBxActive(0).click();
+        QTest::mouseClick(form.ui().BtnOk, Qt::LeftButton);
+    });
+    ASSERT_TRUE(ShowEditBox({}, *d));
+    ASSERT_TRUE(d->VirtualComCreated[0]);
+
+    std::vector<std::string> shownAtOk;
+    bool openAfterOk = false;
+    int shownPort = 0;
+    test::whenShown<TFrmEditBox>([&](TFrmEditBox& form) {
+        choose(form.CBxVirtualCom(0), 24);
         {
             test::MessageBoxReader reader;
             QTest::mouseClick(form.ui().BtnOk, Qt::LeftButton);
             shownAtOk = reader.texts;
         }
         openAfterOk = form.isVisible();
-        stillActive = form.CBxActive(0).isChecked();
+        shownPort = form.CBxVirtualCom(0).currentData().toInt();
         QTest::mouseClick(form.ui().BtnCancel, Qt::LeftButton);
     });
     EXPECT_FALSE(ShowEditBox({}, *d));
     EXPECT_EQ(shownAtOk, (std::vector<std::string>{"VCP driver not installed!"}));
     EXPECT_TRUE(openAfterOk);
-    EXPECT_TRUE(stillActive) << "the operator sees the box they chose";
-    EXPECT_FALSE(d->VirtualComCreated[0]);
-    EXPECT_FALSE(d->BoxesSetUp());
+    EXPECT_EQ(shownPort, 24) << "the operator sees the box they chose";
+    EXPECT_EQ(d->Settings.VirtualCom[0], 23);
+    EXPECT_TRUE(d->Settings.VirtualComActive[0]);
+    EXPECT_EQ(iniValue("DEFAULT", "VirtualCom0"), "23");
+    EXPECT_TRUE(d->VirtualComCreated[0]);
+    EXPECT_TRUE(d->BoxesSetUp());
+    test::PortClient client(dir.path() + "/ports/COM23");
+    EXPECT_TRUE(client.ok());
     d->DestroyBoxes(false);
 }
 

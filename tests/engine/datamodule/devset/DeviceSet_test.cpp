@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "foundation/RecordingPoster.h"
 #include "foundation/WindowMessages.h"
 #include "links/serial/ComPortMapFile.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/serial/ComPortMap.h"
 #include "sim/ftdi/SimFtBus.h"
 #include "sim/steute/SteuteReceiverSimulator.h"
@@ -164,6 +166,65 @@ TEST_F(DeviceSetTest, EveryRebuildReadsPortsIniAgain) {
     d.ClearDevices();
     d.GetDevices(true, false, false, false, false, false, false);
     EXPECT_TRUE(rs232Ports().empty());
+    d.ClearDevices();
+
+    ::close(master);
+    ComPortMap::global().reset();
+    for (const auto& [com, path] : savedMap) ComPortMap::global().set(com, path);
+}
+
+// A PORTS.INI that cannot be read at a rebuild (replaced by hand, a failing
+// disk) keeps the COM numbers read before: the gauge at COM2 stays in the
+// set. The operator is told once, and again only after it read again.
+TEST_F(DeviceSetTest, AnUnreadablePortsIniKeepsTheComNumbersReadBefore) {
+    namespace fs = std::filesystem;
+    int master = -1;
+    int slave = -1;
+    std::array<char, 256> name{};
+    ASSERT_EQ(::openpty(&master, &slave, name.data(), nullptr, nullptr), 0);
+    ::close(slave);
+    const auto savedMap = ComPortMap::global().entries();
+    tDataModuleEnv e = env();
+    e.poster = &poster;
+    e.loop = &loop;
+    e.messageBoxes = &boxes;
+    e.pass = [](tDevice&, int, tDeviceWorkEnv&) { return true; };
+    TD d(e);
+    const auto rs232Ports = [&d] {
+        std::vector<std::string> ports;
+        for (int i = 0; i < d.LstDevices.Count(); ++i)
+            if (d.LstDevices.At(i).InterfaceType_ == itRS232) ports.push_back(d.LstDevices.At(i).PortName());
+        return ports;
+    };
+    const auto notices = [&] {
+        std::size_t n = 0;
+        for (const WindowMessage& m : poster.messagesOf(WM_ERRORMSG))
+            if (m.lParam < 0 && m.payload.find("PORTS.INI") != std::string::npos) ++n;
+        return n;
+    };
+    ASSERT_TRUE(WriteComPortEntry(dataDir(), 2, name.data()));
+    d.GetDevices(true, false, false, false, false, false, false);
+    ASSERT_EQ(rs232Ports(), std::vector<std::string>{"COM2"});
+
+    const std::string ports = PortsIniPath(dataDir());
+    fs::rename(ports, ports + ".moved");
+    fs::create_directory(ports);  // not a file
+    for (int rebuild = 0; rebuild < 2; ++rebuild) {
+        d.ClearDevices();
+        d.GetDevices(true, false, false, false, false, false, false);
+        EXPECT_EQ(rs232Ports(), std::vector<std::string>{"COM2"});
+        EXPECT_EQ(notices(), 1u);
+    }
+
+    fs::remove(ports);
+    fs::rename(ports + ".moved", ports);
+    d.ClearDevices();
+    d.GetDevices(true, false, false, false, false, false, false);
+    fs::remove(ports);
+    fs::create_directory(ports);
+    d.ClearDevices();
+    d.GetDevices(true, false, false, false, false, false, false);
+    EXPECT_EQ(notices(), 2u);
     d.ClearDevices();
 
     ::close(master);
@@ -458,6 +519,66 @@ TEST_F(DeviceSetTest, AfterAClearTheTemporaryFileIsLaidOverTheStationFile) {
     EXPECT_NE(stationFile(*d).find("DeviceName=Saved"), std::string::npos);
 }
 
+// A temporary station file that cannot be written (its replacement blocked,
+// or the file unreadable and not removable) must not take the set back to
+// the one last written: the next build sets the devices up as they ran, and
+// the operator is told. Once the folder takes the file again it is written.
+TEST_F(DeviceSetTest, AFailedTemporarySaveStillRebuildsTheRunningConfiguration) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& tmp)> block;
+        std::function<void(const std::string& tmp)> unblock;
+    };
+    const Case cases[] = {
+        {"ReplacementBlocked", [](const std::string& tmp) { fs::create_directory(atomicTempName(tmp)); },
+         [](const std::string& tmp) { fs::remove(atomicTempName(tmp)); }},
+        {"Unreadable",
+         [](const std::string& tmp) {
+             fs::remove(tmp);
+             fs::create_directories(tmp + "/inside");
+         },
+         [](const std::string& tmp) { fs::remove_all(tmp); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = makeD();
+        const auto last = [&d]() -> tDevice& { return d->LstDevices.At(d->LstDevices.Count() - 1); };
+        build(*d);
+        ASSERT_TRUE(d->CreateNewBThComDevice());
+        last().DeviceName = "Written";
+        d->ClearDevices();
+        ASSERT_TRUE(d->TmpSaved);
+        build(*d);
+        ASSERT_EQ(last().DeviceName, "Written");
+        ASSERT_TRUE(d->CreateNewBThComDevice());
+        last().DeviceName = "Added since";
+
+        const std::string tmp = d->TmpQzcFileName();
+        c.block(tmp);
+        boxes.shown.clear();
+        d->ClearDevices();
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_NE(boxes.shown[0].find("Datei nicht gespeichert!\n" + tmp), std::string::npos)
+            << boxes.shown[0];
+        EXPECT_NE(boxes.shown[0].find("bleiben für den nächsten Aufbau erhalten"), std::string::npos)
+            << boxes.shown[0];
+        build(*d);
+        ASSERT_EQ(d->LstBThComDevices.size(), 2u);
+        EXPECT_EQ(last().DeviceName, "Added since");
+
+        c.unblock(tmp);
+        boxes.shown.clear();
+        d->ClearDevices();
+        EXPECT_TRUE(boxes.shown.empty());
+        EXPECT_NE(iniText(tmp).find("DeviceName=Added since"), std::string::npos);
+        build(*d);
+        EXPECT_EQ(last().DeviceName, "Added since");
+        d.reset();
+        fs::remove(tmp);
+    }
+}
+
 TEST_F(DeviceSetTest, ABadDeviceSectionIsLoggedAndTheNextDeviceStillReads) {
     auto d = makeD();
     com12 = {};
@@ -718,7 +839,8 @@ TEST_F(DeviceSetTest, AFileThatCannotBeWrittenIsShownAndKeptAsItWas) {
     for (const std::string& f : files) std::filesystem::create_directories(f + ".tmp~");
     const std::string station = test::readBytes(d->Settings.QzcFileName);
     const std::string program = test::readBytes(iniName());
-    d->LstDevices.At(0).DeviceName = "Lost";
+    const std::string tmp = test::readBytes(d->TmpQzcFileName());
+    d->LstDevices.At(0).DeviceName = "Unsaved";
     d->SetMessplatz(7);
     EXPECT_FALSE(d->SaveQzcToIni(false));
     EXPECT_FALSE(d->SaveToIni());
@@ -730,12 +852,14 @@ TEST_F(DeviceSetTest, AFileThatCannotBeWrittenIsShownAndKeptAsItWas) {
     }
     EXPECT_EQ(test::readBytes(d->Settings.QzcFileName), station);
     EXPECT_EQ(test::readBytes(iniName()), program);
+    EXPECT_EQ(test::readBytes(d->TmpQzcFileName()), tmp);
 
-    // The temporary file still holds the last configuration written to it.
+    // The next build sets the devices up as they ran, not as the older
+    // temporary file has them.
     for (const std::string& f : files) std::filesystem::remove_all(f + ".tmp~");
     build(*d);
     ASSERT_EQ(d->LstDevices.Count(), 1);
-    EXPECT_EQ(d->LstDevices.At(0).DeviceName, "Kept");
+    EXPECT_EQ(d->LstDevices.At(0).DeviceName, "Unsaved");
 }
 
 TEST_F(DeviceSetTest, AClearKeepsHandlersOutAndNoDeviceOnAFreedLinkWhileItPumps) {

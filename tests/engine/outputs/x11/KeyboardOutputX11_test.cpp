@@ -101,7 +101,8 @@ TEST_F(KeyboardOutputX11, ValueItemsAndEndKeysReachTheWindowButNotTheHook) {
     sink->setPressObserver(&ExpectOwnKeyPress);
     KeyboardEmulation keyboard;
     keyboard.setSink(sink.get());
-    tKeyboardOutput out(set, tKeyboardOutputEnv{keyboard, settings, set.context, set.context.clock, &format});
+    tKeyboardOutput out(
+        set, tKeyboardOutputEnv{keyboard, settings, set.context, set.context.clock, &format, {}, nullptr});
 
     ASSERT_TRUE(hook.TellsOwnKeys());
     EXPECT_TRUE(out.SendMwToKeybd(0));
