@@ -6,8 +6,10 @@
 #include <X11/keysym.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <atomic>
 #include <vector>
 
+#include "platform/display/DisplayLoss.h"
 #include "platform/keyboard/VirtualKeyMap.h"
 #include "platform/keyboard/VirtualKeys.h"
 
@@ -15,6 +17,9 @@ namespace quorix {
 
 struct XTestKeySink::Connection {
     Display* display = nullptr;
+    // A display that went away fails each keystroke instead of ending the
+    // program from inside the typing thread.
+    std::atomic<bool> lost{false};
     ~Connection() {
         if (display != nullptr) XCloseDisplay(display);
     }
@@ -76,6 +81,7 @@ std::unique_ptr<XTestKeySink> XTestKeySink::open(const std::string& displayName,
         error = "cannot open X display " + (displayName.empty() ? std::string("$DISPLAY") : displayName);
         return nullptr;
     }
+    KeepRunningWhenLost(connection->display, &connection->lost);
     int event = 0, err = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(connection->display, &event, &err, &major, &minor)) {
         error = "the X display has no XTest extension";
