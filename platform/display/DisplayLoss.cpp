@@ -1,6 +1,8 @@
 #include "platform/display/DisplayLoss.h"
 
 #include <X11/Xlib.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <cstdio>
 
@@ -26,6 +28,16 @@ void InstallDisplayLossHandler() {
 
 void KeepRunningWhenLost(_XDisplay* display, std::atomic<bool>* lost) {
     if (display != nullptr) XSetIOErrorExitHandler(display, markLost, lost);
+}
+
+bool ConnectionGone(_XDisplay* display) {
+    const int fd = ConnectionNumber(display);
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) return false;
+    if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return true;
+    // Readable: events waiting, or the end of the stream.
+    char byte = 0;
+    return (p.revents & POLLIN) != 0 && ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
 }  // namespace quorix

@@ -28,4 +28,11 @@ void InstallDisplayLossHandler();
 // InstallDisplayLossHandler has run.
 void KeepRunningWhenLost(_XDisplay* display, std::atomic<bool>* lost);
 
+// True when the server has closed `display`'s connection, told from its
+// socket without reading from it. Xlib survives a loss only inside the call
+// that found it: a later call that needs an answer (a key lookup, a map)
+// may read the freed state and crash, so a connection's owner asks this
+// before each use. The thread that uses the connection asks.
+bool ConnectionGone(_XDisplay* display);
+
 }  // namespace quorix

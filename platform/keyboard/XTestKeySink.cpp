@@ -17,8 +17,8 @@ namespace quorix {
 
 struct XTestKeySink::Connection {
     Display* display = nullptr;
-    // A display that went away fails each keystroke instead of ending the
-    // program from inside the typing thread.
+    // A display that went away fails each keystroke (and key lookup)
+    // instead of ending the program from inside the typing thread.
     std::atomic<bool> lost{false};
     ~Connection() {
         if (display != nullptr) XCloseDisplay(display);
@@ -72,6 +72,11 @@ bool typesCharacter(KeySym sym, std::uint32_t wanted, char32_t ch) {
 }  // namespace
 
 XTestKeySink::XTestKeySink(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
+
+bool XTestKeySink::gone() {
+    if (!connection_->lost && ConnectionGone(connection_->display)) connection_->lost = true;
+    return connection_->lost;
+}
 XTestKeySink::~XTestKeySink() = default;
 
 std::unique_ptr<XTestKeySink> XTestKeySink::open(const std::string& displayName, std::string& error) {
@@ -99,6 +104,7 @@ std::unique_ptr<XTestKeySink> XTestKeySink::open(const std::string& displayName,
 
 std::optional<KeyStroke> XTestKeySink::keyScan(char32_t ch) {
     Display* display = connection_->display;
+    if (gone()) return std::nullopt;
     const std::uint32_t keysym = keysymForCharacter(ch);
     if (keysym == 0) return std::nullopt;
     // Read the layout at every call: the user may switch layouts while the
@@ -137,6 +143,7 @@ std::optional<KeyStroke> XTestKeySink::keyScan(char32_t ch) {
 
 std::size_t XTestKeySink::send(std::span<const KeyInput> events) {
     Display* display = connection_->display;
+    if (gone()) return 0;
     // Resolve every key first: a batch is typed whole or not at all, so a
     // missing key never leaves a modifier pressed.
     std::vector<KeyCode> codes;
@@ -159,7 +166,8 @@ std::size_t XTestKeySink::send(std::span<const KeyInput> events) {
         ++sent;
     }
     XSync(display, False);
-    return sent;
+    // Found gone only now: none of it reached a window.
+    return connection_->lost ? 0 : sent;
 }
 
 }  // namespace quorix
