@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
-# The documented order of docs/install.md in a build tree: what
-# scripts/run.sh builds (target quorix_run, no tests) is all that
-# `cmake --install` needs. Builds that target, installs into a temporary
-# prefix and checks the program folder; the prefix goes again.
-# Usage: scripts/check-install.sh BUILD_DIR (configured already)
+# The documented order of docs/install.md: scripts/run.sh's build (target
+# quorix_run, no tests), then `cmake --install` into a temporary prefix, a
+# look at the program folder, and the installed program started once: on
+# no display (Qt's offscreen platform), with a home of its own, through its
+# start steps, then told to terminate. It must end with status 0 and keep
+# its running station in QZC.TMP. The prefix and the home go again.
+# Usage: scripts/check-install.sh [PRESET]   (default: release, as documented;
+# scripts/test.sh gives the debug tree it builds anyway)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tree=${1:?usage: scripts/check-install.sh BUILD_DIR}
+preset=${1:-release}
+tree=build/$preset
 
-cmake --build "$tree" --target quorix_run
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+scripts/run.sh --build-only "$preset"
+work=$(mktemp -d)
+program_pid=
+cleanup() {
+  if [ -n "$program_pid" ]; then kill -KILL "$program_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+prefix=$work/prefix
 cmake --install "$tree" --prefix "$prefix" >/dev/null
 
 folder=$prefix/lib/quorix
@@ -32,4 +42,45 @@ if [ ${#missing[@]} -gt 0 ]; then
   printf '  %s\n' "${missing[@]}" >&2
   exit 1
 fi
-echo "check-install: quorix_run built all that cmake --install puts into $folder"
+
+# The installed program once, as a user without a data folder yet starts it
+# (the marker file "Personal" puts it into the documents folder).
+home=$work/home
+data=$home/Documents/QuorixProf
+mkdir -p "$home/.config" "$work/run"
+chmod 700 "$work/run"
+printf 'XDG_DOCUMENTS_DIR="%s/Documents"\n' "$home" >"$home/.config/user-dirs.dirs"
+env -u DISPLAY -u WAYLAND_DISPLAY -u XAUTHORITY HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+  XDG_DATA_HOME="$home/.local/share" XDG_STATE_HOME="$home/.local/state" XDG_CACHE_HOME="$home/.cache" \
+  XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=offscreen \
+  "$prefix/bin/QuorixProf" DIAGLOG >"$work/program.out" 2>&1 &
+program_pid=$!
+failed() {
+  echo "check-install: the installed QuorixProf $1; its output and log:" >&2
+  cat "$work/program.out" >&2
+  cat "$data"/LOG/* >&2 2>/dev/null || true
+  exit 1
+}
+# Its start steps have started the devices (a few seconds; a loaded machine
+# is given a minute).
+started=
+for _ in $(seq 1 600); do
+  kill -0 "$program_pid" 2>/dev/null || break
+  if grep -qs "StartAllDevices" "$data"/LOG/*; then started=1; break; fi
+  sleep 0.1
+done
+[ -n "$started" ] || failed "did not get through its start"
+kill -TERM "$program_pid"
+rc=
+for _ in $(seq 1 300); do
+  if ! kill -0 "$program_pid" 2>/dev/null; then
+    if wait "$program_pid"; then rc=0; else rc=$?; fi
+    break
+  fi
+  sleep 0.1
+done
+[ -n "$rc" ] || failed "did not end within 30 s of SIGTERM"
+program_pid=
+[ "$rc" -eq 0 ] || failed "ended with status $rc after SIGTERM"
+[ -s "$data/QZC.TMP" ] || failed "kept no running station (QZC.TMP)"
+echo "check-install: $tree installed into a prefix has all its files; the installed program started and ended with status 0"

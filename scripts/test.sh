@@ -42,9 +42,11 @@ for preset in "${presets[@]}"; do
                 -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld)
   fi
   cmake --preset "$preset" "${configure[@]}" >/dev/null
-  # The documented order first (docs/install.md): the install needs no more
-  # than what scripts/run.sh builds. The full build then adds the tests.
-  if [ "$preset" = debug ]; then scripts/check-install.sh build/debug; fi
+  # The documented order first (docs/install.md): scripts/run.sh's build,
+  # the install, the installed program started and ended once. On the debug
+  # tree, which is built here anyway (the release tree would be a whole
+  # build more). The full build then adds the tests.
+  if [ "$preset" = debug ]; then scripts/check-install.sh debug; fi
   cmake --build --preset "$preset"
   step_done "$preset build"
   echo "== $preset: tests"

@@ -423,6 +423,13 @@ void AddTargetKeys(std::vector<tStationKey>& keys) {
                                   }));
     keys.push_back(TextKey("LastXlsFile", Field(&tDevice::LastXlsFile), Fixed(std::string())));
     keys.push_back(TextKey("ExcelBookIdS", Field(&tDevice::ExcelBookIdS), Fixed(std::string())));
+    // The target the book id and the walk belong to, as LastXlsFile is for a
+    // fixed workbook: without them a template gauge read back from the file
+    // takes its own target for a changed one at its next value, forgets the
+    // book id and starts a new workbook from the template while its own is
+    // still open. A file without them (an older one) gives that restart once.
+    keys.push_back(FlagKey("LastXlsVorlageSlct", Field(&tDevice::LastXlsVorlageSlct), false));
+    keys.push_back(TextKey("LastXlsVorlage", Field(&tDevice::LastXlsVorlage), Fixed(std::string()), true));
 }
 
 // Typing the values: the end keys of each group as a text of three key

@@ -6,8 +6,10 @@
 #include <X11/keysym.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <atomic>
 #include <vector>
 
+#include "platform/display/DisplayLoss.h"
 #include "platform/keyboard/VirtualKeyMap.h"
 #include "platform/keyboard/VirtualKeys.h"
 
@@ -15,6 +17,9 @@ namespace quorix {
 
 struct XTestKeySink::Connection {
     Display* display = nullptr;
+    // A display that went away fails each keystroke (and key lookup)
+    // instead of ending the program from inside the typing thread.
+    std::atomic<bool> lost{false};
     ~Connection() {
         if (display != nullptr) XCloseDisplay(display);
     }
@@ -67,6 +72,11 @@ bool typesCharacter(KeySym sym, std::uint32_t wanted, char32_t ch) {
 }  // namespace
 
 XTestKeySink::XTestKeySink(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
+
+bool XTestKeySink::gone() {
+    if (!connection_->lost && ConnectionGone(connection_->display)) connection_->lost = true;
+    return connection_->lost;
+}
 XTestKeySink::~XTestKeySink() = default;
 
 std::unique_ptr<XTestKeySink> XTestKeySink::open(const std::string& displayName, std::string& error) {
@@ -76,6 +86,7 @@ std::unique_ptr<XTestKeySink> XTestKeySink::open(const std::string& displayName,
         error = "cannot open X display " + (displayName.empty() ? std::string("$DISPLAY") : displayName);
         return nullptr;
     }
+    KeepRunningWhenLost(connection->display, &connection->lost);
     int event = 0, err = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(connection->display, &event, &err, &major, &minor)) {
         error = "the X display has no XTest extension";
@@ -93,6 +104,7 @@ std::unique_ptr<XTestKeySink> XTestKeySink::open(const std::string& displayName,
 
 std::optional<KeyStroke> XTestKeySink::keyScan(char32_t ch) {
     Display* display = connection_->display;
+    if (gone()) return std::nullopt;
     const std::uint32_t keysym = keysymForCharacter(ch);
     if (keysym == 0) return std::nullopt;
     // Read the layout at every call: the user may switch layouts while the
@@ -131,6 +143,7 @@ std::optional<KeyStroke> XTestKeySink::keyScan(char32_t ch) {
 
 std::size_t XTestKeySink::send(std::span<const KeyInput> events) {
     Display* display = connection_->display;
+    if (gone()) return 0;
     // Resolve every key first: a batch is typed whole or not at all, so a
     // missing key never leaves a modifier pressed.
     std::vector<KeyCode> codes;
@@ -153,7 +166,8 @@ std::size_t XTestKeySink::send(std::span<const KeyInput> events) {
         ++sent;
     }
     XSync(display, False);
-    return sent;
+    // Found gone only now: none of it reached a window.
+    return connection_->lost ? 0 : sent;
 }
 
 }  // namespace quorix

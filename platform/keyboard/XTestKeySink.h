@@ -28,6 +28,8 @@ class XTestKeySink final : public KeySink {
   private:
     struct Connection;
     explicit XTestKeySink(std::unique_ptr<Connection> connection);
+    // The display went away: nothing is typed or looked up on it any more.
+    bool gone();
     std::unique_ptr<Connection> connection_;
     KeyPressObserver observer_;
 };

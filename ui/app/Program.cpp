@@ -14,6 +14,7 @@
 #include "ui/app/ProgramEngine.h"
 #include "ui/devicedialog/TFrmEditDevice.h"
 #include "ui/devicelist/TFrmMainBig.h"
+#include "ui/runtime/ToolkitDisplayLoss.h"
 #include "ui/settings/FinishedDevices.h"
 #include "ui/settings/TFrmSlctDataDir.h"
 #include "ui/widgets/TInfoWind.h"
@@ -143,6 +144,9 @@ void Program::watchTheEnd(Parts& parts) {
     // program as the session's end does, while the display is still there:
     // workers stopped, ports closed, the station kept in its temporary file.
     QObject::connect(&app_, &QCoreApplication::aboutToQuit, [this] { end_.aboutToQuit(); });
+    // The display gone (a shutdown ending the X server beside the program, a
+    // crashed server): the same end, then the process ends with status 0.
+    EndOrderlyWhenTheDisplayIsLost([this] { end_.displayLost(); });
 }
 
 int Program::runWindows(Parts& parts) {

@@ -9,6 +9,10 @@
 // spreadsheet, an open question). The end then asks the wait gate: every
 // wait gives up and the session's orderly end runs once the stack below has
 // unwound, so nothing a wait holds is freed under it.
+//
+// Once the end runs, the waits inside it take no window events (WaitGate::
+// holdWindowEvents): a shutdown ends the X server beside the program, and
+// the end must reach the kept station without the display.
 
 #include <functional>
 
@@ -20,6 +24,8 @@ class ProgramEnd {
   public:
     // `quit` leaves the program's main loop.
     explicit ProgramEnd(std::function<void()> quit);
+    // The window events held by the end are given back with it.
+    ~ProgramEnd();
     ProgramEnd(const ProgramEnd&) = delete;
     ProgramEnd& operator=(const ProgramEnd&) = delete;
 
@@ -34,15 +40,20 @@ class ProgramEnd {
     // The application quits without the main window's close (the session
     // manager): the session ends as at a signal, the display still there.
     void aboutToQuit();
+    // The display has gone; the process ends when this returns, so the end
+    // runs now, also inside a wait, which is never returned into.
+    void displayLost();
 
     bool ended() const { return ended_; }
 
   private:
     void endNow();
+    void holdWindowEvents();
 
     std::function<void()> quit_;
     TFrmQuorixMain* window_ = nullptr;
     bool ended_ = false;
+    bool holding_ = false;
 };
 
 }  // namespace quorix

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "ui/runtime/ModalWait.h"
 #include "ui/runtime/WaitGate.h"
 
 namespace quorix {
@@ -26,6 +27,10 @@ void SpreadsheetWaitPump::pump() {
     // Language block: MESSAGE
     const WaitGate::Wait wait(WaitGate::main(), "~Ein Wert wird in die Tabelle geschrieben.",
                               WaitGate::Holds::DeviceSet, [this] { giveUp(); });
+    if (WaitGate::main().windowEventsHeld()) {
+        DeliverPostedUntil({}, std::chrono::milliseconds(0));
+        return;
+    }
     QCoreApplication::processEvents(QEventLoop::AllEvents, kPumpMs);
 }
 

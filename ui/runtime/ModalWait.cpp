@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
+#include <thread>
 
 namespace quorix {
 
@@ -15,7 +16,7 @@ constexpr const char* kDialogOpen = "~Ein Dialog ist offen.";
 
 int ExecModal(QDialog& dialog, WaitGate::Holds holds) {
     WaitGate& gate = WaitGate::main();
-    if (gate.ending()) return QDialog::Rejected;
+    if (gate.ending() || gate.windowEventsHeld()) return QDialog::Rejected;
     const WaitGate::Wait wait(gate, kDialogOpen, holds, [p = QPointer<QDialog>(&dialog)] {
         if (p) p->reject();
     });
@@ -25,6 +26,10 @@ int ExecModal(QDialog& dialog, WaitGate::Holds holds) {
 void PauseFor(int ms) {
     WaitGate& gate = WaitGate::main();
     if (gate.ending()) return;
+    if (gate.windowEventsHeld()) {
+        DeliverPostedUntil({}, std::chrono::milliseconds(ms));
+        return;
+    }
     QEventLoop loop;
     // Language block: MESSAGE
     const WaitGate::Wait wait(gate, "~Eine Aktion läuft noch.", WaitGate::Holds::DeviceSet,
@@ -36,7 +41,25 @@ void PauseFor(int ms) {
 void PumpPending(bool userInput) {
     // Language block: MESSAGE
     const WaitGate::Wait wait(WaitGate::main(), "~Eine Aktion läuft noch.", WaitGate::Holds::DeviceSet);
+    if (WaitGate::main().windowEventsHeld()) {
+        QCoreApplication::sendPostedEvents();
+        return;
+    }
     QCoreApplication::processEvents(userInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+}
+
+bool DeliverPostedUntil(const std::function<bool()>& done, std::chrono::milliseconds bound) {
+    // Posted events are delivered straight to their receivers, past the
+    // event dispatcher and so past the windows' connection. Nothing here
+    // wakes the thread when a worker posts or a condition changes: a short
+    // poll.
+    const auto end = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        QCoreApplication::sendPostedEvents();
+        if (done && done()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 }  // namespace quorix

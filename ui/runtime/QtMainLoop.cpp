@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundation/DiagLog.h"
+#include "ui/runtime/ModalWait.h"
 #include "ui/runtime/WaitGate.h"
 
 namespace quorix {
@@ -76,6 +77,10 @@ void QtMainLoop::pumpFor(std::chrono::milliseconds duration) {
     if (gate.ending()) return;
     // Language block: MESSAGE
     const WaitGate::Wait wait(gate, "~Eine Aktion läuft noch.", WaitGate::Holds::DeviceSet);
+    if (gate.windowEventsHeld()) {
+        DeliverPostedUntil({}, duration);
+        return;
+    }
     if (duration.count() <= 0) {
         QCoreApplication::processEvents();
         return;
@@ -93,6 +98,7 @@ bool QtMainLoop::pumpUntil(const std::function<bool()>& done, std::chrono::milli
     // may give up early asks givingUp() in its condition.
     // Language block: MESSAGE
     const WaitGate::Wait wait(WaitGate::main(), "~Eine Aktion läuft noch.", WaitGate::Holds::DeviceSet);
+    if (WaitGate::main().windowEventsHeld()) return DeliverPostedUntil(done, bound);
     if (bound.count() <= 0) {
         QCoreApplication::processEvents();
         return done();

@@ -140,6 +140,15 @@ class WaitGate {
     // at once.
     bool ending() const { return ending_; }
 
+    // The program's end has begun, and the display may be gone by then (a
+    // shutdown ends the X server beside the program; Qt ends the process
+    // from inside the first round of window events after its connection
+    // broke). Every wait from here on takes only the work posted to the main
+    // thread (the workers' messages, main-loop tasks), no window events,
+    // and no dialog opens.
+    void holdWindowEvents(bool held = true) { windowEventsHeld_ = held; }
+    bool windowEventsHeld() const { return windowEventsHeld_; }
+
   private:
     struct Entry {
         std::size_t id;
@@ -163,6 +172,7 @@ class WaitGate {
     std::vector<Deferred> deferred_;
     std::size_t nextId_ = 1;
     bool ending_ = false;
+    bool windowEventsHeld_ = false;
 };
 
 // The text that names an action for the log.

@@ -91,6 +91,8 @@ class StationSectionTest : public ::testing::Test {
         d.MwXlsZielActRowCol = 7;
         d.LastXlsFile = dir.path() + "/dat/Alt.xls";
         d.ExcelBookIdS = "Q1234";
+        d.LastXlsVorlageSlct = true;
+        d.LastXlsVorlage = dir.path() + "/Alt.xlt";
         d.MwKeybdColRowSelect = true;
         d.MwKeybdEndCnt = {2, 1, 0};
         d.MwKeybdEnd = {tEndKeyGroup{509, 0, 0}, tEndKeyGroup{513, 65, 0}, tEndKeyGroup{520, 13, 44}};
@@ -241,6 +243,8 @@ TEST_F(StationSectionTest, SectionIsWrittenKeyByKeyInTheStoredOrder) {
         "MwXlsZielActRowCol=7",
         "LastXlsFile=" + p + "/dat/Alt.xls",
         "ExcelBookIdS=Q1234",
+        "LastXlsVorlageSlct=1",
+        "LastXlsVorlage=" + p + "/Alt.xlt",
         "MwKeybdColRowSelect=1",
         "MwKeybdColSelect=0",
         "MwKeybdEndCnt0=2",

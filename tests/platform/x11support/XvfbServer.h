@@ -76,11 +76,15 @@ class XvfbServer {
         ::close(fds[0]);
         if (!number.empty()) display_ = ":" + number;
     }
-    ~XvfbServer() {
+    ~XvfbServer() { stop(); }
+    // Ends the server, as a shutdown does: every client loses its
+    // connection at once.
+    void stop() {
         if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
             int status = 0;
             ::waitpid(pid_, &status, 0);
+            pid_ = 0;
         }
     }
     XvfbServer(const XvfbServer&) = delete;

@@ -972,6 +972,45 @@ TEST_F(InstalledStationTest, AGaugeGivenCom2InTheComDialogAnswersF5) {
     EXPECT_TRUE(program.waitExit(30s).has_value()) << "QuorixProf did not end";
 }
 
+// The display goes away under the running program: a shutdown sends TERM to
+// every process, the X server among them, or the X server dies alone. The
+// program ends the orderly way either way: status 0, the running station
+// kept in QZC.TMP (the key hook's and the windows' connections are dead by
+// the time the end reaches them).
+class DisplayLossTest : public InstalledStationTest {
+  protected:
+    void endWithTheDisplay(bool signalFirst) {
+        if (std::string(QUORIX_XDOTOOL).empty()) GTEST_SKIP() << "no xdotool to press the request key with";
+        std::unique_ptr<ChildProcess> gauges;
+        setUpStation(gauges);
+        if (HasFatalFailure()) return;
+        ChildProcess program({prefix() + "bin/QuorixProf", "DIAGLOG"}, environment(), out("program"));
+        ASSERT_TRUE(program.started());
+        // Running with its hook on the display: F5 has brought a value.
+        ASSERT_TRUE(pressUntil(program, "F5", [&] { return textFileHasALine(); }))
+            << outputOf(out("program")) << "\nlog:\n"
+            << logText();
+        const std::string tmpFile = dataDir() + "QZC.TMP";
+        ASSERT_FALSE(fs::exists(tmpFile)) << "kept before the end";
+        if (signalFirst) program.signal(SIGTERM);
+        xvfb_.stop();
+        const auto rc = program.waitExit(30s);
+        ASSERT_TRUE(rc.has_value()) << "QuorixProf did not end" << outputOf(out("program"));
+        EXPECT_EQ(*rc, 0) << outputOf(out("program")) << "\nlog:\n" << logText();
+        const std::string kept = readBytes(tmpFile);
+        for (const char* device : {"Typing gauge", "File gauge"})
+            EXPECT_EQ(occurrences(kept, utf8ToUtf16le(device)), 1u) << device << "\nlog:\n" << logText();
+    }
+};
+
+TEST_F(DisplayLossTest, TheDisplayEndingRightAfterASignalKeepsTheStation) {
+    endWithTheDisplay(true);
+}
+
+TEST_F(DisplayLossTest, TheDisplayEndingAloneEndsTheProgramAndKeepsTheStation) {
+    endWithTheDisplay(false);
+}
+
 // The display tool of the demonstration run refuses what it cannot do
 // with its exit code: 2 for a bad call, 1 for a key or display it cannot use.
 TEST(DemoDisplayTool, BadCallsFailWithTheirCode) {

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include "ui/runtime/ModalWait.h"
+#include "ui/runtime/WaitGate.h"
 
 namespace quorix {
 namespace {
@@ -64,6 +69,40 @@ TEST(QtMainLoopTest, PumpUntilSeesAConditionSetByAPostedTask) {
     std::thread worker([&] { loop.post([&] { done = true; }); });
     EXPECT_TRUE(loop.pumpUntil([&] { return done.load(); }, 20s));
     worker.join();
+}
+
+// The program's end holds the window events (the display may be gone):
+// its waits still deliver what workers post, within their bounds, and no
+// dialog opens.
+TEST(QtMainLoopTest, WhileTheWindowEventsAreHeldWaitsDeliverPostedWorkAndOpenNoDialog) {
+    QtMainLoop loop;
+    struct Held {
+        Held() { WaitGate::main().holdWindowEvents(); }
+        ~Held() { WaitGate::main().holdWindowEvents(false); }
+    } held;
+    std::atomic<int> done{0};
+    std::thread worker([&] {
+        loop.post([&] { ++done; });
+        loop.post([&] { ++done; });
+    });
+    EXPECT_TRUE(loop.pumpUntil([&] { return done.load() == 2; }, 20s));
+    worker.join();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_FALSE(loop.pumpUntil([] { return false; }, 100ms));
+    EXPECT_GE(elapsed.elapsed(), 100);
+    loop.post([&] { ++done; });
+    loop.pumpFor(20ms);
+    EXPECT_EQ(done.load(), 3);
+
+    QDialog dialog;
+    bool shown = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        shown = dialog.isVisible();
+        dialog.accept();
+    });
+    EXPECT_EQ(ExecModal(dialog), QDialog::Rejected);
+    EXPECT_FALSE(shown);
 }
 
 TEST(QtMainLoopTest, TimersRepeatAndMayStopThemselves) {

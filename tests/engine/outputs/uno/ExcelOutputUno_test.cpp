@@ -6,6 +6,7 @@
 
 #include "engine/outputs/ExcelBookId.h"
 #include "engine/outputs/ExcelOutput.h"
+#include "foundation/NewIniFile.h"
 #include "platform/spreadsheet/uno/UnoSpreadsheetHost.h"
 #include "tests/engine/outputs/ExcelTestSupport.h"
 #include "tests/support/HeadlessOffice.h"
@@ -96,6 +97,40 @@ TEST_F(ExcelOutputUno, ASecondGaugeJoinsTheWorkbook) {
     auto sheet = BookOf(a.ExcelBookIdS)->findSheet("Tabelle1");
     EXPECT_EQ(sheet->value({5, 2}), CellValue{1.5});
     EXPECT_EQ(sheet->value({5, 3}), CellValue{2.5});
+}
+
+// The program ended and started again, the office and the gauge's workbook
+// still open: the gauge comes back from the temporary station file, finds its
+// workbook by the book id, and its walk goes on there, not in a new workbook
+// from the template.
+TEST_F(ExcelOutputUno, AfterARestartTheWalkGoesOnInTheWorkbookStillOpen) {
+    tDevice& before = AddGauge(2);
+    ASSERT_EQ(Send(before, "1"), kXlsDelivered) << before.GetErrorTxt();
+    ASSERT_EQ(Send(before, "2"), kXlsDelivered) << before.GetErrorTxt();
+    const std::string id = before.ExcelBookIdS;
+    {
+        TNewIniFile ini(Office::dir->folder() + "QZC.TMP");
+        before.SaveToOpenIni(ini);
+        ini.UpdateFile();
+    }
+
+    // The next run, a minute later: a set of its own read from the file, a
+    // spreadsheet output of its own.
+    clock.advance(60'000);
+    devices.devices.clear();
+    tDevice& after = AddGauge(2);
+    after.MwXlsZielActColRow = after.MwXlsZielActRowCol = 0;
+    TNewIniFile ini(Office::dir->folder() + "QZC.TMP");
+    ASSERT_EQ(after.LoadFromOpenIni(ini, true, ctx).status, tDeviceLoadResult::Loaded);
+    ASSERT_EQ(after.MwXlsZielActRowCol, 7) << "the walk read back names the next cell";
+    out = std::make_unique<tExcelOutput>(*Office::host, devices, poster, clock, host);
+    ASSERT_EQ(Send(after, "3"), kXlsDelivered) << after.GetErrorTxt();
+    EXPECT_EQ(after.ExcelBookIdS, id);
+    EXPECT_EQ(Office::host->connect().app->workbookCount(), 1);
+    auto sheet = BookOf(id)->findSheet("Tabelle1");
+    EXPECT_EQ(sheet->value({5, 2}), CellValue{1.0});
+    EXPECT_EQ(sheet->value({6, 2}), CellValue{2.0});
+    EXPECT_EQ(sheet->value({7, 2}), CellValue{3.0});
 }
 
 TEST_F(ExcelOutputUno, StepBackClearsTheCell) {

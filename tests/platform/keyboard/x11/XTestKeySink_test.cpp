@@ -4,6 +4,7 @@
 
 #include "foundation/CodePage.h"
 #include "foundation/KeyboardEmulation.h"
+#include "platform/display/DisplayLoss.h"
 #include "platform/keyboard/VirtualKeys.h"
 #include "platform/keyboard/XTestKeySink.h"
 #include "tests/platform/x11support/XvfbTest.h"
@@ -116,6 +117,24 @@ TEST(XTestKeySinkOpen, FailsWithoutDisplay) {
     std::string error;
     EXPECT_FALSE(XTestKeySink::open(":4321", error));
     EXPECT_NE(error.find(":4321"), std::string::npos) << error;
+}
+
+// The display goes away under the sink (a shutdown ending the X server, a
+// crash): nothing more is typed, which the caller is told, and the process
+// goes on instead of being ended by Xlib from inside the typing thread.
+TEST(XTestKeySinkDisplayLoss, ADisplayGoneTypesNothingAndEndsNoProcess) {
+    x11test::XvfbServer server;
+    if (!server.ok()) GTEST_SKIP() << "no Xvfb";
+    InstallDisplayLossHandler();
+    std::string error;
+    auto sink = XTestKeySink::open(server.display(), error);
+    ASSERT_TRUE(sink) << error;
+    const KeyInput stroke[] = {{VK_RETURN, 0, false}, {VK_RETURN, 0, true}};
+    ASSERT_EQ(sink->send(stroke), 2u);
+    server.stop();
+    EXPECT_EQ(sink->send(stroke), 0u);
+    EXPECT_EQ(sink->send(stroke), 0u);
+    EXPECT_FALSE(sink->keyScan(U'1'));
 }
 
 }  // namespace
