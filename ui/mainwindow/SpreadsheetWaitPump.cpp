@@ -26,6 +26,7 @@ void SpreadsheetWaitPump::pump() {
     // Language block: MESSAGE
     const WaitGate::Wait wait(WaitGate::main(), "~Ein Wert wird in die Tabelle geschrieben.",
                               WaitGate::Holds::DeviceSet, [this] { giveUp(); });
+    // wait-gate: inside the Wait above, one round; the call's bound is looked at between rounds
     QCoreApplication::processEvents(QEventLoop::AllEvents, kPumpMs);
 }
 

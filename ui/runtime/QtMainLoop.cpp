@@ -77,13 +77,15 @@ void QtMainLoop::pumpFor(std::chrono::milliseconds duration) {
     // Language block: MESSAGE
     const WaitGate::Wait wait(gate, "~Eine Aktion läuft noch.", WaitGate::Holds::DeviceSet);
     if (duration.count() <= 0) {
+        // wait-gate: inside the Wait above
         QCoreApplication::processEvents();
         return;
     }
+    // wait-gate: inside the Wait above, quit at the end's give-up
     QEventLoop loop;
     QTimer::singleShot(duration, &loop, &QEventLoop::quit);
     giveUpOnEnd(loop);
-    loop.exec();
+    loop.exec();  // wait-gate: inside the Wait above
 }
 
 bool QtMainLoop::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound) {
@@ -94,10 +96,12 @@ bool QtMainLoop::pumpUntil(const std::function<bool()>& done, std::chrono::milli
     // Language block: MESSAGE
     const WaitGate::Wait wait(WaitGate::main(), "~Eine Aktion läuft noch.", WaitGate::Holds::DeviceSet);
     if (bound.count() <= 0) {
+        // wait-gate: inside the Wait above
         QCoreApplication::processEvents();
         return done();
     }
     const QDeadlineTimer deadline(bound.count());
+    // wait-gate: inside the Wait above, kept to its condition and bound
     QEventLoop loop;
     QTimer poll;
     // The condition is usually changed by an event handled in this loop; a
@@ -107,7 +111,7 @@ bool QtMainLoop::pumpUntil(const std::function<bool()>& done, std::chrono::milli
         if (done() || deadline.hasExpired()) loop.quit();
     });
     poll.start();
-    loop.exec();
+    loop.exec();  // wait-gate: inside the Wait above
     return done();
 }
 
