@@ -692,6 +692,9 @@ TEST_F(MainValueWindowTest, AGeneralErrorIsShownInAMessageBoxAndTouchesNoRow) {
     });
     poll->start(10);
     post(WM_ERRORMSG, 100, -1);
+    // Handled by the test's own loop, as by the program's top level: outside
+    // any wait, where the box is modal (a pump would be a wait of its own).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 10000));
     settle();
     EXPECT_EQ(shown, "Tabelle nicht gefunden");
     EXPECT_TRUE(calls.empty());
@@ -742,15 +745,22 @@ TEST_F(MainValueWindowTest, RowMessagesReachTheDeviceList) {
 
 // ---- radio pairing steps ------------------------------------------------------
 
-// Answers every message box that shows and counts them.
+// Answers every message box that shows and counts them: a modal one, or a
+// notice shown without a loop of its own when the message came inside a
+// wait (the test's pumps are waits).
 class BoxAnswerer {
   public:
     BoxAnswerer() {
         QObject::connect(&poll_, &QTimer::timeout, &poll_, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                texts.push_back(box->text());
-                box->button(QMessageBox::Ok)->click();
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* notice = qobject_cast<QMessageBox*>(w); notice && notice->isVisible())
+                        box = notice;
             }
+            if (!box) return;
+            texts.push_back(box->text());
+            box->button(QMessageBox::Ok)->click();
         });
         poll_.start(10);
     }
@@ -781,6 +791,9 @@ TEST_P(PairingSteps, FollowTheWindowsThatAreShown) {
     BoxAnswerer boxes;
     post(c.msg, c.event, 1);
     settle();
+    if (c.timeoutBox) {
+        EXPECT_TRUE(loop.pumpUntil([&] { return !boxes.texts.isEmpty(); }, 5s));
+    }
     EXPECT_EQ(calls, c.expected);
     EXPECT_EQ(boxes.texts, c.timeoutBox ? QStringList{"Timeout\n\nGeraet antwortet nicht"} : QStringList{});
 }
