@@ -6,12 +6,23 @@ arrives meanwhile runs with the call's objects still on the stack. Every such
 wait must enter the gate (ui/runtime/WaitGate.h), so an action that would free
 what the wait holds is deferred or refused instead of run inside it:
 
-- modal dialogs and message boxes go through ExecModal (ui/runtime/ModalWait.h),
+- modal dialogs go through ExecModal (ui/runtime/ModalWait.h), message boxes
+  through the one message path (ShowMessageBox, ShowMsgDlg and the
+  MessageBoxes of ui/widgets/QtMessageBoxes.h), which also keeps a bounded
+  wait from being held by a box,
 - pauses and pending events through PauseFor / PumpPending, or the main-loop
   seam's pumpFor / pumpUntil, whose Qt backend (ui/runtime/QtMainLoop.cpp)
   enters the gate,
-- the few places that run a Qt loop themselves are listed below and must
-  hold a WaitGate::Wait in the same file.
+- the few lines that run a Qt loop themselves (the gate's own pumps, the
+  program's top-level loop) each carry a marker comment that says why the
+  line may: `// wait-gate: <why>`, on the line or on the comment line right
+  above it. The marker covers that one line only.
+
+What counts as a loop: processEvents, a QEventLoop (on the stack, with new or
+make_unique/make_shared), any exec( of a dialog, menu, drag or application
+(with or without arguments), the static dialog helpers of QMessageBox,
+QFileDialog, QInputDialog, QColorDialog and QFontDialog, and a message box
+made on the stack (it can only be run by a loop of its own).
 
     scripts/check-waits.py [ROOT]
 
@@ -24,18 +35,23 @@ import sys
 
 ROOTS = ("ui", "engine")
 SOURCES = (".h", ".hpp", ".cpp")
-# A raw Qt loop: processEvents, a QEventLoop, a dialog's or loop's exec().
-RAW = re.compile(r"\bprocessEvents\s*\(|\bQEventLoop\s+\w+\s*[;({]|(?:\.|->)exec\s*\(\s*\)|\bQApplication::exec\s*\(")
+# A raw Qt loop.
+RAW = re.compile(
+    r"\bprocessEvents\s*\("
+    r"|\bQEventLoop\s+\w+\s*[;({]"
+    r"|\bnew\s+QEventLoop\b"
+    r"|\bmake_(?:unique|shared)\s*<\s*QEventLoop\s*>"
+    r"|(?:\.|->|::)\s*exec\s*\("
+    r"|\bQMessageBox::(?:question|information|warning|critical|about|aboutQt)\s*\("
+    r"|\b(?:QFileDialog|QInputDialog|QColorDialog|QFontDialog)::get\w*\s*\("
+    r"|\bQMessageBox\s+\w+\s*[({]"
+)
 # Through the gate by construction.
-GATED_CALL = re.compile(r"\bExecModal\s*\(|\bPauseFor\s*\(|\bPumpPending\s*\(|\bpumpFor\s*\(|\bpumpUntil\s*\(")
-# Files that run a Qt loop themselves; each must enter the gate.
-OWN_LOOPS = {
-    "ui/runtime/QtMainLoop.cpp",
-    "ui/runtime/ModalWait.cpp",
-    "ui/mainwindow/SpreadsheetWaitPump.cpp",
-}
-# The program's own top-level loop: nothing is below it.
-TOP_LEVEL = {("ui/app/Program.cpp", "QApplication::exec")}
+GATED_CALL = re.compile(
+    r"\bExecModal\s*\(|\bShowMessageBox\s*\(|\bPauseFor\s*\(|\bPumpPending\s*\(|\bpumpFor\s*\(|\bpumpUntil\s*\("
+)
+# The marker of a line that may run a loop itself, with its reason.
+MARKER = re.compile(r"//\s*wait-gate:\s*(\S.*\S|\S)")
 # The Qt backend of the main-loop seam must enter the gate in both pumps.
 SEAM = "ui/runtime/QtMainLoop.cpp"
 
@@ -43,6 +59,14 @@ SEAM = "ui/runtime/QtMainLoop.cpp"
 def strip_comment(line):
     i = line.find("//")
     return line if i < 0 else line[:i]
+
+
+def marked(lines, index):
+    """The reason given for the loop on lines[index], or None."""
+    m = MARKER.search(lines[index])
+    if m is None and index > 0 and lines[index - 1].strip().startswith("//"):
+        m = MARKER.search(lines[index - 1])
+    return m.group(1).strip() if m else None
 
 
 def scan(root):
@@ -55,15 +79,15 @@ def scan(root):
                 path = os.path.join(folder, name)
                 rel = os.path.relpath(path, root).replace(os.sep, "/")
                 with open(path, encoding="utf-8", errors="replace") as f:
-                    text = f.read()
-                for number, line in enumerate(text.splitlines(), 1):
+                    lines = f.read().splitlines()
+                for index, line in enumerate(lines):
+                    number = index + 1
                     code = strip_comment(line)
                     for m in RAW.finditer(code):
                         what = m.group(0).strip()
-                        if rel in OWN_LOOPS and "WaitGate::Wait" in text:
-                            gated.append(f"{rel}:{number}: {what} (enters the gate itself)")
-                        elif any(rel == f and key in code for f, key in TOP_LEVEL):
-                            gated.append(f"{rel}:{number}: {what} (the top-level loop)")
+                        reason = marked(lines, index)
+                        if reason:
+                            gated.append(f"{rel}:{number}: {what} ({reason})")
                         else:
                             faults.append(f"{rel}:{number}: {what} is a nested loop outside the wait gate")
                     for m in GATED_CALL.finditer(code):

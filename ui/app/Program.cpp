@@ -173,6 +173,7 @@ int Program::runWindows(Parts& parts) {
     // Told to end while the data folder was asked for: no window any more.
     if (!end_.ended()) parts.mainWindow.show();
 
+    // wait-gate: the program's own top-level loop; nothing waits below it
     const int rc = end_.ended() ? 0 : QApplication::exec();
     end_.setWindow(nullptr);
     FrmDiag().detachWindow();

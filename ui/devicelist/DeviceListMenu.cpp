@@ -179,7 +179,9 @@ void DeviceListMenu::createHelpMenu(QMenuBar& bar) {
     QMenu& hilfe = *addMenu(bar, "MItHilfe", QStringLiteral("?"));
     // Language block: FrmMainBig
     QObject::connect(item(hilfe, "MItInfo", QStringLiteral("~&Info")), &QAction::triggered, &w_, [this] {
-        if (!DExists()) return;
+        // Modal like the settings dialogs: inside a wait it would hold the
+        // wait below until the operator closes it.
+        if (!DExists() || w_.Rebuild().refuses(DeviceSetRebuild::Work::OpenDialog)) return;
         ShowFrmInfo(&w_, false, D().Translator(), D().ExeVersionStr, D().DeviceClock());
     });
     QObject::connect(item(hilfe, "MItWebzugang", QStringLiteral("~&Webzugang Zorv")), &QAction::triggered,

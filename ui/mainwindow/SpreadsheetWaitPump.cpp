@@ -31,6 +31,7 @@ void SpreadsheetWaitPump::pump() {
         DeliverPostedUntil({}, std::chrono::milliseconds(0));
         return;
     }
+    // wait-gate: inside the Wait above, one round; the call's bound is looked at between rounds
     QCoreApplication::processEvents(QEventLoop::AllEvents, kPumpMs);
 }
 

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QMessageBox>
 #include <QPointer>
+#include <memory>
 
 #include "engine/settings/Translator.h"
 #include "foundation/DiagLog.h"
@@ -12,6 +13,7 @@
 #include "ui/language/TMultiLang.h"
 #include "ui/mainwindow/TFrmInfo.h"
 #include "ui/runtime/WindowMessageEvent.h"
+#include "ui/widgets/QtMessageBoxes.h"
 #include "ui/widgets/TFrmDiag.h"
 
 namespace quorix {
@@ -261,7 +263,11 @@ DeviceListWindow* TFrmQuorixMain::powerDeviceList() {
 }
 
 void TFrmQuorixMain::showPowerException(const std::string& what) {
-    QMessageBox::warning(nullptr, QStringLiteral("Exception WMPowerBroadcast"), QString::fromStdString(what));
+    // A wait of the gate while it shows: a close meanwhile gives the box up
+    // and runs once the suspend's steps have unwound, not inside them.
+    ShowMessageBox(std::make_unique<QMessageBox>(QMessageBox::Warning,
+                                                 QStringLiteral("Exception WMPowerBroadcast"),
+                                                 QString::fromStdString(what), QMessageBox::Ok));
 }
 
 }  // namespace quorix

@@ -20,7 +20,7 @@ int ExecModal(QDialog& dialog, WaitGate::Holds holds) {
     const WaitGate::Wait wait(gate, kDialogOpen, holds, [p = QPointer<QDialog>(&dialog)] {
         if (p) p->reject();
     });
-    return dialog.exec();
+    return dialog.exec();  // wait-gate: inside the Wait above, rejected at the end
 }
 
 void PauseFor(int ms) {
@@ -30,12 +30,13 @@ void PauseFor(int ms) {
         DeliverPostedUntil({}, std::chrono::milliseconds(ms));
         return;
     }
+    // wait-gate: inside the Wait below, quit at the end's give-up
     QEventLoop loop;
     // Language block: MESSAGE
     const WaitGate::Wait wait(gate, "~Eine Aktion läuft noch.", WaitGate::Holds::DeviceSet,
                               [&loop] { loop.quit(); });
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    loop.exec();  // wait-gate: inside the Wait above
 }
 
 void PumpPending(bool userInput) {
@@ -45,6 +46,7 @@ void PumpPending(bool userInput) {
         QCoreApplication::sendPostedEvents();
         return;
     }
+    // wait-gate: inside the Wait above, one round only
     QCoreApplication::processEvents(userInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
 }
 

@@ -82,13 +82,15 @@ void QtMainLoop::pumpFor(std::chrono::milliseconds duration) {
         return;
     }
     if (duration.count() <= 0) {
+        // wait-gate: inside the Wait above
         QCoreApplication::processEvents();
         return;
     }
+    // wait-gate: inside the Wait above, quit at the end's give-up
     QEventLoop loop;
     QTimer::singleShot(duration, &loop, &QEventLoop::quit);
     giveUpOnEnd(loop);
-    loop.exec();
+    loop.exec();  // wait-gate: inside the Wait above
 }
 
 bool QtMainLoop::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound) {
@@ -100,10 +102,12 @@ bool QtMainLoop::pumpUntil(const std::function<bool()>& done, std::chrono::milli
     const WaitGate::Wait wait(WaitGate::main(), "~Eine Aktion läuft noch.", WaitGate::Holds::DeviceSet);
     if (WaitGate::main().windowEventsHeld()) return DeliverPostedUntil(done, bound);
     if (bound.count() <= 0) {
+        // wait-gate: inside the Wait above
         QCoreApplication::processEvents();
         return done();
     }
     const QDeadlineTimer deadline(bound.count());
+    // wait-gate: inside the Wait above, kept to its condition and bound
     QEventLoop loop;
     QTimer poll;
     // The condition is usually changed by an event handled in this loop; a
@@ -113,7 +117,7 @@ bool QtMainLoop::pumpUntil(const std::function<bool()>& done, std::chrono::milli
         if (done() || deadline.hasExpired()) loop.quit();
     });
     poll.start();
-    loop.exec();
+    loop.exec();  // wait-gate: inside the Wait above
     return done();
 }
 

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <memory>
+#include <utility>
 
 #include "engine/settings/Translator.h"
 
@@ -35,6 +37,33 @@ class MsgDlg final : public QMessageBox {
         raise();
         activateWindow();
     }
+};
+
+// A stay-on-top window taken off the top while a box shows over it (changing
+// a window's flags hides it; it is shown again at once).
+class OffTop {
+  public:
+    explicit OffTop(QWidget* owner)
+        : owner_(owner),
+          onTop_(owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint)),
+          wasVisible_(owner && owner->isVisible()) {
+        if (!onTop_) return;
+        owner_->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+        if (wasVisible_) owner_->show();
+    }
+    OffTop(const OffTop&) = delete;
+    OffTop& operator=(const OffTop&) = delete;
+    // Once the box has gone; the owner may have gone before it.
+    void restore() {
+        if (!std::exchange(onTop_, false) || !owner_) return;
+        owner_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        if (wasVisible_) owner_->show();
+    }
+
+  private:
+    QPointer<QWidget> owner_;
+    bool onTop_;
+    bool wasVisible_;
 };
 
 QString caption() {
@@ -70,25 +99,43 @@ QString MessageDisplayText(const std::string& text) {
     return s;
 }
 
-int ShowMsgDlg(QWidget* form, const std::string& msg) {
-    QPointer<QWidget> owner(form);
-    const bool onTop = owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-    const bool wasVisible = owner && owner->isVisible();
-    // Changing a window's flags hides it; it is shown again at once.
-    if (onTop) {
-        owner->setWindowFlag(Qt::WindowStaysOnTopHint, false);
-        if (wasVisible) owner->show();
+int ShowMessageBox(std::unique_ptr<QMessageBox> box, bool ownerOffTop) {
+    WaitGate& gate = WaitGate::main();
+    // A wait of the program's own runs further down: it has a bound to keep
+    // and values to pass on, so nothing may wait for the operator here.
+    const bool insideBoundedWait = gate.holds(WaitGate::Holds::DeviceSet);
+    if (insideBoundedWait && box->standardButtons() != QMessageBox::Ok) {
+        // A question cannot be answered without waiting: refused as a
+        // dialog is.
+        gate.refuses(WaitGate::Action::OpenDialog);
+        return msgbox::kIdCancel;
     }
-    int result = msgbox::kIdCancel;
-    {
-        MsgDlg box(QMessageBox::NoIcon, caption(), MessageDisplayText(msg), QMessageBox::Ok, owner);
-        result = fromButton(ExecModal(box));
+    auto top = std::make_shared<OffTop>(ownerOffTop ? box->parentWidget() : nullptr);
+    if (insideBoundedWait) {
+        QMessageBox* shown = box.release();
+        // A modal dialog further down blocks every window but its own: the
+        // notice goes over it, or the operator could not press its OK.
+        if (QWidget* modal = QApplication::activeModalWidget();
+            modal && (!shown->parentWidget() || shown->parentWidget()->window() != modal))
+            shown->setParent(modal, shown->windowFlags());
+        shown->setAttribute(Qt::WA_DeleteOnClose);
+        shown->setWindowModality(Qt::NonModal);
+        // When it is closed, not when it is freed: a parent being freed
+        // frees the box with it, and the owner is then half gone.
+        QObject::connect(shown, &QDialog::finished, shown, [top] { top->restore(); });
+        shown->show();
+        return msgbox::kIdOk;
     }
-    if (onTop && owner) {
-        owner->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        if (wasVisible) owner->show();
-    }
+    const int result = fromButton(ExecModal(*box));
+    box.reset();
+    top->restore();
     return result;
+}
+
+int ShowMsgDlg(QWidget* form, const std::string& msg) {
+    return ShowMessageBox(std::make_unique<MsgDlg>(QMessageBox::NoIcon, caption(), MessageDisplayText(msg),
+                                                   QMessageBox::Ok, form),
+                          true);
 }
 
 int ShowListBoxMsg(QWidget* form, const QListWidget& listBox) {
@@ -144,18 +191,7 @@ int QtMessageBoxes::MsgBox(int, const std::string& blockName, const std::string&
     // Language block: MESSAGE
     const QString title = QString::fromStdString(translator_->Translate("~Hinweis", "MESSAGE"));
     const QString shown = MessageDisplayText(MsgBoxText(*translator_, blockName, text, suffix));
-    if (buttons == QMessageBox::Ok && WaitGate::main().waiting()) {
-        // A notice that asks nothing, inside a wait (a value waiting for the
-        // spreadsheet, a rebuild): shown without a loop of its own, so the
-        // wait below keeps its bound and nothing waits for the operator.
-        auto* box = new QMessageBox(icon, title, shown, buttons, owner());
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowModality(Qt::NonModal);
-        box->show();
-        return msgbox::kIdOk;
-    }
-    QMessageBox box(icon, title, shown, buttons, owner());
-    return fromButton(ExecModal(box));
+    return ShowMessageBox(std::make_unique<QMessageBox>(icon, title, shown, buttons, owner()));
 }
 
 void QtMessageBoxes::ShowMsgDlg(const std::string& text) {

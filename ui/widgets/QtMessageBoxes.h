@@ -2,11 +2,13 @@
 
 #include <QPointer>
 #include <QString>
+#include <memory>
 #include <string>
 
 #include "foundation/MessageBoxes.h"
 
 class QListWidget;
+class QMessageBox;
 class QWidget;
 
 namespace quorix {
@@ -23,16 +25,28 @@ std::string MsgBoxText(const tTranslator& translator, const std::string& blockNa
 // one line break each for the screen.
 QString MessageDisplayText(const std::string& text);
 
+// The one road of every message box of the program; returns the button
+// pressed (msgbox::kId*). Outside the program's own waits the box runs
+// modally, as a wait of the gate (ExecModal). Inside one (a rebuild, a
+// value waiting for the spreadsheet, a send), whose bound must keep being
+// looked at and whose values must keep flowing, nothing waits for the
+// operator: a box with OK alone shows without a loop of its own and kIdOk
+// is returned at once; a box that asks is refused at the gate (the operator
+// is told what the program waits for) and kIdCancel is returned. With
+// `ownerOffTop` a stay-on-top parent window is a normal window while the
+// box shows and stay-on-top again once it has gone, so the box is never
+// hidden behind it.
+int ShowMessageBox(std::unique_ptr<QMessageBox> box, bool ownerOffTop = false);
+
 // A dialog with the text, no icon and one OK button, popped up over `form`
-// and centred on the screen. A stay-on-top `form` is a normal window while
-// the dialog shows and stay-on-top again afterwards, so the dialog is never
-// hidden behind it. Returns msgbox::kIdOk, or kIdCancel when closed otherwise.
+// and centred on the screen, through ShowMessageBox with the owner off the
+// top. Returns msgbox::kIdOk, or kIdCancel when closed otherwise.
 int ShowMsgDlg(QWidget* form, const std::string& msg);
 // ShowMsgDlg with every line of the list, each followed by LF and CR.
 int ShowListBoxMsg(QWidget* form, const QListWidget& listBox);
 
 // The message boxes of the program's windows: real Qt message boxes over
-// the owner window (or the active one).
+// the owner window (or the active one), each through ShowMessageBox.
 class QtMessageBoxes final : public MessageBoxes {
   public:
     // `translator` null: the source texts without their "~".

@@ -16,6 +16,8 @@
 #include "engine/device/Device.h"
 #include "foundation/NewIniFile.h"
 #include "tests/engine/datamodule/radio/DataModuleRadioFixture.h"
+#include "tests/ui/support/MessageBoxReader.h"
+#include "ui/runtime/WaitGate.h"
 #include "ui_IdentityPanel.h"
 
 namespace quorix::test {
@@ -361,6 +363,32 @@ TEST_F(IdentityPanelTest, AScannedCodeIsCheckedAndConfirmedBeforeItIsWritten) {
     EXPECT_EQ(dev.NewIdTeileNr.Load(), 4711u);
     EXPECT_EQ(dev.NewIdSerienNr.Load(), 816u);
     EXPECT_FALSE(ui.BtnSetSerNr->isEnabled());
+}
+
+// The panel's own question before numbers are written goes the program's
+// one message road: a wait of the gate while it shows (a close meanwhile is
+// put off), and inside a wait of the program's own it is refused, with a
+// word, rather than holding that wait until the operator answers.
+TEST_F(IdentityPanelTest, ItsOwnQuestionIsAWaitOfTheGateAndIsRefusedInsideABoundedWait) {
+    IdentityPanel own(Data(true));
+    own.show();
+    {
+        MessageBoxReader person(QMessageBox::Yes);
+        EXPECT_TRUE(own.Confirm("Identität in das Messgerät schreiben?"));
+        ASSERT_EQ(person.texts, std::vector<std::string>{"Identität in das Messgerät schreiben?"});
+        EXPECT_TRUE(person.gateWaited.at(0));
+    }
+    std::vector<std::string> refusedWhile;
+    WaitGate::Refused before = WaitGate::main().setRefused(
+        [&](WaitGate::Action, const std::string& waitingFor) { refusedWhile.push_back(waitingFor); });
+    {
+        MessageBoxReader person(QMessageBox::Yes);
+        const WaitGate::Wait send(WaitGate::main(), "~Eine Aktion läuft noch.", WaitGate::Holds::DeviceSet);
+        EXPECT_FALSE(own.Confirm("Identität in das Messgerät schreiben?"));
+        EXPECT_TRUE(person.texts.empty()) << "the question waited for the operator inside the wait";
+    }
+    WaitGate::main().setRefused(std::move(before));
+    EXPECT_EQ(refusedWhile, std::vector<std::string>{"~Eine Aktion läuft noch."});
 }
 
 }  // namespace

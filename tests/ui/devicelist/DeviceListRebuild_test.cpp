@@ -32,6 +32,7 @@
 #include "ui/devicelist/TFrmMainBig.h"
 #include "ui/mainwindow/PowerBroadcast.h"
 #include "ui/mainwindow/SpreadsheetWaitPump.h"
+#include "ui/mainwindow/TFrmInfo.h"
 #include "ui/runtime/ModalWait.h"
 #include "ui/startup/StartupEngine.h"
 
@@ -604,6 +605,55 @@ TEST_F(DeviceListRebuildTest, ARadioDeviceAddedDuringTheBuildIsRefusedAndNoLinkG
     expectWholeSet();
     ASSERT_EQ(yes.shown.size(), 1u);
     EXPECT_NE(yes.shown[0].find("~Das Programm wartet noch:"), std::string::npos);
+}
+
+// "? → Info" opens a modal window: inside a rebuild or a value's wait for
+// the spreadsheet it is refused with a word, as the settings dialogs are,
+// rather than holding the wait until the operator closes it; afterwards it
+// opens as always.
+TEST_F(DeviceListRebuildTest, TheInfoWindowInsideAWaitIsRefusedWithAWord) {
+    makeStation();
+    int infoShown = 0;
+    // The operator closes every About window that comes up.
+    QTimer person;
+    QObject::connect(&person, &QTimer::timeout, [&] {
+        if (auto* about = dynamic_cast<tFrmInfo*>(QApplication::activeModalWidget())) {
+            ++infoShown;
+            about->reject();
+        }
+    });
+    person.start(10);
+    const auto told = [this] {
+        return std::count_if(yes.shown.begin(), yes.shown.end(), [](const std::string& text) {
+            return text.find("~Das Programm wartet noch:") != std::string::npos;
+        });
+    };
+
+    whileBuilding([&] { trigger("MItInfo"); });
+    trigger("MItAktualisieren");
+    ASSERT_TRUE(ranInside);
+    settle();
+    EXPECT_EQ(infoShown, 0) << "inside a rebuild";
+    EXPECT_EQ(told(), 1);
+
+    {
+        SpreadsheetWaitPump wait;
+        ranInside = false;
+        QTimer::singleShot(0, &w, [&] {
+            ranInside = true;
+            trigger("MItInfo");
+        });
+        for (int i = 0; i < 50 && !ranInside; ++i) wait.pump();
+        ASSERT_TRUE(ranInside);
+    }
+    settle();
+    EXPECT_EQ(infoShown, 0) << "inside a value's wait";
+    EXPECT_EQ(told(), 2);
+
+    trigger("MItInfo");
+    EXPECT_EQ(infoShown, 1) << "outside a wait";
+    EXPECT_EQ(told(), 2);
+    expectWholeSet();
 }
 
 }  // namespace

@@ -36,6 +36,7 @@
 #include "ui/mainwindow/SpreadsheetWaitPump.h"
 #include "ui/mainwindow/TFrmQuorixMain.h"
 #include "ui/runtime/QtMainLoop.h"
+#include "ui/runtime/WaitGate.h"
 #include "ui/widgets/BlinkClock.h"
 #include "ui/widgets/LedLamp.h"
 #include "ui/widgets/QtMessageBoxes.h"
@@ -205,6 +206,14 @@ class CloseCounter final : public QObject {
     int& count_;
 };
 
+// The message box on screen with `text`, modal or not.
+QMessageBox* shownBox(const QString& text) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->text() == text)
+            return box;
+    return nullptr;
+}
+
 // ---- the "double-click here" hint --------------------------------------------
 
 // The hint blinks on the program's blink clock, the beat the device list's USB
@@ -334,10 +343,10 @@ TEST_F(MainValueWindowTest, ClosingWhileAValueWaitsForTheSpreadsheetGivesTheValu
     office->stall(false);
 }
 
-// An error box opened while a value waits for the spreadsheet is a wait of
-// its own above the value's. A close of the window meanwhile is taken up
-// once, after both have given up (the box as unanswered, the value as not
-// written): it is not tried again and again while the box stays open.
+// An error box opened while a value waits for the spreadsheet shows without
+// a loop of its own. A close of the window meanwhile is taken up once, after
+// the value has given up (as not written): it is not tried again and again
+// while the box stays open, and the box need not be answered first.
 TEST_F(MainValueWindowTest, AClosePutOffByAnErrorBoxInsideTheSpreadsheetWaitIsTakenUpOnce) {
     auto office = std::make_shared<StallingOffice>();
     ThreadedSpreadsheetHost spreadsheet(
@@ -372,7 +381,8 @@ TEST_F(MainValueWindowTest, AClosePutOffByAnErrorBoxInsideTheSpreadsheetWaitIsTa
     bool errorBoxClickedAway = false;
     QTimer operatorHand;
     QObject::connect(&operatorHand, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QMessageBox* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) box = shownBox("Tabelle nicht gefunden");
         if (!box) return;
         if (box->text() == "Tabelle nicht gefunden") {
             if (!errorBoxShown) {
@@ -396,6 +406,53 @@ TEST_F(MainValueWindowTest, AClosePutOffByAnErrorBoxInsideTheSpreadsheetWaitIsTa
     EXPECT_FALSE(errorBoxClickedAway) << closeEvents << " closes tried while the box was open";
     EXPECT_EQ(closeEvents, 2) << "the close inside the waits, and once after them";
     EXPECT_EQ(result, std::optional<int>(-2));
+    office->stall(false);
+}
+
+// The spreadsheet's error shown while a value waits for it does not hold
+// that wait: the call's bound is kept while the box is still open and no one
+// has answered it.
+TEST_F(MainValueWindowTest, AnErrorBoxInsideTheSpreadsheetWaitKeepsTheCallsBound) {
+    auto office = std::make_shared<StallingOffice>();
+    ThreadedSpreadsheetHost spreadsheet(
+        office, ThreadedSpreadsheetOptions{.callBound = 1s, .waitingShownAfter = 50ms});
+    spreadsheet.setWait(&spreadsheetWait);
+    window.setSpreadsheetWait(spreadsheetWait);
+    QtMessageBoxes boxes(nullptr, &window);
+    window.setMessageBoxes(boxes);
+    createAndStart();
+    engine->generalError = "Tabelle nicht gefunden";
+    std::optional<int> result;
+    bool boxOpenWhenGivenUp = false;
+    engine->onSend = [&](int) {
+        post(WM_ERRORMSG, 100, -1);
+        try {
+            (void)spreadsheet.connect();
+            result = kSendDelivered;
+        } catch (const SpreadsheetError&) {
+            result = -2;
+        }
+        boxOpenWhenGivenUp = shownBox("Tabelle nicht gefunden") != nullptr;
+        return *result;
+    };
+    // Should the box wait for the operator after all, the test's person
+    // answers it late, long after the call's bound.
+    QTimer latePerson;
+    QObject::connect(&latePerson, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->button(QMessageBox::Ok)->click();
+    });
+    latePerson.start(8000);
+    office->stall(true);
+    engine->queue(0, "1.00");
+    post(WM_NEWMW, 0, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 20000));
+    EXPECT_EQ(result, std::optional<int>(-2));
+    EXPECT_TRUE(boxOpenWhenGivenUp) << "the value waited for the box's OK";
+    QMessageBox* box = shownBox("Tabelle nicht gefunden");
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isModal());
+    box->button(QMessageBox::Ok)->click();
     office->stall(false);
 }
 
@@ -635,6 +692,9 @@ TEST_F(MainValueWindowTest, AGeneralErrorIsShownInAMessageBoxAndTouchesNoRow) {
     });
     poll->start(10);
     post(WM_ERRORMSG, 100, -1);
+    // Handled by the test's own loop, as by the program's top level: outside
+    // any wait, where the box is modal (a pump would be a wait of its own).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 10000));
     settle();
     EXPECT_EQ(shown, "Tabelle nicht gefunden");
     EXPECT_TRUE(calls.empty());
@@ -685,15 +745,22 @@ TEST_F(MainValueWindowTest, RowMessagesReachTheDeviceList) {
 
 // ---- radio pairing steps ------------------------------------------------------
 
-// Answers every message box that shows and counts them.
+// Answers every message box that shows and counts them: a modal one, or a
+// notice shown without a loop of its own when the message came inside a
+// wait (the test's pumps are waits).
 class BoxAnswerer {
   public:
     BoxAnswerer() {
         QObject::connect(&poll_, &QTimer::timeout, &poll_, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                texts.push_back(box->text());
-                box->button(QMessageBox::Ok)->click();
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* notice = qobject_cast<QMessageBox*>(w); notice && notice->isVisible())
+                        box = notice;
             }
+            if (!box) return;
+            texts.push_back(box->text());
+            box->button(QMessageBox::Ok)->click();
         });
         poll_.start(10);
     }
@@ -724,6 +791,9 @@ TEST_P(PairingSteps, FollowTheWindowsThatAreShown) {
     BoxAnswerer boxes;
     post(c.msg, c.event, 1);
     settle();
+    if (c.timeoutBox) {
+        EXPECT_TRUE(loop.pumpUntil([&] { return !boxes.texts.isEmpty(); }, 5s));
+    }
     EXPECT_EQ(calls, c.expected);
     EXPECT_EQ(boxes.texts, c.timeoutBox ? QStringList{"Timeout\n\nGeraet antwortet nicht"} : QStringList{});
 }
@@ -1134,6 +1204,39 @@ TEST_F(MainValueWindowTest, TheMachinesSleepTurnsTheRadioAndTimerButtonsOffAndTh
     // The radio choice is restored before the devices start, and the button shows it.
     EXPECT_EQ(calls, (CallLog{"get devices", "rf on", "rf on", "devices changed"}));
     EXPECT_EQ(window.ImgIntfTypeTag, 1) << "the radio button shows the radio on again";
+}
+
+// The box that tells of a failed suspend step is a wait of the gate: a close
+// while it shows gives the box up and runs once the suspend's steps have
+// unwound, never inside them.
+TEST_F(MainValueWindowTest, ACloseWhileTheSuspendsExceptionBoxShowsRunsAfterTheSteps) {
+    window.setPowerSource(power);
+    ScriptedMessageBoxes yes(msgbox::kIdYes);
+    window.setMessageBoxes(yes);
+    bool closed = false;
+    window.setOnClosed([&] { closed = true; });
+    createAndStart();
+    big->throwIn = "clear devices";
+    bool boxShown = false;
+    std::optional<bool> closedInsideTheBox;
+    QTimer operatorHand;
+    QObject::connect(&operatorHand, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box->windowTitle() != "Exception WMPowerBroadcast" || boxShown) return;
+        boxShown = true;
+        big->throwIn.clear();  // the close clears the set without a fault
+        EXPECT_TRUE(WaitGate::main().waiting()) << "the gate does not know of the box";
+        window.close();
+        closedInsideTheBox = closed;
+        // Not given up: the operator answers it.
+        if (box == QApplication::activeModalWidget()) box->button(QMessageBox::Ok)->click();
+    });
+    operatorHand.start(10);
+    QTimer::singleShot(0, &window, [&] { power.deliver(PowerEvent::Suspend); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, 15000));
+    EXPECT_TRUE(boxShown);
+    EXPECT_EQ(closedInsideTheBox, std::optional<bool>(false));
+    EXPECT_EQ(power.released, 1) << "the suspend's steps ended before the program";
 }
 
 TEST_F(MainValueWindowTest, OnceTheSessionEndsTheSleepIsNotHeldAndNothingIsTornDown) {

@@ -1,8 +1,9 @@
 #pragma once
 
-// The operator reading each message box the program shows and pressing its
-// OK button (or closing it when it has none): the tests see what a person
-// would have seen.
+// The operator reading each modal message box the program shows and
+// pressing its OK button, or the answer asked for (or closing it when it has
+// neither): the tests see what a person would have seen, and whether the
+// wait gate knew of the box while it showed.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,18 +12,23 @@
 #include <string>
 #include <vector>
 
+#include "ui/runtime/WaitGate.h"
+
 namespace quorix::test {
 
 // Answers the boxes from the first turn of an event loop after it is made
 // until it goes; keeps their texts in their order.
 class MessageBoxReader {
   public:
-    MessageBoxReader() {
-        QObject::connect(&poll_, &QTimer::timeout, &poll_, [this] {
+    explicit MessageBoxReader(QMessageBox::StandardButton answer = QMessageBox::Ok) {
+        QObject::connect(&poll_, &QTimer::timeout, &poll_, [this, answer] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box) return;
             texts.push_back(box->text().toStdString());
-            if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+            gateWaited.push_back(WaitGate::main().waiting());
+            if (QAbstractButton* chosen = box->button(answer))
+                chosen->click();
+            else if (QAbstractButton* ok = box->button(QMessageBox::Ok))
                 ok->click();
             else
                 box->reject();
@@ -30,6 +36,8 @@ class MessageBoxReader {
         poll_.start(10);
     }
     std::vector<std::string> texts;
+    // For each box: a wait of the gate ran while it showed.
+    std::vector<bool> gateWaited;
 
   private:
     QTimer poll_;

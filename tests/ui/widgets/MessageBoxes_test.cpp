@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -9,13 +10,20 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "engine/settings/Translator.h"
 #include "foundation/FakeClock.h"
 #include "tests/ui/WindowFit.h"
 #include "tests/ui/language/ShippedTranslator.h"
+#include "tests/ui/support/MessageBoxReader.h"
 #include "tests/ui/support/ScreenChecks.h"
+#include "ui/runtime/ModalWait.h"
 #include "ui/runtime/QtMainLoop.h"
+#include "ui/runtime/WaitGate.h"
 #include "ui/widgets/QtMessageBoxes.h"
 #include "ui/widgets/TInfoWind.h"
 
@@ -108,6 +116,178 @@ TEST(ShowMsgDlgTest, ListBoxLinesOneUnderTheOther) {
     EXPECT_EQ(ShowListBoxMsg(nullptr, list), msgbox::kIdOk);
     EXPECT_EQ(text, QStringLiteral("Zeile 1\nZeile 2\n"));
 }
+
+// ---- the one message path -------------------------------------------------
+
+// The message boxes on screen that run no loop of their own; closed and
+// freed by the caller.
+std::vector<QMessageBox*> noticesShown() {
+    std::vector<QMessageBox*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && !box->isModal())
+            out.push_back(box);
+    return out;
+}
+
+struct MessagePathCase {
+    const char* name;
+    // Shows the box through one of the program's message functions.
+    std::function<int(QWidget& owner, QtMessageBoxes& boxes)> show;
+    bool asks;
+};
+
+void PrintTo(const MessagePathCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MessagePath : public ::testing::TestWithParam<MessagePathCase> {
+  protected:
+    MessagePath() {
+        owner.resize(300, 200);
+        owner.show();
+        previousRefused = WaitGate::main().setRefused(
+            [this](WaitGate::Action, const std::string& waitingFor) { refusedWhile.push_back(waitingFor); });
+    }
+    ~MessagePath() override { WaitGate::main().setRefused(std::move(previousRefused)); }
+
+    QWidget owner;
+    QtMessageBoxes boxes{nullptr, &owner};
+    std::vector<std::string> refusedWhile;
+    WaitGate::Refused previousRefused;
+};
+
+// Outside a wait every box is modal and a wait of the gate while it shows
+// (a close meanwhile is put off and gives the box up), and its button is
+// returned.
+TEST_P(MessagePath, OutsideAWaitTheBoxIsModalAndAWaitOfTheGate) {
+    const MessagePathCase& c = GetParam();
+    test::MessageBoxReader person(c.asks ? QMessageBox::Yes : QMessageBox::Ok);
+    EXPECT_EQ(c.show(owner, boxes), c.asks ? msgbox::kIdYes : msgbox::kIdOk);
+    ASSERT_EQ(person.texts.size(), 1u);
+    EXPECT_TRUE(person.gateWaited.at(0));
+    EXPECT_TRUE(refusedWhile.empty());
+    EXPECT_TRUE(noticesShown().empty());
+}
+
+// Inside a wait of the program's own (here a value waiting for the
+// spreadsheet) nothing waits for the operator: a notice shows without a
+// loop of its own and the call returns at once; a question is refused at
+// the gate, the operator told what the program waits for.
+TEST_P(MessagePath, InsideABoundedWaitNoBoxHoldsTheWait) {
+    const MessagePathCase& c = GetParam();
+    test::MessageBoxReader person(c.asks ? QMessageBox::Yes : QMessageBox::Ok);
+    int result = 0;
+    {
+        const WaitGate::Wait wait(WaitGate::main(), "~Ein Wert wird in die Tabelle geschrieben.",
+                                  WaitGate::Holds::DeviceSet);
+        result = c.show(owner, boxes);
+    }
+    EXPECT_TRUE(person.texts.empty()) << "a box ran a loop of its own inside the wait";
+    const std::vector<QMessageBox*> notices = noticesShown();
+    if (c.asks) {
+        EXPECT_EQ(result, msgbox::kIdCancel);
+        EXPECT_EQ(refusedWhile, std::vector<std::string>{"~Ein Wert wird in die Tabelle geschrieben."});
+        EXPECT_TRUE(notices.empty());
+    } else {
+        EXPECT_EQ(result, msgbox::kIdOk);
+        EXPECT_TRUE(refusedWhile.empty());
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_TRUE(notices[0]->text().startsWith(QStringLiteral("Tabelle nicht gefunden")));
+        // Over its owner; the operator's OK frees it.
+        EXPECT_EQ(notices[0]->parentWidget(), &owner);
+        notices[0]->button(QMessageBox::Ok)->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(noticesShown().empty());
+    }
+}
+
+// A dialog waits for the operator anyway: a box over it may wait as well.
+TEST_P(MessagePath, InsideADialogsWaitTheBoxIsModalOverIt) {
+    const MessagePathCase& c = GetParam();
+    test::MessageBoxReader person(c.asks ? QMessageBox::Yes : QMessageBox::Ok);
+    int result = 0;
+    {
+        const WaitGate::Wait wait(WaitGate::main(), "~Ein Dialog ist offen.", WaitGate::Holds::Dialog);
+        result = c.show(owner, boxes);
+    }
+    EXPECT_EQ(result, c.asks ? msgbox::kIdYes : msgbox::kIdOk);
+    EXPECT_EQ(person.texts.size(), 1u);
+    EXPECT_TRUE(refusedWhile.empty());
+}
+
+// A notice inside a wait of a modal dialog's own (a send under the device
+// settings dialog) goes over that dialog, which blocks every other window:
+// the operator can press its OK at once. A stay-on-top owner is a normal
+// window until then.
+TEST(MessagePathNotice, InsideADialogsSendTheNoticeIsOverTheDialogAndTheOwnerOnTopAfterIt) {
+    QWidget owner(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    owner.resize(300, 200);
+    owner.show();
+    QDialog dialog(&owner);
+    // Should the notice wait for the operator after all, the test's person
+    // answers it late.
+    QTimer latePerson;
+    QObject::connect(&latePerson, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->button(QMessageBox::Ok)->click();
+    });
+    latePerson.start(3000);
+    QMessageBox* notice = nullptr;
+    bool ownerOnTopWhileShown = true;
+    QTimer::singleShot(0, &dialog, [&] {
+        const WaitGate::Wait send(WaitGate::main(), "~Eine Aktion läuft noch.", WaitGate::Holds::DeviceSet);
+        EXPECT_EQ(ShowMsgDlg(&owner, "~Senden fehlgeschlagen"), msgbox::kIdOk);
+        const std::vector<QMessageBox*> notices = noticesShown();
+        EXPECT_EQ(notices.size(), 1u);
+        if (notices.size() == 1) {
+            notice = notices[0];
+            ownerOnTopWhileShown = owner.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            EXPECT_EQ(notice->parentWidget(), &dialog);
+            notice->button(QMessageBox::Ok)->click();
+        }
+        dialog.accept();
+    });
+    EXPECT_EQ(ExecModal(dialog), QDialog::Accepted);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(ownerOnTopWhileShown);
+    EXPECT_TRUE(owner.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(owner.isVisible());
+}
+
+int showMsgDlg(QWidget& owner, QtMessageBoxes&) {
+    return ShowMsgDlg(&owner, "Tabelle nicht gefunden");
+}
+int showListBoxMsg(QWidget& owner, QtMessageBoxes&) {
+    QListWidget list;
+    list.addItem(QStringLiteral("Tabelle nicht gefunden"));
+    return ShowListBoxMsg(&owner, list);
+}
+int boxesShowMsgDlg(QWidget&, QtMessageBoxes& boxes) {
+    boxes.ShowMsgDlg("Tabelle nicht gefunden");
+    return msgbox::kIdOk;
+}
+int msgBoxOk(QWidget&, QtMessageBoxes& boxes) {
+    return boxes.MsgBox(0, "", "Tabelle nicht gefunden", "", msgbox::kOk);
+}
+int msgBoxQuestion(QWidget&, QtMessageBoxes& boxes) {
+    return boxes.MsgBox(0, "", "~Quorix beenden?", "", msgbox::kYesNo | msgbox::kIconQuestion);
+}
+int ownQuestion(QWidget& owner, QtMessageBoxes&) {
+    return ShowMessageBox(std::make_unique<QMessageBox>(QMessageBox::Question, QString(),
+                                                        QStringLiteral("Schreiben?"),
+                                                        QMessageBox::Yes | QMessageBox::No, &owner));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMessageFunction, MessagePath,
+                         ::testing::Values(MessagePathCase{"ShowMsgDlg", showMsgDlg, false},
+                                           MessagePathCase{"ShowListBoxMsg", showListBoxMsg, false},
+                                           MessagePathCase{"MessageBoxesShowMsgDlg", boxesShowMsgDlg, false},
+                                           MessagePathCase{"MsgBoxOk", msgBoxOk, false},
+                                           MessagePathCase{"MsgBoxQuestion", msgBoxQuestion, true},
+                                           MessagePathCase{"ShowMessageBoxQuestion", ownQuestion, true}),
+                         [](const ::testing::TestParamInfo<MessagePathCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Pictures of the info window and a message box for a person to look at,
 // saved beside the test program (run it on a display, e.g. under Xvfb with

@@ -3,7 +3,6 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 
 #include "engine/datamodule/TD.h"
@@ -24,6 +23,7 @@
 #include "ui/devicelist/RowPictures.h"
 #include "ui/mainwindow/TFrmFunkConnect.h"
 #include "ui/widgets/ControlEnabling.h"
+#include "ui/widgets/QtMessageBoxes.h"
 #include "ui_DeviceHeader.h"
 
 namespace quorix {
@@ -85,10 +85,7 @@ DeviceHeader::DeviceHeader(TD& d, const DeviceTypePictures& pictures, QWidget* p
     // The form carries the dialog's name so that its texts are those of the
     // dialog's language block; the widget itself has its own.
     setObjectName(QStringLiteral("DeviceHeader"));
-    Message = [this](const std::string& text) {
-        QMessageBox box(QMessageBox::NoIcon, QString(), Q(text), QMessageBox::Ok, this);
-        ExecModal(box);
-    };
+    Message = [this](const std::string& text) { ShowMsgDlg(this, text); };
     FunkConnect = [this](int mode, const std::string& mainText, const std::string& additText) {
         const int idx = device_ != nullptr ? device_->LstDeviceIndex : -1;
         const QIcon icon = ui_->ImgInterfaceType->icon();

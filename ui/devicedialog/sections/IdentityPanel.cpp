@@ -1,5 +1,4 @@
 #include "ui/devicedialog/sections/IdentityPanel.h"
-#include "ui/runtime/ModalWait.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,6 +12,7 @@
 #include "links/ant/AntDevice.h"
 #include "ui/devicedialog/SectionInfoWindow.h"
 #include "ui/devicedialog/sections/IdentityRules.h"
+#include "ui/widgets/QtMessageBoxes.h"
 #include "ui_IdentityPanel.h"
 
 namespace quorix {
@@ -40,12 +40,11 @@ IdentityPanel::IdentityPanel(TD& d, QWidget* parent)
     // dialog's language block; the widget itself has its own.
     setObjectName(QStringLiteral("IdentityPanel"));
     spBQRCaption_ = ui_->SpBQR->text();
-    Message = [this](const std::string& text) {
-        QMessageBox box(QMessageBox::NoIcon, QString(), QString::fromStdString(text), QMessageBox::Ok, this);
-        ExecModal(box);
-    };
+    Message = [this](const std::string& text) { ShowMsgDlg(this, text); };
     Confirm = [this](const std::string& text) {
-        return QMessageBox::question(this, QString(), QString::fromStdString(text)) == QMessageBox::Yes;
+        return ShowMessageBox(std::make_unique<QMessageBox>(
+                   QMessageBox::Question, QString(), QString::fromStdString(text),
+                   QMessageBox::Yes | QMessageBox::No, this)) == msgbox::kIdYes;
     };
     UseInfoWindow(*this, Info, InfoDone);
     auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
