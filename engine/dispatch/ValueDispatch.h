@@ -28,6 +28,9 @@ inline constexpr int kMwSwitchOff = 2;      // a switch answered "OFF"
 // The target could not take the value (text file not written, typing
 // failed); it has reported why. Not a delivery: no "sent" sound.
 inline constexpr int kMwNotDelivered = 3;
+// The spreadsheet is busy with another call: the value is written after it
+// (kXlsQueued); its result is reported on its row then.
+inline constexpr int kMwQueued = 4;
 
 class tValueDispatch {
   public:

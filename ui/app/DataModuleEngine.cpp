@@ -11,6 +11,11 @@
 
 namespace quorix {
 
+// The window reads the data module's results by the names it knows them by.
+static_assert(kSendDelivered == kMwDelivered && kSendCycleFinished == kMwCycleEnded &&
+              kSendBookIdFailed == kMwBookIdFailed && kSendSwitchOff == kMwSwitchOff &&
+              kSendNotDelivered == kMwNotDelivered && kSendQueued == kMwQueued && kMwQueued == kXlsQueued);
+
 DataModuleEngine::DataModuleEngine(tDataModuleEnv env) : d_(std::make_unique<TD>(std::move(env))) {}
 
 DataModuleEngine::~DataModuleEngine() = default;
@@ -48,6 +53,13 @@ void DataModuleEngine::EndSession() {
 
 void DataModuleEngine::SetThreadsSuspended(bool on) {
     ThreadsSuspended.store(on);
+}
+
+void DataModuleEngine::SetSpreadsheetRoad(tSpreadsheetRoad* road) {
+    if (road)
+        d_->ExcelOutput().SetRoad(*road);
+    else
+        d_->ExcelOutput().SetOwnRoad();
 }
 
 void DataModuleEngine::LoadExcelTable(const std::string& barcode) {

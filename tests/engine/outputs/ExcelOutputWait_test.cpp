@@ -8,6 +8,7 @@
 
 #include "engine/datamodule/DataModuleExcelHost.h"
 #include "engine/outputs/ExcelOutput.h"
+#include "engine/outputs/ExcelWalk.h"
 #include "foundation/MessageBoxes.h"
 #include "platform/spreadsheet/ThreadedSpreadsheetHost.h"
 #include "sim/spreadsheet/FakeSpreadsheet.h"
@@ -143,33 +144,36 @@ class ExcelOutputWaitTest : public DataModuleTest {
     std::unique_ptr<tExcelOutput> out;
 };
 
-// What the refusals say, in each shipped language.
-struct RefusalTexts {
+// What the refused barcode says, in each shipped language.
+struct RefusalText {
     const char* language;
-    const char* row;      // the refused gauge's row
-    const char* general;  // the refused step back
-    const char* message;  // the refused barcode
+    const char* message;
 };
 
-void PrintTo(const RefusalTexts& texts, std::ostream* os) {
-    *os << texts.language;
+void PrintTo(const RefusalText& text, std::ostream* os) {
+    *os << text.language;
 }
 
-class ExcelOutputRefusals : public ExcelOutputWaitTest, public ::testing::WithParamInterface<RefusalTexts> {};
+class ExcelOutputArrivals : public ExcelOutputWaitTest, public ::testing::WithParamInterface<RefusalText> {};
 
-TEST_P(ExcelOutputRefusals, WorkArrivingWhileAValueWaitsIsRefusedVisiblyAndTheValueGoesOn) {
-    const RefusalTexts& texts = GetParam();
-    shipped.engine.LngName = texts.language;
+// A second gauge's value, a skip of the waiting gauge and a step back reach
+// the output while the first value waits, as the windows could deliver them;
+// each follows the first in the order it came, and the skip does not empty
+// the value already on its way. A barcode is refused: the operator scans
+// it again.
+TEST_P(ExcelOutputArrivals, WorkArrivingWhileAValueWaitsFollowsItInOrderAndABarcodeIsRefused) {
+    const RefusalText& text = GetParam();
+    shipped.engine.LngName = text.language;
     d->Translate();
     office->stall(true);
-    int nestedValue = 0;
+    std::vector<int> nested;
     bool busyMeanwhile = false;
-    const std::array<int, 1> stepBack{0};
+    const std::array<int, 1> stepBack{1};
     wait.event = [&] {
         busyMeanwhile = out->Busy();
-        // A second gauge's value, a step back and a barcode, as the windows
-        // could deliver them while the first value waits.
-        nestedValue = Send(1, "2.5");
+        nested.push_back(Send(1, "2.5"));
+        // The skip empties the gauge's value text before it is handed on.
+        nested.push_back(Send(0, ""));
         out->DelLastExcelMw(stepBack);
         out->LoadExcelTable("Part1");
         office->stall(false);
@@ -177,34 +181,27 @@ TEST_P(ExcelOutputRefusals, WorkArrivingWhileAValueWaitsIsRefusedVisiblyAndTheVa
     ASSERT_EQ(Send(0, "1.25"), kXlsDelivered) << devices.At(0).GetErrorTxt();
     EXPECT_TRUE(busyMeanwhile);
     EXPECT_FALSE(out->Busy());
+    EXPECT_EQ(nested, (std::vector<int>{kXlsQueued, kXlsQueued}));
+    EXPECT_FALSE(ErrorPostedFor(-1));
+    EXPECT_EQ(operatorBoxes.shown, std::vector<std::string>{text.message});
 
-    EXPECT_EQ(nestedValue, kXlsWriteFailed);
-    EXPECT_EQ(devices.At(1).GetErrorTxt(), texts.row);
-    EXPECT_TRUE(ErrorPostedFor(1));
-    EXPECT_TRUE(ErrorPostedFor(-1));
-    EXPECT_EQ(d->ErrorTxt, texts.general) << "the step back's refusal";
-    // The barcode's field is emptied by the window: the operator reads why
-    // nothing opened.
-    EXPECT_EQ(operatorBoxes.shown, std::vector<std::string>{texts.message});
-
-    // The first value is in its cell; the second gauge, sent again, too.
-    ASSERT_EQ(Send(1, "2.5"), kXlsDelivered) << devices.At(1).GetErrorTxt();
     auto app = office->fake.connect().app;
     ASSERT_EQ(app->workbookCount(), 1);
     auto sheet = app->workbook(1)->sheet(1);
-    EXPECT_EQ(sheet->value(CellPos{5, 2}), CellValue(1.25));
-    EXPECT_EQ(sheet->value(CellPos{5, 3}), CellValue(2.5));
+    EXPECT_EQ(sheet->value(CellPos{5, 2}), CellValue(1.25)) << "the first value as it was sent";
+    EXPECT_TRUE(isEmpty(sheet->value(CellPos{6, 2}))) << "the skipped cell";
+    EXPECT_EQ(XlsWalkCell(devices.At(0)), (CellPos{7, 2})) << "the skip moved the walk on";
+    EXPECT_TRUE(isEmpty(sheet->value(CellPos{5, 3}))) << "the second gauge's value, taken back after it came";
+    EXPECT_EQ(XlsWalkCell(devices.At(1)), (CellPos{5, 3}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Languages, ExcelOutputRefusals,
+    Languages, ExcelOutputArrivals,
     ::testing::Values(
-        RefusalTexts{"English", "Excel? another value is being written to the spreadsheet",
-                     "another value is being written to the spreadsheet",
-                     "The template cannot be opened now: another value is being written to the spreadsheet"},
-        RefusalTexts{
-            "Deutsch", "Excel? ein anderer Wert wird gerade in die Tabelle geschrieben",
-            "ein anderer Wert wird gerade in die Tabelle geschrieben",
+        RefusalText{"English",
+                    "The template cannot be opened now: another value is being written to the spreadsheet"},
+        RefusalText{
+            "Deutsch",
             "Die Vorlage kann jetzt nicht geöffnet werden: ein anderer Wert wird gerade in die Tabelle "
             "geschrieben"}),
     [](const auto& info) { return std::string(info.param.language); });
