@@ -586,7 +586,8 @@ std::optional<CellPos> tExcelOutput::SettleGivenUpWrite(tDevice& device, int dev
     if (it == givenUp_.end()) return std::nullopt;
     const GivenUpWrite write = std::move(it->second);
     givenUp_.erase(it);
-    if (write.bookId != device.ExcelBookIdS || !PathResolver::sameNameIgnoringCase(write.sheet, sheet.name()))
+    if (write.bookId != device.ExcelBookIdS ||
+        !PathResolver::sameNameIgnoringCase(write.sheet, CurrentXlsCycle(device).Table))
         return std::nullopt;
     if (sheet.value(write.cell) != write.value) return std::nullopt;
     Log(devIdx, "A value given up was written later; its cell takes the next value");
@@ -728,7 +729,7 @@ void tExcelOutput::WriteValueAndItems(tDevice& device, int devIdx, CellPos& cell
         // The application may still carry the write out after the output
         // gave it up; the next value of the device looks.
         if (!written && cells.ValueCell())
-            givenUp_[devIdx] = {device.ExcelBookIdS, actWorksheet_->name(), *cells.ValueCell(),
+            givenUp_[devIdx] = {device.ExcelBookIdS, CurrentXlsCycle(device).Table, *cells.ValueCell(),
                                 interpretCellInput(CellInputOf(text))};
         throw;
     } catch (const SpreadsheetError&) {

@@ -236,5 +236,88 @@ TEST_F(ExcelOutputWaitTest, ASpreadsheetThatDoesNotAnswerIsSaidInTheOperatorsLan
     }
 }
 
+// A call the office does not answer within the bound, at a chosen point of
+// a value's write; the office answers it later.
+class ExcelOutputGivenUpTest : public ExcelOutputWaitTest {
+  protected:
+    void SetUp() override {
+        ExcelOutputWaitTest::SetUp();
+        output = std::make_unique<tExcelOutput>(quick, devices, poster, clock, *host);
+    }
+    void TearDown() override {
+        office->fake.release();
+        output.reset();
+        ExcelOutputWaitTest::TearDown();
+    }
+    int SendQuick(int dev, const std::string& value) {
+        tDevice& g = devices.At(dev);
+        g.ActMesswertStr = value;
+        return output->SendMwToExcel(g, dev);
+    }
+    // The office answers the call given up; it is carried out.
+    void AnswersAgain() {
+        office->fake.release();
+        for (int i = 0; i < 500 && quick.stuck(); ++i) std::this_thread::sleep_for(10ms);
+        ASSERT_FALSE(quick.stuck());
+    }
+    CellValue Cell(int row, int column) {
+        auto app = office->fake.connect().app;
+        return app->workbook(1)->sheet(1)->value(CellPos{row, column});
+    }
+
+    ThreadedSpreadsheetHost quick{office, ThreadedSpreadsheetOptions{.callBound = 1s}};
+    std::unique_ptr<tExcelOutput> output;
+};
+
+// Once the value is in its cell, the office not answering when the
+// spreadsheet is brought to the front loses no value: it is delivered, the
+// walk moves on, and the cycle's last cell ends the cycle.
+TEST_F(ExcelOutputGivenUpTest, AValueInItsCellIsDeliveredWhenACallAfterItIsGivenUp) {
+    // Gauge 1's cycle has one cell.
+    devices.At(1).MwXlsZielCycle[0] = rMwXlsZielCycle{"Tabelle1", 3, 5, 5, 3, zsEnd};
+    ASSERT_EQ(SendQuick(0, "1.5"), kXlsDelivered) << devices.At(0).GetErrorTxt();
+    struct Case {
+        int dev;
+        const char* value;
+        int result;
+        CellPos cell;
+        CellPos next;
+    };
+    for (const Case& c :
+         {Case{0, "2.5", kXlsDelivered, {6, 2}, {7, 2}}, Case{1, "7.5", kXlsCycleEnded, {5, 3}, {5, 3}}}) {
+        SCOPED_TRACE(c.value);
+        poster.clear();
+        office->fake.stallNext(FakeSpreadsheetFault::Show);
+        EXPECT_EQ(SendQuick(c.dev, c.value), c.result) << devices.At(c.dev).GetErrorTxt();
+        EXPECT_FALSE(ErrorPostedFor(c.dev)) << "no failure shown on the row";
+        EXPECT_EQ(XlsWalkCell(devices.At(c.dev)), c.next);
+        ASSERT_NO_FATAL_FAILURE(AnswersAgain());
+        EXPECT_EQ(Cell(c.cell.row, c.cell.column), CellValue(std::stod(c.value)));
+    }
+}
+
+// Template mode: a value write the output gave up, which the office carried
+// out later, was reported as not written; the operator measures again and
+// that value takes the same cell instead of the one after it.
+TEST_F(ExcelOutputGivenUpTest, AGivenUpWriteIsSettledBeforeTheNextValuesCellIsChosen) {
+    ASSERT_EQ(SendQuick(0, "1.5"), kXlsDelivered) << devices.At(0).GetErrorTxt();
+    office->fake.stallNext(FakeSpreadsheetFault::Write);
+    EXPECT_EQ(SendQuick(0, "2.5"), kXlsWriteFailed);
+    ASSERT_NO_FATAL_FAILURE(AnswersAgain());
+    ASSERT_EQ(Cell(6, 2), CellValue(2.5)) << "the office carried the write out late";
+
+    ASSERT_EQ(SendQuick(0, "2.75"), kXlsDelivered) << devices.At(0).GetErrorTxt();
+    EXPECT_EQ(Cell(6, 2), CellValue(2.75));
+    EXPECT_TRUE(isEmpty(Cell(7, 2)));
+    EXPECT_EQ(XlsWalkCell(devices.At(0)), (CellPos{7, 2}));
+
+    // A cell someone else filled is still left alone.
+    auto app = office->fake.connect().app;
+    app->workbook(1)->sheet(1)->setValue(CellPos{7, 2}, "99");
+    ASSERT_EQ(SendQuick(0, "3.5"), kXlsDelivered);
+    EXPECT_EQ(Cell(7, 2), CellValue(99.0));
+    EXPECT_EQ(Cell(8, 2), CellValue(3.5));
+}
+
 }  // namespace
 }  // namespace quorix::test
