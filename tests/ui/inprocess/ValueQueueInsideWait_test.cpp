@@ -106,15 +106,15 @@ const ArrivalCase kArrivals[] = {
     {Arrival::StepBackMenu, "step_back_menu", {"Tabelle1 R6C2=12.5", "Tabelle1 R6C2="}},
 };
 
-class ValueQueueInsideWaitTest : public ::testing::TestWithParam<std::tuple<StallAt, ArrivalCase>> {
+class ValueStationTest : public ::testing::Test {
   protected:
-    ValueQueueInsideWaitTest() {
+    ValueStationTest() {
         gaugeA = station.addGauge("Opto Duplex", "11.5", 1);
         gaugeB = station.addGauge("Opto Duplex", "7.5", 2);
         spreadsheet.setWait(&spreadsheetWait);
         keyboardEmulation().setSink(&display);
     }
-    ~ValueQueueInsideWaitTest() override {
+    ~ValueStationTest() override {
         office->release();
         keyboardEmulation().setSink(nullptr);
     }
@@ -214,6 +214,9 @@ class ValueQueueInsideWaitTest : public ::testing::TestWithParam<std::tuple<Stal
     TFrmMainBig* list = nullptr;
     std::uint64_t lastKey = 0;
 };
+
+class ValueQueueInsideWaitTest : public ValueStationTest,
+                                 public ::testing::WithParamInterface<std::tuple<StallAt, ArrivalCase>> {};
 
 TEST_P(ValueQueueInsideWaitTest, WhatArrivesWhileAValueWaitsFollowsItInOrder) {
     const auto& [stallAt, c] = GetParam();
@@ -318,6 +321,43 @@ INSTANTIATE_TEST_SUITE_P(Table, ValueQueueInsideWaitTest,
                              return std::string(name(std::get<0>(info.param))) + "_" +
                                     std::get<1>(info.param).name;
                          });
+
+// A gauge whose value the spreadsheet did not take stays on the main
+// window's display (its failure, a red lamp) while other gauges deliver,
+// until that gauge delivers again.
+TEST_F(ValueStationTest, AFailedGaugeStaysOnDisplayUntilItDeliversAgain) {
+    SetUpStation(false);
+    StartProgram();
+    ASSERT_NE(program->engine, nullptr);
+    tDevice& a = Gauge(1);
+    tDevice& b = Gauge(2);
+    ASSERT_TRUE(program->openAndQuiet(a));
+    ASSERT_TRUE(program->openAndQuiet(b));
+    const QColor red(255, 0, 0);
+    TFrmQuorixMain& w = program->window;
+
+    office->failNext(FakeSpreadsheetFault::Connect);
+    press(kKeyA);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.LedMw->color() == red && settled(0); }, 10000));
+    ASSERT_TRUE(w.LblDev->text().startsWith(QStringLiteral("Gauge A: Excel?")))
+        << w.LblDev->text().toStdString();
+
+    (void)QTest::qWaitFor([&] { return keyAllowed(); }, 1000);
+    press(kKeyB);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(1); }, 10000)) << b.GetErrorTxt();
+    QTest::qWait(100);
+    EXPECT_EQ(w.LedMw->color(), red) << "another gauge's value ended A's failure";
+    EXPECT_TRUE(w.LblDev->text().startsWith(QStringLiteral("Gauge A: Excel?")))
+        << w.LblDev->text().toStdString();
+
+    (void)QTest::qWaitFor([&] { return keyAllowed(); }, 1000);
+    press(kKeyA);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(2); }, 10000)) << a.GetErrorTxt();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.LedMw->color() != red; }, 2000));
+    EXPECT_EQ(office->cellsWritten(), (std::vector<std::string>{"Tabelle1 R5C3=7.5", "Tabelle1 R5C2=11.5"}));
+
+    program->window.lifecycle().endSession();
+}
 
 }  // namespace
 }  // namespace quorix
