@@ -29,6 +29,9 @@ inline constexpr int kMwSwitchOff = 2;      // a switch answered "OFF"
 // failed or held, the box passed it to no one); it has reported why (the
 // device's error text). Not a delivery: no "sent" sound.
 inline constexpr int kMwNotDelivered = 3;
+// The spreadsheet is busy with another call: the value is written after it
+// (kXlsQueued); its result is reported on its row then.
+inline constexpr int kMwQueued = 4;
 
 class tValueDispatch {
   public:

@@ -12,6 +12,7 @@
 #include "foundation/PathResolver.h"
 #include "foundation/Trim.h"
 #include "foundation/WindowMessages.h"
+#include "platform/spreadsheet/CellInput.h"
 #include "platform/spreadsheet/SpreadsheetError.h"
 
 namespace quorix {
@@ -85,17 +86,6 @@ std::string PaddedNumber(std::uint32_t n, std::size_t digits) {
 
 }  // namespace
 
-class tExcelOutput::BusyScope {
-  public:
-    explicit BusyScope(bool& busy) : busy_(busy) { busy_ = true; }
-    ~BusyScope() { busy_ = false; }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-  private:
-    bool& busy_;
-};
-
 tExcelOutput::tExcelOutput(SpreadsheetHost& spreadsheet, tDeviceSet& devices, MessagePoster& poster,
                            const Clock& clock, tExcelOutputHost& host)
     : spreadsheet_(spreadsheet),
@@ -108,6 +98,29 @@ tExcelOutput::tExcelOutput(SpreadsheetHost& spreadsheet, tDeviceSet& devices, Me
 tExcelOutput::~tExcelOutput() = default;
 
 // ---- Messages and log ---------------------------------------------------
+
+tExcelOutput::Value tExcelOutput::ValueOf(const tDevice& device) {
+    return {device.ActMesswertStr, device.ActMesswertParam, device.ActMesswertParamOld};
+}
+
+bool tExcelOutput::QueuedBehindRoad(int devIdx, const char* what, std::function<void(tDeviceSet&)> work) {
+    if (!road_->Taken()) return false;
+    // The call in progress owns the settings, the objects and the walk it
+    // works with: this one waits for it and keeps its place in the queue.
+    Log(devIdx, std::string(what) + " queued: another call waits for the spreadsheet");
+    const std::uint64_t generation = host_.ExcelSettings().Generation;
+    road_->After(
+        [this, alive = std::weak_ptr<int>(alive_), generation, what, devIdx, work = std::move(work)] {
+            if (alive.expired()) return;
+            // Device numbers name the devices of the set they were given for.
+            if (host_.ExcelSettings().Generation != generation) {
+                Log(devIdx, std::string(what) + " dropped: the device set was built again meanwhile");
+                return;
+            }
+            work(devices_);
+        });
+    return true;
+}
 
 void tExcelOutput::Log(int devIdx, const std::string& text) const {
     FrmDiag().AddDebug(devIdx >= 0 ? std::to_string(devIdx) + ": " + text : text);
@@ -450,15 +463,15 @@ std::string tExcelOutput::ItemText(const tDevice& device, int item) const {
 }
 
 int tExcelOutput::SendMwToExcel(tDevice& device, int devIdx) {
-    if (busy_) {
-        // The settings and objects belong to the value in progress: this one
-        // fails visibly and stays the caller's to send again.
-        Log(devIdx, "SendMwTo refused: another value is being written to the spreadsheet");
-        device.SetErrorTxt(settings_.StrErrXls + " " + settings_.StrXlsBusy);
-        Post(WM_ERRORMSG, kErrExcel, devIdx, device.GetErrorTxt());
-        return kXlsWriteFailed;
-    }
-    const BusyScope busy(busy_);
+    return SendValue(device, devIdx, ValueOf(device));
+}
+
+int tExcelOutput::SendValue(tDevice& device, int devIdx, const Value& value) {
+    if (QueuedBehindRoad(devIdx, "SendMwTo", [this, devIdx, value](tDeviceSet& set) {
+            if (devIdx < set.Count()) SendValue(set.At(devIdx), devIdx, value);
+        }))
+        return kXlsQueued;
+    const tSpreadsheetRoad::Scope road(*road_);
     settings_ = host_.ExcelSettings();
     Log(devIdx, "SendMwTo BEGIN");
     int result = kXlsDelivered;
@@ -471,19 +484,19 @@ int tExcelOutput::SendMwToExcel(tDevice& device, int devIdx) {
         Log(devIdx, "Error Activate Workbook and Sheet");
         result = kXlsWorkbookFailed;
     } else {
-        result = WriteValue(device, devIdx);
+        result = WriteValue(device, devIdx, value);
     }
     UnConnectExcel();
     Log(devIdx, "SendMwTo END");
     return result;
 }
 
-int tExcelOutput::WriteValue(tDevice& device, int devIdx) {
+int tExcelOutput::WriteValue(tDevice& device, int devIdx, const Value& value) {
     if (!PrepareCycleSheet(device, devIdx)) return kXlsWorkbookFailed;
     if (!bookIdSFound_ && !WriteBookId(device, devIdx)) return kXlsBookIdFailed;
     if (!ActivateCycleSheet(device, devIdx)) return kXlsWorkbookFailed;
     try {
-        return WriteCells(device, devIdx);
+        return WriteCells(device, devIdx, value);
     } catch (const SpreadsheetError& e) {
         Log(devIdx, std::string("Error sendig To Excel: ") + e.what());
         PostDeviceError(device, devIdx, settings_.StrErrXls + " " + Shown(e));
@@ -556,10 +569,10 @@ bool tExcelOutput::ActivateCycleSheet(tDevice& device, int devIdx) {
 
 namespace {
 
-// Template mode: cells someone filled meanwhile are left alone. False when
-// the cycle ended before an empty cell.
-bool SkipFilledCells(tDevice& device, Worksheet& sheet, CellPos& cell) {
-    while (!isEmpty(sheet.value(cell))) {
+// Template mode: cells someone filled meanwhile are left alone (`own`
+// excepted). False when the cycle ended before an empty cell.
+bool SkipFilledCells(tDevice& device, Worksheet& sheet, CellPos& cell, std::optional<CellPos> own) {
+    while (cell != own && !isEmpty(sheet.value(cell))) {
         if (!NextXlsCell(device)) return false;
         cell = XlsWalkCell(device);
     }
@@ -568,15 +581,38 @@ bool SkipFilledCells(tDevice& device, Worksheet& sheet, CellPos& cell) {
 
 }  // namespace
 
-int tExcelOutput::WriteCells(tDevice& device, int devIdx) {
+std::optional<CellPos> tExcelOutput::SettleGivenUpWrite(tDevice& device, int devIdx, Worksheet& sheet) {
+    const auto it = givenUp_.find(devIdx);
+    if (it == givenUp_.end()) return std::nullopt;
+    const GivenUpWrite write = std::move(it->second);
+    givenUp_.erase(it);
+    if (write.bookId != device.ExcelBookIdS ||
+        !PathResolver::sameNameIgnoringCase(write.sheet, CurrentXlsCycle(device).Table))
+        return std::nullopt;
+    if (sheet.value(write.cell) != write.value) return std::nullopt;
+    Log(devIdx, "A value given up was written later; its cell takes the next value");
+    return write.cell;
+}
+
+int tExcelOutput::WriteCells(tDevice& device, int devIdx, const Value& v) {
     Worksheet& sheet = *actWorksheet_;
-    const std::string value = device.ActMesswertStr.empty()
-                                  ? std::string()
-                                  : MakeMwStr(device.ActMesswertStr, settings_.ExcelDecSep);
+    const std::string value = v.text.empty() ? std::string() : MakeMwStr(v.text, settings_.ExcelDecSep);
     CellPos cell = XlsWalkCell(device);
-    bool cycleEnded = xlsVorlageSlct_ && !SkipFilledCells(device, sheet, cell);
+    bool cycleEnded = false;
+    if (xlsVorlageSlct_) {
+        const std::optional<CellPos> own = SettleGivenUpWrite(device, devIdx, sheet);
+        cycleEnded = !SkipFilledCells(device, sheet, cell, own);
+    }
     if (!cycleEnded) {
-        WriteValueAndItems(device, devIdx, cell, value);
+        bool written = false;
+        try {
+            WriteValueAndItems(device, devIdx, cell, value, v, written);
+        } catch (const SpreadsheetError& e) {
+            // A value in its cell is delivered: what failed after it costs
+            // the operator no measurement.
+            if (!written) throw;
+            Log(devIdx, std::string("Error after the value was written: ") + e.what());
+        }
         cycleEnded = !NextXlsCell(device);
         if (!cycleEnded) cell = XlsWalkCell(device);
     }
@@ -586,8 +622,12 @@ int tExcelOutput::WriteCells(tDevice& device, int devIdx) {
         result = kXlsCycleEnded;
         ++cell.row;
     }
-    sheet.activateCell(cell);
-    if (!host_.QuorixHasFocus()) excelAppl_->setVisible(true);
+    try {
+        sheet.activateCell(cell);
+        if (!host_.QuorixHasFocus()) excelAppl_->setVisible(true);
+    } catch (const SpreadsheetError& e) {
+        Log(devIdx, std::string("Error showing the next cell: ") + e.what());
+    }
     if (value != kNoData) {
         Post(WM_ERRORMSG, kErrNone, devIdx);
     }
@@ -603,8 +643,6 @@ tExcelOutput::LastWrite& tExcelOutput::RecordStepBack(tDevice& device, int devId
     Post(WM_SCHRITTZURUECK, 0, 1);
     return last;
 }
-
-namespace {
 
 // The cells of one value and its additional items: the first at the walk's
 // cell; items after the first go to the next cell of the walk when they are
@@ -623,7 +661,9 @@ class tValueCells {
 
     void Value(const std::string& value, std::string_view timeFormat) {
         if (!NextCell()) return;
+        valueCell_ = cell_;
         sheet_.setValue(cell_, CellInputOf(value));
+        valueWritten_ = true;
         if (value.find(':') != std::string::npos) sheet_.setNumberFormat(cell_, timeFormat);
     }
     void Item(const std::string& text) {
@@ -635,6 +675,9 @@ class tValueCells {
     }
     bool WalkEnded() const { return walkEnded_; }
     bool InLine() const { return inLine_; }
+    bool ValueWritten() const { return valueWritten_; }
+    // The cell the value went (or was going) to.
+    std::optional<CellPos> ValueCell() const { return valueCell_; }
 
   private:
     bool NextCell() {
@@ -670,17 +713,36 @@ class tValueCells {
     const bool inLine_;
     bool first_ = true;
     bool walkEnded_ = false;
+    bool valueWritten_ = false;
+    std::optional<CellPos> valueCell_;
 };
 
-}  // namespace
-
-void tExcelOutput::WriteValueAndItems(tDevice& device, int devIdx, CellPos& cell, const std::string& value) {
+void tExcelOutput::WriteValueAndItems(tDevice& device, int devIdx, CellPos& cell, const std::string& text,
+                                      const Value& v, bool& written) {
     LastWrite& last = RecordStepBack(device, devIdx, cell);
     const int k = settings_.CntZusatzDaten();
     tValueCells cells(device, *actWorksheet_, cell, last.cells, k > 0);
+    try {
+        WriteCellsOfValue(device, cells, text, v, k);
+    } catch (const SpreadsheetNoAnswerError&) {
+        written = cells.ValueWritten();
+        // The application may still carry the write out after the output
+        // gave it up; the next value of the device looks.
+        if (!written && cells.ValueCell())
+            givenUp_[devIdx] = {device.ExcelBookIdS, CurrentXlsCycle(device).Table, *cells.ValueCell(),
+                                interpretCellInput(CellInputOf(text))};
+        throw;
+    } catch (const SpreadsheetError&) {
+        written = cells.ValueWritten();
+        throw;
+    }
+    written = true;
+}
+
+void tExcelOutput::WriteCellsOfValue(tDevice& device, tValueCells& cells, const std::string& value,
+                                     const Value& v, int k) {
     const std::string_view timeFormat = settings_.ExcelFormatNegativAngels ? kAngleFormat : kTimeFormat;
-    const bool withItems =
-        k > 0 && (!cells.InLine() || device.ActMesswertParam == 0 || device.ActMesswertParamOld == 0);
+    const bool withItems = k > 0 && (!cells.InLine() || v.param == 0 || v.paramOld == 0);
     if (!withItems) {
         cells.Value(value, timeFormat);
         return;
@@ -698,8 +760,8 @@ void tExcelOutput::WriteValueAndItems(tDevice& device, int devIdx, CellPos& cell
         // In line, the items of a multi-part answer come once: those before
         // the value with its first part, those after it with its last.
         const int p = order[static_cast<std::size_t>(item)];
-        if (cells.InLine() && p <= valuePos && device.ActMesswertParamOld != 0) continue;
-        if (cells.InLine() && p >= valuePos && device.ActMesswertParam != 0) continue;
+        if (cells.InLine() && p <= valuePos && v.paramOld != 0) continue;
+        if (cells.InLine() && p >= valuePos && v.param != 0) continue;
         cells.Item(ItemText(device, item));
     }
 }
@@ -715,19 +777,18 @@ void tExcelOutput::EndCycle(tDevice& device, int devIdx) {
 // ---- Incoming inspection ------------------------------------------------
 
 int tExcelOutput::SendMwToExcelIncomeInspect(tDevice& device, int devIdx) {
-    if (busy_) {
-        Log(devIdx, "SendMwTo refused: another value is being written to the spreadsheet");
-        host_.SetGeneralErrorTxt(settings_.StrXlsBusy);
-        Post(WM_ERRORMSG, kErrExcel, -1, settings_.StrXlsBusy);
-        return kXlsWriteFailed;
-    }
-    const BusyScope busy(busy_);
+    return SendValueIncomeInspect(devIdx, ValueOf(device));
+}
+
+int tExcelOutput::SendValueIncomeInspect(int devIdx, const Value& v) {
+    if (QueuedBehindRoad(devIdx, "SendMwTo",
+                         [this, devIdx, v](tDeviceSet&) { SendValueIncomeInspect(devIdx, v); }))
+        return kXlsQueued;
+    const tSpreadsheetRoad::Scope road(*road_);
     settings_ = host_.ExcelSettings();
     if (!ConnectExcel(nullptr, -1)) return kXlsConnectFailed;
     Log(devIdx, "SendMwTo BEGIN");
-    const std::string value = device.ActMesswertStr.empty()
-                                  ? std::string()
-                                  : MakeMwStr(device.ActMesswertStr, settings_.ExcelDecSep);
+    const std::string value = v.text.empty() ? std::string() : MakeMwStr(v.text, settings_.ExcelDecSep);
     int result = kXlsDelivered;
     try {
         auto active = excelAppl_->activeCell();
@@ -745,12 +806,14 @@ int tExcelOutput::SendMwToExcelIncomeInspect(tDevice& device, int devIdx) {
 }
 
 void tExcelOutput::LoadExcelTable(const std::string& barcode) {
-    if (busy_) {
+    if (road_->Taken()) {
+        // Another workbook would come to the front under the value being
+        // written: the operator scans the code again afterwards.
         Log(-1, "Barcode refused: another value is being written to the spreadsheet");
         host_.ShowMessage(settings_.StrXlsNotNow + " " + settings_.StrXlsBusy);
         return;
     }
-    const BusyScope busy(busy_);
+    const tSpreadsheetRoad::Scope road(*road_);
     settings_ = host_.ExcelSettings();
     if (!BarcodeAcceptable(barcode)) {
         Log(-1, "Barcode refused: " + DiagLog::escapeControlChars(barcode));
@@ -864,24 +927,26 @@ bool tExcelOutput::StepBackDevice(tDevice& device, int devIdx) {
 }
 
 int tExcelOutput::DelLastExcelMw(std::span<const int> lastExcelDevices) {
-    if (busy_) {
-        // Nothing was taken back; the step back can be tried again.
-        Log(-1, "Step back refused: another value is being written to the spreadsheet");
-        host_.SetGeneralErrorTxt(settings_.StrXlsBusy);
-        Post(WM_ERRORMSG, kErrExcel, -1, settings_.StrXlsBusy);
-        return 0;
-    }
-    const BusyScope busy(busy_);
+    StepBack(std::vector<int>(lastExcelDevices.begin(), lastExcelDevices.end()));
+    return 0;
+}
+
+void tExcelOutput::StepBack(const std::vector<int>& lastExcelDevices) {
+    // Asked while a value is being written, it takes that value back once
+    // it is in its cell; values that came after it wait behind it.
+    if (QueuedBehindRoad(-1, "Step back",
+                         [this, lastExcelDevices](tDeviceSet&) { StepBack(lastExcelDevices); }))
+        return;
+    const tSpreadsheetRoad::Scope road(*road_);
     settings_ = host_.ExcelSettings();
     for (int devIdx : lastExcelDevices) {
         if (devIdx < 0 || devIdx >= devices_.Count()) continue;
         tDevice& device = devices_.At(devIdx);
         // A gauge of the group that wrote nothing has nothing to take back.
         if (!device.LastExcelStep.Defined) continue;
-        if (!StepBackDevice(device, devIdx)) return 0;
+        if (!StepBackDevice(device, devIdx)) return;
     }
     Post(WM_SCHRITTZURUECK, 0, 0);
-    return 0;
 }
 
 }  // namespace quorix

@@ -16,13 +16,17 @@
 // kExcelStartBackOffMs rather than blocking the window again.
 //
 // Main thread only. While the output waits for the application, the main
-// thread may go on with other work (see ThreadedSpreadsheetHost); a value,
-// step back or barcode that reaches the output meanwhile is refused and
-// reported, never mixed into the one in progress. The windows put such work
-// off until the output is free (Busy()).
+// thread may go on with other work (see ThreadedSpreadsheetHost). Each
+// public call enters the spreadsheet road (SpreadsheetRoad.h); a value or
+// step back that reaches the output meanwhile waits on the road, in the
+// order it came, and is written once the call in progress has ended, never
+// mixed into it. A barcode is refused and reported: the operator scans it
+// again. The value text is taken when the call begins, so nothing done
+// meanwhile changes what is written.
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,6 +37,7 @@
 #include "engine/catalogue/AdditionalItems.h"
 #include "engine/catalogue/DeviceVocabulary.h"
 #include "engine/device/DeviceSet.h"
+#include "engine/outputs/SpreadsheetRoad.h"
 #include "foundation/Clock.h"
 #include "foundation/MessagePoster.h"
 #include "foundation/Ticks.h"
@@ -41,6 +46,7 @@
 namespace quorix {
 
 class tDevice;
+class tValueCells;
 
 // Results of SendMwToExcel and SendMwToExcelIncomeInspect.
 inline constexpr int kXlsDelivered = 0;        // written (or nothing to write)
@@ -49,6 +55,7 @@ inline constexpr int kXlsBookIdFailed = -1;    // writing the book id failed
 inline constexpr int kXlsConnectFailed = -2;   // the application could not be reached
 inline constexpr int kXlsWorkbookFailed = -3;  // no workbook or sheet to write to
 inline constexpr int kXlsWriteFailed = -4;     // writing the cells failed
+inline constexpr int kXlsQueued = 4;           // another call waits for the application: written after it
 
 // After the application failed to start, values fail at once for this long
 // instead of each one waiting for another start.
@@ -120,6 +127,11 @@ class tExcelOutput {
     tExcelOutput(const tExcelOutput&) = delete;
     tExcelOutput& operator=(const tExcelOutput&) = delete;
 
+    // The road every call enters; the output's own one until the windows
+    // give theirs. It must outlive the output.
+    void SetRoad(tSpreadsheetRoad& road) { road_ = &road; }
+    void SetOwnRoad() { road_ = &ownRoad_; }
+
     // Writes the device's current value (ActMesswertStr) at its next cell.
     int SendMwToExcel(tDevice& device, int devIdx);
     // Incoming inspection: writes the value at the active cell of the
@@ -138,7 +150,7 @@ class tExcelOutput {
     void LoadExcelTable(const std::string& barcode);
 
     // True while a value, step back or barcode is in progress.
-    bool Busy() const { return busy_; }
+    bool Busy() const { return road_->Taken(); }
 
     // The settings in effect for the value being written (for the device
     // list's target text and for tests).
@@ -147,6 +159,21 @@ class tExcelOutput {
     const std::string& XlsFile() const { return xlsFile_; }
 
   private:
+    // What a value call writes, as it was when the call began.
+    struct Value {
+        std::string text;
+        int param = 0;
+        int paramOld = 0;
+    };
+    static Value ValueOf(const tDevice& device);
+    // A value write the output gave up (the application did not answer in
+    // time): the application may still carry it out later.
+    struct GivenUpWrite {
+        std::string bookId;
+        std::string sheet;
+        CellPos cell;
+        CellValue value;
+    };
     struct LastWrite {
         std::string bookId;
         int cycle = 0;
@@ -178,16 +205,31 @@ class tExcelOutput {
     std::string Shown(const std::exception& e) const;
     bool OpenFileWorkbook(tDevice& device, int devIdx, const std::string& file);
 
+    int SendValue(tDevice& device, int devIdx, const Value& value);
+    int SendValueIncomeInspect(int devIdx, const Value& value);
+    void StepBack(const std::vector<int>& lastExcelDevices);
+    // True when another call holds the road: `work` (which names devices
+    // of the set as it is now) then runs after it, unless the set changed.
+    bool QueuedBehindRoad(int devIdx, const char* what, std::function<void(tDeviceSet&)> work);
+
     // Writes the device's value (and its additional items) into the sheet
     // of its cycle and moves its walk on.
-    int WriteValue(tDevice& device, int devIdx);
+    int WriteValue(tDevice& device, int devIdx, const Value& value);
     // The steps of WriteValue.
     bool PrepareCycleSheet(tDevice& device, int devIdx);
     bool WriteBookId(tDevice& device, int devIdx);
     bool ActivateCycleSheet(tDevice& device, int devIdx);
-    int WriteCells(tDevice& device, int devIdx);
+    int WriteCells(tDevice& device, int devIdx, const Value& value);
+    // The cell of the device's given-up write when the application carried
+    // it out after all: the value was reported as not written, so the cell
+    // is the next value's. Read back once.
+    std::optional<CellPos> SettleGivenUpWrite(tDevice& device, int devIdx, Worksheet& sheet);
+    void WriteCellsOfValue(tDevice& device, tValueCells& cells, const std::string& text, const Value& value,
+                           int k);
     LastWrite& RecordStepBack(tDevice& device, int devIdx, CellPos cell);
-    void WriteValueAndItems(tDevice& device, int devIdx, CellPos& cell, const std::string& value);
+    // `written`: the value's own cell is written (later failures lose no value).
+    void WriteValueAndItems(tDevice& device, int devIdx, CellPos& cell, const std::string& text,
+                            const Value& value, bool& written);
     void EndCycle(tDevice& device, int devIdx);
 
     bool StepBackDevice(tDevice& device, int devIdx);
@@ -198,8 +240,6 @@ class tExcelOutput {
     std::optional<std::string> ExistingFile(tDevice& device, int devIdx, const std::string& file,
                                             const std::string& errorText);
     std::string ItemText(const tDevice& device, int item) const;
-    // Marks the output busy for the scope of one public call.
-    class BusyScope;
 
     void Log(int devIdx, const std::string& text) const;
     void PostDeviceError(tDevice& device, int devIdx, const std::string& text);
@@ -236,8 +276,14 @@ class tExcelOutput {
 
     // The cells the last value of each device wrote, for the step back.
     std::map<int, LastWrite> lastWrites_;
+    // Per device, its last value write that was given up.
+    std::map<int, GivenUpWrite> givenUp_;
 
-    bool busy_ = false;
+    tPlainSpreadsheetRoad ownRoad_;
+    tSpreadsheetRoad* road_ = &ownRoad_;
+    // Work queued on the road names this output; it is dropped once the
+    // output is gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace quorix

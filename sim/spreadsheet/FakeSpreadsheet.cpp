@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <utility>
 
 #include "platform/spreadsheet/CellInput.h"
@@ -49,7 +52,28 @@ struct FakeSpreadsheet::State {
     int failingStarts = 0;
     int startAttempts = 0;
 
+    // A stalled call, and the cells written, are seen from the test's thread
+    // while the application's own thread calls in.
+    mutable std::mutex stallMutex;
+    std::condition_variable stallReleased;
+    std::optional<FakeSpreadsheetFault> stallKind;
+    int stallSkip = 0;
+    bool stalling = false;  // a call waits for release()
+    std::vector<std::string> written;
+
+    void stallIfChosen(FakeSpreadsheetFault fault) {
+        std::unique_lock lock(stallMutex);
+        if (stallKind != fault) return;
+        if (stallSkip-- > 0) return;
+        stallKind.reset();
+        stalling = true;
+        // Bounded so that a failing test cannot hang its binary.
+        stallReleased.wait_for(lock, std::chrono::seconds(60), [&] { return !stalling; });
+        stalling = false;
+    }
+
     void check(FakeSpreadsheetFault fault, const char* what) {
+        stallIfChosen(fault);
         auto it = faults.find(fault);
         if (it != faults.end() && it->second > 0) {
             --it->second;
@@ -191,7 +215,21 @@ class FakeWorksheet final : public Worksheet {
         live();
         checkCell(pos);
         state_->check(FakeSpreadsheetFault::Write, "cell write");
+        {
+            std::lock_guard lock(state_->stallMutex);
+            state_->written.push_back(sheet_->name + " R" + std::to_string(pos.row) + "C" +
+                                      std::to_string(pos.column) + "=" + shown(v));
+        }
         sheet_->cells[pos].value = std::move(v);
+    }
+    static std::string shown(const CellValue& v) {
+        if (const auto* d = std::get_if<double>(&v)) {
+            char buf[32];
+            const auto r = std::to_chars(buf, buf + sizeof buf, *d);
+            return std::string(buf, r.ptr);
+        }
+        if (const auto* t = std::get_if<std::string>(&v)) return *t;
+        return {};
     }
 
     std::shared_ptr<State> state_;
@@ -325,6 +363,7 @@ class FakeApp final : public Spreadsheet {
         return ActiveCell{std::make_unique<FakeWorksheet>(state_, book, book->activeSheet), book->activeCell};
     }
     void setVisible(bool visible) override {
+        state_->check(FakeSpreadsheetFault::Show, "show");
         alive();
         state_->visible = visible;
     }
@@ -358,6 +397,31 @@ SpreadsheetConnection FakeSpreadsheet::connect() {
 
 void FakeSpreadsheet::failNext(FakeSpreadsheetFault fault, int times) {
     state_->faults[fault] = times;
+}
+
+void FakeSpreadsheet::stallNext(FakeSpreadsheetFault kind, int skip) {
+    std::lock_guard lock(state_->stallMutex);
+    state_->stallKind = kind;
+    state_->stallSkip = skip;
+}
+
+bool FakeSpreadsheet::stalling() const {
+    std::lock_guard lock(state_->stallMutex);
+    return state_->stalling;
+}
+
+void FakeSpreadsheet::release() {
+    {
+        std::lock_guard lock(state_->stallMutex);
+        state_->stallKind.reset();
+        state_->stalling = false;
+    }
+    state_->stallReleased.notify_all();
+}
+
+std::vector<std::string> FakeSpreadsheet::cellsWritten() const {
+    std::lock_guard lock(state_->stallMutex);
+    return state_->written;
 }
 
 void FakeSpreadsheet::failStart(int times) {

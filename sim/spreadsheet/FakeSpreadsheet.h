@@ -34,6 +34,7 @@ enum class FakeSpreadsheetFault {
     Comment,       // addComment(), deleteComment()
     Activate,      // activate() of workbooks, sheets and cells
     Save,          // save(), saveAs()
+    Show,          // setVisible()
 };
 
 // An in-memory spreadsheet application behind the same interface as the
@@ -57,6 +58,17 @@ class FakeSpreadsheet final : public SpreadsheetHost {
 
     // The next `times` calls of that kind throw SpreadsheetError.
     void failNext(FakeSpreadsheetFault fault, int times = 1);
+    // The next call of that kind after `skip` others stops answering, as an
+    // office busy with a dialog of its own does, until release(): the
+    // calling thread waits (at most a minute).
+    void stallNext(FakeSpreadsheetFault kind, int skip = 0);
+    // A call waits for release().
+    bool stalling() const;
+    void release();
+    // Every cell value written, in order: "Sheet R5C2=12.5" (a text as it
+    // stands, a number shortest, an empty cell after "=").
+    std::vector<std::string> cellsWritten() const;
+
     // The next `times` starts of the application fail (SpreadsheetStartError),
     // as an office that cannot be run does; a running one still attaches.
     void failStart(int times);

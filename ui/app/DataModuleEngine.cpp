@@ -34,6 +34,11 @@ tDataModuleEnv WithOwnWindows(tDataModuleEnv env) {
 
 }  // namespace
 
+// The window reads the data module's results by the names it knows them by.
+static_assert(kSendDelivered == kMwDelivered && kSendCycleFinished == kMwCycleEnded &&
+              kSendBookIdFailed == kMwBookIdFailed && kSendSwitchOff == kMwSwitchOff &&
+              kSendNotDelivered == kMwNotDelivered && kSendQueued == kMwQueued && kMwQueued == kXlsQueued);
+
 DataModuleEngine::DataModuleEngine(tDataModuleEnv env)
     : d_(std::make_unique<TD>(WithOwnWindows(std::move(env)))) {}
 
@@ -72,6 +77,13 @@ void DataModuleEngine::EndSession() {
 
 void DataModuleEngine::SetThreadsSuspended(bool on) {
     ThreadsSuspended.store(on);
+}
+
+void DataModuleEngine::SetSpreadsheetRoad(tSpreadsheetRoad* road) {
+    if (road)
+        d_->ExcelOutput().SetRoad(*road);
+    else
+        d_->ExcelOutput().SetOwnRoad();
 }
 
 void DataModuleEngine::LoadExcelTable(const std::string& barcode) {

@@ -65,6 +65,7 @@ class DataModuleEngine final : public StartupEngine, public MainWindowEngine {
     bool RfOpenSelected() const override { return d_->RfOpenSelected; }
     bool CtrlOneButtonTimerActive() const override { return d_->CtrlOneButtonTimerActive(); }
     void DelLastExcelMw() override { d_->DelLastExcelMw(); }
+    void SetSpreadsheetRoad(tSpreadsheetRoad* road) override;
     bool ShowHelp(std::uint32_t context) override { return d_->ShowHelp(context); }
     void LoadExcelTable(const std::string& barcode) override;
     std::string IncomeInspectFolder() const override;

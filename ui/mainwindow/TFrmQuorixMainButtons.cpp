@@ -57,10 +57,7 @@ void TFrmQuorixMain::stepBackReleased() {
         });
         return;
     }
-    if (MainWindowEngine* d = peers_.engine()) {
-        const ValueMessages::SpreadsheetRoad road(values_);
-        d->DelLastExcelMw();
-    }
+    if (MainWindowEngine* d = peers_.engine()) d->DelLastExcelMw();
     // What taking the value back reported shows before the button is redrawn.
     loop_.pumpFor(std::chrono::milliseconds(0));
     ImgZurueck->setIcon(StepBackIcon(StepBackLook::Inactive));

@@ -64,6 +64,9 @@ TFrmQuorixMain::TFrmQuorixMain(MainLoop& loop, DiagLog& diag, MainLifecycle::Eng
 void TFrmQuorixMain::formCreate(const CommandLineSwitches& switches, const DataFolderPaths& paths,
                                 const AskUsePublicDir& ask) {
     lifecycle_.create(switches, paths, ask);
+    // Every road of the engine to the spreadsheet (values, skips, step back,
+    // barcode) passes the window's, beside its wait gate.
+    if (MainWindowEngine* d = peers_.engine()) d->SetSpreadsheetRoad(&values_.spreadsheetRoad());
     if (lifecycle_.OnlyInit) {
         // Switch I: only the "INIT" mark shows until the program ends.
         TimerFirstMessage.stop();
@@ -188,10 +191,7 @@ BarcodeRules::Target TFrmQuorixMain::barcodeTarget() {
                 // Another workbook opened under a value being written (or a
                 // rebuild): refused, and the operator scans again after it.
                 if (WaitGate::main().refuses(WaitGate::Action::Barcode)) return;
-                if (MainWindowEngine* d = peers_.engine()) {
-                    const ValueMessages::SpreadsheetRoad road(values_);
-                    d->LoadExcelTable(code);
-                }
+                if (MainWindowEngine* d = peers_.engine()) d->LoadExcelTable(code);
             },
             [this] {
                 MainWindowEngine* d = peers_.engine();

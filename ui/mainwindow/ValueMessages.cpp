@@ -32,21 +32,26 @@ QColor ledColor(tLedState state) {
 
 }  // namespace
 
-ValueMessages::SpreadsheetRoad::SpreadsheetRoad(ValueMessages& values)
-    : values_(values),
-      // Language block: MESSAGE
-      wait_(WaitGate::main(), "~Ein Wert wird in die Tabelle geschrieben.", WaitGate::Holds::DeviceSet,
-            [&values] { values.giveUpSpreadsheet(); }) {
-    ++values_.spreadsheetRoad_;
+void ValueMessages::Road::Enter() {
+    if (depth_++ > 0) return;
+    // Language block: MESSAGE
+    wait_.emplace(WaitGate::main(), "~Ein Wert wird in die Tabelle geschrieben.", WaitGate::Holds::DeviceSet,
+                  [&values = values_] { values.giveUpSpreadsheet(); });
 }
 
-ValueMessages::SpreadsheetRoad::~SpreadsheetRoad() {
-    if (--values_.spreadsheetRoad_ > 0) return;
-    // The values that arrived meanwhile are taken up from the main loop,
-    // each gauge's answers in the order they came.
-    const std::uint64_t generation = values_.lifecycle_.dispatchState().generation;
-    for (const int dev : values_.putOffValues_) values_.poster_.post(WM_NEWMW, 0, dev, {}, generation);
-    values_.putOffValues_.clear();
+void ValueMessages::Road::Leave() {
+    if (--depth_ > 0) return;
+    // The gate lets what waited for this go, in its order among the actions
+    // put off meanwhile.
+    wait_.reset();
+}
+
+void ValueMessages::Road::After(std::function<void()> work) {
+    if (!wait_) {
+        work();
+        return;
+    }
+    WaitGate::main().hold(*wait_, std::move(work));
 }
 
 ValueMessages::ValueMessages(ValueWindow& window, Widgets widgets, MainWindowPeers& peers,
@@ -61,19 +66,37 @@ ValueMessages::ValueMessages(ValueWindow& window, Widgets widgets, MainWindowPee
       diag_(diag) {}
 
 ValueMessages::~ValueMessages() {
+    if (MainWindowEngine* d = peers_.engine()) d->SetSpreadsheetRoad(nullptr);
     if (spreadsheetWait_) {
         spreadsheetWait_->setOnWaiting(nullptr);
     }
 }
 
 void ValueMessages::newValue(const WindowMessage& m) {
+    arrived(m.lParam, false);
+}
+
+bool ValueMessages::waitsForRoad(int dev) const {
+    MainWindowEngine* d = peers_.engine();
+    if (!d || dev < 0 || dev >= d->Devices().Count()) return false;
+    const tDevice& device = d->Devices().At(dev);
+    return !device.IsGauge() || device.MwZielAppl == zaExcel;
+}
+
+void ValueMessages::arrived(int dev, bool held) {
     MainWindowEngine* d = peers_.engine();
     if (!d) return;
-    const int dev = m.lParam;
-    if (spreadsheetRoad_ > 0) {
-        // Another value waits for the spreadsheet further down this stack:
-        // this gauge's answers stay queued, in their order, until it is done.
-        putOffValues_.insert(dev);
+    if (road_.Taken() && waitsForRoad(dev)) {
+        // Work further down this stack waits for the spreadsheet: this value
+        // waits behind it (its answer stays queued) and keeps its place
+        // among the values and actions that came meanwhile.
+        const std::uint64_t generation = lifecycle_.dispatchState().generation;
+        ++held_;
+        road_.After([this, alive = std::weak_ptr<int>(alive_), dev, generation] {
+            // A rebuilt set has dropped the answer with its device.
+            if (alive.expired() || lifecycle_.dispatchState().generation != generation) return;
+            arrived(dev, true);
+        });
         return;
     }
     // During the start the answers are of no use yet; they are dropped so
@@ -83,12 +106,24 @@ void ValueMessages::newValue(const WindowMessage& m) {
         return;
     }
     window_.firstValueArrived();
+    if (held) {
+        takeAnswer(dev);
+        return;
+    }
 
     // One message takes what is queued now: each later answer brings its own
     // message, and an engine that failed to take an answer off the queue
     // cannot hold the main thread here for ever.
-    for (std::size_t budget = d->Devices().At(dev).LstAntworten.Size(); budget > 0; --budget)
+    for (std::size_t budget = d->Devices().At(dev).LstAntworten.Size(); budget > 0; --budget) {
+        const std::size_t heldBefore = held_;
         if (!takeAnswer(dev)) return;
+        if (held_ != heldBefore && budget > 1) {
+            // Values came while this one waited for the spreadsheet and
+            // leave next: the rest of this gauge's answers follow them.
+            poster_.post(WM_NEWMW, 0, dev, {}, lifecycle_.dispatchState().generation);
+            return;
+        }
+    }
 }
 
 bool ValueMessages::takeAnswer(int dev) {
@@ -115,11 +150,9 @@ bool ValueMessages::takeAnswer(int dev) {
     diag_.AddDebug(std::to_string(dev) + ": MW SENDEN " + device.ActMesswertStr + " " +
                    std::to_string(device.ActMesswertParam));
     if (!device.CycleStopped) {
-        int result = 0;
-        {
-            const SpreadsheetRoad road(*this);
-            result = d->SendNewMw(dev);
-        }
+        // Spreadsheet work takes the engine's road: what arrives while it
+        // waits is held there.
+        const int result = d->SendNewMw(dev);
         // The set may have changed while the value waited.
         if (dev >= d->Devices().Count()) return false;
         afterDelivery(dev, d->Devices().At(dev), result);
@@ -160,7 +193,7 @@ void ValueMessages::afterDelivery(int dev, tDevice& device, int result) {
         holdFailedDelivery(dev);
         return;
     }
-    if (result == kSendDelivered || result == kSendCycleFinished) clearFailedDelivery();
+    if (result == kSendDelivered || result == kSendCycleFinished) clearFailedDelivery(dev);
     // The spreadsheet and the text file report every value they took; the
     // keyboard and the box do not, so their row would keep what an earlier
     // target left there (a finished measuring cycle) though values arrive.
@@ -191,7 +224,12 @@ void ValueMessages::cycleFinished(int dev, tDevice& device) {
 }
 
 void ValueMessages::holdFailedDelivery(int dev) {
-    failedDelivery_ = dev;
+    std::erase(failedDeliveries_, dev);
+    failedDeliveries_.push_back(dev);
+    showFailedDelivery(dev);
+}
+
+void ValueMessages::showFailedDelivery(int dev) {
     w_.lamp.setColor(kRed);
     w_.lamp.setActive(true);
     MainWindowEngine* d = peers_.engine();
@@ -206,9 +244,15 @@ void ValueMessages::holdFailedDelivery(int dev) {
     w_.device.show();
 }
 
-void ValueMessages::clearFailedDelivery() {
-    if (!failedDelivery_) return;
-    failedDelivery_.reset();
+void ValueMessages::clearFailedDelivery(int dev) {
+    const bool was = std::erase(failedDeliveries_, dev) > 0;
+    if (!failedDeliveries_.empty()) {
+        // Another gauge's value is still not delivered: it stays on display
+        // until that gauge delivers.
+        showFailedDelivery(failedDeliveries_.back());
+        return;
+    }
+    if (!was) return;
     w_.lamp.setColor(kGreen);
     // The name of the delivered value's device is on display already.
     w_.device.setToolTip(QString());
@@ -230,7 +274,7 @@ void ValueMessages::showMainValue(const tDevice& device) {
     w_.value.setText(QString::fromStdString(device.ActMesswertStr) + QLatin1Char(' '));
     w_.device.setText(name);
     // A value not yet delivered does not end a failure on display.
-    if (device.ActMesswertStr != "no data" && !failedDelivery_) w_.lamp.setColor(kGreen);
+    if (device.ActMesswertStr != "no data" && failedDeliveries_.empty()) w_.lamp.setColor(kGreen);
     w_.lamp.setActive(true);
     w_.value.repaint();
 }
@@ -265,7 +309,7 @@ void ValueMessages::ledState(const WindowMessage& m) {
     w_.lamp.show();
     // The lamp's return to lime (and a new request's yellow) leaves a failed
     // delivery on display; the row has its own lamp.
-    if (failedDelivery_) return;
+    if (!failedDeliveries_.empty()) return;
     w_.lamp.setColor(ledColor(led));
     w_.lamp.setActive(true);
 }

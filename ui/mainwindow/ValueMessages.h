@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <optional>
-#include <set>
 #include <string>
+#include <vector>
 
+#include "engine/outputs/SpreadsheetRoad.h"
 #include "foundation/MessagePoster.h"
 #include "ui/runtime/WaitGate.h"
 
@@ -61,30 +63,45 @@ class ValueMessages {
     // WM_LEDSTATE.
     void ledState(const WindowMessage& m);
 
-    // Work that may wait for the spreadsheet runs in this scope: values that
-    // arrive meanwhile stay queued and are taken up once it ends.
-    class SpreadsheetRoad {
-      public:
-        explicit SpreadsheetRoad(ValueMessages& values);
-        ~SpreadsheetRoad();
-        SpreadsheetRoad(const SpreadsheetRoad&) = delete;
-        SpreadsheetRoad& operator=(const SpreadsheetRoad&) = delete;
-
-      private:
-        ValueMessages& values_;
-        // The delivery holds its device while the windows' events are
-        // handled: rebuilds, loads, deletes and suspends wait or are
-        // refused at the gate; the program's end gives the call up.
-        WaitGate::Wait wait_;
-    };
+    // The road the engine's spreadsheet work takes. While work on it waits
+    // for the spreadsheet, the values that arrive for a target that waits
+    // for it too are held, and leave with the actions the gate put off
+    // meanwhile, in the order they all came.
+    tSpreadsheetRoad& spreadsheetRoad() { return road_; }
     // Some work further down the stack waits for the spreadsheet.
-    bool onSpreadsheetRoad() const { return spreadsheetRoad_ > 0; }
+    bool onSpreadsheetRoad() const { return road_.Taken(); }
     // The pending spreadsheet call is given up (the program ends).
     void giveUpSpreadsheet();
     // The wait of the spreadsheet calls; it must outlive this.
     void setSpreadsheetWait(SpreadsheetWaitPump& wait);
 
   private:
+    class Road final : public tSpreadsheetRoad {
+      public:
+        explicit Road(ValueMessages& values) : values_(values) {}
+        bool Taken() const override { return depth_ > 0; }
+        void After(std::function<void()> work) override;
+
+      protected:
+        void Enter() override;
+        void Leave() override;
+
+      private:
+        ValueMessages& values_;
+        int depth_ = 0;
+        // The outermost work holds the device set while the windows' events
+        // are handled: rebuilds, loads, deletes and suspends wait or are
+        // refused at the gate; the program's end gives the call up.
+        std::optional<WaitGate::Wait> wait_;
+    };
+
+    // A value of `dev` came (`held`: it waited on the road, one answer per
+    // message, so it keeps its place among the others).
+    void arrived(int dev, bool held);
+    // Whether the gauge's value waits for work on the road: a spreadsheet
+    // target does, and so does a switch, whose "ON " may skip a gauge's
+    // spreadsheet cell.
+    bool waitsForRoad(int dev) const;
     // Shows, delivers and reports the device's oldest answer; false when
     // the set changed meanwhile.
     bool takeAnswer(int dev);
@@ -95,7 +112,8 @@ class ValueMessages {
     // device's error text and a red lamp) until a value is delivered again:
     // the operator looks here while working in the target application.
     void holdFailedDelivery(int device);
-    void clearFailedDelivery();
+    void clearFailedDelivery(int device);
+    void showFailedDelivery(int device);
     void showSpreadsheetWaiting(bool waiting);
 
     ValueWindow& window_;
@@ -105,11 +123,14 @@ class ValueMessages {
     MessagePoster& poster_;
     SignalPlayer& sounds_;
     DiagLog& diag_;
-    std::optional<int> failedDelivery_;  // the device whose last value was not delivered
+    // The devices whose last value was not delivered, the latest last.
+    std::vector<int> failedDeliveries_;
     SpreadsheetWaitPump* spreadsheetWait_ = nullptr;
-    int spreadsheetRoad_ = 0;     // depth of work that may wait for the spreadsheet
-    std::set<int> putOffValues_;  // gauges whose values arrived meanwhile
-    QString textBeforeWaiting_;   // the device label's text before "waiting" replaced it
+    Road road_{*this};
+    std::size_t held_ = 0;       // values held on the road so far
+    QString textBeforeWaiting_;  // the device label's text before "waiting" replaced it
+    // Held values name this; they are dropped once it is gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace quorix

@@ -1,6 +1,7 @@
 #include "ui/runtime/WaitGate.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace quorix {
@@ -31,7 +32,35 @@ void WaitGate::leave(std::size_t id) {
     // than a wrong name in the log.
     const auto it = std::find_if(waits_.begin(), waits_.end(), [id](const Entry& e) { return e.id == id; });
     if (it != waits_.end()) waits_.erase(it);
-    if (waits_.empty()) runDeferred();
+    if (waits_.empty())
+        runDeferred();
+    else
+        releaseHeld();
+}
+
+void WaitGate::hold(const Wait& wait, std::function<void()> fn) {
+    deferred_.push_back({Action::Cycle, std::move(fn), {}, wait.id_});
+    // A wait that has ended already holds nothing.
+    releaseHeld();
+}
+
+void WaitGate::releaseHeld() {
+    // Only from the front: work queued after an action that waits for the
+    // outermost wait stays behind it.
+    std::size_t n = 0;
+    while (n < deferred_.size()) {
+        const std::size_t by = deferred_[n].heldBy;
+        const bool running =
+            by == 0 || std::any_of(waits_.begin(), waits_.end(), [by](const Entry& e) { return e.id == by; });
+        if (running) break;
+        ++n;
+    }
+    if (n == 0) return;
+    std::vector<Deferred> released(
+        std::make_move_iterator(deferred_.begin()),
+        std::make_move_iterator(deferred_.begin() + static_cast<std::ptrdiff_t>(n)));
+    deferred_.erase(deferred_.begin(), deferred_.begin() + static_cast<std::ptrdiff_t>(n));
+    for (Deferred& d : released) run(std::move(d));
 }
 
 bool WaitGate::holds(Holds what) const {
@@ -128,17 +157,19 @@ void WaitGate::runDeferred() {
     // asks itself is a wait of its own and must not return at once.
     ending_ = false;
     if (deferred_.empty()) return;
-    for (Deferred& d : std::exchange(deferred_, {})) {
-        // Asked again when it runs: work run before it may have started a
-        // wait of its own meanwhile.
-        auto again = [this, d = std::move(d)]() mutable {
-            ask(d.action, std::move(d.fn), std::move(d.once));
-        };
-        if (hooks_.post)
-            hooks_.post(std::move(again));
-        else
-            again();
-    }
+    for (Deferred& d : std::exchange(deferred_, {})) run(std::move(d));
+}
+
+void WaitGate::run(Deferred d) {
+    // An action is asked again when it runs: work run before it may have
+    // started a wait of its own meanwhile. Held work checks that itself.
+    std::function<void()> fn = d.heldBy != 0 ? std::move(d.fn) : [this, d = std::move(d)]() mutable {
+        ask(d.action, std::move(d.fn), std::move(d.once));
+    };
+    if (hooks_.post)
+        hooks_.post(std::move(fn));
+    else
+        fn();
 }
 
 void WaitGate::log(const std::string& text) const {

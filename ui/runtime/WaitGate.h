@@ -111,6 +111,7 @@ class WaitGate {
         Wait& operator=(const Wait&) = delete;
 
       private:
+        friend class WaitGate;
         WaitGate& gate_;
         std::size_t id_;
     };
@@ -132,6 +133,12 @@ class WaitGate {
     // names what it works on by what is there now): true, and the operator
     // is told, while any wait runs.
     bool refuses(Action action);
+    // Work put off only by `wait` (a value that arrived while another one
+    // waited for the spreadsheet): queued with the deferred actions, in the
+    // order it came, and run from the main loop once `wait` has ended and
+    // nothing queued before it waits any longer. One queue, so a value and an
+    // action asked for after it never swap.
+    void hold(const Wait& wait, std::function<void()> fn);
     // What `ask` would answer now, without running or queueing anything.
     Admission admit(Action action) const { return Policy(action, waiting(), holds(Holds::Dialog)); }
 
@@ -160,11 +167,16 @@ class WaitGate {
         Action action;
         std::function<void()> fn;
         std::string once;
+        // Held by this wait only (see hold); 0: until every wait has ended.
+        std::size_t heldBy = 0;
     };
     std::size_t enter(std::string what, Holds holds, std::function<void()> giveUp);
     void leave(std::size_t id);
     void giveUp(bool dialogsOnly);
     void runDeferred();
+    // Lets the held work at the front of the queue go whose wait has ended.
+    void releaseHeld();
+    void run(Deferred d);
     void log(const std::string& text) const;
 
     Hooks hooks_;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/device/DeviceSet.h"
+#include "engine/outputs/SpreadsheetRoad.h"
 
 namespace quorix {
 
@@ -14,6 +15,7 @@ inline constexpr int kSendCycleFinished = 1;  // the spreadsheet measuring cycle
 inline constexpr int kSendBookIdFailed = -1;  // the spreadsheet's book id could not be written
 inline constexpr int kSendSwitchOff = 2;      // a switch answered "OFF"
 inline constexpr int kSendNotDelivered = 3;   // the target did not take the value (its row says why)
+inline constexpr int kSendQueued = 4;         // written once the spreadsheet's call in progress has ended
 // Negative results: the spreadsheet did not take the value.
 
 // The signal sounds the operator chose.
@@ -69,6 +71,9 @@ class MainWindowEngine {
     virtual bool CtrlOneButtonTimerActive() const { return false; }
     // Takes the last spreadsheet value back.
     virtual void DelLastExcelMw() {}
+    // The road the spreadsheet work takes (the window's, beside its wait
+    // gate); it must outlive the engine or be taken away first (null).
+    virtual void SetSpreadsheetRoad(tSpreadsheetRoad* /*road*/) {}
     virtual bool ShowHelp(std::uint32_t /*context*/) { return false; }
     // Incoming inspection: opens the template a scanned code names, from
     // the folder of the templates with their extension.

@@ -8,6 +8,7 @@
 
 #include "engine/datamodule/DataModuleExcelHost.h"
 #include "engine/outputs/ExcelOutput.h"
+#include "engine/outputs/ExcelWalk.h"
 #include "foundation/MessageBoxes.h"
 #include "platform/spreadsheet/ThreadedSpreadsheetHost.h"
 #include "sim/spreadsheet/FakeSpreadsheet.h"
@@ -143,33 +144,36 @@ class ExcelOutputWaitTest : public DataModuleTest {
     std::unique_ptr<tExcelOutput> out;
 };
 
-// What the refusals say, in each shipped language.
-struct RefusalTexts {
+// What the refused barcode says, in each shipped language.
+struct RefusalText {
     const char* language;
-    const char* row;      // the refused gauge's row
-    const char* general;  // the refused step back
-    const char* message;  // the refused barcode
+    const char* message;
 };
 
-void PrintTo(const RefusalTexts& texts, std::ostream* os) {
-    *os << texts.language;
+void PrintTo(const RefusalText& text, std::ostream* os) {
+    *os << text.language;
 }
 
-class ExcelOutputRefusals : public ExcelOutputWaitTest, public ::testing::WithParamInterface<RefusalTexts> {};
+class ExcelOutputArrivals : public ExcelOutputWaitTest, public ::testing::WithParamInterface<RefusalText> {};
 
-TEST_P(ExcelOutputRefusals, WorkArrivingWhileAValueWaitsIsRefusedVisiblyAndTheValueGoesOn) {
-    const RefusalTexts& texts = GetParam();
-    shipped.engine.LngName = texts.language;
+// A second gauge's value, a skip of the waiting gauge and a step back reach
+// the output while the first value waits, as the windows could deliver them;
+// each follows the first in the order it came, and the skip does not empty
+// the value already on its way. A barcode is refused: the operator scans
+// it again.
+TEST_P(ExcelOutputArrivals, WorkArrivingWhileAValueWaitsFollowsItInOrderAndABarcodeIsRefused) {
+    const RefusalText& text = GetParam();
+    shipped.engine.LngName = text.language;
     d->Translate();
     office->stall(true);
-    int nestedValue = 0;
+    std::vector<int> nested;
     bool busyMeanwhile = false;
-    const std::array<int, 1> stepBack{0};
+    const std::array<int, 1> stepBack{1};
     wait.event = [&] {
         busyMeanwhile = out->Busy();
-        // A second gauge's value, a step back and a barcode, as the windows
-        // could deliver them while the first value waits.
-        nestedValue = Send(1, "2.5");
+        nested.push_back(Send(1, "2.5"));
+        // The skip empties the gauge's value text before it is handed on.
+        nested.push_back(Send(0, ""));
         out->DelLastExcelMw(stepBack);
         out->LoadExcelTable("Part1");
         office->stall(false);
@@ -177,34 +181,27 @@ TEST_P(ExcelOutputRefusals, WorkArrivingWhileAValueWaitsIsRefusedVisiblyAndTheVa
     ASSERT_EQ(Send(0, "1.25"), kXlsDelivered) << devices.At(0).GetErrorTxt();
     EXPECT_TRUE(busyMeanwhile);
     EXPECT_FALSE(out->Busy());
+    EXPECT_EQ(nested, (std::vector<int>{kXlsQueued, kXlsQueued}));
+    EXPECT_FALSE(ErrorPostedFor(-1));
+    EXPECT_EQ(operatorBoxes.shown, std::vector<std::string>{text.message});
 
-    EXPECT_EQ(nestedValue, kXlsWriteFailed);
-    EXPECT_EQ(devices.At(1).GetErrorTxt(), texts.row);
-    EXPECT_TRUE(ErrorPostedFor(1));
-    EXPECT_TRUE(ErrorPostedFor(-1));
-    EXPECT_EQ(d->ErrorTxt, texts.general) << "the step back's refusal";
-    // The barcode's field is emptied by the window: the operator reads why
-    // nothing opened.
-    EXPECT_EQ(operatorBoxes.shown, std::vector<std::string>{texts.message});
-
-    // The first value is in its cell; the second gauge, sent again, too.
-    ASSERT_EQ(Send(1, "2.5"), kXlsDelivered) << devices.At(1).GetErrorTxt();
     auto app = office->fake.connect().app;
     ASSERT_EQ(app->workbookCount(), 1);
     auto sheet = app->workbook(1)->sheet(1);
-    EXPECT_EQ(sheet->value(CellPos{5, 2}), CellValue(1.25));
-    EXPECT_EQ(sheet->value(CellPos{5, 3}), CellValue(2.5));
+    EXPECT_EQ(sheet->value(CellPos{5, 2}), CellValue(1.25)) << "the first value as it was sent";
+    EXPECT_TRUE(isEmpty(sheet->value(CellPos{6, 2}))) << "the skipped cell";
+    EXPECT_EQ(XlsWalkCell(devices.At(0)), (CellPos{7, 2})) << "the skip moved the walk on";
+    EXPECT_TRUE(isEmpty(sheet->value(CellPos{5, 3}))) << "the second gauge's value, taken back after it came";
+    EXPECT_EQ(XlsWalkCell(devices.At(1)), (CellPos{5, 3}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Languages, ExcelOutputRefusals,
+    Languages, ExcelOutputArrivals,
     ::testing::Values(
-        RefusalTexts{"English", "Excel? another value is being written to the spreadsheet",
-                     "another value is being written to the spreadsheet",
-                     "The template cannot be opened now: another value is being written to the spreadsheet"},
-        RefusalTexts{
-            "Deutsch", "Excel? ein anderer Wert wird gerade in die Tabelle geschrieben",
-            "ein anderer Wert wird gerade in die Tabelle geschrieben",
+        RefusalText{"English",
+                    "The template cannot be opened now: another value is being written to the spreadsheet"},
+        RefusalText{
+            "Deutsch",
             "Die Vorlage kann jetzt nicht geöffnet werden: ein anderer Wert wird gerade in die Tabelle "
             "geschrieben"}),
     [](const auto& info) { return std::string(info.param.language); });
@@ -237,6 +234,89 @@ TEST_F(ExcelOutputWaitTest, ASpreadsheetThatDoesNotAnswerIsSaidInTheOperatorsLan
         for (int i = 0; i < 500 && quick.stuck(); ++i) std::this_thread::sleep_for(10ms);
         ASSERT_FALSE(quick.stuck());
     }
+}
+
+// A call the office does not answer within the bound, at a chosen point of
+// a value's write; the office answers it later.
+class ExcelOutputGivenUpTest : public ExcelOutputWaitTest {
+  protected:
+    void SetUp() override {
+        ExcelOutputWaitTest::SetUp();
+        output = std::make_unique<tExcelOutput>(quick, devices, poster, clock, *host);
+    }
+    void TearDown() override {
+        office->fake.release();
+        output.reset();
+        ExcelOutputWaitTest::TearDown();
+    }
+    int SendQuick(int dev, const std::string& value) {
+        tDevice& g = devices.At(dev);
+        g.ActMesswertStr = value;
+        return output->SendMwToExcel(g, dev);
+    }
+    // The office answers the call given up; it is carried out.
+    void AnswersAgain() {
+        office->fake.release();
+        for (int i = 0; i < 500 && quick.stuck(); ++i) std::this_thread::sleep_for(10ms);
+        ASSERT_FALSE(quick.stuck());
+    }
+    CellValue Cell(int row, int column) {
+        auto app = office->fake.connect().app;
+        return app->workbook(1)->sheet(1)->value(CellPos{row, column});
+    }
+
+    ThreadedSpreadsheetHost quick{office, ThreadedSpreadsheetOptions{.callBound = 1s}};
+    std::unique_ptr<tExcelOutput> output;
+};
+
+// Once the value is in its cell, the office not answering when the
+// spreadsheet is brought to the front loses no value: it is delivered, the
+// walk moves on, and the cycle's last cell ends the cycle.
+TEST_F(ExcelOutputGivenUpTest, AValueInItsCellIsDeliveredWhenACallAfterItIsGivenUp) {
+    // Gauge 1's cycle has one cell.
+    devices.At(1).MwXlsZielCycle[0] = rMwXlsZielCycle{"Tabelle1", 3, 5, 5, 3, zsEnd};
+    ASSERT_EQ(SendQuick(0, "1.5"), kXlsDelivered) << devices.At(0).GetErrorTxt();
+    struct Case {
+        int dev;
+        const char* value;
+        int result;
+        CellPos cell;
+        CellPos next;
+    };
+    for (const Case& c :
+         {Case{0, "2.5", kXlsDelivered, {6, 2}, {7, 2}}, Case{1, "7.5", kXlsCycleEnded, {5, 3}, {5, 3}}}) {
+        SCOPED_TRACE(c.value);
+        poster.clear();
+        office->fake.stallNext(FakeSpreadsheetFault::Show);
+        EXPECT_EQ(SendQuick(c.dev, c.value), c.result) << devices.At(c.dev).GetErrorTxt();
+        EXPECT_FALSE(ErrorPostedFor(c.dev)) << "no failure shown on the row";
+        EXPECT_EQ(XlsWalkCell(devices.At(c.dev)), c.next);
+        ASSERT_NO_FATAL_FAILURE(AnswersAgain());
+        EXPECT_EQ(Cell(c.cell.row, c.cell.column), CellValue(std::stod(c.value)));
+    }
+}
+
+// Template mode: a value write the output gave up, which the office carried
+// out later, was reported as not written; the operator measures again and
+// that value takes the same cell instead of the one after it.
+TEST_F(ExcelOutputGivenUpTest, AGivenUpWriteIsSettledBeforeTheNextValuesCellIsChosen) {
+    ASSERT_EQ(SendQuick(0, "1.5"), kXlsDelivered) << devices.At(0).GetErrorTxt();
+    office->fake.stallNext(FakeSpreadsheetFault::Write);
+    EXPECT_EQ(SendQuick(0, "2.5"), kXlsWriteFailed);
+    ASSERT_NO_FATAL_FAILURE(AnswersAgain());
+    ASSERT_EQ(Cell(6, 2), CellValue(2.5)) << "the office carried the write out late";
+
+    ASSERT_EQ(SendQuick(0, "2.75"), kXlsDelivered) << devices.At(0).GetErrorTxt();
+    EXPECT_EQ(Cell(6, 2), CellValue(2.75));
+    EXPECT_TRUE(isEmpty(Cell(7, 2)));
+    EXPECT_EQ(XlsWalkCell(devices.At(0)), (CellPos{7, 2}));
+
+    // A cell someone else filled is still left alone.
+    auto app = office->fake.connect().app;
+    app->workbook(1)->sheet(1)->setValue(CellPos{7, 2}, "99");
+    ASSERT_EQ(SendQuick(0, "3.5"), kXlsDelivered);
+    EXPECT_EQ(Cell(7, 2), CellValue(99.0));
+    EXPECT_EQ(Cell(8, 2), CellValue(3.5));
 }
 
 }  // namespace

@@ -13,14 +13,14 @@
 
 #include "engine/device/Device.h"
 #include "tests/engine/device/DeviceTestSupport.h"
-#include "ui/startup/DeviceListWindow.h"
-#include "ui/startup/MainWindowEngine.h"
 #include "ui/mainwindow/MeasureEndNotice.h"
 #include "ui/mainwindow/RadioDialogs.h"
 #include "ui/runtime/PowerSource.h"
 #include "ui/runtime/SoundSink.h"
-#include "ui/startup/StartupEngine.h"
 #include "ui/runtime/TrayPlace.h"
+#include "ui/startup/DeviceListWindow.h"
+#include "ui/startup/MainWindowEngine.h"
+#include "ui/startup/StartupEngine.h"
 
 namespace quorix::test {
 
@@ -65,7 +65,13 @@ class FakeMainEngine final : public StartupEngine, public MainWindowEngine, publ
     int SendNewMw(int device) override {
         log_.push_back("send " + std::to_string(device) + " " + At(device).ActMesswertStr);
         if (throwInSend) throw std::runtime_error("target gone");
-        if (onSend) return onSend(device);
+        if (onSend) {
+            // Such a target is spreadsheet work: it takes the window's road,
+            // as the data module's spreadsheet output does.
+            if (!road) return onSend(device);
+            const tSpreadsheetRoad::Scope onRoad(*road);
+            return onSend(device);
+        }
         if (sendResults.empty()) return kSendDelivered;
         const int r = sendResults.front();
         sendResults.pop_front();
@@ -85,6 +91,7 @@ class FakeMainEngine final : public StartupEngine, public MainWindowEngine, publ
     }
     bool RfOpenSelected() const override { return rfSelected; }
     void DelLastExcelMw() override { log_.push_back("take back"); }
+    void SetSpreadsheetRoad(tSpreadsheetRoad* r) override { road = r; }
     bool ShowHelp(std::uint32_t context) override {
         log_.push_back("help " + std::to_string(context));
         return true;
@@ -112,6 +119,7 @@ class FakeMainEngine final : public StartupEngine, public MainWindowEngine, publ
     std::deque<int> sendResults;
     // When set, the delivery is this (a target that takes its time).
     std::function<int(int)> onSend;
+    tSpreadsheetRoad* road = nullptr;
     SignalSounds sounds{true, "", true, ""};
     std::string generalError;
     RadioOverview radio;

@@ -299,8 +299,9 @@ TEST_F(MainValueWindowTest, WhileAValueWaitsForTheSpreadsheetTheWindowSaysSoAndL
 
     EXPECT_TRUE(ticked);
     EXPECT_EQ(shownMeanwhile, QStringLiteral("Warte auf die Tabellenkalkulation …"));
-    EXPECT_EQ(only("send "), (CallLog{"send 0 1.00", "send 0 3.00", "send 1 2.00"}));
-    EXPECT_EQ(window.LblDev->text(), "Gauge 1");
+    // In the order they came: a gauge's later value never overtakes another's.
+    EXPECT_EQ(only("send "), (CallLog{"send 0 1.00", "send 1 2.00", "send 0 3.00"}));
+    EXPECT_EQ(window.LblDev->text(), "Gauge 0");
     EXPECT_EQ(window.LedMw->color(), kGreen);
 }
 

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QTimer>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,43 @@ TEST(WaitGate, DeferredWorkRunsOnceAfterTheOutermostWaitInTheOrderAsked) {
     }
     r.runPosted();
     EXPECT_EQ(log, std::vector<std::string>{"rebuild"});
+}
+
+// Work held by one wait (a value waiting behind another one's spreadsheet
+// call) shares the queue with the deferred actions: it leaves once its wait
+// has ended, but never ahead of an action asked before it.
+TEST(WaitGate, HeldWorkLeavesWithItsWaitInItsPlaceAmongTheDeferredActions) {
+    Rig r;
+    std::vector<std::string> log;
+    const auto note = [&](std::string what) { return [&log, what] { log.push_back(what); }; };
+    {
+        std::optional<WaitGate::Wait> write;
+        write.emplace(r.gate, "write", Holds::DeviceSet);
+        r.gate.hold(*write, note("value 1"));
+        r.gate.ask(Action::Cycle, note("reset"));
+        r.gate.hold(*write, note("value 2"));
+        write.reset();
+    }
+    r.runPosted();
+    EXPECT_EQ(log, (std::vector<std::string>{"value 1", "reset", "value 2"}));
+
+    // Inside a dialog's wait: the values ahead of any action leave with the
+    // write; what came after an action waits for it.
+    log.clear();
+    {
+        const WaitGate::Wait dialog(r.gate, "dialog");
+        {
+            const WaitGate::Wait write(r.gate, "write", Holds::DeviceSet);
+            r.gate.hold(write, note("value 1"));
+            r.gate.ask(Action::Cycle, note("step back"));
+            r.gate.hold(write, note("value 2"));
+        }
+        r.runPosted();
+        EXPECT_EQ(log, std::vector<std::string>{"value 1"});
+        log.clear();
+    }
+    r.runPosted();
+    EXPECT_EQ(log, (std::vector<std::string>{"step back", "value 2"}));
 }
 
 TEST(WaitGate, TheEndMakesEveryWaitGiveUpAndADialogGoesFirstForARebuild) {

@@ -1,0 +1,363 @@
+// What arrives while a value waits for the spreadsheet: the real data
+// module, the main window and the device list window, two simulated gauges on
+// pseudo-terminals, and the threaded spreadsheet host in front of the
+// in-memory office, which stops answering at a chosen call (the connection,
+// the value's cell write, the cursor moved to the cell). Once the office
+// answers again, the cells hold what the operator did, in the order it was
+// done: later values and actions never overtake each other, a skip neither
+// empties the value on its way nor is lost, and a keyboard gauge's value is
+// typed at once.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/device/Device.h"
+#include "foundation/Clock.h"
+#include "foundation/KeyboardEmulation.h"
+#include "platform/keyboard/RecordingKeySink.h"
+#include "platform/spreadsheet/ThreadedSpreadsheetHost.h"
+#include "sim/spreadsheet/FakeSpreadsheet.h"
+#include "tests/support/PtyStation.h"
+#include "tests/support/StationMainWindow.h"
+#include "ui/devicelist/TFrmMainBig.h"
+#include "ui/mainwindow/SpreadsheetWaitPump.h"
+#include "ui/runtime/WaitGate.h"
+
+namespace quorix {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kKeyA = 1;      // requests gauge A
+constexpr int kKeyB = 2;      // requests gauge B
+constexpr int kSkipKeyA = 3;  // skips gauge A's cell
+// Request keys closer together than this are taken for one (the hook's
+// repeat rule).
+constexpr std::uint64_t kKeyGapMs = 150;
+
+enum class StallAt { Connect, Write, Cursor };
+enum class Arrival {
+    OtherSpreadsheetGauge,
+    KeyboardGauge,
+    SkipKey,
+    ResetThenValue,
+    StepBackButton,
+    StepBackMenu,
+};
+
+const char* name(StallAt s) {
+    switch (s) {
+        case StallAt::Connect:
+            return "connect";
+        case StallAt::Write:
+            return "write";
+        case StallAt::Cursor:
+            return "cursor";
+    }
+    return "?";
+}
+
+FakeSpreadsheetFault kindOf(StallAt s) {
+    switch (s) {
+        case StallAt::Connect:
+            return FakeSpreadsheetFault::Connect;
+        case StallAt::Write:
+            return FakeSpreadsheetFault::Write;
+        case StallAt::Cursor:
+            return FakeSpreadsheetFault::Activate;
+    }
+    return FakeSpreadsheetFault::Connect;
+}
+
+struct ArrivalCase {
+    Arrival arrival;
+    const char* name;
+    // The cells written after the first values (row 5), in order; A's
+    // column is 2, B's 3. Gauge A's value on its way is 12.5, B's value that
+    // comes meanwhile 8.5.
+    std::vector<std::string> written;
+};
+
+void PrintTo(const ArrivalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const ArrivalCase kArrivals[] = {
+    {Arrival::OtherSpreadsheetGauge, "other_spreadsheet_gauge", {"Tabelle1 R6C2=12.5", "Tabelle1 R6C3=8.5"}},
+    // Typed at once; the spreadsheet gets only A's value.
+    {Arrival::KeyboardGauge, "keyboard_gauge", {"Tabelle1 R6C2=12.5"}},
+    // The skip follows the value: its cell stays empty.
+    {Arrival::SkipKey, "skip_key", {"Tabelle1 R6C2=12.5", "Tabelle1 R7C2="}},
+    // B's value measured after the reset starts B's new cycle.
+    {Arrival::ResetThenValue, "reset_then_value", {"Tabelle1 R6C2=12.5", "Tabelle1 R5C3=8.5"}},
+    // The step back takes back the value being written when it was pressed.
+    {Arrival::StepBackButton, "step_back_button", {"Tabelle1 R6C2=12.5", "Tabelle1 R6C2="}},
+    {Arrival::StepBackMenu, "step_back_menu", {"Tabelle1 R6C2=12.5", "Tabelle1 R6C2="}},
+};
+
+class ValueStationTest : public ::testing::Test {
+  protected:
+    ValueStationTest() {
+        gaugeA = station.addGauge("Opto Duplex", "11.5", 1);
+        gaugeB = station.addGauge("Opto Duplex", "7.5", 2);
+        spreadsheet.setWait(&spreadsheetWait);
+        keyboardEmulation().setSink(&display);
+    }
+    ~ValueStationTest() override {
+        office->release();
+        keyboardEmulation().setSink(nullptr);
+    }
+
+    tDataModuleEnv Env(MessagePoster* poster) {
+        tDataModuleEnv env = station.env(poster, &loop);
+        env.spreadsheet = &spreadsheet;
+        return env;
+    }
+
+    // A at COM1 and B at COM2 write down their columns of one workbook; B
+    // types its values instead when `bTypes`.
+    void SetUpStation(bool bTypes) {
+        test::PtyStation::saveStation(Env(nullptr), [&](TD& d) {
+            d.GetDevices(true, false, false, false, false, false, false);
+            ASSERT_EQ(d.LstDevices.Count(), 2);
+            for (int i = 0; i < 2; ++i) {
+                tDevice& g = d.LstDevices.At(i);
+                const bool a = g.PortName() == "COM1";
+                g.SetDescription(d.Catalogue(), d.Catalogue().FindIndex(itRS232, "Opto Duplex"));
+                g.DeviceDescription = "Opto Duplex";
+                g.DeviceName = a ? "Gauge A" : "Gauge B";
+                g.Binding(dfAnforder) = {affKeyb, a ? kKeyA : kKeyB, {}};
+                if (a) g.Binding(dfSkip) = {affKeyb, kSkipKeyA, {}};
+                g.MwZielAppl = !a && bTypes ? zaKeybd : zaExcel;
+                g.MwXlsZielVorlageSlct = false;
+                g.MwXlsZielFile = station.dataDir() + "values.xls";
+                g.MwXlsZielColRowSlct = true;
+                g.MwXlsZielZusatzColRowSlct = false;
+                g.MwXlsZielCycleCnt = 1;
+                const int column = a ? 2 : 3;
+                g.MwXlsZielCycle[0] = rMwXlsZielCycle{"Tabelle1", column, 5, 9, column, zsEnd};
+                g.MwXlsZielActCycle = 0;
+                g.MwXlsZielActColRow = column;
+                g.MwXlsZielActRowCol = 5;
+            }
+            d.XlsGlobSlct = false;
+        });
+        // The workbook the gauges write into, on disk and in the office.
+        const std::string book = station.dataDir() + "values.xls";
+        std::ofstream(book).put('\n');
+        office->addFile(book, {FakeSheetContent{"Tabelle1", {}}});
+    }
+
+    void StartProgram() {
+        program = std::make_unique<test::StationMainWindow>(
+            loop, station.dir.path(), station.dataDir(),
+            [this](MessagePoster& poster) { return Env(&poster); }, test::ProgramDeviceList(list));
+        program->window.setSpreadsheetWait(spreadsheetWait);
+        program->start();
+    }
+
+    tDevice& Gauge(int com) {
+        TD& d = program->engine->Data();
+        for (int i = 0; i < d.LstDevices.Count(); ++i)
+            if (d.LstDevices.At(i).PortName() == "COM" + std::to_string(com)) return d.LstDevices.At(i);
+        return d.LstDevices.At(0);
+    }
+
+    // Runs `inside` once from the main loop as soon as `when` holds.
+    void armed(std::function<bool()> when, std::function<void()> inside) {
+        auto* timer = new QTimer(&program->window);
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout,
+                         [timer, when = std::move(when), inside = std::move(inside)] {
+                             if (!when()) return;
+                             timer->stop();
+                             timer->deleteLater();
+                             inside();
+                         });
+        timer->start();
+    }
+
+    bool keyAllowed() const { return systemClock().nowMs() > lastKey + kKeyGapMs; }
+    void press(int key) {
+        lastKey = systemClock().nowMs();
+        program->pressRequestKey(key);
+    }
+
+    // Idle: no spreadsheet call, no wait, nothing left to write. (The test's
+    // own loop stands for the program's top level: a pump of the program's
+    // would be a wait itself.)
+    bool settled(std::size_t writes) {
+        return office->cellsWritten().size() >= writes && !spreadsheet.callPending() &&
+               !WaitGate::main().waiting();
+    }
+
+    test::PtyStation station;
+    std::size_t gaugeA = 0;
+    std::size_t gaugeB = 0;
+    std::shared_ptr<FakeSpreadsheet> office = std::make_shared<FakeSpreadsheet>();
+    QtMainLoop loop;
+    SpreadsheetWaitPump spreadsheetWait;
+    ThreadedSpreadsheetHost spreadsheet{office, ThreadedSpreadsheetOptions{.callBound = 30s}};
+    RecordingKeySink display;
+    std::unique_ptr<test::StationMainWindow> program;
+    TFrmMainBig* list = nullptr;
+    std::uint64_t lastKey = 0;
+};
+
+class ValueQueueInsideWaitTest : public ValueStationTest,
+                                 public ::testing::WithParamInterface<std::tuple<StallAt, ArrivalCase>> {};
+
+TEST_P(ValueQueueInsideWaitTest, WhatArrivesWhileAValueWaitsFollowsItInOrder) {
+    const auto& [stallAt, c] = GetParam();
+    SetUpStation(c.arrival == Arrival::KeyboardGauge);
+    StartProgram();
+    ASSERT_NE(program->engine, nullptr);
+    ASSERT_NE(list, nullptr);
+    tDevice& a = Gauge(1);
+    tDevice& b = Gauge(2);
+    ASSERT_TRUE(program->openAndQuiet(a));
+    ASSERT_TRUE(program->openAndQuiet(b));
+
+    // The first values in their cells: the step back has something to take
+    // back, and a reset something to start again.
+    const bool bTypes = c.arrival == Arrival::KeyboardGauge;
+    press(kKeyA);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(1); }, 10000))
+        << testing::PrintToString(office->cellsWritten()) << " " << a.GetErrorTxt();
+    (void)QTest::qWaitFor([&] { return keyAllowed(); }, 1000);
+    press(kKeyB);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bTypes ? !display.events().empty() : settled(2); }, 10000))
+        << testing::PrintToString(office->cellsWritten()) << " " << b.GetErrorTxt();
+    const std::vector<std::string> first =
+        bTypes ? std::vector<std::string>{"Tabelle1 R5C2=11.5"}
+               : std::vector<std::string>{"Tabelle1 R5C2=11.5", "Tabelle1 R5C3=7.5"};
+    ASSERT_EQ(office->cellsWritten(), first);
+    const std::size_t before = first.size();
+    const std::size_t typedBefore = display.events().size();
+
+    // A's next value stops at the chosen call; then the operator acts.
+    station.sim.setValue(gaugeA, "12.5");
+    office->stallNext(kindOf(stallAt));
+    (void)QTest::qWaitFor([&] { return keyAllowed(); }, 1000);
+    bool typedDuringStall = false;
+    bool arrived = false;
+    // B's next value comes while A's waits: its answer is queued.
+    const auto valueOfB = [&] {
+        station.sim.setValue(gaugeB, "8.5");
+        armed([&] { return keyAllowed(); }, [&] { press(kKeyB); });
+        armed([&] { return !b.LstAntworten.Empty(); }, [&] { arrived = true; });
+    };
+    armed([&] { return office->stalling() && WaitGate::main().waiting() && keyAllowed(); },
+          [&] {
+              switch (c.arrival) {
+                  case Arrival::OtherSpreadsheetGauge:
+                      valueOfB();
+                      break;
+                  case Arrival::KeyboardGauge:
+                      press(kKeyB);
+                      armed([&] { return display.events().size() > typedBefore; },
+                            [&] {
+                                typedDuringStall = office->stalling();
+                                arrived = true;
+                            });
+                      break;
+                  case Arrival::SkipKey:
+                      press(kSkipKeyA);
+                      arrived = true;
+                      break;
+                  case Arrival::ResetThenValue:
+                      program->window.ImgReset->click();
+                      valueOfB();
+                      break;
+                  case Arrival::StepBackButton:
+                      program->window.ImgZurueck->click();
+                      arrived = true;
+                      break;
+                  case Arrival::StepBackMenu:
+                      list->findChild<QAction*>(QStringLiteral("MItSchrittZurueck"))->trigger();
+                      arrived = true;
+                      break;
+              }
+          });
+    // The office answers again once what the operator did has arrived (from
+    // inside the wait, where it arrives).
+    armed([&] { return arrived; }, [&] { office->release(); });
+    press(kKeyA);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(before + c.written.size()); }, 15000))
+        << testing::PrintToString(office->cellsWritten()) << " A: " << a.GetErrorTxt();
+    // Whatever would still come in a wrong order comes now.
+    QTest::qWait(300);
+
+    const std::vector<std::string> all = office->cellsWritten();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()),
+              c.written);
+    if (c.arrival == Arrival::KeyboardGauge) {
+        EXPECT_TRUE(typedDuringStall) << "a typed value does not wait for the spreadsheet";
+    }
+    // Nothing was refused or failed: the rows show no spreadsheet failure.
+    EXPECT_EQ(a.GetErrorTxt().find("Excel"), std::string::npos) << a.GetErrorTxt();
+    EXPECT_EQ(b.GetErrorTxt().find("Excel"), std::string::npos) << b.GetErrorTxt();
+    EXPECT_NE(program->window.LedMw->color(), QColor(255, 0, 0)) << "the main window shows no failed value";
+
+    program->window.lifecycle().endSession();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ValueQueueInsideWaitTest,
+                         ::testing::Combine(::testing::Values(StallAt::Connect, StallAt::Write,
+                                                              StallAt::Cursor),
+                                            ::testing::ValuesIn(kArrivals)),
+                         [](const ::testing::TestParamInfo<std::tuple<StallAt, ArrivalCase>>& info) {
+                             return std::string(name(std::get<0>(info.param))) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
+
+// A gauge whose value the spreadsheet did not take stays on the main
+// window's display (its failure, a red lamp) while other gauges deliver,
+// until that gauge delivers again.
+TEST_F(ValueStationTest, AFailedGaugeStaysOnDisplayUntilItDeliversAgain) {
+    SetUpStation(false);
+    StartProgram();
+    ASSERT_NE(program->engine, nullptr);
+    tDevice& a = Gauge(1);
+    tDevice& b = Gauge(2);
+    ASSERT_TRUE(program->openAndQuiet(a));
+    ASSERT_TRUE(program->openAndQuiet(b));
+    const QColor red(255, 0, 0);
+    TFrmQuorixMain& w = program->window;
+
+    office->failNext(FakeSpreadsheetFault::Connect);
+    press(kKeyA);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.LedMw->color() == red && settled(0); }, 10000));
+    ASSERT_TRUE(w.LblDev->text().startsWith(QStringLiteral("Gauge A: Excel?")))
+        << w.LblDev->text().toStdString();
+
+    (void)QTest::qWaitFor([&] { return keyAllowed(); }, 1000);
+    press(kKeyB);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(1); }, 10000)) << b.GetErrorTxt();
+    QTest::qWait(100);
+    EXPECT_EQ(w.LedMw->color(), red) << "another gauge's value ended A's failure";
+    EXPECT_TRUE(w.LblDev->text().startsWith(QStringLiteral("Gauge A: Excel?")))
+        << w.LblDev->text().toStdString();
+
+    (void)QTest::qWaitFor([&] { return keyAllowed(); }, 1000);
+    press(kKeyA);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(2); }, 10000)) << a.GetErrorTxt();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.LedMw->color() != red; }, 2000));
+    EXPECT_EQ(office->cellsWritten(), (std::vector<std::string>{"Tabelle1 R5C3=7.5", "Tabelle1 R5C2=11.5"}));
+
+    program->window.lifecycle().endSession();
+}
+
+}  // namespace
+}  // namespace quorix
