@@ -108,8 +108,8 @@ QWidget* QtMessageBoxes::owner() const {
     return owner_ ? owner_.data() : QApplication::activeWindow();
 }
 
-int QtMessageBoxes::MsgBox(int, const std::string& blockName, const std::string& text,
-                           const std::string& suffix, unsigned flags) {
+std::unique_ptr<QMessageBox> QtMessageBoxes::makeBox(const std::string& blockName, const std::string& text,
+                                                     const std::string& suffix, unsigned flags) {
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     switch (flags & 0xF) {
         case msgbox::kOkCancel:
@@ -144,18 +144,34 @@ int QtMessageBoxes::MsgBox(int, const std::string& blockName, const std::string&
     // Language block: MESSAGE
     const QString title = QString::fromStdString(translator_->Translate("~Hinweis", "MESSAGE"));
     const QString shown = MessageDisplayText(MsgBoxText(*translator_, blockName, text, suffix));
-    if (buttons == QMessageBox::Ok && WaitGate::main().waiting()) {
+    return std::make_unique<QMessageBox>(icon, title, shown, buttons, owner());
+}
+
+int QtMessageBoxes::MsgBox(int, const std::string& blockName, const std::string& text,
+                           const std::string& suffix, unsigned flags) {
+    std::unique_ptr<QMessageBox> box = makeBox(blockName, text, suffix, flags);
+    if (box->standardButtons() == QMessageBox::Ok && WaitGate::main().waiting()) {
         // A notice that asks nothing, inside a wait (a value waiting for the
         // spreadsheet, a rebuild): shown without a loop of its own, so the
         // wait below keeps its bound and nothing waits for the operator.
-        auto* box = new QMessageBox(icon, title, shown, buttons, owner());
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::NonModal);
-        box->show();
+        box.release()->show();
         return msgbox::kIdOk;
     }
-    QMessageBox box(icon, title, shown, buttons, owner());
-    return fromButton(ExecModal(box));
+    return fromButton(ExecModal(*box));
+}
+
+void QtMessageBoxes::AskLater(int, const std::string& blockName, const std::string& text,
+                              const std::string& suffix, unsigned flags, std::function<void(int)> answered) {
+    QMessageBox* box = makeBox(blockName, text, suffix, flags).release();
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    QObject::connect(box, &QMessageBox::finished, box, [box, answered = std::move(answered)] {
+        QAbstractButton* pressed = box->clickedButton();
+        answered(pressed ? fromButton(box->standardButton(pressed)) : msgbox::kIdCancel);
+    });
+    box->show();
 }
 
 void QtMessageBoxes::ShowMsgDlg(const std::string& text) {

@@ -325,8 +325,9 @@ TEST_F(MainValueWindowTest, ClosingWhileAValueWaitsForTheSpreadsheetGivesTheValu
     // The test's own loop stands for the program's top level (a pump of the
     // main-loop seam would be a wait of its own, under which the close waits).
     ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, 15000));
-    // Given up at once rather than after the call's bound; the close waited
-    // for the value's stack to unwind and then asked as always.
+    // Given up at once rather than after the call's bound: the close's
+    // question came inside the wait, and "Ja" gave the value up; the close
+    // ran once the value's stack had unwound, without asking again.
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     EXPECT_EQ(closeAtOnce, std::optional<bool>(false));
     EXPECT_EQ(result, std::optional<int>(-2));
@@ -335,9 +336,10 @@ TEST_F(MainValueWindowTest, ClosingWhileAValueWaitsForTheSpreadsheetGivesTheValu
 }
 
 // An error box opened while a value waits for the spreadsheet is a wait of
-// its own above the value's. A close of the window meanwhile is taken up
-// once, after both have given up (the box as unanswered, the value as not
-// written): it is not tried again and again while the box stays open.
+// its own above the value's. A close of the window meanwhile asks its
+// question; after "Ja" both waits give up (the box as unanswered, the value
+// as not written) and the close is taken up once after them: it is not tried
+// again and again while the box stays open.
 TEST_F(MainValueWindowTest, AClosePutOffByAnErrorBoxInsideTheSpreadsheetWaitIsTakenUpOnce) {
     auto office = std::make_shared<StallingOffice>();
     ThreadedSpreadsheetHost spreadsheet(
@@ -372,19 +374,26 @@ TEST_F(MainValueWindowTest, AClosePutOffByAnErrorBoxInsideTheSpreadsheetWaitIsTa
     bool errorBoxClickedAway = false;
     QTimer operatorHand;
     QObject::connect(&operatorHand, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
-        if (box->text() == "Tabelle nicht gefunden") {
+        auto* error = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (error && error->text() == "Tabelle nicht gefunden") {
             if (!errorBoxShown) {
                 errorBoxShown = true;
                 window.close();
-            } else if (closeEvents > 50) {
-                errorBoxClickedAway = true;
-                box->button(QMessageBox::Ok)->click();
+                return;
             }
-        } else if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
-            yes->click();
+            if (closeEvents > 50) {
+                errorBoxClickedAway = true;
+                error->button(QMessageBox::Ok)->click();
+                return;
+            }
         }
+        // The close's question, which has no loop of its own.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible())
+                if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+                    yes->click();
+                    return;
+                }
     });
     operatorHand.start(5);
     office->stall(true);
