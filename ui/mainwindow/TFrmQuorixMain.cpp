@@ -82,13 +82,10 @@ void TFrmQuorixMain::closeEvent(QCloseEvent* e) {
 void TFrmQuorixMain::closeInsideWait() {
     // "Yes" was given: the end is on its way through the gate.
     if (closeAnswer_) return;
-    const auto again = [self = QPointer<TFrmQuorixMain>(this)] {
-        if (self) self->close();
-    };
     // The session has ended, or switch I closes by itself: no question, the
     // window goes after the wait.
     if (lifecycle_.Closing || lifecycle_.OnlyInit) {
-        WaitGate::main().ask(WaitGate::Action::End, again, "close");
+        closeThroughGate();
         return;
     }
     // One question at a time; nothing asked that the close would refuse.
@@ -111,10 +108,14 @@ void TFrmQuorixMain::closeInsideWait() {
 void TFrmQuorixMain::closeAnswered(CloseAnswer answer) {
     closeQuestion_ = false;
     if (answer == CloseAnswer::Cancel) return;
+    // The close that follows does not ask again.
     closeAnswer_ = answer;
-    // Inside a wait the waits give up now and the close runs once the
-    // stack has unwound; without one it runs at once. Either way it does
-    // not ask again.
+    closeThroughGate();
+}
+
+void TFrmQuorixMain::closeThroughGate() {
+    // Inside a wait the waits give up now and the close runs once the stack
+    // has unwound; without one it runs at once.
     WaitGate::main().ask(
         WaitGate::Action::End,
         [self = QPointer<TFrmQuorixMain>(this)] {

@@ -231,6 +231,7 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public PowerH
     // of its own, and what the answer does.
     void closeInsideWait();
     void closeAnswered(CloseAnswer answer);
+    void closeThroughGate();
     std::string closeQuestionText(bool save) const;
     static unsigned closeQuestionFlags(bool save);
     static CloseAnswer closeAnswerOf(bool save, int button);
