@@ -7,6 +7,7 @@
 // numbering the callers and stored settings use (OK = 1, Cancel = 2,
 // Yes = 6, No = 7).
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,14 @@ class MessageBoxes {
     // A message with one OK button and no icon; `text` is shown as given
     // (already translated).
     virtual void ShowMsgDlg(const std::string& text) = 0;
+    // MsgBox's question for a caller that must not hold up what runs below
+    // it (a wait keeps its bound): the box runs no loop of its own, and
+    // `answered` is called with the button once the operator has pressed
+    // one. Without windows it is answered at once.
+    virtual void AskLater(int publicId, const std::string& blockName, const std::string& text,
+                          const std::string& suffix, unsigned flags, std::function<void(int)> answered) {
+        answered(MsgBox(publicId, blockName, text, suffix, flags));
+    }
 };
 
 // Answers every question with a fixed button and keeps what was shown, for

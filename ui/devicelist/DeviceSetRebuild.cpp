@@ -28,6 +28,10 @@ void DeviceSetRebuild::run(Parts parts) {
     const auto call = [](const std::function<void()>& f) {
         if (f) f();
     };
+    if (suspended_) {
+        if (steps_.log) steps_.log("Rebuild dropped: the machine is suspended, the resume builds the set");
+        return;
+    }
     const Busy busy(*this);
     // The watch stays off until the new set has started: a cable pulled
     // while the set is built or started waits for the next tick after.

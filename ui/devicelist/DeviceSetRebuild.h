@@ -93,6 +93,9 @@ class DeviceSetRebuild {
     // Runs `fn` now, after the wait when deferred, or not at all (the
     // operator is told).
     Admission request(Work work, std::function<void()> fn);
+    // For a handler that asks again itself: true while a wait runs (`again`
+    // deferred or `work` refused), and the handler returns.
+    bool later(Work work, std::function<void()> again) { return gate_.later(work, std::move(again)); }
 
     // While it lives a device of the set is held: by a dialog (rebuilds and
     // power events close it first and wait for its end), or by a click's
@@ -122,12 +125,20 @@ class DeviceSetRebuild {
     };
     [[nodiscard]] Busy busy() { return Busy(*this); }
 
+    // From a suspend's steps to the resume the set stays torn down: a
+    // rebuild that would run meanwhile (one queued behind the suspend) is
+    // dropped, since it would build and start the set just before the
+    // machine sleeps; the resume builds the set anyway.
+    void setSuspended(bool on) { suspended_ = on; }
+    bool suspended() const { return suspended_; }
+
   private:
     void run(Parts parts);
 
     Steps steps_;
     WaitGate& gate_;
     int running_ = 0;
+    bool suspended_ = false;
 };
 
 }  // namespace quorix

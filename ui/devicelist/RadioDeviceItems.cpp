@@ -79,10 +79,8 @@ void RadioDeviceItems::AddSwitch(int address) {
     }
     // Heard inside a wait (the set half built, a value written): the row is
     // added once the wait has ended.
-    if (w_.Rebuild().waiting()) {
-        w_.Rebuild().request(DeviceSetRebuild::Work::NewSwitch, [this, address] { AddSwitch(address); });
+    if (w_.Rebuild().later(DeviceSetRebuild::Work::NewSwitch, [this, address] { AddSwitch(address); }))
         return;
-    }
     w_.WithWatchWaiting([&] {
         if (!d.CreateNewSteuteDevice(address)) return;
         const int added = d.LstDevices.Count() - 1;

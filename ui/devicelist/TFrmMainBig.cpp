@@ -248,7 +248,12 @@ void TFrmMainBig::closeDeviceDialogs() {
     }
 }
 
+void TFrmMainBig::Suspended() {
+    rebuild_.setSuspended(true);
+}
+
 void TFrmMainBig::RebuildAfterResume(const std::function<void()>& start) {
+    rebuild_.setSuspended(false);
     DeviceSetRebuild::Parts parts;
     parts.notice = false;
     // The suspend has cleared the set; a rebuild asked for before the

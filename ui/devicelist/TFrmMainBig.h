@@ -111,6 +111,7 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void TimersActivate(bool on) override;
     void SetHardwareWatch(bool on) override;
     void SetDevicesChanged() override;
+    void Suspended() override;
     void RebuildAfterResume(const std::function<void()>& start) override;
     void SetDiagnoseMenuVisible(bool visible) override;
     void RefreshMwStr(int device) override;

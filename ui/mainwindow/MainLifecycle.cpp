@@ -5,6 +5,7 @@
 #include "foundation/DiagLog.h"
 #include "foundation/ProgramFolders.h"
 #include "ui/mainwindow/StandInEngine.h"
+#include "ui/runtime/WaitGate.h"
 
 namespace quorix {
 namespace {
@@ -152,7 +153,11 @@ bool MainLifecycle::closeQuery() {
     return true;
 }
 
-bool MainLifecycle::close() {
+bool MainLifecycle::closeRefusedNow() const {
+    return CloseSema || host_.startTimerActive();
+}
+
+bool MainLifecycle::close(std::optional<CloseAnswer> answered) {
     if (CloseSema) return false;
     CloseSema = true;
     if (host_.startTimerActive()) {
@@ -162,15 +167,16 @@ bool MainLifecycle::close() {
     host_.stopControlTimer();
     StartupEngine& d = engine_ ? *engine_ : NoStartupEngine();
     if (!OnlyInit) {
-        bool save = false;
-        bool keepOpen = false;
-        if (WasEditing) {
-            const CloseAnswer answer = host_.askSaveSettings();
-            keepOpen = answer == CloseAnswer::Cancel;
-            save = answer == CloseAnswer::Yes;
-        } else {
-            keepOpen = !host_.askQuit();
-        }
+        CloseAnswer answer = CloseAnswer::Cancel;
+        if (answered)
+            answer = *answered;
+        else if (WasEditing)
+            answer = host_.askSaveSettings();
+        else
+            answer = host_.askQuit() ? CloseAnswer::No : CloseAnswer::Cancel;
+        const bool keepOpen = answer == CloseAnswer::Cancel;
+        // Only the save question saves.
+        const bool save = answer == CloseAnswer::Yes && WasEditing;
         // The session ended while the question was open: nothing more of
         // the close runs; the end of the session has done what must be done.
         if (Closing) {
@@ -182,6 +188,9 @@ bool MainLifecycle::close() {
             CloseSema = false;
             return false;
         }
+        // What the operator asked for during a wait and has not run yet
+        // (a save) runs before the set goes.
+        WaitGate::main().beforeEnd();
         if (d.ZorvFxHookOk()) d.UnInstallZorvHook();
         host_.storeWindowPlace();
         if (save) {
@@ -212,6 +221,7 @@ void MainLifecycle::endSession() {
     Closing = true;
     host_.stopStartTimer();
     host_.stopControlTimer();
+    WaitGate::main().beforeEnd();
     if (engine_) {
         try {
             engine_->EndSession();

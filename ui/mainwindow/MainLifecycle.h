@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ui/startup/CommandLineSwitches.h"
@@ -15,6 +16,8 @@ namespace quorix {
 
 class DiagLog;
 
+// What the operator answered to the close's question: Yes ends the program
+// and saves, No ends it without saving, Cancel keeps it running.
 enum class CloseAnswer { Yes, No, Cancel };
 
 // The main window as start-up and shut-down drive it.
@@ -75,8 +78,16 @@ class MainLifecycle {
     void startTimerTick();
     // False when the close must be refused (an emulated box's port is in use).
     bool closeQuery();
+    // A close would be refused without a word (the start steps still run,
+    // or a close is under way).
+    bool closeRefusedNow() const;
+    // The question the close asks: whether to save the settings (the device
+    // list was open), or whether to end at all.
+    bool closeAsksToSave() const { return WasEditing; }
     // The close; false when it was refused and the program keeps running.
-    bool close();
+    // `answered`: the operator answered the close's question already (it was
+    // asked while a wait ran); it is not asked again.
+    bool close(std::optional<CloseAnswer> answered = std::nullopt);
     // The session ends or the process is told to end: no questions, nothing
     // saved but the temporary station file; every later message is ignored.
     void endSession();

@@ -23,6 +23,10 @@ class ForwardingMessageBoxes final : public MessageBoxes {
         return target_().MsgBox(publicId, blockName, text, suffix, flags);
     }
     void ShowMsgDlg(const std::string& text) override { target_().ShowMsgDlg(text); }
+    void AskLater(int publicId, const std::string& blockName, const std::string& text,
+                  const std::string& suffix, unsigned flags, std::function<void(int)> answered) override {
+        target_().AskLater(publicId, blockName, text, suffix, flags, std::move(answered));
+    }
 
   private:
     std::function<MessageBoxes&()> target_;

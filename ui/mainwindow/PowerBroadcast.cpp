@@ -27,11 +27,11 @@ void PowerBroadcast::WMPowerBroadcast(PowerEvent event) {
         return;
     }
     // A wait runs further down this stack (a rebuild, a value written, a
-    // dialog on a device): the event runs once the outermost wait has ended
-    // (a dialog on a device is closed as Cancel first), never with the set
-    // half built or a device held under it.
-    if (WaitGate& gate = WaitGate::main(); gate.waiting()) {
-        gate.ask(WaitGate::Action::Power, [this, event] { WMPowerBroadcast(event); });
+    // dialog or a question): the event runs once the outermost wait has
+    // ended, never with the set half built or a device held under it. What
+    // only waits for the operator is closed as Cancel first, so the steps
+    // run before the machine sleeps.
+    if (WaitGate::main().later(WaitGate::Action::Power, [this, event] { WMPowerBroadcast(event); })) {
         diag_.Add("0:" + name + " (after the wait)");
         return;
     }
@@ -93,6 +93,7 @@ void PowerBroadcast::suspendSteps(PowerEvent event) {
         d.FreeAllAntUsbSticks();
         diag_.Add("E6");
         d.FreeAllFM2Transceivers();
+        list.Suspended();
     } catch (...) {
         const std::string what = FailureText(std::current_exception());
         diag_.AddLog("Exception WMPowerBroadcast: " + what);

@@ -36,7 +36,10 @@ void SpreadsheetWaitPump::pump() {
 }
 
 bool SpreadsheetWaitPump::abandoned() {
-    return std::exchange(giveUp_, false);
+    // A call that began after the end was asked (a value handled in a wait
+    // that keeps its bound, as the workers' stop) was never told to give up:
+    // it does so at once rather than hold the end for the call's bound.
+    return std::exchange(giveUp_, false) || WaitGate::main().ending();
 }
 
 void SpreadsheetWaitPump::waitingEnds() {

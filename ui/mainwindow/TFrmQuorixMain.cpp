@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "engine/settings/Translator.h"
 #include "foundation/DiagLog.h"
@@ -52,18 +54,11 @@ bool TFrmQuorixMain::event(QEvent* e) {
 }
 
 void TFrmQuorixMain::closeEvent(QCloseEvent* e) {
-    if (WaitGate& gate = WaitGate::main(); gate.waiting()) {
+    if (WaitGate::main().waiting()) {
         // A wait further down this very stack holds what the close frees (a
-        // value waiting for the spreadsheet, a rebuild, a dialog): the waits
-        // give up (a value is reported as not written) and the close is taken
-        // up once, after the stack has unwound.
+        // value waiting for the spreadsheet, a rebuild, a dialog).
         e->ignore();
-        gate.ask(
-            WaitGate::Action::End,
-            [self = QPointer<TFrmQuorixMain>(this)] {
-                if (self) self->close();
-            },
-            "close");
+        closeInsideWait();
         return;
     }
     // After the end of the session (or a finished close) the window only
@@ -73,7 +68,8 @@ void TFrmQuorixMain::closeEvent(QCloseEvent* e) {
         e->accept();
         return;
     }
-    if (!lifecycle_.closeQuery() || !lifecycle_.close()) {
+    const std::optional<CloseAnswer> answered = std::exchange(closeAnswer_, std::nullopt);
+    if (!lifecycle_.closeQuery() || !lifecycle_.close(answered)) {
         e->ignore();
         return;
     }
@@ -83,6 +79,51 @@ void TFrmQuorixMain::closeEvent(QCloseEvent* e) {
     tray_.hideIcon();
     if (diagWindow_) diagWindow_->close();
     if (onClosed_) onClosed_();
+}
+
+void TFrmQuorixMain::closeInsideWait() {
+    // "Yes" was given: the end is on its way through the gate.
+    if (closeAnswer_) return;
+    // The session has ended, or switch I closes by itself: no question, the
+    // window goes after the wait.
+    if (lifecycle_.Closing || lifecycle_.OnlyInit) {
+        closeThroughGate();
+        return;
+    }
+    // One question at a time; nothing asked that the close would refuse.
+    if (closeQuestion_ || lifecycle_.closeRefusedNow() || !lifecycle_.closeQuery()) return;
+    // Asked at once, and nothing is given up before the answer: "No" keeps
+    // the wait below (a rebuild's pauses, a value's spreadsheet call) as it
+    // runs. The question has no loop of its own, so the wait keeps its
+    // bound while it is open.
+    closeQuestion_ = true;
+    const bool save = lifecycle_.closeAsksToSave();
+    const auto answered = [self = QPointer<TFrmQuorixMain>(this), save](int button) {
+        // Out of the box's own signal: the close may free the windows.
+        QTimer::singleShot(0, self, [self, save, button] {
+            if (self) self->closeAnswered(closeAnswerOf(save, button));
+        });
+    };
+    peers_.messageBoxes().AskLater(0, "", closeQuestionText(save), "", closeQuestionFlags(save), answered);
+}
+
+void TFrmQuorixMain::closeAnswered(CloseAnswer answer) {
+    closeQuestion_ = false;
+    if (answer == CloseAnswer::Cancel) return;
+    // The close that follows does not ask again.
+    closeAnswer_ = answer;
+    closeThroughGate();
+}
+
+void TFrmQuorixMain::closeThroughGate() {
+    // Inside a wait the waits give up now and the close runs once the stack
+    // has unwound; without one it runs at once.
+    WaitGate::main().ask(
+        WaitGate::Action::End,
+        [self = QPointer<TFrmQuorixMain>(this)] {
+            if (self) self->close();
+        },
+        "close");
 }
 
 void TFrmQuorixMain::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -212,17 +253,28 @@ void TFrmQuorixMain::pumpFor(std::chrono::milliseconds duration) {
     loop_.pumpFor(duration);
 }
 
-CloseAnswer TFrmQuorixMain::askSaveSettings() {
-    const int answer = peers_.messageBoxes().MsgBox(0, "", LblMsgDoSaveQuest->text().toStdString(), "",
-                                                    msgbox::kYesNoCancel | msgbox::kIconQuestion);
-    if (answer == msgbox::kIdYes) return CloseAnswer::Yes;
-    if (answer == msgbox::kIdNo) return CloseAnswer::No;
+std::string TFrmQuorixMain::closeQuestionText(bool save) const {
+    return (save ? LblMsgDoSaveQuest : LblMsgDoClose)->text().toStdString();
+}
+
+unsigned TFrmQuorixMain::closeQuestionFlags(bool save) {
+    return (save ? msgbox::kYesNoCancel : msgbox::kYesNo) | msgbox::kIconQuestion;
+}
+
+CloseAnswer TFrmQuorixMain::closeAnswerOf(bool save, int button) {
+    if (button == msgbox::kIdYes) return save ? CloseAnswer::Yes : CloseAnswer::No;
+    if (button == msgbox::kIdNo && save) return CloseAnswer::No;
     return CloseAnswer::Cancel;
 }
 
+CloseAnswer TFrmQuorixMain::askSaveSettings() {
+    return closeAnswerOf(
+        true, peers_.messageBoxes().MsgBox(0, "", closeQuestionText(true), "", closeQuestionFlags(true)));
+}
+
 bool TFrmQuorixMain::askQuit() {
-    return peers_.messageBoxes().MsgBox(0, "", LblMsgDoClose->text().toStdString(), "",
-                                        msgbox::kYesNo | msgbox::kIconQuestion) == msgbox::kIdYes;
+    return peers_.messageBoxes().MsgBox(0, "", closeQuestionText(false), "", closeQuestionFlags(false)) ==
+           msgbox::kIdYes;
 }
 
 void TFrmQuorixMain::showBoxInUse() {

@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "foundation/Clock.h"
@@ -226,6 +227,15 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public PowerH
     void wakeControlTimer();
     bool controlTimerHasWork(const RadioOverview& radio) const;
 
+    // The close asked for while a wait runs: its question without a loop
+    // of its own, and what the answer does.
+    void closeInsideWait();
+    void closeAnswered(CloseAnswer answer);
+    void closeThroughGate();
+    std::string closeQuestionText(bool save) const;
+    static unsigned closeQuestionFlags(bool save);
+    static CloseAnswer closeAnswerOf(bool save, int button);
+
     MainLoop& loop_;
     DiagLog& diag_;
     const Clock& clock_;
@@ -245,6 +255,10 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public PowerH
     bool shownOnce_ = false;
     int radioSymbol_ = -1;         // the symbol drawn; -1 before the first
     bool controlTimerOn_ = false;  // switched on by the start, off by the close
+    bool closeQuestion_ = false;   // the close's question, asked inside a wait, is open
+    // The close's question was answered (inside a wait); the close that
+    // follows does not ask again.
+    std::optional<CloseAnswer> closeAnswer_;
     ValuePanelDesign design_;
 
     BarcodeRules barcode_{clock_, peers_.messageBoxes(), diag_, barcodeView(), barcodeTarget()};

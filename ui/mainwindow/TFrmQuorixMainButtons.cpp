@@ -29,12 +29,10 @@ void TFrmQuorixMain::BtnTimer(bool on) {
 void TFrmQuorixMain::radioClick() {
     if (lifecycle_.Closing) return;
     // Links opened or closed under a rebuild or a value's write: after it.
-    if (WaitGate& gate = WaitGate::main(); gate.waiting()) {
-        gate.ask(WaitGate::Action::Radio, [self = QPointer<TFrmQuorixMain>(this)] {
+    if (WaitGate::main().later(WaitGate::Action::Radio, [self = QPointer<TFrmQuorixMain>(this)] {
             if (self) self->radioClick();
-        });
+        }))
         return;
-    }
     const bool wasOff = ImgIntfTypeTag <= 0;
     peers_.deviceList().RFsActivate(ImgIntfTypeTag == 0, false);
     BtnRf(wasOff);
@@ -51,12 +49,10 @@ void TFrmQuorixMain::stepBackReleased() {
     if (ImgZurueckTag != 1) return;
     // Taking a value back inside a wait would land in the middle of a
     // value's write: it comes after it.
-    if (WaitGate& gate = WaitGate::main(); gate.waiting()) {
-        gate.ask(WaitGate::Action::Cycle, [self = QPointer<TFrmQuorixMain>(this)] {
+    if (WaitGate::main().later(WaitGate::Action::Cycle, [self = QPointer<TFrmQuorixMain>(this)] {
             if (self) self->stepBackReleased();
-        });
+        }))
         return;
-    }
     if (MainWindowEngine* d = peers_.engine()) d->DelLastExcelMw();
     // What taking the value back reported shows before the button is redrawn.
     loop_.pumpFor(std::chrono::milliseconds(0));

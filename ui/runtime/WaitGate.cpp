@@ -1,6 +1,7 @@
 #include "ui/runtime/WaitGate.h"
 
 #include <algorithm>
+#include <exception>
 #include <iterator>
 #include <utility>
 
@@ -121,10 +122,16 @@ WaitGate::Admission WaitGate::ask(Action action, std::function<void()> fn, std::
             log(std::string("Deferred until the wait has ended: ") + ActionName(action));
             if (action == Action::End) {
                 ending_ = true;
-                giveUp(false);
-            } else if (action == Action::Power || action == Action::Rebuild) {
-                // Their work frees the device a dialog shows: it goes first.
-                giveUp(true);
+                giveUp([](Holds) { return true; });
+            } else if (action == Action::Power) {
+                // The machine sleeps soon after it has told us: a question or
+                // a dialog left open would hold the suspend's steps until the
+                // operator is back. They end as Cancel; what holds the set
+                // (a rebuild, a value's write) keeps its own bound.
+                giveUp([](Holds h) { return h != Holds::DeviceSet; });
+            } else if (action == Action::Rebuild) {
+                // Its work frees the device a dialog shows: the dialog goes first.
+                giveUp([](Holds h) { return h == Holds::Dialog; });
             }
             break;
         }
@@ -135,6 +142,12 @@ WaitGate::Admission WaitGate::ask(Action action, std::function<void()> fn, std::
     return a;
 }
 
+bool WaitGate::later(Action action, std::function<void()> again, std::string once) {
+    if (!waiting()) return false;
+    ask(action, std::move(again), std::move(once));
+    return true;
+}
+
 bool WaitGate::refuses(Action action) {
     if (!waiting()) return false;
     log(std::string("Refused while waiting for ") + waits_.front().what + ": " + ActionName(action));
@@ -142,12 +155,12 @@ bool WaitGate::refuses(Action action) {
     return true;
 }
 
-void WaitGate::giveUp(bool dialogsOnly) {
+void WaitGate::giveUp(bool (*which)(Holds)) {
     // Each give-up only asks its wait to end; none frees anything. Taken
     // from a copy: a give-up may end a wait (and so change the list) at once.
     std::vector<std::function<void()>> calls;
     for (const Entry& e : waits_)
-        if (e.giveUp && (!dialogsOnly || e.holds == Holds::Dialog)) calls.push_back(e.giveUp);
+        if (e.giveUp && which(e.holds)) calls.push_back(e.giveUp);
     // Innermost first: an outer dialog's loop ends only after the inner ones.
     for (auto it = calls.rbegin(); it != calls.rend(); ++it) (*it)();
 }
@@ -161,15 +174,51 @@ void WaitGate::runDeferred() {
 }
 
 void WaitGate::run(Deferred d) {
-    // An action is asked again when it runs: work run before it may have
-    // started a wait of its own meanwhile. Held work checks that itself.
-    std::function<void()> fn = d.heldBy != 0 ? std::move(d.fn) : [this, d = std::move(d)]() mutable {
-        ask(d.action, std::move(d.fn), std::move(d.once));
-    };
+    // Kept until it runs, so the end can still do what it must.
+    const std::size_t id = nextId_++;
+    posted_.emplace_back(id, std::move(d));
     if (hooks_.post)
-        hooks_.post(std::move(fn));
+        hooks_.post([this, id] { runPosted(id); });
     else
-        fn();
+        runPosted(id);
+}
+
+void WaitGate::runPosted(std::size_t id) {
+    const auto it =
+        std::find_if(posted_.begin(), posted_.end(), [id](const auto& p) { return p.first == id; });
+    // Run already by the end.
+    if (it == posted_.end()) return;
+    Deferred d = std::move(it->second);
+    posted_.erase(it);
+    // Held work checks for a wait itself. An action is asked again when it
+    // runs: work run before it may have started a wait of its own meanwhile.
+    if (d.heldBy != 0) {
+        if (d.fn) d.fn();
+        return;
+    }
+    ask(d.action, std::move(d.fn), std::move(d.once));
+}
+
+void WaitGate::beforeEnd() {
+    // Posted work is older than what is still deferred.
+    std::vector<Deferred> left;
+    for (auto& p : std::exchange(posted_, {})) left.push_back(std::move(p.second));
+    for (Deferred& d : std::exchange(deferred_, {})) left.push_back(std::move(d));
+    for (Deferred& d : left) {
+        if (d.heldBy != 0) {
+            log("Not done before the end: a value held behind a spreadsheet wait");
+        } else if (d.action == Action::Save && d.fn) {
+            log("Run before the end: " + std::string(ActionName(d.action)));
+            // The end goes on whatever the save met.
+            try {
+                d.fn();
+            } catch (const std::exception& e) {
+                log(std::string("Failed before the end: ") + e.what());
+            }
+        } else if (d.action != Action::End) {
+            log("Not done before the end: " + std::string(ActionName(d.action)));
+        }
+    }
 }
 
 void WaitGate::log(const std::string& text) const {

@@ -16,7 +16,8 @@
 // then run once, in the order asked, from the main loop; or it is refused
 // and the operator is told why. The program's end makes every wait give up
 // at once (each wait's own bounded give-up path) and runs once the stack
-// has unwound.
+// has unwound; a suspend makes the waits give up that only wait for the
+// operator (a question, a settings dialog), since the machine sleeps soon.
 //
 // Without Qt: the loop that runs deferred work and the notice of a refusal
 // are hooks. Main thread only.
@@ -100,8 +101,9 @@ class WaitGate {
 
     // A nested wait, for as long as it lives. `giveUp` ends the wait early
     // (a dialog rejected, a pending call abandoned); it is called when the
-    // program ends, and for `Holds::Dialog` also before a rebuild or a
-    // suspend. `what` names the wait for the operator and the log.
+    // program ends, for `Holds::Dialog` also before a rebuild, and for every
+    // wait that holds no device of the set before a suspend. `what` names
+    // the wait for the operator and the log.
     class Wait {
       public:
         Wait(WaitGate& gate, std::string what, Holds holds = Holds::Nothing,
@@ -129,6 +131,10 @@ class WaitGate {
     // Runs `fn` now, defers it, or refuses it (the operator is told).
     // `once`: a deferred action with the same non-empty key is queued once.
     Admission ask(Action action, std::function<void()> fn, std::string once = {});
+    // "Run now or after the wait" for a handler that asks again itself:
+    // while a wait runs, `again` is deferred (or `action` refused) and true
+    // says the caller returns; without a wait false, and the caller goes on.
+    bool later(Action action, std::function<void()> again, std::string once = {});
     // For an action that cannot be put off (it asks the operator first, or
     // names what it works on by what is there now): true, and the operator
     // is told, while any wait runs.
@@ -156,6 +162,11 @@ class WaitGate {
     void holdWindowEvents(bool held = true) { windowEventsHeld_ = held; }
     bool windowEventsHeld() const { return windowEventsHeld_; }
 
+    // The program ends now (no wait runs): what was put off and has not run
+    // yet never will. A save the operator asked for runs here, before the
+    // end frees the station; anything else is logged as not done.
+    void beforeEnd();
+
   private:
     struct Entry {
         std::size_t id;
@@ -172,16 +183,20 @@ class WaitGate {
     };
     std::size_t enter(std::string what, Holds holds, std::function<void()> giveUp);
     void leave(std::size_t id);
-    void giveUp(bool dialogsOnly);
+    // Gives up the waits that hold what `holds` admits.
+    void giveUp(bool (*which)(Holds));
     void runDeferred();
     // Lets the held work at the front of the queue go whose wait has ended.
     void releaseHeld();
     void run(Deferred d);
+    void runPosted(std::size_t id);
     void log(const std::string& text) const;
 
     Hooks hooks_;
     std::vector<Entry> waits_;
     std::vector<Deferred> deferred_;
+    // Deferred work handed to the main loop and not run yet, by its number.
+    std::vector<std::pair<std::size_t, Deferred>> posted_;
     std::size_t nextId_ = 1;
     bool ending_ = false;
     bool windowEventsHeld_ = false;

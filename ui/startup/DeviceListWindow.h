@@ -26,6 +26,9 @@ class DeviceListWindow {
     virtual void SetHardwareWatch(bool /*on*/) {}
     // The hardware watch rebuilds the set once more at its next tick.
     virtual void SetDevicesChanged() {}
+    // The suspend's steps have torn the set down: nothing builds it again
+    // until RebuildAfterResume.
+    virtual void Suspended() {}
     // After a resume: builds the set the suspend cleared, and starts it with
     // `start`, the hardware watch held off until it has.
     virtual void RebuildAfterResume(const std::function<void()>& start) {

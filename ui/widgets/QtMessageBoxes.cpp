@@ -155,8 +155,8 @@ QWidget* QtMessageBoxes::owner() const {
     return owner_ ? owner_.data() : QApplication::activeWindow();
 }
 
-int QtMessageBoxes::MsgBox(int, const std::string& blockName, const std::string& text,
-                           const std::string& suffix, unsigned flags) {
+std::unique_ptr<QMessageBox> QtMessageBoxes::makeBox(const std::string& blockName, const std::string& text,
+                                                     const std::string& suffix, unsigned flags) {
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     switch (flags & 0xF) {
         case msgbox::kOkCancel:
@@ -191,7 +191,24 @@ int QtMessageBoxes::MsgBox(int, const std::string& blockName, const std::string&
     // Language block: MESSAGE
     const QString title = QString::fromStdString(translator_->Translate("~Hinweis", "MESSAGE"));
     const QString shown = MessageDisplayText(MsgBoxText(*translator_, blockName, text, suffix));
-    return ShowMessageBox(std::make_unique<QMessageBox>(icon, title, shown, buttons, owner()));
+    return std::make_unique<QMessageBox>(icon, title, shown, buttons, owner());
+}
+
+int QtMessageBoxes::MsgBox(int, const std::string& blockName, const std::string& text,
+                           const std::string& suffix, unsigned flags) {
+    return ShowMessageBox(makeBox(blockName, text, suffix, flags));
+}
+
+void QtMessageBoxes::AskLater(int, const std::string& blockName, const std::string& text,
+                              const std::string& suffix, unsigned flags, std::function<void(int)> answered) {
+    QMessageBox* box = makeBox(blockName, text, suffix, flags).release();
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    QObject::connect(box, &QMessageBox::finished, box, [box, answered = std::move(answered)] {
+        QAbstractButton* pressed = box->clickedButton();
+        answered(pressed ? fromButton(box->standardButton(pressed)) : msgbox::kIdCancel);
+    });
+    box->show();
 }
 
 void QtMessageBoxes::ShowMsgDlg(const std::string& text) {

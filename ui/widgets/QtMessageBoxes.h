@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -59,9 +60,15 @@ class QtMessageBoxes final : public MessageBoxes {
                unsigned flags) override;
     // ShowMsgDlg over the owner window.
     void ShowMsgDlg(const std::string& text) override;
+    // A box that is not modal; `answered` runs when it is closed by a button.
+    void AskLater(int publicId, const std::string& blockName, const std::string& text,
+                  const std::string& suffix, unsigned flags, std::function<void(int)> answered) override;
 
   private:
     QWidget* owner() const;
+    // The box MsgBox shows, not yet shown.
+    std::unique_ptr<QMessageBox> makeBox(const std::string& blockName, const std::string& text,
+                                         const std::string& suffix, unsigned flags);
 
     const tTranslator* translator_;
     QPointer<QWidget> owner_;

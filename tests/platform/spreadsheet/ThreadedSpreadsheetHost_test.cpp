@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -206,14 +208,17 @@ TEST(ThreadedSpreadsheetHostEnd, TheHostEndsWithinItsBoundWhileTheApplicationHan
 TEST(ThreadedSpreadsheetHostEnd, AHostWhoseCallWasGivenUpEndsWithoutWaitingForItsThread) {
     auto office = std::make_shared<StallingSpreadsheet>();
     office->stall();
-    {
-        ThreadedSpreadsheetHost host{
-            office,
-            ThreadedSpreadsheetOptions{.callBound = 100ms, .waitingShownAfter = 50ms, .stopBound = 600s}};
-        EXPECT_THROW((void)host.connect(), SpreadsheetError);
-        ASSERT_TRUE(host.stuck());
-    }
+    auto host = std::make_unique<ThreadedSpreadsheetHost>(
+        office, ThreadedSpreadsheetOptions{.callBound = 100ms, .waitingShownAfter = 50ms, .stopBound = 600s});
+    EXPECT_THROW((void)host->connect(), SpreadsheetError);
+    ASSERT_TRUE(host->stuck());
+    // Ended on a thread of its own, so a host that waits for its thread
+    // fails here, far inside the stop bound, rather than holding the test.
+    auto ended = std::async(std::launch::async, [&host] { host.reset(); });
+    const bool endedInTime = ended.wait_for(20s) == std::future_status::ready;
     office->release();
+    ended.wait();
+    EXPECT_TRUE(endedInTime) << "the host waited for the thread of its given-up call";
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "sim/ftdi/SimFtBus.h"
 #include "tests/engine/datamodule/DataModuleFixture.h"
 #include "tests/ui/devicedialog/PairingPerson.h"
+#include "ui/runtime/WaitGate.h"
 
 namespace quorix::test {
 namespace {
@@ -351,6 +352,43 @@ TEST_F(BlueDatFlows, TheWaitForTheTransmitterEndsOnCancelOrAfter20Seconds) {
         EXPECT_TRUE(person.windows.empty());
         EXPECT_EQ(dev.RequestTimeout, 30);
         EXPECT_EQ(dev.BlueDatDevice->RequestTimeout, 30);
+    }
+}
+
+// Cancel, or the program's end, while the exchange lets the receiver
+// settle before the send: the exchange ends at once, the time-out never goes
+// out, the transmitter is not shut down, and the link keeps its time-out.
+TEST_F(BlueDatFlows, NothingIsSentOnceTheDialogIsCancelledOrTheProgramEnds) {
+    for (const bool byEnd : {false, true}) {
+        SCOPED_TRACE(byEnd ? "end" : "Cancel");
+        TearDown();
+        person = PairingPerson{};
+        cancel = false;
+        tDevice& dev = BlueDatGauge("BD1001");
+        tBlueDatDevice& link = *dev.BlueDatDevice;
+        link.IsOn = true;
+        ASSERT_TRUE(flows->StartSendRequestTimeout());
+        EXPECT_FALSE(Run(500)) << "the send waits for the receiver to settle";
+        ASSERT_TRUE(Eventually([&] { return d->EliasBlueDatLib()->IsNoAction(); }));
+        sim.ClearCalls();
+        {
+            // The end asked for inside the dialog's wait, as a signal does.
+            WaitGate& gate = WaitGate::main();
+            const WaitGate::Wait dialog(gate, "dialog");
+            if (byEnd)
+                gate.ask(WaitGate::Action::End, [] {});
+            else
+                cancel = true;
+            EXPECT_TRUE(Run(100)) << "the exchange did not end at once";
+        }
+        EXPECT_EQ(flows->Result(), srCancel);
+        ASSERT_TRUE(Eventually([&] { return d->EliasBlueDatLib()->IsNoAction(); }));
+        for (const std::string& call : sim.Calls())
+            EXPECT_TRUE(call.rfind("SetSwitchOffTime", 0) != 0 && call.rfind("ShutDownTransmitter", 0) != 0)
+                << call;
+        EXPECT_EQ(sim.SwitchOffTime("BD1001"), 30);
+        EXPECT_EQ(link.RequestTimeout, 30);
+        EXPECT_EQ(dev.RequestTimeout, 30);
     }
 }
 

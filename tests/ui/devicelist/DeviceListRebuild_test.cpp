@@ -575,9 +575,10 @@ INSTANTIATE_TEST_SUITE_P(Waits, WaitGateTableTest,
                          });
 
 // A suspend and a refresh asked for during a rebuild both wait for it; the
-// refresh then builds the set while the machine sleeps, and the resume
-// builds on top of it: still each device once.
-TEST_F(DeviceListRebuildTest, ASuspendAndARefreshQueuedBehindARebuildLeaveEachDeviceOnceAfterTheResume) {
+// refresh, queued behind the suspend, builds nothing while the machine
+// sleeps (no set started just before the sleep); the resume builds the set,
+// each device once.
+TEST_F(DeviceListRebuildTest, ARefreshQueuedBehindASuspendBuildsNothingBeforeTheResume) {
     makeStation();
     test::DeviceListPowerHost host(w);
     PowerBroadcast power(host, FrmDiag());
@@ -589,6 +590,30 @@ TEST_F(DeviceListRebuildTest, ASuspendAndARefreshQueuedBehindARebuildLeaveEachDe
     ASSERT_TRUE(ranInside);
     settle();
     EXPECT_EQ(power.state(), PowerBroadcast::State::Suspended);
+    EXPECT_EQ(d->LstDevices.Count(), 0) << "the set was built again before the sleep";
+    EXPECT_TRUE(w.LstViewDevices().empty());
+    power.WMPowerBroadcast(PowerEvent::ResumeSuspend);
+    settle();
+    expectWholeSet();
+}
+
+// A suspend while a question waits for the operator (who is not there: the
+// machine goes to sleep): the question ends as Cancel and the suspend's
+// steps run at once, not once someone answers.
+TEST_F(DeviceListRebuildTest, ASuspendClosesAnOpenQuestionAndRunsItsStepsAtOnce) {
+    makeStation();
+    DeviceListPowerHost host(w);
+    PowerBroadcast power(host, FrmDiag());
+    w.show();
+    QMessageBox box(QMessageBox::Question, "?", "?", QMessageBox::Yes | QMessageBox::No, &w);
+    QTimer::singleShot(0, &box, [&] { power.WMPowerBroadcast(PowerEvent::Suspend); });
+    // Only should the suspend leave it open: the operator answers at last.
+    QTimer::singleShot(20000, &box, [&] { box.done(QMessageBox::Yes); });
+    const int answer = ExecModal(box);
+    EXPECT_NE(answer, QMessageBox::Yes) << "the question stayed open until the operator answered";
+    settle();
+    EXPECT_EQ(power.state(), PowerBroadcast::State::Suspended);
+    EXPECT_TRUE(w.LstViewDevices().empty());
     power.WMPowerBroadcast(PowerEvent::ResumeSuspend);
     settle();
     expectWholeSet();

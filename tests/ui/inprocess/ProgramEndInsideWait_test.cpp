@@ -4,25 +4,34 @@
 // (an office that does not answer). The real data module, the main window
 // and the device list window; the signal goes through the process's real
 // signal handler. The end runs once the wait's stack has unwound, and the
-// station is kept whole in the temporary station file.
+// station is kept whole in the temporary station file. Then the close's
+// question inside a value's wait, answered "Nein" and "Ja"; a save asked for
+// in the wait that ends the program; and a spreadsheet call begun after the
+// end was asked.
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <variant>
 
 #include "engine/device/Device.h"
 #include "foundation/CodePage.h"
 #include "foundation/MessageBoxes.h"
+#include "platform/spreadsheet/SpreadsheetError.h"
 #include "platform/spreadsheet/ThreadedSpreadsheetHost.h"
 #include "sim/ftdi/SimFtBus.h"
 #include "sim/spreadsheet/FakeSpreadsheet.h"
@@ -34,6 +43,7 @@
 #include "ui/mainwindow/SpreadsheetWaitPump.h"
 #include "ui/runtime/TerminationSignals.h"
 #include "ui/runtime/WaitGate.h"
+#include "ui/widgets/QtMessageBoxes.h"
 
 namespace quorix {
 namespace {
@@ -51,6 +61,24 @@ class StoppedOffice final : public SpreadsheetHost {
             released_.wait(lock, [&] { return !stopped_; });
         }
         return fake_.connect();
+    }
+    // Workbooks made and cells written in the office: through `host`, the
+    // program's own road to it, so no call runs beside the program's.
+    static bool holdsValue(SpreadsheetHost& host, const std::string& workbook, double value) {
+        const SpreadsheetConnection office = host.connect();
+        for (int b = 1; b <= office.app->workbookCount(); ++b) {
+            const auto book = office.app->workbook(b);
+            if (book->path().filename() != workbook) continue;
+            for (int s = 1; s <= book->sheetCount(); ++s) {
+                const auto sheet = book->sheet(s);
+                for (int row = 1; row <= 30; ++row)
+                    for (int column = 1; column <= 10; ++column) {
+                        const CellValue v = sheet->value({row, column});
+                        if (const double* d = std::get_if<double>(&v); d && *d == value) return true;
+                    }
+            }
+        }
+        return false;
     }
     void stop(bool on) {
         {
@@ -85,14 +113,14 @@ const char* name(Road r) {
     return "?";
 }
 
-class ProgramEndInsideWaitTest : public ::testing::TestWithParam<std::tuple<Wait, Road>> {
+class StationInsideWait : public ::testing::Test {
   protected:
-    ProgramEndInsideWaitTest() {
+    StationInsideWait() {
         station.addGauge("Opto Duplex", "12.5");
         cable = bus.plug("FT000001", "Opto");
         spreadsheet.setWait(&spreadsheetWait);
     }
-    ~ProgramEndInsideWaitTest() override { office->stop(false); }
+    ~StationInsideWait() override { office->stop(false); }
 
     tDataModuleEnv Env(MessagePoster* poster) {
         tDataModuleEnv env = station.env(poster, &loop);
@@ -117,6 +145,9 @@ class ProgramEndInsideWaitTest : public ::testing::TestWithParam<std::tuple<Wait
                     g.MwZielAppl = zaExcel;
                     g.MwXlsZielVorlageSlct = false;
                     g.MwXlsZielFile = station.dataDir() + "values.xls";
+                    g.MwXlsZielColRowSlct = true;
+                    g.MwXlsZielCycleCnt = 1;
+                    g.MwXlsZielCycle[0] = rMwXlsZielCycle{"Tabelle1", 2, 5, 7, 2, zsEnd};
                 } else {
                     g.DeviceName = "Cable gauge";
                 }
@@ -125,7 +156,8 @@ class ProgramEndInsideWaitTest : public ::testing::TestWithParam<std::tuple<Wait
         });
     }
 
-    void StartProgram() {
+    // `boxes`: how the main window asks (the test's answers unless given).
+    void StartProgram(MessageBoxes* boxes = nullptr) {
         program = std::make_unique<test::StationMainWindow>(
             loop, station.dir.path(), station.dataDir(),
             [this](MessagePoster& poster) { return Env(&poster); },
@@ -136,7 +168,7 @@ class ProgramEndInsideWaitTest : public ::testing::TestWithParam<std::tuple<Wait
                 list = w.get();
                 return w;
             });
-        program->window.setMessageBoxes(yes);
+        program->window.setMessageBoxes(boxes ? *boxes : yes);
         program->window.setSpreadsheetWait(spreadsheetWait);
         end.setWindow(&program->window);
         program->window.setOnClosed([this] { end.closed(); });
@@ -186,15 +218,26 @@ class ProgramEndInsideWaitTest : public ::testing::TestWithParam<std::tuple<Wait
     // the test's own.
     bool quit = false;
     bool quitInsideAWait = false;
+    // Looks at the program as it ends (its loop would stop here).
+    std::function<void()> atQuit;
     ProgramEnd end{[this] {
         quit = true;
         quitInsideAWait = WaitGate::main().waiting();
+        if (atQuit) atQuit();
     }};
     TerminationSignals signalWatch{[this](int) { end.onSignal(); }};
     std::unique_ptr<test::StationMainWindow> program;
     TFrmMainBig* list = nullptr;  // the main window's, until its close frees it
     std::optional<bool> closeAtOnce;
+
+    tDevice& gaugeOf(DataModuleEngine& engine) {
+        TD& d = engine.Data();
+        return d.LstDevices.At(d.LstDevices.At(0).InterfaceType_ == itRS232 ? 0 : 1);
+    }
 };
+
+class ProgramEndInsideWaitTest : public StationInsideWait,
+                                 public ::testing::WithParamInterface<std::tuple<Wait, Road>> {};
 
 TEST_P(ProgramEndInsideWaitTest, TheEndRunsAfterTheWaitAndKeepsTheWholeStation) {
     const auto [wait, road] = GetParam();
@@ -259,6 +302,158 @@ INSTANTIATE_TEST_SUITE_P(Ends, ProgramEndInsideWaitTest,
                              return std::string(name(std::get<0>(info.param))) + "_" +
                                     name(std::get<1>(info.param));
                          });
+
+// The close box or "Programm → Beenden" while a value waits for an office
+// that does not answer. "Quorix beenden?" comes at once and has no loop of
+// its own; nothing is given up before the answer. "Nein": the office answers
+// while the question is still open and the value is written in its cell;
+// the program runs on as it was. "Ja": the waits give up and the program
+// ends after them.
+class CloseInsideWaitTest : public StationInsideWait,
+                            public ::testing::WithParamInterface<std::tuple<Road, int>> {
+  protected:
+    static QMessageBox* openQuestion() {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) return box;
+        return nullptr;
+    }
+};
+
+TEST_P(CloseInsideWaitTest, NothingIsGivenUpBeforeTheAnswer) {
+    const auto [road, answer] = GetParam();
+    SetUpStation();
+    // The workbook is there; the office opens it as an empty one.
+    std::ofstream(station.dataDir() + "values.xls").put('\n');
+    QtMessageBoxes boxes;
+    StartProgram(&boxes);
+    boxes.setOwner(&program->window);
+    DataModuleEngine* engine = program->engine;
+    ASSERT_NE(engine, nullptr);
+    tDevice& gauge = gaugeOf(*engine);
+    ASSERT_TRUE(program->openAndQuiet(gauge));
+    // Should a question run a loop of its own inside the wait, the test
+    // would never get back to its own: the operator answers it at last.
+    QTimer failsafe;
+    failsafe.setSingleShot(true);
+    QObject::connect(&failsafe, &QTimer::timeout, [] {
+        if (QMessageBox* box = openQuestion()) box->reject();
+    });
+    failsafe.start(20000);
+
+    // The value's wait runs on the stack above the test's own loop: what
+    // happens inside it is driven from timers there.
+    office->stop(true);
+    armed([this] { return spreadsheet.callPending() && WaitGate::main().waiting(); },
+          [&] { askToEnd(road); });
+    bool pendingWhenAsked = false;
+    QMessageBox* question = nullptr;
+    armed([&] { return (question = openQuestion()) != nullptr; },
+          [&] {
+              pendingWhenAsked = spreadsheet.callPending();
+              if (answer == msgbox::kIdYes)
+                  QTest::mouseClick(question->button(QMessageBox::Yes), Qt::LeftButton);
+              else
+                  office->stop(false);
+          });
+    program->pressRequestKey(kRequestKey);
+
+    if (answer == msgbox::kIdNo) {
+        // The office answered while the question was open: the value's
+        // wait went on below it and wrote the value.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return question && !spreadsheet.callPending() &&
+                       StoppedOffice::holdsValue(spreadsheet, "values.xls", 12.5);
+            },
+            15000))
+            << "the value is not in its cell: " << gauge.GetErrorTxt();
+        EXPECT_TRUE(pendingWhenAsked) << "the question came after the value's call";
+        ASSERT_EQ(openQuestion(), question) << "the question was closed without an answer";
+        QTest::mouseClick(question->button(QMessageBox::No), Qt::LeftButton);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        EXPECT_FALSE(quit);
+        EXPECT_TRUE(program->window.isVisible());
+        EXPECT_FALSE(spreadsheet.stuck());
+        EXPECT_EQ(gauge.GetErrorTxt(), "");
+    } else {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return quit; }, 15000));
+        EXPECT_TRUE(pendingWhenAsked) << "the question came after the value's call";
+        EXPECT_FALSE(quitInsideAWait) << "the program ended under a wait";
+        EXPECT_TRUE(spreadsheet.stuck()) << "the call was given up";
+    }
+    EXPECT_TRUE(failsafe.isActive()) << "the question held the test's loop";
+    office->stop(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CloseInsideWaitTest,
+                         ::testing::Combine(::testing::Values(Road::CloseBox, Road::MenuEnd),
+                                            ::testing::Values(msgbox::kIdNo, msgbox::kIdYes)),
+                         [](const ::testing::TestParamInfo<std::tuple<Road, int>>& info) {
+                             return std::string(name(std::get<0>(info.param))) +
+                                    (std::get<1>(info.param) == msgbox::kIdNo ? "_no" : "_yes");
+                         });
+
+// "Speichern" in the device list while its set is rebuilt, the end asked for
+// (a signal) just before in the same wait: the save, put off until after
+// the wait, runs before the program ends, so the station file holds it.
+TEST_F(StationInsideWait, ASaveAskedForInsideTheWaitRunsBeforeTheEnd) {
+    SetUpStation();
+    StartProgram();
+    DataModuleEngine* engine = program->engine;
+    ASSERT_NE(engine, nullptr);
+    ASSERT_NE(list, nullptr);
+    const std::string stationFile = engine->Data().Settings.QzcFileName;
+    ASSERT_FALSE(stationFile.empty());
+    std::filesystem::last_write_time(stationFile, std::filesystem::file_time_type{});
+    bool savedBeforeTheEnd = false;
+    atQuit = [&] {
+        savedBeforeTheEnd =
+            std::filesystem::last_write_time(stationFile) != std::filesystem::file_time_type{};
+    };
+    cable->failNext(SimFtCall::ListDescription, FT_IO_ERROR);
+    armed([this] { return list->Rebuild().running() && WaitGate::main().waiting(); },
+          [this] {
+              end.onSignal();
+              list->findChild<QAction*>(QStringLiteral("MItSpeichern"))->trigger();
+          });
+    QTimer::singleShot(0, list,
+                       [this] { list->findChild<QAction*>(QStringLiteral("MItAktualisieren"))->trigger(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quit; }, 30000));
+    EXPECT_FALSE(quitInsideAWait);
+    EXPECT_TRUE(savedBeforeTheEnd) << "the save was dropped by the end";
+}
+
+// A value's spreadsheet call that begins after the end was asked for (the
+// end waits on a bound of its own, as for the workers' stop, and the value
+// is handled meanwhile) gives up at once instead of holding the end for the
+// call's bound.
+TEST(SpreadsheetCallAfterTheEnd, GivesUpAtOnce) {
+    QtMainLoop loop;
+    auto office = std::make_shared<StoppedOffice>();
+    office->stop(true);
+    SpreadsheetWaitPump pump;
+    ThreadedSpreadsheetHost host{office, ThreadedSpreadsheetOptions{.callBound = 20s, .stopBound = 100ms}};
+    host.setWait(&pump);
+    bool gaveUp = false;
+    bool boundRanOut = false;
+    QTimer::singleShot(0, [&] {
+        WaitGate::main().ask(WaitGate::Action::End, [] {});
+        QTimer::singleShot(0, [&] {
+            try {
+                (void)host.connect();
+            } catch (const SpreadsheetNoAnswerError&) {
+                boundRanOut = true;
+            } catch (const SpreadsheetError&) {
+                gaveUp = true;
+            }
+        });
+    });
+    loop.pumpUntil([&] { return gaveUp || boundRanOut; }, 60s);
+    EXPECT_TRUE(gaveUp);
+    EXPECT_FALSE(boundRanOut) << "the call waited for its bound";
+    office->stop(false);
+    QCoreApplication::processEvents();
+}
 
 }  // namespace
 }  // namespace quorix

@@ -24,6 +24,7 @@
 #include "tests/platform/x11support/XvfbServer.h"
 #include "tests/ui/installed/ChildProcess.h"
 #include "tests/ui/installed/TypingWindow.h"
+#include "tests/ui/installed/WindowCloseRequest.h"
 
 namespace quorix::test {
 namespace {
@@ -129,9 +130,9 @@ class InstalledStationTest : public ::testing::Test {
 
     // The station file and program INI, written by the data module's own
     // writer into the data folder QuorixProf will use, with the COM ports
-    // `coms` open: the device list window was open at the last end, so it
-    // opens at the start. `gauges` sets up the gauges the set then has; none
-    // leaves the station without settings of its own.
+    // `coms` open: the device list window was open at the last end (unless
+    // listOpenAtStart_ is false), so it opens at the start. `gauges` sets up the gauges the set then has;
+    // none leaves the station without settings of its own.
     void saveStation(std::vector<int> coms, const std::function<void(TD&)>& gauges = {}) {
         tDataModuleEnv env;
         env.programDir = dataDir();
@@ -149,7 +150,7 @@ class InstalledStationTest : public ::testing::Test {
                 if (HasFatalFailure()) return;
                 ASSERT_TRUE(d.SaveQzcToIni(false));
             }
-            d.Settings.MainBigIsOpen = true;
+            d.Settings.MainBigIsOpen = listOpenAtStart_;
             ASSERT_TRUE(d.SaveToIni());
             station_ = d.Settings.QzcFileName;
         }
@@ -350,6 +351,9 @@ class InstalledStationTest : public ::testing::Test {
 
     // Large enough for the device list window's rows with their pictures.
     x11test::XvfbServer xvfb_{"1600x1000x24"};
+    // The device list window was open at the last end, so it opens at the
+    // start (and the close asks whether to save the settings).
+    bool listOpenAtStart_ = true;
     TempDir root_;
     std::string station_;  // the station file saveStation wrote
 };
@@ -717,66 +721,112 @@ std::vector<pid_t> programsOffice(const std::string& home) {
     return out;
 }
 
-// A termination signal while a value waits for an office that has stopped
-// answering (its processes stopped, SIGSTOP, after it had taken a value):
-// the pending call is given up, the program ends within 2 s with status 0,
-// the station kept in QZC.TMP.
-TEST_F(InstalledStationTest, ASignalWhileAValueWaitsForAStoppedOfficeEndsTheProgramWithinTwoSeconds) {
-    if (std::string(QUORIX_XDOTOOL).empty()) GTEST_SKIP() << "no xdotool to press the request key with";
-    if (!fs::exists("/usr/bin/soffice")) GTEST_SKIP() << "no office program to write the values to";
-    install();
-    if (HasFatalFailure()) return;
-    std::unique_ptr<ChildProcess> gauges;
-    startGauges(gauges, {"--gauge", "730HKu", "--value", kFileValue, "--com", "1"});
-    if (HasFatalFailure()) return;
-    saveStation({1}, [&](TD& d) {
-        int f5 = 0;
-        KeyIndexFromText("F5", f5);
-        tDevice& g = setGauge(d, 0, "730HKu", "Sheet gauge", zaExcel);
-        g.Binding(dfAnforder) = {affKeyb, f5, {}};
-        g.MwXlsZielVorlageSlct = false;
-        g.MwXlsZielFile = dataDir() + "DAT/values.xls";
-        d.XlsGlobSlct = false;
-    });
-    if (HasFatalFailure()) return;
+// A value waiting for an office that has stopped answering: the gauge at
+// COM1 writes to a workbook on F5; the office is stopped (its processes,
+// SIGSTOP) after it has taken a value, and F5 is pressed again.
+class StoppedOfficeTest : public InstalledStationTest {
+  protected:
+    void SetUp() override {
+        InstalledStationTest::SetUp();
+        if (IsSkipped()) return;
+        if (std::string(QUORIX_XDOTOOL).empty()) GTEST_SKIP() << "no xdotool to press the request key with";
+        if (!fs::exists("/usr/bin/soffice")) GTEST_SKIP() << "no office program to write the values to";
+    }
     // Whatever becomes of the test, the office goes with it.
-    struct OfficeEnd {
-        std::string home;
-        ~OfficeEnd() {
-            for (pid_t p : programsOffice(home)) {
-                ::kill(p, SIGCONT);
-                ::kill(p, SIGKILL);
-            }
+    void TearDown() override {
+        for (pid_t p : programsOffice(home())) {
+            ::kill(p, SIGCONT);
+            ::kill(p, SIGKILL);
         }
-    } officeEnd{home()};
+    }
 
-    ChildProcess program({prefix() + "bin/QuorixProf", "DIAG", "DIAGLOG"}, environment(), out("program"));
-    ASSERT_TRUE(program.started());
-    ASSERT_FALSE(deviceList().empty()) << outputOf(out("program"));
-    // The first values start the office; it stops once it has answered
-    // (the workbook itself is not there: each value is reported as not
-    // written, after the office was reached).
-    ASSERT_TRUE(pressUntil(program, "F5",
-                           [&] {
-                               return !programsOffice(home()).empty() &&
-                                      occurrences(logText(), "0: GetActiveOleObject Ok") > 0;
-                           }))
-        << outputOf(out("program")) << "\nlog:\n"
-        << logText();
-    // The program drops a request key within 100 ms of the one it took, as a
-    // repeat of it; the office can answer within that time.
-    const auto keyTaken = std::chrono::steady_clock::now();
-    const std::vector<pid_t> office = programsOffice(home());
-    ASSERT_FALSE(office.empty());
-    for (pid_t p : office) ASSERT_EQ(::kill(p, SIGSTOP), 0);
+    // `workbook`: the workbook is there, so values are written; otherwise
+    // each value is reported as not written, after the office was reached.
+    // Only the main window opens with it, so the close asks "Quorix beenden?".
+    void startWithAValueWaiting(bool workbook) {
+        listOpenAtStart_ = !workbook;
+        install();
+        if (HasFatalFailure()) return;
+        startGauges(gauges, {"--gauge", "730HKu", "--value", kFileValue, "--com", "1"});
+        if (HasFatalFailure()) return;
+        if (workbook)
+            fs::copy_file(fs::path(QUORIX_SOURCE_DIR) / "templates/dat/Quorix.xls",
+                          dataDir() + "DAT/values.xls");
+        saveStation({1}, [&](TD& d) {
+            int f5 = 0;
+            KeyIndexFromText("F5", f5);
+            tDevice& g = setGauge(d, 0, "730HKu", "Sheet gauge", zaExcel);
+            g.Binding(dfAnforder) = {affKeyb, f5, {}};
+            g.MwXlsZielVorlageSlct = false;
+            g.MwXlsZielFile = dataDir() + "DAT/values.xls";
+            g.MwXlsZielColRowSlct = true;
+            g.MwXlsZielCycleCnt = 1;
+            g.MwXlsZielCycle[0] = rMwXlsZielCycle{"Werte", 2, 5, 40, 2, zsEnd};
+            d.XlsGlobSlct = false;
+        });
+        if (HasFatalFailure()) return;
+        program = std::make_unique<ChildProcess>(
+            std::vector<std::string>{prefix() + "bin/QuorixProf", "DIAG", "DIAGLOG"}, environment(),
+            out("program"));
+        ASSERT_TRUE(program->started());
+        if (listOpenAtStart_) {
+            ASSERT_FALSE(deviceList().empty()) << outputOf(out("program"));
+        } else {
+            ASSERT_TRUE(pollUntil([&] { return !windowOf(kMainWindow).empty(); }, 60s))
+                << outputOf(out("program"));
+        }
+        // The first values start the office; it stops once it has answered.
+        ASSERT_TRUE(pressUntil(*program, "F5",
+                               [&] {
+                                   return !programsOffice(home()).empty() &&
+                                          occurrences(logText(), "0: GetActiveOleObject Ok") > 0;
+                               }))
+            << outputOf(out("program")) << "\nlog:\n"
+            << logText();
+        stopOfficeWithAValueWaiting();
+    }
 
-    const std::size_t sent = occurrences(logText(), "0: MW SENDEN");
-    std::this_thread::sleep_until(keyTaken + kRequestKeyPause);
-    xdotool({"key", "F5"}, "key");
-    ASSERT_TRUE(pollUntil([&] { return occurrences(logText(), "0: MW SENDEN") > sent; }, 20s)) << logText();
+    // Once the office has answered every value so far, it stops (SIGSTOP),
+    // and F5 sends a value that waits for it.
+    void stopOfficeWithAValueWaiting() {
+        const auto counts = [&] {
+            const std::string log = logText();
+            return std::make_pair(occurrences(log, "0: SendMwTo BEGIN"), occurrences(log, "0: SendMwTo END"));
+        };
+        ASSERT_TRUE(pollUntil(
+            [&] {
+                const auto before = counts();
+                if (before.first != before.second) return false;
+                // Keys pressed before may still be on their way.
+                std::this_thread::sleep_for(kRequestKeyPause);
+                return counts() == before;
+            },
+            30s))
+            << logText();
+        office = programsOffice(home());
+        ASSERT_FALSE(office.empty());
+        for (pid_t p : office) ASSERT_EQ(::kill(p, SIGSTOP), 0);
+        writtenBefore = counts().second;
+        xdotool({"key", "F5"}, "key");
+        ASSERT_TRUE(pollUntil([&] { return counts().first > writtenBefore; }, 20s)) << logText();
+    }
+
+    static constexpr const char* kMainWindow = "^ Quorix Professional$";
+    std::unique_ptr<ChildProcess> gauges;
+    std::unique_ptr<ChildProcess> program;
+    std::vector<pid_t> office;
+    std::size_t writtenBefore = 0;
+};
+
+// A termination signal while a value waits for the stopped office: the
+// pending call is given up, the program ends within 2 s with status 0, the
+// station kept in QZC.TMP.
+TEST_F(StoppedOfficeTest, ASignalWhileAValueWaitsForAStoppedOfficeEndsTheProgramWithinTwoSeconds) {
+    startWithAValueWaiting(false);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(screenshot("signal-while-the-office-is-stopped.png")) << outputOf(out("shot"));
-    program.signal(SIGTERM);
-    const auto rc = program.waitExit(2s);
+    program->signal(SIGTERM);
+    const auto rc = program->waitExit(2s);
     ASSERT_TRUE(rc.has_value()) << "QuorixProf did not end within 2 s" << outputOf(out("program"))
                                 << "\nlog:\n"
                                 << logText();
@@ -784,6 +834,55 @@ TEST_F(InstalledStationTest, ASignalWhileAValueWaitsForAStoppedOfficeEndsTheProg
     const std::string log = logText();
     EXPECT_NE(log.find("Deferred until the wait has ended: end of the program"), std::string::npos) << log;
     EXPECT_EQ(occurrences(readBytes(dataDir() + "QZC.TMP"), utf8ToUtf16le("Sheet gauge")), 1u) << log;
+}
+
+// The close box while a value waits for the stopped office: "Quorix
+// beenden?" comes at once and nothing is given up before the answer. "Nein",
+// then the office goes on (SIGCONT): the value is written in its cell and the
+// program runs on. "Ja": the program ends within 2 s with status 0.
+TEST_F(StoppedOfficeTest, TheCloseBoxWhileAValueWaitsAsksFirstAndNoLetsTheValueBeWritten) {
+    for (const char* answer : {"n", "j"}) {
+        SCOPED_TRACE(std::string("answer ") + answer);
+        if (*answer == 'n') {
+            startWithAValueWaiting(true);
+            if (HasFatalFailure()) return;
+        } else {
+            // The same program, the office stopped again with a value waiting.
+            stopOfficeWithAValueWaiting();
+            if (HasFatalFailure()) return;
+        }
+        const std::string main = windowOf(kMainWindow);
+        ASSERT_FALSE(main.empty()) << outputOf(out("program"));
+        ASSERT_TRUE(RequestWindowClose(xvfb_.display(), main));
+        std::string question;
+        ASSERT_TRUE(pollUntil([&] { return !(question = windowOf("^Hinweis$")).empty(); }, 10s))
+            << "no question\nlog:\n"
+            << logText();
+        ASSERT_TRUE(focus(question));
+        const auto answered = std::chrono::steady_clock::now();
+        xdotool({"key", answer}, "answer");
+        if (*answer == 'n') {
+            ASSERT_TRUE(pollUntil([&] { return windowOf("^Hinweis$").empty(); }, 10s));
+            EXPECT_TRUE(program->running());
+            for (pid_t p : office) ASSERT_EQ(::kill(p, SIGCONT), 0);
+            ASSERT_TRUE(
+                pollUntil([&] { return occurrences(logText(), "0: SendMwTo END") > writtenBefore; }, 30s))
+                << logText();
+            const std::string log = logText();
+            EXPECT_EQ(log.find("given up"), std::string::npos) << log;
+            EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+            EXPECT_EQ(log.find("Deferred until the wait has ended: end of the program"), std::string::npos)
+                << log;
+            EXPECT_TRUE(program->running());
+        } else {
+            const auto rc = program->waitExit(2s);
+            ASSERT_TRUE(rc.has_value())
+                << "QuorixProf did not end within 2 s of the answer" << outputOf(out("program")) << "\nlog:\n"
+                << logText();
+            EXPECT_EQ(*rc, 0) << outputOf(out("program"));
+            EXPECT_LT(std::chrono::steady_clock::now() - answered, 3s);
+        }
+    }
 }
 
 // The operator's way to a gauge on a COM number: nothing in PORTS.INI, the

@@ -335,8 +335,9 @@ TEST_F(MainValueWindowTest, ClosingWhileAValueWaitsForTheSpreadsheetGivesTheValu
     // The test's own loop stands for the program's top level (a pump of the
     // main-loop seam would be a wait of its own, under which the close waits).
     ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, 15000));
-    // Given up at once rather than after the call's bound; the close waited
-    // for the value's stack to unwind and then asked as always.
+    // Given up at once rather than after the call's bound: the close's
+    // question came inside the wait, and "Ja" gave the value up; the close
+    // ran once the value's stack had unwound, without asking again.
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     EXPECT_EQ(closeAtOnce, std::optional<bool>(false));
     EXPECT_EQ(result, std::optional<int>(-2));
@@ -345,9 +346,10 @@ TEST_F(MainValueWindowTest, ClosingWhileAValueWaitsForTheSpreadsheetGivesTheValu
 }
 
 // An error box opened while a value waits for the spreadsheet shows without
-// a loop of its own. A close of the window meanwhile is taken up once, after
-// the value has given up (as not written): it is not tried again and again
-// while the box stays open, and the box need not be answered first.
+// a loop of its own. A close of the window meanwhile asks its question;
+// after "Ja" the value gives up (as not written) and the close is taken up
+// once after it: it is not tried again and again while the box stays open,
+// and the box need not be answered first.
 TEST_F(MainValueWindowTest, AClosePutOffByAnErrorBoxInsideTheSpreadsheetWaitIsTakenUpOnce) {
     auto office = std::make_shared<StallingOffice>();
     ThreadedSpreadsheetHost spreadsheet(
@@ -382,20 +384,27 @@ TEST_F(MainValueWindowTest, AClosePutOffByAnErrorBoxInsideTheSpreadsheetWaitIsTa
     bool errorBoxClickedAway = false;
     QTimer operatorHand;
     QObject::connect(&operatorHand, &QTimer::timeout, [&] {
-        QMessageBox* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) box = shownBox("Tabelle nicht gefunden");
-        if (!box) return;
-        if (box->text() == "Tabelle nicht gefunden") {
+        QMessageBox* error = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!error) error = shownBox("Tabelle nicht gefunden");
+        if (error && error->text() == "Tabelle nicht gefunden") {
             if (!errorBoxShown) {
                 errorBoxShown = true;
                 window.close();
-            } else if (closeEvents > 50) {
-                errorBoxClickedAway = true;
-                box->button(QMessageBox::Ok)->click();
+                return;
             }
-        } else if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
-            yes->click();
+            if (closeEvents > 50) {
+                errorBoxClickedAway = true;
+                error->button(QMessageBox::Ok)->click();
+                return;
+            }
         }
+        // The close's question, which has no loop of its own.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible())
+                if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+                    yes->click();
+                    return;
+                }
     });
     operatorHand.start(5);
     office->stall(true);

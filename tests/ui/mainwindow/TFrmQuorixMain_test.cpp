@@ -27,6 +27,7 @@
 #include "ui/mainwindow/TFrmInfo.h"
 #include "ui/runtime/QtMainLoop.h"
 #include "ui/runtime/QtSoundSink.h"
+#include "ui/runtime/WaitGate.h"
 #include "ui/widgets/TFrmDiag.h"
 
 namespace quorix {
@@ -36,7 +37,13 @@ using namespace std::chrono_literals;
 
 class TwoDevices final : public StartupEngine {
   public:
+    // `boxClient`: a box client has its port open while it holds.
+    explicit TwoDevices(const bool* boxClient = nullptr) : boxClient_(boxClient) {}
     int DeviceCount() const override { return 2; }
+    bool OneBoxOpened() const override { return boxClient_ && *boxClient_; }
+
+  private:
+    const bool* boxClient_;
 };
 
 // Answers the next message box with `button` as soon as it shows.
@@ -57,7 +64,7 @@ class MainWindowTest : public ::testing::Test {
     MainWindowTest()
         : log(systemClock(), [] { return std::string("/nonexistent/"); }),
           window(
-              loop, log, [] { return std::make_unique<TwoDevices>(); },
+              loop, log, [this] { return std::make_unique<TwoDevices>(&boxClient); },
               [] { return std::make_unique<DeviceListWindow>(); }) {
         test::writeBytes(dir.file("Personal"), "");
         window.setDiagWindow(&diag);
@@ -79,6 +86,7 @@ class MainWindowTest : public ::testing::Test {
     QtMainLoop loop;
     DiagLog log;
     TFrmDiag diag;
+    bool boxClient = false;
     TFrmQuorixMain window;
 };
 
@@ -272,6 +280,30 @@ TEST_F(MainWindowTest, CloseAsksThroughTheMessageBoxesAndKeepsTheWindowPlace) {
     EXPECT_EQ(stored.ReadInteger(section, "_L", -1), 30);
     EXPECT_EQ(stored.ReadInteger(section, "_T", -1), 40);
     EXPECT_EQ(stored.ReadInteger(section, "_W", -1), window.width());
+}
+
+// The close box inside a wait (a value waiting for the spreadsheet) while a
+// box client has its port open: the close is refused with its notice before
+// any question, and the wait below is not given up.
+TEST_F(MainWindowTest, ACloseInsideAWaitRefusedForABoxClientGivesNothingUp) {
+    ScriptedMessageBoxes boxes(msgbox::kIdYes);
+    window.setMessageBoxes(boxes);
+    createAndStart();
+    boxClient = true;
+    bool gaveUp = false;
+    {
+        const WaitGate::Wait value(WaitGate::main(), "value", WaitGate::Holds::DeviceSet,
+                                   [&] { gaveUp = true; });
+        EXPECT_FALSE(window.close());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(gaveUp) << "the wait was given up for a close that is refused";
+    }
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].find("Interfacebox bereits belegt"), std::string::npos) << boxes.shown[0];
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.lifecycle().Closing);
+    boxClient = false;
 }
 
 TEST_F(MainWindowTest, CloseDuringTheStartIsRefused) {

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -156,6 +157,84 @@ TEST(WaitGate, HeldWorkLeavesWithItsWaitInItsPlaceAmongTheDeferredActions) {
     }
     r.runPosted();
     EXPECT_EQ(log, (std::vector<std::string>{"step back", "value 2"}));
+}
+
+// Who gives up what: the end every wait; a suspend, which the machine does
+// not hold for long, every wait that only waits for the operator (a question,
+// a dialog); a rebuild the dialog that shows a device; the rest nothing.
+TEST(WaitGate, EachActionMakesTheWaitsItCannotRunBehindGiveUp) {
+    struct Case {
+        Action action;
+        std::vector<std::string> gaveUp;  // innermost first
+    };
+    const Case cases[] = {
+        {Action::End, {"dialog", "question", "value"}},
+        {Action::Power, {"dialog", "question"}},
+        {Action::Rebuild, {"dialog"}},
+        {Action::Cycle, {}},
+        {Action::Save, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ActionName(c.action));
+        Rig r;
+        std::vector<std::string> gaveUp;
+        {
+            const WaitGate::Wait value(r.gate, "value", Holds::DeviceSet, [&] { gaveUp.push_back("value"); });
+            const WaitGate::Wait question(r.gate, "question", Holds::Nothing,
+                                          [&] { gaveUp.push_back("question"); });
+            const WaitGate::Wait dialog(r.gate, "dialog", Holds::Dialog, [&] { gaveUp.push_back("dialog"); });
+            r.gate.ask(c.action, [] {});
+            EXPECT_EQ(gaveUp, c.gaveUp);
+        }
+    }
+}
+
+// The handlers' own "run now or after the wait": false without a wait (the
+// handler goes on), true inside one with the handler queued to run again.
+TEST(WaitGate, LaterQueuesTheHandlerInsideAWaitAndLetsItGoOnWithout) {
+    Rig r;
+    int again = 0;
+    EXPECT_FALSE(r.gate.later(Action::Radio, [&] { ++again; }));
+    EXPECT_EQ(again, 0);
+    {
+        const WaitGate::Wait wait(r.gate, "value", Holds::DeviceSet);
+        EXPECT_TRUE(r.gate.later(Action::Radio, [&] { ++again; }));
+        EXPECT_TRUE(r.gate.later(Action::Load, [&] { ++again; })) << "refused, and the handler returns";
+        EXPECT_EQ(again, 0);
+    }
+    r.runPosted();
+    EXPECT_EQ(again, 1);
+    EXPECT_EQ(r.refused.size(), 1u);
+}
+
+// The end comes while work put off is still queued (posted behind a wait
+// that has ended, or still deferred): a save the operator asked for runs
+// before the end, and once; the rest is logged as not done.
+TEST(WaitGate, BeforeTheEndAQueuedSaveRunsOnceAndTheRestIsLogged) {
+    Rig r;
+    std::vector<std::string> log;
+    r.gate.setLog([&](const std::string& line) { log.push_back(line); });
+    int saved = 0;
+    int rebuilt = 0;
+    {
+        const WaitGate::Wait wait(r.gate, "rebuild", Holds::DeviceSet);
+        r.gate.ask(Action::Save, [&] { ++saved; });
+        r.gate.ask(Action::Rebuild, [&] { ++rebuilt; });
+    }
+    ASSERT_EQ(r.posted.size(), 2u);
+    {
+        const WaitGate::Wait wait(r.gate, "value", Holds::DeviceSet);
+        r.gate.ask(Action::Save, [&] { ++saved; });
+    }
+    r.gate.beforeEnd();
+    EXPECT_EQ(saved, 2);
+    EXPECT_EQ(rebuilt, 0);
+    EXPECT_NE(std::find(log.begin(), log.end(), "Not done before the end: rebuild of the device set"),
+              log.end());
+    // What was posted finds its work done or dropped.
+    r.runPosted();
+    EXPECT_EQ(saved, 2);
+    EXPECT_EQ(rebuilt, 0);
 }
 
 TEST(WaitGate, TheEndMakesEveryWaitGiveUpAndADialogGoesFirstForARebuild) {

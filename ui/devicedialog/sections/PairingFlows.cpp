@@ -11,6 +11,7 @@
 #include "links/fm2/FM2Device.h"
 #include "links/fm2/FM2Transceiver.h"
 #include "ui/devicedialog/sections/DeviceTypeLists.h"
+#include "ui/runtime/WaitGate.h"
 
 namespace quorix {
 
@@ -384,7 +385,7 @@ void PairingFlows::AddBlueDatTimeoutSend(tBlueDatDevice& bd, std::int32_t value)
     AddWaitForTransmitter(bd, true, [this] {
         // The transmitter never came on: nothing was sent, the device
         // keeps its timeout.
-        if (cancel_) {
+        if (Stopped()) {
             result_ = srCancel;
             seq_.Stop();
             return;
@@ -393,9 +394,9 @@ void PairingFlows::AddBlueDatTimeoutSend(tBlueDatDevice& bd, std::int32_t value)
         result_ = srOk;
         seq_.Stop();
     });
-    seq_.Pause(kBlueDatSendSettleMs);
+    AddSettle(bd);
     seq_.Do([&bd, value] { bd.SendRequestTimeout(value); });
-    seq_.Pause(kBlueDatSendSettleMs);
+    AddSettle(bd);
     seq_.Do([this, &bd] {
         bd.ShutDown();
         ShowInfo(kTxtBitteWarten);
@@ -404,12 +405,30 @@ void PairingFlows::AddBlueDatTimeoutSend(tBlueDatDevice& bd, std::int32_t value)
         // The new timeout went out, but the transmitter never confirmed
         // it by switching off: a failure, and the record keeps the
         // timeout the transmitter is known to have.
-        if (cancel_) {
+        if (Stopped()) {
             result_ = srCancel;
         } else {
             host_.ShowMessage(kMsgTimeout);
             result_ = srNotOk;
         }
+        if (auto lib = bd.EliasBlueDatLib()) lib->CancelAktAction();
+        bd.SetRequestTimeout(device_.RequestTimeout);
+        seq_.Stop();
+    });
+}
+
+bool PairingFlows::Stopped() const {
+    return cancel_ || WaitGate::main().ending();
+}
+
+// The receiver's settle time around the send. Cancel or the program's end
+// cuts it short, and then nothing more goes to the transmitter: the link
+// keeps the time-out the transmitter is known to have.
+void PairingFlows::AddSettle(tBlueDatDevice& bd) {
+    seq_.WaitUntil([this] { return Stopped(); }, kBlueDatSendSettleMs, [] { return true; });
+    seq_.Do([this, &bd] {
+        if (!Stopped()) return;
+        result_ = srCancel;
         if (auto lib = bd.EliasBlueDatLib()) lib->CancelAktAction();
         bd.SetRequestTimeout(device_.RequestTimeout);
         seq_.Stop();
@@ -424,7 +443,7 @@ void PairingFlows::ShowInfo(const char* text) {
 // Waits until the transmitter is on (`on`) or off, or Cancel; the info
 // window closes, and `failed` runs when the transmitter is not so.
 void PairingFlows::AddWaitForTransmitter(tBlueDatDevice& bd, bool on, std::function<void()> failed) {
-    seq_.WaitUntil([this, &bd, on] { return bd.IsOn.load() == on || cancel_; }, kSenderKeyWaitMs, {});
+    seq_.WaitUntil([this, &bd, on] { return bd.IsOn.load() == on || Stopped(); }, kSenderKeyWaitMs, {});
     seq_.Do([this, &bd, on, failed = std::move(failed)] {
         if (infoShown_) host_.InfoRelease();
         infoShown_ = false;

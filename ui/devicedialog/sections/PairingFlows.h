@@ -68,8 +68,9 @@ class PairingHost {
 
 class PairingFlows {
   public:
-    // `cancel` is the dialog's Cancel state: it ends the two key waits of the
-    // request-timeout exchange early.
+    // `cancel` is the dialog's Cancel state: it ends the waits of the
+    // request-timeout exchange early, as the program's end does, and nothing
+    // more is sent to the transmitter then.
     PairingFlows(TD& d, tDevice& device, PairingHost& host, RadioHeaderValues& header, const bool& cancel);
 
     // The connection picture was clicked: starts pairing or unpairing. False
@@ -131,6 +132,9 @@ class PairingFlows {
     std::optional<std::int32_t> ChangedRequestTimeout() const;
     void AddBlueDatTimeoutSend(tBlueDatDevice& bd, std::int32_t value);
     void AddWaitForTransmitter(tBlueDatDevice& bd, bool on, std::function<void()> failed);
+    void AddSettle(tBlueDatDevice& bd);
+    // The exchange is to end: the dialog was cancelled or the program ends.
+    bool Stopped() const;
     void AddTimeoutConfirmation(tFM2Device* fm2, tBlueDatDevice* bd, std::int32_t newSeconds);
     void ShowInfo(const char* text);
 
