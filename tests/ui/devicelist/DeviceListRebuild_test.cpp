@@ -602,7 +602,7 @@ TEST_F(DeviceListRebuildTest, ARefreshQueuedBehindASuspendBuildsNothingBeforeThe
 // steps run at once, not once someone answers.
 TEST_F(DeviceListRebuildTest, ASuspendClosesAnOpenQuestionAndRunsItsStepsAtOnce) {
     makeStation();
-    DeviceListPowerHost host(w);
+    test::DeviceListPowerHost host(w);
     PowerBroadcast power(host, FrmDiag());
     w.show();
     QMessageBox box(QMessageBox::Question, "?", "?", QMessageBox::Yes | QMessageBox::No, &w);
