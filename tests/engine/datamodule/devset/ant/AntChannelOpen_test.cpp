@@ -2,6 +2,7 @@
 // it goes out with and when it is not opened at all.
 #include <gtest/gtest.h>
 
+#include "engine/catalogue/DeviceDescr.h"
 #include "engine/device/Device.h"
 #include "engine/devicelinks/DeviceLinkOps.h"
 #include "foundation/FakeClock.h"
@@ -93,24 +94,43 @@ TEST_F(AntChannelOpenTest, StaysClosedWithoutWhatTheChannelIdNeeds) {
 }
 
 TEST_F(AntChannelOpenTest, CloseKeepsTheSelectionUnlessAskedAndForgetsTheIdentity) {
+    // A gauge that reports its identity: it is read again at the next
+    // connection.
+    rDeviceDescr r;
+    r.KabelKennung = "Test";
+    r.DeviceClass = dcMessgeraet;
+    const tDeviceDescr descr(std::move(r));
+    device->DeviceDescr = &descr;
+    device->GeraeteOption |= 0x01;
+    ASSERT_EQ(device->CanId(), ciBoth);
     int stopped = 0;
     env.StopTimer = [&](tDevice&) { ++stopped; };
     ASSERT_TRUE(DeviceOpen(*device, 2, false, env));
     device->IdTeileNr = 4711;
+    device->IdSerienNr = 815;
     device->FirmwareOk = true;
     DeviceClose(*device, false, env);
     EXPECT_FALSE(device->IsOpen.load());
     EXPECT_TRUE(link->OpenSelected);
     EXPECT_EQ(device->IdTeileNr, 0u);
+    EXPECT_EQ(device->IdSerienNr, 0u);
     EXPECT_FALSE(device->FirmwareOk);
     EXPECT_TRUE(device->DoReadFirmware);
     EXPECT_EQ(stopped, 1);
     EXPECT_EQ(poster.messagesOf(WM_REFRESHID).size(), 1u);
 
+    // One that cannot report it keeps the numbers the operator typed.
+    device->GeraeteOption &= ~0x01;
+    ASSERT_EQ(device->CanId(), ciNone);
     ASSERT_TRUE(DeviceOpen(*device, 2, false, env));
+    device->IdTeileNr = 4711;
+    device->IdSerienNr = 815;
     DeviceClose(*device, true, env);
+    EXPECT_EQ(device->IdTeileNr, 4711u);
+    EXPECT_EQ(device->IdSerienNr, 815u);
     EXPECT_FALSE(link->OpenSelected);
     EXPECT_FALSE(link->IsConnected.load());
+    device->DeviceDescr = nullptr;
 }
 
 }  // namespace
