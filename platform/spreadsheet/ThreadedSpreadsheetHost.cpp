@@ -7,6 +7,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -87,16 +88,29 @@ struct ThreadedSpreadsheetHost::Core {
         post([object = std::move(object)] {});
     }
 
-    [[noreturn]] void giveUp(std::uint64_t seq, std::string reason, long long boundSeconds = 0) {
+    // Why a wait ended without an answer.
+    struct GivenUp {
+        std::string reason;
+        // The bound that ran out; 0 when the caller abandoned the call.
+        long long boundSeconds = 0;
+    };
+
+    [[noreturn]] void giveUp(std::uint64_t seq, GivenUp why) {
         stuckSeq = seq;
-        stuckReason = reason;
-        stuckBoundSeconds = boundSeconds;
-        if (boundSeconds > 0) throw SpreadsheetNoAnswerError(reason, boundSeconds);
-        throw SpreadsheetError(reason);
+        stuckReason = why.reason;
+        stuckBoundSeconds = why.boundSeconds;
+        if (why.boundSeconds > 0) throw SpreadsheetNoAnswerError(why.reason, why.boundSeconds);
+        throw SpreadsheetError(why.reason);
     }
 
+    // Waits for `result`; says why when the call is given up. It returns
+    // rather than throws, so the pending mark and the waiting display end on
+    // the ordinary way out: built at -O2, GCC 12 moved the mark's reset on
+    // the unwinding path under the test of the waiting display, so a call
+    // given up before it was shown as waiting (no wait set, or a bound
+    // shorter than the display's delay) left every later call "pending".
     template <class R>
-    void await(std::future<R>& result, std::uint64_t seq) {
+    [[nodiscard]] std::optional<GivenUp> await(std::future<R>& result) {
         SpreadsheetWait* const w = wait;
         bool shown = false;
         pending = true;
@@ -111,7 +125,7 @@ struct ThreadedSpreadsheetHost::Core {
         } end{*this, w, shown};
         const Steady::time_point start = Steady::now();
         for (;;) {
-            if (result.wait_for(w ? 5ms : 50ms) == std::future_status::ready) return;
+            if (result.wait_for(w ? 5ms : 50ms) == std::future_status::ready) return std::nullopt;
             const auto waited = Steady::now() - start;
             if (w) {
                 if (!shown && waited >= options.waitingShownAfter) {
@@ -119,14 +133,14 @@ struct ThreadedSpreadsheetHost::Core {
                     w->waitingBegins();
                 }
                 w->pump();
-                if (result.wait_for(0ms) == std::future_status::ready) return;
-                if (w->abandoned()) giveUp(seq, "the spreadsheet call was given up");
+                if (result.wait_for(0ms) == std::future_status::ready) return std::nullopt;
+                if (w->abandoned()) return GivenUp{"the spreadsheet call was given up"};
             }
             if (waited >= options.callBound) {
                 const auto seconds =
                     std::chrono::duration_cast<std::chrono::seconds>(options.callBound).count();
-                giveUp(seq, "the spreadsheet did not answer within " + std::to_string(seconds) + " s",
-                       seconds);
+                return GivenUp{"the spreadsheet did not answer within " + std::to_string(seconds) + " s",
+                               seconds};
             }
         }
     }
@@ -150,7 +164,7 @@ struct ThreadedSpreadsheetHost::Core {
                 if (auto o = owner.lock()) o->doneSeq.store(seq);
             }))
             throw SpreadsheetError("the spreadsheet connection has ended");
-        await(result, seq);
+        if (std::optional<GivenUp> failed = await(result)) giveUp(seq, std::move(*failed));
         return result.get();
     }
 };
