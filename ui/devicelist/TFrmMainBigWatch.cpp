@@ -39,9 +39,10 @@ void TFrmMainBig::RefreshUSBCount() {
     // named (as the data module names it when a radio device is added), in
     // one translated text: a fragment glued to a literal would leave the
     // rest in German.
-    const QString mdm = receivers == 0 && d.MdmServiceRunning
-                            ? QStringLiteral(" (") + ui_->LblTxtMdmServiveRunning->text() + QStringLiteral(")")
-                            : QString();
+    const QString mdm =
+        receivers == 0 && d.MdmServiceRunning
+            ? QStringLiteral(" (") + ui_->LblTxtMdmServiveRunning->text() + QStringLiteral(")")
+            : QString();
     const QString hint = QStringLiteral("%1 FTDI\n%2 Tarvoplug\n%3 Wexelplug%4\n%5 FM2\n%6 Steute")
                              .arg(d.KnownFTDeviceCount)
                              .arg(ant)
