@@ -31,6 +31,11 @@ void tTranslatedTexts::Translate(const tTranslator& translator) {
     StrXlsNoList = tr("~die Liste der offenen Arbeitsmappen kann nicht gelesen werden");
     StrXlsNotNow = tr("~Die Vorlage kann jetzt nicht geöffnet werden:");
     StrBadBarcode = tr("~Ungültiger Barcode:");
+    StrXlsCallPending = tr("~ein anderer Aufruf der Tabellenkalkulation wartet noch auf ihre Antwort");
+    StrXlsEnded = tr("~die Verbindung zur Tabellenkalkulation ist beendet");
+    StrXlsGivenUp = tr("~der Aufruf der Tabellenkalkulation wurde abgebrochen");
+    StrXlsGivenUpSince =
+        tr("~der Aufruf der Tabellenkalkulation wurde abgebrochen; sie hat seitdem nicht geantwortet");
     for (int i = kFirstRequestKey; i <= kLastRequestKey; ++i) {
         const tTasteDef& key = TastenDefTable[static_cast<std::size_t>(i)];
         TastenCaption[static_cast<std::size_t>(i)] = key.IsSourceText() ? tr(key.s) : std::string(key.s);

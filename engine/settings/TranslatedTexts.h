@@ -26,6 +26,10 @@ struct tTranslatedTexts {
     // of open workbooks cannot be read; a barcode's template cannot be
     // opened now; a barcode that names no template.
     std::string StrXlsBusy, StrXlsNoAnswer, StrXlsNoList, StrXlsNotNow, StrBadBarcode;
+    // The spreadsheet host's own refusals: a call still waits for its
+    // answer; the connection has ended; a call was given up; a call given
+    // up has not been answered since.
+    std::string StrXlsCallPending, StrXlsEnded, StrXlsGivenUp, StrXlsGivenUpSince;
     // Request-key captions by key index (entry 0 unused); the source texts
     // among them are translated.
     std::array<std::string, kLastRequestKey + 1> TastenCaption;

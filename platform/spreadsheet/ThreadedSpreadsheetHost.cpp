@@ -95,12 +95,20 @@ struct ThreadedSpreadsheetHost::Core {
         long long boundSeconds = 0;
     };
 
+    // What a call is refused with while a call given up before still
+    // holds the application.
+    [[noreturn]] void refuseWhileStuck() const {
+        const std::string reason = stuckReason + "; it has not answered since";
+        if (stuckBoundSeconds > 0) throw SpreadsheetNoAnswerError(reason, stuckBoundSeconds);
+        throw SpreadsheetError(reason, SpreadsheetReason::GivenUpNoAnswerSince);
+    }
+
     [[noreturn]] void giveUp(std::uint64_t seq, GivenUp why) {
         stuckSeq = seq;
         stuckReason = why.reason;
         stuckBoundSeconds = why.boundSeconds;
         if (why.boundSeconds > 0) throw SpreadsheetNoAnswerError(why.reason, why.boundSeconds);
-        throw SpreadsheetError(why.reason);
+        throw SpreadsheetError(why.reason, SpreadsheetReason::GivenUp);
     }
 
     // Waits for `result`; says why when the call is given up. It returns
@@ -150,12 +158,9 @@ struct ThreadedSpreadsheetHost::Core {
     template <class F>
     std::invoke_result_t<F&> run(F f) {
         using R = std::invoke_result_t<F&>;
-        if (pending) throw SpreadsheetError("another spreadsheet call is pending");
-        if (stuck()) {
-            const std::string reason = stuckReason + "; it has not answered since";
-            if (stuckBoundSeconds > 0) throw SpreadsheetNoAnswerError(reason, stuckBoundSeconds);
-            throw SpreadsheetError(reason);
-        }
+        if (pending)
+            throw SpreadsheetError("another spreadsheet call is pending", SpreadsheetReason::CallPending);
+        if (stuck()) refuseWhileStuck();
         auto task = std::make_shared<std::packaged_task<R()>>(std::move(f));
         std::future<R> result = task->get_future();
         const std::uint64_t seq = ++nextSeq;
@@ -163,7 +168,8 @@ struct ThreadedSpreadsheetHost::Core {
                 (*task)();
                 if (auto o = owner.lock()) o->doneSeq.store(seq);
             }))
-            throw SpreadsheetError("the spreadsheet connection has ended");
+            throw SpreadsheetError("the spreadsheet connection has ended",
+                                   SpreadsheetReason::ConnectionEnded);
         if (std::optional<GivenUp> failed = await(result)) giveUp(seq, std::move(*failed));
         return result.get();
     }
