@@ -31,8 +31,10 @@ for preset in "${presets[@]}"; do
     configure=(-DQUORIX_UNITY_TESTS=ON)
     # The CI debugs no program it builds: line tables only, as the sanitizer
     # presets, make its debug build about a fifth cheaper.
+    # The program's own code (not the test programs) at -O2: the tests then
+    # also run what the optimiser makes of it (QUORIX_OPTIMIZED_PROGRAM).
     if [ "$preset" = debug ]; then
-      configure+=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
+      configure+=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DQUORIX_OPTIMIZED_PROGRAM=ON)
     fi
     # Each test program runs as four shares of its cases, not one process
     # per case (QUORIX_TEST_SHARDS): a sanitized program is dear to start.

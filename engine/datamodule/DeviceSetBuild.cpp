@@ -490,7 +490,7 @@ bool TD::CreateNewBlueDatDevice() {
         LastCreateError = translator_->Translate("~Kein blueDAT-Empfänger gefunden!", "_");
         // That service keeps the receiver to itself.
         if (MdmServiceRunning)
-            LastCreateError += "\n\r" + translator_->Translate("~Dienst ", "_") + "\"MDM Service\" beenden ";
+            LastCreateError += "\n\r" + translator_->Translate("~Dienst \"MDM Service\" beenden", "_");
         return false;
     }
     // A link's index names its channel (index mod 8): a ninth link would

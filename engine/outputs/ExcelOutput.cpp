@@ -137,7 +137,22 @@ void tExcelOutput::PostDeviceError(tDevice& device, int devIdx, const std::strin
 
 std::string tExcelOutput::Shown(const std::exception& e) const {
     const auto* noAnswer = dynamic_cast<const SpreadsheetNoAnswerError*>(&e);
-    if (noAnswer == nullptr) return e.what();
+    if (noAnswer == nullptr) {
+        const auto* refused = dynamic_cast<const SpreadsheetError*>(&e);
+        switch (refused ? refused->reason() : SpreadsheetReason::Other) {
+            case SpreadsheetReason::CallPending:
+                return settings_.StrXlsCallPending;
+            case SpreadsheetReason::ConnectionEnded:
+                return settings_.StrXlsEnded;
+            case SpreadsheetReason::GivenUp:
+                return settings_.StrXlsGivenUp;
+            case SpreadsheetReason::GivenUpNoAnswerSince:
+                return settings_.StrXlsGivenUpSince;
+            case SpreadsheetReason::Other:
+                break;
+        }
+        return e.what();
+    }
     std::string text = settings_.StrXlsNoAnswer;
     if (const auto at = text.find("%1"); at != std::string::npos)
         text.replace(at, 2, std::to_string(noAnswer->boundSeconds()));

@@ -34,6 +34,11 @@ void tTranslatedTexts::Translate(const tTranslator& translator) {
     StrKeybdOwnWindow = tr("~Nicht getippt: ein Fenster des Programms ist aktiv");
     StrKeybdFailed = tr("~Nicht getippt");
     StrErrBox = tr("~Wert nicht an die Interfacebox übergeben");
+    StrXlsCallPending = tr("~ein anderer Aufruf der Tabellenkalkulation wartet noch auf ihre Antwort");
+    StrXlsEnded = tr("~die Verbindung zur Tabellenkalkulation ist beendet");
+    StrXlsGivenUp = tr("~der Aufruf der Tabellenkalkulation wurde abgebrochen");
+    StrXlsGivenUpSince =
+        tr("~der Aufruf der Tabellenkalkulation wurde abgebrochen; sie hat seitdem nicht geantwortet");
     for (int i = kFirstRequestKey; i <= kLastRequestKey; ++i) {
         const tTasteDef& key = TastenDefTable[static_cast<std::size_t>(i)];
         TastenCaption[static_cast<std::size_t>(i)] = key.IsSourceText() ? tr(key.s) : std::string(key.s);

@@ -31,6 +31,10 @@ struct tTranslatedTexts {
     std::string StrKeybdOwnWindow, StrKeybdFailed;
     // A value the emulated box passed to no one.
     std::string StrErrBox;
+    // The spreadsheet host's own refusals: a call still waits for its
+    // answer; the connection has ended; a call was given up; a call given
+    // up has not been answered since.
+    std::string StrXlsCallPending, StrXlsEnded, StrXlsGivenUp, StrXlsGivenUpSince;
     // Request-key captions by key index (entry 0 unused); the source texts
     // among them are translated.
     std::array<std::string, kLastRequestKey + 1> TastenCaption;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -87,16 +88,37 @@ struct ThreadedSpreadsheetHost::Core {
         post([object = std::move(object)] {});
     }
 
-    [[noreturn]] void giveUp(std::uint64_t seq, std::string reason, long long boundSeconds = 0) {
-        stuckSeq = seq;
-        stuckReason = reason;
-        stuckBoundSeconds = boundSeconds;
-        if (boundSeconds > 0) throw SpreadsheetNoAnswerError(reason, boundSeconds);
-        throw SpreadsheetError(reason);
+    // Why a wait ended without an answer.
+    struct GivenUp {
+        std::string reason;
+        // The bound that ran out; 0 when the caller abandoned the call.
+        long long boundSeconds = 0;
+    };
+
+    // What a call is refused with while a call given up before still
+    // holds the application.
+    [[noreturn]] void refuseWhileStuck() const {
+        const std::string reason = stuckReason + "; it has not answered since";
+        if (stuckBoundSeconds > 0) throw SpreadsheetNoAnswerError(reason, stuckBoundSeconds);
+        throw SpreadsheetError(reason, SpreadsheetReason::GivenUpNoAnswerSince);
     }
 
+    [[noreturn]] void giveUp(std::uint64_t seq, GivenUp why) {
+        stuckSeq = seq;
+        stuckReason = why.reason;
+        stuckBoundSeconds = why.boundSeconds;
+        if (why.boundSeconds > 0) throw SpreadsheetNoAnswerError(why.reason, why.boundSeconds);
+        throw SpreadsheetError(why.reason, SpreadsheetReason::GivenUp);
+    }
+
+    // Waits for `result`; says why when the call is given up. It returns
+    // rather than throws, so the pending mark and the waiting display end on
+    // the ordinary way out: built at -O2, GCC 12 moved the mark's reset on
+    // the unwinding path under the test of the waiting display, so a call
+    // given up before it was shown as waiting (no wait set, or a bound
+    // shorter than the display's delay) left every later call "pending".
     template <class R>
-    void await(std::future<R>& result, std::uint64_t seq) {
+    [[nodiscard]] std::optional<GivenUp> await(std::future<R>& result) {
         SpreadsheetWait* const w = wait;
         bool shown = false;
         pending = true;
@@ -111,7 +133,7 @@ struct ThreadedSpreadsheetHost::Core {
         } end{*this, w, shown};
         const Steady::time_point start = Steady::now();
         for (;;) {
-            if (result.wait_for(w ? 5ms : 50ms) == std::future_status::ready) return;
+            if (result.wait_for(w ? 5ms : 50ms) == std::future_status::ready) return std::nullopt;
             const auto waited = Steady::now() - start;
             if (w) {
                 if (!shown && waited >= options.waitingShownAfter) {
@@ -119,14 +141,14 @@ struct ThreadedSpreadsheetHost::Core {
                     w->waitingBegins();
                 }
                 w->pump();
-                if (result.wait_for(0ms) == std::future_status::ready) return;
-                if (w->abandoned()) giveUp(seq, "the spreadsheet call was given up");
+                if (result.wait_for(0ms) == std::future_status::ready) return std::nullopt;
+                if (w->abandoned()) return GivenUp{"the spreadsheet call was given up"};
             }
             if (waited >= options.callBound) {
                 const auto seconds =
                     std::chrono::duration_cast<std::chrono::seconds>(options.callBound).count();
-                giveUp(seq, "the spreadsheet did not answer within " + std::to_string(seconds) + " s",
-                       seconds);
+                return GivenUp{"the spreadsheet did not answer within " + std::to_string(seconds) + " s",
+                               seconds};
             }
         }
     }
@@ -136,12 +158,9 @@ struct ThreadedSpreadsheetHost::Core {
     template <class F>
     std::invoke_result_t<F&> run(F f) {
         using R = std::invoke_result_t<F&>;
-        if (pending) throw SpreadsheetError("another spreadsheet call is pending");
-        if (stuck()) {
-            const std::string reason = stuckReason + "; it has not answered since";
-            if (stuckBoundSeconds > 0) throw SpreadsheetNoAnswerError(reason, stuckBoundSeconds);
-            throw SpreadsheetError(reason);
-        }
+        if (pending)
+            throw SpreadsheetError("another spreadsheet call is pending", SpreadsheetReason::CallPending);
+        if (stuck()) refuseWhileStuck();
         auto task = std::make_shared<std::packaged_task<R()>>(std::move(f));
         std::future<R> result = task->get_future();
         const std::uint64_t seq = ++nextSeq;
@@ -149,8 +168,9 @@ struct ThreadedSpreadsheetHost::Core {
                 (*task)();
                 if (auto o = owner.lock()) o->doneSeq.store(seq);
             }))
-            throw SpreadsheetError("the spreadsheet connection has ended");
-        await(result, seq);
+            throw SpreadsheetError("the spreadsheet connection has ended",
+                                   SpreadsheetReason::ConnectionEnded);
+        if (std::optional<GivenUp> failed = await(result)) giveUp(seq, std::move(*failed));
         return result.get();
     }
 };

@@ -36,13 +36,13 @@ void TFrmMainBig::RefreshUSBCount() {
     ui_->LblUSB->setText(QString::number(n));
     ui_->LblHdrUSB->setText(n == 1 ? ui_->LblTxtUSBDevice->text() : ui_->LblTxtUSBDevices->text());
     // Without a receiver, a running service that keeps it to itself is
-    // named (as the data module names it when a radio device is added).
-    // Language block: _
-    const QString mdm = receivers == 0 && d.MdmServiceRunning
-                            ? QStringLiteral(" (") +
-                                  QString::fromStdString(d.Translator().Translate("~Dienst ", "_")) +
-                                  QStringLiteral("\"MDM Service\" beenden )")
-                            : QString();
+    // named (as the data module names it when a radio device is added), in
+    // one translated text: a fragment glued to a literal would leave the
+    // rest in German.
+    const QString mdm =
+        receivers == 0 && d.MdmServiceRunning
+            ? QStringLiteral(" (") + ui_->LblTxtMdmServiveRunning->text() + QStringLiteral(")")
+            : QString();
     const QString hint = QStringLiteral("%1 FTDI\n%2 Tarvoplug\n%3 Wexelplug%4\n%5 FM2\n%6 Steute")
                              .arg(d.KnownFTDeviceCount)
                              .arg(ant)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -66,8 +67,12 @@ class StallingOffice final : public SpreadsheetHost {
     }
     void pause() {
         std::unique_lock lock(mutex_);
+        holding_ = stalled_;
         released_.wait_for(lock, 30s, [&] { return !stalled_; });
+        holding_ = false;
     }
+    // A call is held (stalled) right now.
+    bool holding() const { return holding_; }
 
     FakeSpreadsheet fake;
 
@@ -75,6 +80,7 @@ class StallingOffice final : public SpreadsheetHost {
     std::mutex mutex_;
     std::condition_variable released_;
     bool stalled_ = false;
+    std::atomic<bool> holding_{false};
 };
 
 // The windows' side of a pending call: runs what a test gives it, as the
@@ -85,9 +91,11 @@ class EventWait final : public SpreadsheetWait {
     void pump() override {
         if (auto f = std::exchange(event, nullptr)) f();
     }
-    bool abandoned() override { return false; }
+    bool abandoned() override { return abandonWhen && abandonWhen(); }
     void waitingEnds() override {}
     std::function<void()> event;
+    // When the operator gives the call up (the wait's cancel).
+    std::function<bool()> abandonWhen;
 };
 
 // The output works for the program's data module: its settings, its texts
@@ -317,6 +325,44 @@ TEST_F(ExcelOutputGivenUpTest, AGivenUpWriteIsSettledBeforeTheNextValuesCellIsCh
     ASSERT_EQ(SendQuick(0, "3.5"), kXlsDelivered);
     EXPECT_EQ(Cell(7, 2), CellValue(99.0));
     EXPECT_EQ(Cell(8, 2), CellValue(3.5));
+}
+
+// A call the operator gave up, and a value that comes while that call still
+// holds the application, say why in the operator's language: the host's own
+// refusals are no English words after a translated prefix.
+TEST_F(ExcelOutputWaitTest, AGivenUpCallIsSaidInTheOperatorsLanguage) {
+    struct Case {
+        const char* language;
+        const char* givenUp;
+        const char* since;
+    };
+    for (const Case& c :
+         {Case{"English",
+               "Excel? the list of open workbooks cannot be read: the spreadsheet call was given up",
+               "Excel? the spreadsheet call was given up; it has not answered since"},
+          Case{"Deutsch",
+               "Excel? die Liste der offenen Arbeitsmappen kann nicht gelesen werden: der Aufruf der "
+               "Tabellenkalkulation wurde abgebrochen",
+               "Excel? der Aufruf der Tabellenkalkulation wurde abgebrochen; sie hat seitdem nicht "
+               "geantwortet"}}) {
+        SCOPED_TRACE(c.language);
+        shipped.engine.LngName = c.language;
+        d->Translate();
+        office->stall(true);
+        // Given up once the application holds it.
+        wait.abandonWhen = [&] { return office->holding(); };
+        EXPECT_NE(Send(0, "1.25"), kXlsDelivered);
+        EXPECT_EQ(devices.At(0).GetErrorTxt(), c.givenUp);
+        // The next value connects again and is refused while that call
+        // holds the application.
+        wait.abandonWhen = nullptr;
+        EXPECT_NE(Send(0, "1.5"), kXlsDelivered);
+        EXPECT_EQ(devices.At(0).GetErrorTxt(), c.since);
+        office->stall(false);
+        // The call given up ends before the next case asks again.
+        for (int i = 0; i < 500 && threaded.stuck(); ++i) std::this_thread::sleep_for(10ms);
+        ASSERT_FALSE(threaded.stuck());
+    }
 }
 
 }  // namespace

@@ -187,6 +187,34 @@ TEST_F(ThreadedSpreadsheetHostTest, ACallMadeWhileAnotherIsPendingFailsAtOnce) {
     EXPECT_EQ(office->connects(), 1);
 }
 
+// A call given up by its bound before it showed as waiting (no wait set, or
+// a bound shorter than the display's delay) leaves the host free: once the
+// application answers again, the next call is made, not refused as pending.
+TEST(ThreadedSpreadsheetHostBound, ACallGivenUpBeforeItShowedAsWaitingLeavesTheHostFree) {
+    for (const bool withWait : {false, true}) {
+        SCOPED_TRACE(withWait ? "a wait whose display comes later" : "no wait");
+        auto office = std::make_shared<StallingSpreadsheet>();
+        RecordingWait wait;
+        ThreadedSpreadsheetHost host{
+            office,
+            ThreadedSpreadsheetOptions{.callBound = 100ms, .waitingShownAfter = 60s, .stopBound = 200ms}};
+        if (withWait) host.setWait(&wait);
+        office->stall();
+        EXPECT_THROW((void)host.connect(), SpreadsheetError);
+        EXPECT_FALSE(host.callPending());
+        office->release();
+        const auto deadline = Steady::now() + 10s;
+        while (host.stuck() && Steady::now() < deadline) std::this_thread::sleep_for(5ms);
+        ASSERT_FALSE(host.stuck());
+        try {
+            EXPECT_EQ(host.connect().app->workbookCount(), 0);
+        } catch (const SpreadsheetError& e) {
+            ADD_FAILURE() << e.what();
+        }
+        EXPECT_EQ(wait.begins, 0);
+    }
+}
+
 TEST(ThreadedSpreadsheetHostEnd, TheHostEndsWithinItsBoundWhileTheApplicationHangs) {
     auto office = std::make_shared<StallingSpreadsheet>();
     office->stall();

@@ -3,6 +3,9 @@
 // as a full undo, the bounded wait for the worker, the parts' calls.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -15,6 +18,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -536,6 +541,52 @@ TEST_F(EditDeviceDialogTest, ShownInTheOperatorsLanguage) {
     env.boxes = &boxes;
     env.lang = &multiLang;
     ShowEditDevice(td, ant, env);
+}
+
+// The dialog's help page lists as tabs only what the dialog shows as tabs,
+// in each shipped language.
+TEST_F(EditDeviceDialogTest, TheHelpPageNamesOnlyTheDialogsTabs) {
+    LanguageFolders folders;
+    folders.copyShipped("Deutsch");
+    folders.copyShipped("English");
+    tLanguageEngine engine(folders.places());
+    TMultiLang multiLang(engine);
+    multiLang.DoInit();
+    TD& td = MakeStation();
+    const int gauge = rs232Gauge();
+    for (const auto& [language, page] : {std::pair{"English", "help/Quorix_EN/66304.html"},
+                                         std::pair{"Deutsch", "help/Quorix_DE/66304.html"}}) {
+        SCOPED_TRACE(language);
+        engine.LngName = language;
+        std::ifstream in(std::string(QUORIX_SOURCE_DIR) + "/" + page);
+        ASSERT_TRUE(in) << page;
+        const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // The names in bold that open the items of the list after the
+        // heading of the tabs.
+        const std::size_t list = html.find("<ul>", html.find("<h2>"));
+        ASSERT_NE(list, std::string::npos);
+        const std::string items = html.substr(list, html.find("</ul>", list) - list);
+        QStringList named;
+        for (std::size_t at = items.find("<li><b>"); at != std::string::npos;
+             at = items.find("<li><b>", at + 1)) {
+            const std::size_t from = at + 7;
+            named << QString::fromStdString(items.substr(from, items.find("</b>", from) - from));
+        }
+        ASSERT_FALSE(named.isEmpty());
+        QStringList tabs;
+        whenShown<TFrmEditDevice>([&](TFrmEditDevice& f) {
+            for (int i = 0; i < f.ui().PageCtrl->count(); ++i)
+                tabs << f.ui().PageCtrl->tabText(i).remove('&');
+            f.reject();
+        });
+        EditDeviceEnv env;
+        env.boxes = &boxes;
+        env.lang = &multiLang;
+        ShowEditDevice(td, gauge, env);
+        for (const QString& name : named)
+            EXPECT_TRUE(tabs.contains(name))
+                << name.toStdString() << " is no tab of " << tabs.join(", ").toStdString();
+    }
 }
 
 // Start/stop by button and the keyboard target exclude each other while the

@@ -564,24 +564,38 @@ TEST_F(DeviceListMenuTest, TheLanguageItemChangesTheLanguageAndTheReadme) {
 }
 
 // The USB count's hint names the kinds; without a blue-DAT receiver it
-// names the service that keeps one to itself, when that runs.
+// names the service that keeps one to itself, when that runs, wholly in the
+// operator's language.
 TEST_F(DeviceListMenuTest, TheUsbHintNamesTheServiceThatKeepsTheReceiver) {
     bus.plug("FT000001", "Opto");
-    auto d = makeD();
-    TFrmMainBig w;
-    w.FormCreate();
-    w.GetDevices();
-    auto* count = w.findChild<QLabel*>(QStringLiteral("LblUSB"));
-    ASSERT_NE(count, nullptr);
-    EXPECT_EQ(count->text(), QStringLiteral("1"));
-    EXPECT_TRUE(count->toolTip().startsWith(QStringLiteral("1 FTDI\n0 Tarvoplug\n0 Wexelplug\n")));
-    EXPECT_EQ(count->toolTip().indexOf(QStringLiteral("MDM Service")), -1);
-    d->MdmServiceRunning = true;
-    w.RefreshUSBCount();
-    EXPECT_NE(count->toolTip().indexOf(QStringLiteral("0 Wexelplug (")), -1)
-        << count->toolTip().toStdString();
-    EXPECT_NE(count->toolTip().indexOf(QStringLiteral("\"MDM Service\" beenden )\n0 FM2")), -1);
-    d->ClearDevices();
+    for (const auto& [language, service] :
+         {std::pair{"Deutsch", "0 Wexelplug (Dienst \"MDM Service\" beenden)\n0 FM2"},
+          std::pair{"English", "0 Wexelplug (Stop the service \"MDM Service\")\n0 FM2"}}) {
+        SCOPED_TRACE(language);
+        test::LanguageFolders folders;
+        folders.copyShipped("Deutsch");
+        folders.copyShipped("English");
+        tPgIniFile ini(folders.iniName());
+        ini.WriteString("DEFAULT", "LANGUAGE", language);
+        ASSERT_TRUE(ini.FlushBuffer());
+        tLanguageEngine engine(folders.places());
+        TMultiLang multiLang(engine);
+        multiLang.DoInit();
+        auto d = makeD();
+        TFrmMainBig w;
+        w.setMultiLang(&multiLang);
+        w.FormCreate();
+        w.GetDevices();
+        auto* count = w.findChild<QLabel*>(QStringLiteral("LblUSB"));
+        ASSERT_NE(count, nullptr);
+        EXPECT_EQ(count->text(), QStringLiteral("1"));
+        EXPECT_TRUE(count->toolTip().startsWith(QStringLiteral("1 FTDI\n0 Tarvoplug\n0 Wexelplug\n")));
+        EXPECT_EQ(count->toolTip().indexOf(QStringLiteral("MDM Service")), -1);
+        d->MdmServiceRunning = true;
+        w.RefreshUSBCount();
+        EXPECT_NE(count->toolTip().indexOf(QString::fromUtf8(service)), -1) << count->toolTip().toStdString();
+        d->ClearDevices();
+    }
 }
 
 // The diagnostic item shows only when the program says so, and shows the

@@ -295,7 +295,7 @@ TEST_F(BlueDatDeviceSet, WithoutLibraryOrReceiverTheDevicesStayClosed) {
         EXPECT_EQ(d->LastCreateError, "Kein blueDAT-Empfänger gefunden!");
         d->MdmServiceRunning = true;
         EXPECT_FALSE(d->CreateNewBlueDatDevice());
-        EXPECT_EQ(d->LastCreateError, "Kein blueDAT-Empfänger gefunden!\n\rDienst \"MDM Service\" beenden ");
+        EXPECT_EQ(d->LastCreateError, "Kein blueDAT-Empfänger gefunden!\n\rDienst \"MDM Service\" beenden");
         EXPECT_EQ(d->LstDevices.Count(), 2);
     }
 }
