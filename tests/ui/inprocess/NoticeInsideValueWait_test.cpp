@@ -24,6 +24,7 @@
 #include "sim/spreadsheet/FakeSpreadsheet.h"
 #include "tests/support/PtyStation.h"
 #include "tests/support/StationMainWindow.h"
+#include "tests/support/StoppedOffice.h"
 #include "ui/devicelist/TFrmMainBig.h"
 #include "ui/mainwindow/SpreadsheetWaitPump.h"
 #include "ui/runtime/WaitGate.h"
@@ -35,31 +36,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kRequestKey = 1;
-
-// The spreadsheet application, not answering connect() until released.
-class StoppedOffice final : public SpreadsheetHost {
-  public:
-    SpreadsheetConnection connect() override {
-        {
-            std::unique_lock lock(mutex_);
-            released_.wait(lock, [&] { return !stopped_; });
-        }
-        return fake_.connect();
-    }
-    void stop(bool on) {
-        {
-            std::lock_guard lock(mutex_);
-            stopped_ = on;
-        }
-        released_.notify_all();
-    }
-
-  private:
-    FakeSpreadsheet fake_;
-    std::mutex mutex_;
-    std::condition_variable released_;
-    bool stopped_ = false;
-};
 
 // The message box on screen that runs no loop of its own.
 QMessageBox* shownNotice() {
