@@ -30,6 +30,9 @@ class XInputKeySource final : public KeyEventSource {
     // without Caps Lock and Num Lock), made by the reader thread; stop()
     // releases them.
     void takeKeys(std::vector<std::uint16_t> vks, Refused refused) override;
+    // Also waits (at most kHeldKeyBound) while a taken key is held down:
+    // its grab is active then, and a keystroke would go to the grab instead
+    // of the focused application.
     void lendKey(std::uint32_t keycode) override;
 
     // Test tooling: called on the reader thread while the source holds its
@@ -42,8 +45,9 @@ class XInputKeySource final : public KeyEventSource {
   private:
     struct Connection;
     void run();
-    void applyTakenKeys();                     // reader thread
-    void takeBackLent(std::uint32_t keycode);  // reader thread
+    void applyTakenKeys();                               // reader thread
+    void takeBackLent(std::uint32_t keycode);            // reader thread
+    void noteHeld(std::uint32_t keycode, bool pressed);  // reader thread
 
     std::string displayName_;
     std::unique_ptr<Connection> connection_;
@@ -56,6 +60,7 @@ class XInputKeySource final : public KeyEventSource {
     Refused refused_;                     // takeMutex_
     std::set<std::uint32_t> takenCodes_;  // takeMutex_: what the reader holds
     std::set<std::uint32_t> lent_;        // takeMutex_: given back until released
+    std::set<std::uint32_t> held_;        // takeMutex_: taken keys pressed, not yet released
     std::uint64_t lendRequested_ = 0;     // takeMutex_
     std::uint64_t lendApplied_ = 0;       // takeMutex_
     std::uint64_t takeRequested_ = 0;     // takeMutex_: takeKeys calls

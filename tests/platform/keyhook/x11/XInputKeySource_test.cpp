@@ -133,5 +133,61 @@ TEST_F(XInputKeySourceTest, AKeyTypedByTheProgramWhileTheTakeIsPendingReachesThe
     EXPECT_TRUE(typed);
 }
 
+// The operator still holds the request key when its value is typed (the
+// gauge answers faster than a key is let go): the taken key's grab is active
+// then, and a keystroke would go to it. The program's keystroke waits for
+// the release and reaches the focused window whole.
+TEST_F(XInputKeySourceTest, AKeyTypedByTheProgramWhileATakenKeyIsHeldReachesTheFocusedWindow) {
+    x11test::TypingTarget target(display());
+    ASSERT_TRUE(target.ok());
+    const KeyCode f5 = XKeysymToKeycode(typist_, XK_F5);
+    const KeyCode one = XKeysymToKeycode(typist_, XK_1);
+    ASSERT_TRUE(start());
+    source_.takeKeys({kVkF5}, {});
+    // Lending a key waits for a take asked for and not yet made: F5 is
+    // taken when this returns.
+    source_.lendKey(XKeysymToKeycode(typist_, XK_a));
+
+    XTestFakeKeyEvent(typist_, f5, True, CurrentTime);
+    XSync(typist_, False);
+    {
+        std::unique_lock lock(mutex_);
+        ASSERT_TRUE(changed_.wait_for(lock, std::chrono::seconds(10), [&] {
+            for (const SeenKey& k : seen_)
+                if (k.vk == kVkF5 && k.pressed) return true;
+            return false;
+        }));
+    }
+    // The program's keyboard output, on a connection of its own and its
+    // own thread: the press announced, then injected.
+    std::mutex doneMutex;
+    std::condition_variable doneChanged;
+    bool done = false;
+    std::thread program([&] {
+        Display* own = XOpenDisplay(display().c_str());
+        if (own != nullptr) {
+            source_.lendKey(one);
+            XTestFakeKeyEvent(own, one, True, CurrentTime);
+            XTestFakeKeyEvent(own, one, False, CurrentTime);
+            XSync(own, False);
+            XCloseDisplay(own);
+        }
+        std::lock_guard lock(doneMutex);
+        done = true;
+        doneChanged.notify_all();
+    });
+    {
+        // F5 is let go once the keystroke is out, or after a moment while
+        // it waits for the release.
+        std::unique_lock lock(doneMutex);
+        doneChanged.wait_for(lock, std::chrono::milliseconds(300), [&] { return done; });
+    }
+    XTestFakeKeyEvent(typist_, f5, False, CurrentTime);
+    XSync(typist_, False);
+    program.join();
+    EXPECT_EQ(target.readKeys(1, 5000), (std::vector<KeySym>{XK_1}))
+        << "the keystroke went to the held key's grab";
+}
+
 }  // namespace
 }  // namespace quorix
