@@ -22,6 +22,7 @@
 #include "foundation/NewIniFile.h"
 #include "tests/foundation/TempDir.h"
 #include "tests/platform/x11support/XvfbServer.h"
+#include "tests/support/MachineLock.h"
 #include "tests/ui/installed/ChildProcess.h"
 #include "tests/ui/installed/TypingWindow.h"
 #include "tests/ui/installed/WindowCloseRequest.h"
@@ -721,6 +722,13 @@ std::vector<pid_t> programsOffice(const std::string& home) {
     return out;
 }
 
+// Whether a process listens on the local socket at `path`. A socket file
+// its office left behind when it was killed is listed nowhere.
+bool pipeIsServed(const std::string& path) {
+    const std::string listed = readProcFile("/proc/net/unix");
+    return listed.find(' ' + path + '\n') != std::string::npos;
+}
+
 // A value waiting for an office that has stopped answering: the gauge at
 // COM1 writes to a workbook on F5; the office is stopped (its processes,
 // SIGSTOP) after it has taken a value, and F5 is pressed again.
@@ -731,6 +739,18 @@ class StoppedOfficeTest : public InstalledStationTest {
         if (IsSkipped()) return;
         if (std::string(QUORIX_XDOTOOL).empty()) GTEST_SKIP() << "no xdotool to press the request key with";
         if (!fs::exists("/usr/bin/soffice")) GTEST_SKIP() << "no office program to write the values to";
+        // The program's office listens on a pipe named for the user alone,
+        // the same for every home: two of these tests side by side (another
+        // checkout's, too) would each reach the other's office, take a
+        // killed one for none and start another, or wait on the other's
+        // stopped one. One at a time on the machine, then, and only once
+        // no office of an earlier run is left on the pipe.
+        officePipe_ =
+            std::make_unique<MachineLock>("office-pipe-" + std::to_string(::getuid()) + "-quorix", 180s);
+        ASSERT_TRUE(officePipe_->held()) << "another test kept the office pipe for 3 minutes";
+        const std::string pipe = "/tmp/OSL_PIPE_" + std::to_string(::getuid()) + "_quorix";
+        ASSERT_TRUE(pollUntil([&] { return !pipeIsServed(pipe); }, 60s))
+            << "an office of another run still listens on " << pipe;
     }
     // Whatever becomes of the test, the office goes with it.
     void TearDown() override {
@@ -812,6 +832,8 @@ class StoppedOfficeTest : public InstalledStationTest {
     }
 
     static constexpr const char* kMainWindow = "^ Quorix Professional$";
+    // Held until the program and its office are gone: declared first.
+    std::unique_ptr<MachineLock> officePipe_;
     std::unique_ptr<ChildProcess> gauges;
     std::unique_ptr<ChildProcess> program;
     std::vector<pid_t> office;
