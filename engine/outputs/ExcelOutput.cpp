@@ -163,10 +163,15 @@ std::string tExcelOutput::Shown(const std::exception& e) const {
             case SpreadsheetReason::GivenUpNoAnswerSince:
                 return settings_.StrXlsGivenUpSince;
             default:
-                if (refused != nullptr &&
-                    !settings_.StrXlsReason[static_cast<std::size_t>(refused->reason())].empty())
-                    return WithDetails(settings_.StrXlsReason[static_cast<std::size_t>(refused->reason())],
-                                       refused->details());
+                if (refused == nullptr) break;
+                if (const std::string& text =
+                        settings_.StrXlsReason[static_cast<std::size_t>(refused->reason())];
+                    !text.empty()) {
+                    // The operator reads it translated; the log keeps the
+                    // English words and what the office said.
+                    Log(-1, std::string("Spreadsheet: ") + e.what());
+                    return WithDetails(text, refused->details());
+                }
                 break;
         }
         return e.what();
