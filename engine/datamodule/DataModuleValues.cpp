@@ -62,6 +62,7 @@ tExcelSettings tDataModuleExcelHost::ExcelSettings() const {
     s.StrXlsEnded = d_.Texts.StrXlsEnded;
     s.StrXlsGivenUp = d_.Texts.StrXlsGivenUp;
     s.StrXlsGivenUpSince = d_.Texts.StrXlsGivenUpSince;
+    s.StrXlsReason = d_.Texts.StrXlsReason;
     s.Generation = d_.Generation();
     return s;
 }

@@ -14,6 +14,7 @@
 #include "foundation/NewIniFile.h"
 #include "foundation/PathResolver.h"
 #include "foundation/PgIniFile.h"
+#include "links/serial/ComPortMapFile.h"
 
 namespace quorix {
 
@@ -88,7 +89,8 @@ bool TD::SaveQzcToIni(bool tmp, bool replace) {
     // answered then) would put devices without their station settings in
     // place of the stored ones.
     if (building_) {
-        reportSaveFailure(path, "the device set is being built");
+        reportSaveFailure(path, "the device set is being built", false,
+                          translator_->Translate("~die Geräte werden gerade aufgebaut", "_"));
         return false;
     }
     auto ini = OpenStation(path, env_.readOnly);
@@ -100,7 +102,7 @@ bool TD::SaveQzcToIni(bool tmp, bool replace) {
     }
     if (!ini) {
         if (tmp) holdUnsavedTmp();
-        reportSaveFailure(path, "not readable", tmp);
+        reportSaveFailure(path, "not readable", tmp, translator_->Translate("~nicht lesbar", "_"));
         return false;
     }
     if (tmp || replace) {
@@ -154,11 +156,12 @@ void TD::writeStation(tPgIniFile& ini) const {
     for (const auto& link : LstBThComDevices) link->SaveToIni(ini);
 }
 
-void TD::reportSaveFailure(const std::string& path, const std::string& why, bool keptInMemory) {
+void TD::reportSaveFailure(const std::string& path, const std::string& why, bool keptInMemory,
+                           const std::string& shownWhy) {
     FrmDiag().AddLog("File not written: " + path + ": " + why +
                      (keptInMemory ? "; the running configuration is kept for the next build" : ""));
     if (env_.messageBoxes == nullptr) return;
-    std::string text = SaveFailureText(path, why);
+    std::string text = SaveFailureText(path, shownWhy.empty() ? why : shownWhy);
     // The operator must know that the devices are set up again as they
     // run now, though the file on disk is older.
     if (keptInMemory)
@@ -175,6 +178,22 @@ void TD::ShowOperatorMessage(const std::string& text) {
 
 std::string TD::SaveFailureText(const std::string& path, const std::string& why) const {
     return translator_->Translate("~Datei nicht gespeichert!", "_") + "\n" + path + "\n" + why;
+}
+
+std::string TD::SaveFailureText(const std::string& path, const ComPortMapRefusal& why) const {
+    using Kind = ComPortMapRefusal::Kind;
+    const auto tr = [this](std::string_view source) { return translator_->Translate(source, "_"); };
+    switch (why.kind) {
+        case Kind::NoSuchComNumber:
+            return SaveFailureText(path, tr("~Keine gültige COM-Nummer:") + " " + why.detail);
+        case Kind::NotAbsolutePath:
+            return SaveFailureText(path, tr("~Kein absoluter Pfad:") + " " + why.detail);
+        case Kind::NoComNumberFree:
+            return SaveFailureText(path, tr("~Keine COM-Nummer ist frei"));
+        case Kind::FileError:
+            break;
+    }
+    return SaveFailureText(path, why.text);
 }
 
 void TD::LoadShowComFromIni() {

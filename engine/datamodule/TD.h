@@ -22,35 +22,36 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/devicelinks/BThComDevice.h"
 #include "engine/box/BoxSet.h"
-#include "engine/devicelinks/ComPortList.h"
-#include "engine/settings/CommandLineFlags.h"
+#include "engine/catalogue/DeviceCatalogue.h"
+#include "engine/catalogue/DeviceParsIni.h"
 #include "engine/cycle/ControlTimer.h"
 #include "engine/datamodule/DataModuleParts.h"
-#include "engine/catalogue/DeviceCatalogue.h"
 #include "engine/device/DeviceContext.h"
-#include "engine/devicelinks/DeviceLinkOps.h"
 #include "engine/device/DeviceList.h"
+#include "engine/device/FairnessGate.h"
+#include "engine/devicelinks/BThComDevice.h"
+#include "engine/devicelinks/ComPortList.h"
+#include "engine/devicelinks/DeviceLinkOps.h"
+#include "engine/devicelinks/RS232Device.h"
+#include "engine/dispatch/HookBinding.h"
 #include "engine/params/DeviceParamsExchange.h"
 #include "engine/params/DeviceParamsStore.h"
-#include "engine/catalogue/DeviceParsIni.h"
+#include "engine/radio/RadioEvents.h"
+#include "engine/settings/CommandLineFlags.h"
+#include "engine/settings/HelpOpener.h"
+#include "engine/settings/InstallSettings.h"
+#include "engine/settings/ProgramSettings.h"
+#include "engine/settings/TranslatedTexts.h"
+#include "engine/settings/Translator.h"
 #include "engine/workers/DeviceStartStop.h"
 #include "engine/workers/DeviceWorkEnv.h"
 #include "engine/workers/DeviceWorkers.h"
-#include "engine/device/FairnessGate.h"
-#include "engine/settings/HelpOpener.h"
-#include "engine/dispatch/HookBinding.h"
-#include "engine/settings/InstallSettings.h"
-#include "engine/settings/ProgramSettings.h"
-#include "engine/devicelinks/RS232Device.h"
-#include "engine/radio/RadioEvents.h"
-#include "engine/settings/TranslatedTexts.h"
-#include "engine/settings/Translator.h"
 #include "foundation/Clock.h"
 #include "foundation/ExeVersion.h"
 #include "foundation/KeyboardEmulation.h"
 #include "foundation/MainLoop.h"
+#include "foundation/MessageBoxes.h"
 #include "foundation/MessagePoster.h"
 #include "foundation/SystemInfo.h"
 #include "links/ant/AntDevice.h"
@@ -61,7 +62,6 @@
 #include "links/fm2/FM2Transceiver.h"
 #include "links/ftdi/FtDeviceList.h"
 #include "links/steute/SteuteDevice.h"
-#include "foundation/MessageBoxes.h"
 #include "platform/serial/SerialDevicesPresent.h"
 
 namespace quorix {
@@ -142,6 +142,7 @@ struct tDataModuleEnv {
 };
 
 class tPgIniFile;
+struct ComPortMapRefusal;
 class tDataModuleBoxHost;
 class tDataModuleExcelHost;
 class tDataModuleRadioHost;
@@ -205,6 +206,9 @@ class TD final : public tDeviceContext {
     // station files, the program INI, PORTS.INI): the translated notice,
     // the file and the reason, one per line.
     std::string SaveFailureText(const std::string& path, const std::string& why) const;
+    // The same for PORTS.INI: its reasons of our own in the operator's
+    // language.
+    std::string SaveFailureText(const std::string& path, const ComPortMapRefusal& why) const;
     // Tells the operator a translated text in a message box, and logs it;
     // without message boxes (command-line modes) it is only logged.
     void ShowOperatorMessage(const std::string& text);
@@ -501,7 +505,10 @@ class TD final : public tDeviceContext {
     // Tells the operator that a file could not be written; with
     // `keptInMemory` also that the next build sets the devices up from the
     // running configuration.
-    void reportSaveFailure(const std::string& path, const std::string& why, bool keptInMemory = false);
+    // `why` is for the log; `shownWhy` (when given) is the same reason in
+    // the operator's language, for a reason of our own.
+    void reportSaveFailure(const std::string& path, const std::string& why, bool keptInMemory = false,
+                           const std::string& shownWhy = {});
     // What a station file holds of the running configuration.
     void writeStation(tPgIniFile& ini) const;
     // Keeps the running configuration for the next build when the

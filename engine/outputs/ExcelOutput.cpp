@@ -135,6 +135,20 @@ void tExcelOutput::PostDeviceError(tDevice& device, int devIdx, const std::strin
     Post(WM_ERRORMSG, kErrExcel, devIdx, text);
 }
 
+namespace {
+
+// `text` with "%1", "%2", ... replaced by the details in turn.
+std::string WithDetails(std::string text, const std::vector<std::string>& details) {
+    for (std::size_t i = details.size(); i-- > 0;) {
+        const std::string mark = "%" + std::to_string(i + 1);
+        if (const auto at = text.find(mark); at != std::string::npos)
+            text.replace(at, mark.size(), details[i]);
+    }
+    return text;
+}
+
+}  // namespace
+
 std::string tExcelOutput::Shown(const std::exception& e) const {
     const auto* noAnswer = dynamic_cast<const SpreadsheetNoAnswerError*>(&e);
     if (noAnswer == nullptr) {
@@ -148,7 +162,16 @@ std::string tExcelOutput::Shown(const std::exception& e) const {
                 return settings_.StrXlsGivenUp;
             case SpreadsheetReason::GivenUpNoAnswerSince:
                 return settings_.StrXlsGivenUpSince;
-            case SpreadsheetReason::Other:
+            default:
+                if (refused == nullptr) break;
+                if (const std::string& text =
+                        settings_.StrXlsReason[static_cast<std::size_t>(refused->reason())];
+                    !text.empty()) {
+                    // The operator reads it translated; the log keeps the
+                    // English words and what the office said.
+                    Log(-1, std::string("Spreadsheet: ") + e.what());
+                    return WithDetails(text, refused->details());
+                }
                 break;
         }
         return e.what();
@@ -188,10 +211,11 @@ bool tExcelOutput::ConnectExcel(tDevice* device, int devIdx) {
             reason = Shown(e);
             failedStartTick_ = clock_.nowMs();
             failedStartReason_ = reason;
+            Log(devIdx, std::string("CreateOleObject FAILS: ") + e.what());
         } catch (const std::exception& e) {
             reason = Shown(e);
+            Log(devIdx, std::string("CreateOleObject FAILS: ") + e.what());
         }
-        Log(devIdx, "CreateOleObject FAILS: " + reason);
     }
     excelAppl_.reset();
     if (device) {

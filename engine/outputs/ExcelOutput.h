@@ -24,6 +24,7 @@
 // again. The value text is taken when the call begins, so nothing done
 // meanwhile changes what is written.
 
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -38,6 +39,7 @@
 #include "engine/catalogue/DeviceVocabulary.h"
 #include "engine/device/DeviceSet.h"
 #include "engine/outputs/SpreadsheetRoad.h"
+#include "engine/settings/TranslatedTexts.h"
 #include "foundation/Clock.h"
 #include "foundation/MessagePoster.h"
 #include "foundation/Ticks.h"
@@ -105,6 +107,8 @@ struct tExcelSettings : tAdditionalItems {
     std::string StrXlsGivenUp = "der Aufruf der Tabellenkalkulation wurde abgebrochen";
     std::string StrXlsGivenUpSince =
         "der Aufruf der Tabellenkalkulation wurde abgebrochen; sie hat seitdem nicht geantwortet";
+    // The office's refusals by their kind (tTranslatedTexts::StrXlsReason).
+    std::array<std::string, kSpreadsheetReasonCount> StrXlsReason = SourceLanguageTexts().StrXlsReason;
 
     // Stamped on every posted message.
     std::uint64_t Generation = 0;

@@ -2,6 +2,50 @@
 
 namespace quorix {
 
+namespace {
+
+// The source text of an office's refusal; null for the kinds with a text of
+// their own and for Other.
+const char* ReasonSource(SpreadsheetReason reason) {
+    switch (reason) {
+        case SpreadsheetReason::CallFailed:
+            return "~der Aufruf der Tabellenkalkulation ist fehlgeschlagen";
+        case SpreadsheetReason::BadSheetName:
+            return "~ungültiger Name für ein Tabellenblatt: %1";
+        case SpreadsheetReason::CellHasComment:
+            return "~die Zelle hat schon einen Kommentar";
+        case SpreadsheetReason::CellOutsideSheet:
+            return "~Zeile %1, Spalte %2 liegt außerhalb des Tabellenblatts";
+        case SpreadsheetReason::NoSuchSheet:
+            return "~es gibt kein Tabellenblatt %1";
+        case SpreadsheetReason::NoSuchWorkbook:
+            return "~es gibt keine Arbeitsmappe %1";
+        case SpreadsheetReason::WorkbookNeverSaved:
+            return "~die Arbeitsmappe wurde nie gespeichert";
+        case SpreadsheetReason::NoFormatForFileName:
+            return "~kein Tabellenformat für den Dateinamen %1";
+        case SpreadsheetReason::NotAWorkbook:
+            return "~%1 kann nicht als Arbeitsmappe geöffnet werden";
+        case SpreadsheetReason::BadFileName:
+            return "~kein verwendbarer Dateiname: %1";
+        case SpreadsheetReason::CannotRun:
+            return "~die Tabellenkalkulation %1 kann nicht gestartet werden";
+        case SpreadsheetReason::EndedDuringStart:
+            return "~die Tabellenkalkulation hat sich während des Starts beendet";
+        case SpreadsheetReason::NoAnswerAtStart:
+            return "~die Tabellenkalkulation hat beim Start nicht innerhalb von %1 s geantwortet";
+        case SpreadsheetReason::Other:
+        case SpreadsheetReason::CallPending:
+        case SpreadsheetReason::ConnectionEnded:
+        case SpreadsheetReason::GivenUp:
+        case SpreadsheetReason::GivenUpNoAnswerSince:
+            break;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void tTranslatedTexts::Translate(const tTranslator& translator) {
     auto tr = [&](std::string_view source) { return translator.Translate(source, "_"); };
     StrExcel = tr("~Excel");
@@ -39,6 +83,10 @@ void tTranslatedTexts::Translate(const tTranslator& translator) {
     StrXlsGivenUp = tr("~der Aufruf der Tabellenkalkulation wurde abgebrochen");
     StrXlsGivenUpSince =
         tr("~der Aufruf der Tabellenkalkulation wurde abgebrochen; sie hat seitdem nicht geantwortet");
+    for (std::size_t i = 0; i < StrXlsReason.size(); ++i) {
+        const char* source = ReasonSource(static_cast<SpreadsheetReason>(i));
+        StrXlsReason[i] = source != nullptr ? tr(source) : std::string();
+    }
     for (int i = kFirstRequestKey; i <= kLastRequestKey; ++i) {
         const tTasteDef& key = TastenDefTable[static_cast<std::size_t>(i)];
         TastenCaption[static_cast<std::size_t>(i)] = key.IsSourceText() ? tr(key.s) : std::string(key.s);

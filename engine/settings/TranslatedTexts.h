@@ -9,6 +9,7 @@
 
 #include "engine/device/RequestKeys.h"
 #include "engine/settings/Translator.h"
+#include "platform/spreadsheet/SpreadsheetError.h"
 
 namespace quorix {
 
@@ -35,6 +36,9 @@ struct tTranslatedTexts {
     // answer; the connection has ended; a call was given up; a call given
     // up has not been answered since.
     std::string StrXlsCallPending, StrXlsEnded, StrXlsGivenUp, StrXlsGivenUpSince;
+    // The office's refusals by their kind; "%1", "%2" stand for the
+    // failure's details. Empty for the kinds said above and for Other.
+    std::array<std::string, kSpreadsheetReasonCount> StrXlsReason;
     // Request-key captions by key index (entry 0 unused); the source texts
     // among them are translated.
     std::array<std::string, kLastRequestKey + 1> TastenCaption;

@@ -64,19 +64,22 @@ bool ReloadComPortMap(const std::string& dataDir) {
     return false;
 }
 
-bool WriteComPortEntry(const std::string& dataDir, int com, std::string_view path, std::string* why) {
+bool WriteComPortEntry(const std::string& dataDir, int com, std::string_view path, ComPortMapRefusal* why) {
     return WriteComPortEntries(dataDir, {{com, std::string(path)}}, why);
 }
 
 bool WriteComPortEntries(const std::string& dataDir, const std::map<int, std::string>& entries,
-                         std::string* why) {
-    const auto fail = [why](std::string reason) {
-        if (why) *why = std::move(reason);
+                         ComPortMapRefusal* why) {
+    using Kind = ComPortMapRefusal::Kind;
+    const auto fail = [why](std::string reason, Kind kind = Kind::FileError, std::string detail = {}) {
+        if (why) *why = {kind, std::move(detail), std::move(reason)};
         return false;
     };
     for (const auto& [com, path] : entries) {
-        if (com < 1 || com > ComPortMap::kMaxComNumber) return fail("no COM number " + std::to_string(com));
-        if (!path.empty() && path.front() != '/') return fail("not an absolute path: " + path);
+        if (com < 1 || com > ComPortMap::kMaxComNumber)
+            return fail("no COM number " + std::to_string(com), Kind::NoSuchComNumber, std::to_string(com));
+        if (!path.empty() && path.front() != '/')
+            return fail("not an absolute path: " + path, Kind::NotAbsolutePath, path);
     }
     try {
         tPgIniFile ini(PortsIniPath(dataDir));
@@ -101,7 +104,7 @@ bool WriteComPortEntries(const std::string& dataDir, const std::map<int, std::st
 }
 
 std::optional<int> ComNumberForDevice(const std::string& dataDir, const std::string& path, int lowest,
-                                      std::string* why) {
+                                      ComPortMapRefusal* why) {
     ComPortMap& map = ComPortMap::global();
     if (const auto com = map.comOf(path)) return com;
     const auto taken = map.entries();
@@ -111,7 +114,7 @@ std::optional<int> ComNumberForDevice(const std::string& dataDir, const std::str
         ReloadComPortMap(dataDir);
         return com;
     }
-    if (why) *why = "no COM number is free";
+    if (why) *why = {ComPortMapRefusal::Kind::NoComNumberFree, {}, "no COM number is free"};
     return std::nullopt;
 }
 

@@ -12,6 +12,18 @@ namespace quorix {
 // PORTS.INI in the data folder tells which device each COM number stands
 // for: section [COM], keys "COM1" to "COM256", each a device path.
 
+// Why PORTS.INI was not written. This layer has no language: the reasons of
+// our own are said in the operator's language by their kind above it; `text`
+// is the English reason for the log (for a file that cannot be read or
+// written, the file's own error text, shown as it is).
+struct ComPortMapRefusal {
+    enum class Kind { FileError, NoSuchComNumber, NotAbsolutePath, NoComNumberFree };
+    Kind kind = Kind::FileError;
+    // The number or the path refused (empty for the other kinds).
+    std::string detail;
+    std::string text;
+};
+
 // The PORTS.INI of a folder (found ignoring case, "PORTS.INI" when absent).
 std::string PortsIniPath(const std::string& dataDir);
 
@@ -34,17 +46,17 @@ bool ReloadComPortMap(const std::string& dataDir);
 // no number is free or the file cannot be written; `why` (when given) then
 // says which, for the operator.
 std::optional<int> ComNumberForDevice(const std::string& dataDir, const std::string& path, int lowest = 3,
-                                      std::string* why = nullptr);
+                                      ComPortMapRefusal* why = nullptr);
 
 // Enters path as COM number com in the folder's PORTS.INI (an empty path
 // removes the entry). False for a number outside 1..256, a path that is not
 // absolute, or a file that cannot be read or written; `why` (when given)
 // then holds the reason.
 bool WriteComPortEntry(const std::string& dataDir, int com, std::string_view path,
-                       std::string* why = nullptr);
+                       ComPortMapRefusal* why = nullptr);
 // The same for several numbers in one write of the file: every entry is
 // written or none is (nothing when one of them is not valid).
 bool WriteComPortEntries(const std::string& dataDir, const std::map<int, std::string>& entries,
-                         std::string* why = nullptr);
+                         ComPortMapRefusal* why = nullptr);
 
 }  // namespace quorix

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quorix {
 
-// Failures the caller's own state explains (not the application's words):
-// the output says them in the operator's language by their kind; what() is
-// the English text for the log.
+// Why a spreadsheet call failed, so that the output can say it in the
+// operator's language by its kind (this layer has no language); what() is
+// the English text for the log. Other: the application's own words, shown
+// as they are.
 enum class SpreadsheetReason {
     Other,
     // A call of the same caller is still waiting for its answer.
@@ -18,19 +22,48 @@ enum class SpreadsheetReason {
     GivenUp,
     // A call given up earlier still holds the application.
     GivenUpNoAnswerSince,
+    // The office's refusals; the details name what was refused.
+    // The office refused a call (its own message is in what()).
+    CallFailed,
+    // A sheet name the office does not take (detail: the name).
+    BadSheetName,
+    CellHasComment,
+    // A cell outside the sheet (details: row, column).
+    CellOutsideSheet,
+    // No sheet or workbook of that number (detail: the number).
+    NoSuchSheet,
+    NoSuchWorkbook,
+    WorkbookNeverSaved,
+    // A file name without a spreadsheet format, a file that opens as no
+    // workbook, a path that is no usable file name (detail: the file).
+    NoFormatForFileName,
+    NotAWorkbook,
+    BadFileName,
+    // The office could not be started (detail: the program), ended during
+    // its start, did not answer within the start's bound (detail: seconds).
+    CannotRun,
+    EndedDuringStart,
+    NoAnswerAtStart,
 };
+// Number of reasons, for tables by reason.
+inline constexpr std::size_t kSpreadsheetReasonCount =
+    static_cast<std::size_t>(SpreadsheetReason::NoAnswerAtStart) + 1;
 
 // Any failure of a spreadsheet call: the application is gone, a workbook was
 // closed under us, a file cannot be opened, a cell is outside the sheet. The
 // output catches it where it happens, logs the text and releases its objects.
 class SpreadsheetError : public std::runtime_error {
   public:
-    explicit SpreadsheetError(const std::string& what, SpreadsheetReason reason = SpreadsheetReason::Other)
-        : std::runtime_error(what), reason_(reason) {}
+    explicit SpreadsheetError(const std::string& what, SpreadsheetReason reason = SpreadsheetReason::Other,
+                              std::vector<std::string> details = {})
+        : std::runtime_error(what), reason_(reason), details_(std::move(details)) {}
     SpreadsheetReason reason() const { return reason_; }
+    // What the operator's text puts in for "%1", "%2", ...
+    const std::vector<std::string>& details() const { return details_; }
 
   private:
     SpreadsheetReason reason_;
+    std::vector<std::string> details_;
 };
 
 // The application was not running and could not be started (the program is

@@ -109,13 +109,13 @@ bool WriteChosenDevices(const std::array<std::string, 2>& chosen, TD& d, Message
     if (changes.empty()) return true;
     // Both numbers in one write: a failed OK must not leave one of them
     // written for Cancel to keep.
-    std::string why;
+    ComPortMapRefusal why;
     if (WriteComPortEntries(d.DataFolder(), changes, &why)) {
         ReloadComPortMap(d.DataFolder());
         return true;
     }
     const std::string path = PortsIniPath(d.DataFolder());
-    FrmDiag().AddLog("File not written: " + path + ": " + why);
+    FrmDiag().AddLog("File not written: " + path + ": " + why.text);
     boxes.ShowMsgDlg(d.SaveFailureText(path, why));
     return false;
 }

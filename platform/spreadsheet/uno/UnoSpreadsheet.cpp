@@ -67,6 +67,13 @@ using css::uno::UNO_SET_THROW;
 
 namespace {
 
+SpreadsheetError OutsideTheSheet(CellPos pos) {
+    return SpreadsheetError("cell row " + std::to_string(pos.row) + ", column " + std::to_string(pos.column) +
+                                " is outside the sheet",
+                            SpreadsheetReason::CellOutsideSheet,
+                            {std::to_string(pos.row), std::to_string(pos.column)});
+}
+
 // The SDK offers no initializer-list constructor outside the office's own build.
 template <class T>
 Sequence<T> sequence(std::initializer_list<T> items) {
@@ -117,7 +124,8 @@ class UnoWorksheet final : public Worksheet {
             named()->setName(wanted);
             // Calc ignores a name that is taken or not allowed instead of failing.
             if (named()->getName() != wanted) {
-                throw SpreadsheetError("the sheet cannot be named \"" + std::string(name) + "\"");
+                throw SpreadsheetError("the sheet cannot be named \"" + std::string(name) + "\"",
+                                       SpreadsheetReason::BadSheetName, {std::string(name)});
             }
         });
     }
@@ -186,7 +194,8 @@ class UnoWorksheet final : public Worksheet {
             const auto c = cell(pos);
             // Calc would silently replace an existing comment; callers rely
             // on being told, as they choose between keeping and replacing.
-            if (commentOf(c)) throw SpreadsheetError("the cell has a comment already");
+            if (commentOf(c))
+                throw SpreadsheetError("the cell has a comment already", SpreadsheetReason::CellHasComment);
             const auto address =
                 Reference<css::sheet::XCellAddressable>(c, UNO_QUERY_THROW)->getCellAddress();
             annotations()->insertNew(address, toOUString(text));
@@ -270,14 +279,12 @@ class UnoWorksheet final : public Worksheet {
         // Calc's own check covers the far end of the sheet; the near end is
         // ours because a 0 would silently address the first row or column.
         if (pos.row < 1 || pos.column < 1) {
-            throw SpreadsheetError("cell row " + std::to_string(pos.row) + ", column " +
-                                   std::to_string(pos.column) + " is outside the sheet");
+            throw OutsideTheSheet(pos);
         }
         try {
             return sheet_->getCellByPosition(pos.column - 1, pos.row - 1);
         } catch (const css::lang::IndexOutOfBoundsException&) {
-            throw SpreadsheetError("cell row " + std::to_string(pos.row) + ", column " +
-                                   std::to_string(pos.column) + " is outside the sheet");
+            throw OutsideTheSheet(pos);
         }
     }
     static void put(const Reference<css::table::XCell>& c, const CellValue& v) {
@@ -319,7 +326,8 @@ class UnoWorkbook final : public Workbook {
         return guarded("getting a sheet", [&]() -> std::unique_ptr<Worksheet> {
             const auto all = indexed();
             if (index < 1 || index > all->getCount()) {
-                throw SpreadsheetError("there is no sheet " + std::to_string(index));
+                throw SpreadsheetError("there is no sheet " + std::to_string(index),
+                                       SpreadsheetReason::NoSuchSheet, {std::to_string(index)});
             }
             return wrap(Reference<css::sheet::XSpreadsheet>(all->getByIndex(index - 1), UNO_QUERY_THROW));
         });
@@ -363,7 +371,8 @@ class UnoWorkbook final : public Workbook {
     void save() override {
         guarded("saving the workbook", [&] {
             Reference<css::frame::XStorable> storable(model_, UNO_QUERY_THROW);
-            if (!storable->hasLocation()) throw SpreadsheetError("the workbook was never saved");
+            if (!storable->hasLocation())
+                throw SpreadsheetError("the workbook was never saved", SpreadsheetReason::WorkbookNeverSaved);
             storable->store();
         });
     }
@@ -389,7 +398,8 @@ class UnoWorkbook final : public Workbook {
         if (ext == ".xlsx") return "Calc MS Excel 2007 XML";
         if (ext == ".ods") return "calc8";
         if (ext == ".ots") return "calc8_template";
-        throw SpreadsheetError("no spreadsheet format for the file name " + file.string());
+        throw SpreadsheetError("no spreadsheet format for the file name " + file.string(),
+                               SpreadsheetReason::NoFormatForFileName, {file.string()});
     }
     Reference<css::container::XIndexAccess> indexed() const { return {doc_->getSheets(), UNO_QUERY_THROW}; }
     std::unique_ptr<Worksheet> wrap(Reference<css::sheet::XSpreadsheet> sheet) const {
@@ -419,7 +429,8 @@ class UnoApp final : public Spreadsheet {
         return guarded("getting a workbook", [&] {
             const auto all = documents();
             if (index < 1 || index > static_cast<int>(all.size())) {
-                throw SpreadsheetError("there is no workbook " + std::to_string(index));
+                throw SpreadsheetError("there is no workbook " + std::to_string(index),
+                                       SpreadsheetReason::NoSuchWorkbook, {std::to_string(index)});
             }
             return wrap(all[static_cast<std::size_t>(index - 1)]);
         });
@@ -486,7 +497,8 @@ class UnoApp final : public Spreadsheet {
             if (Reference<css::util::XCloseable> closeable{component, UNO_QUERY}; closeable.is()) {
                 closeable->close(true);
             }
-            throw SpreadsheetError("cannot open " + file.string() + " as a workbook");
+            throw SpreadsheetError("cannot open " + file.string() + " as a workbook",
+                                   SpreadsheetReason::NotAWorkbook, {file.string()});
         }
         return wrap(doc);
     }

@@ -4,8 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -150,7 +152,8 @@ struct UnoSpreadsheetHost::Impl {
         spawnOptions.ownProcessGroup = true;
         pid_t pid = 0;
         if (const int rc = Spawn(args, spawnOptions, pid); rc != 0) {
-            throw SpreadsheetStartError("cannot run " + program.string() + ": " + std::strerror(rc));
+            throw SpreadsheetStartError("cannot run " + program.string() + ": " + std::strerror(rc),
+                                        SpreadsheetReason::CannotRun, {program.string()});
         }
         child = pid;
     }
@@ -169,14 +172,19 @@ struct UnoSpreadsheetHost::Impl {
             if (child > 0 && exited(child, status)) {
                 child = 0;
                 if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
-                    throw SpreadsheetStartError("the office ended during its start (status " +
-                                                std::to_string(status) + ")");
+                    throw SpreadsheetStartError(
+                        "the office ended during its start (status " + std::to_string(status) + ")",
+                        SpreadsheetReason::EndedDuringStart);
                 }
             }
             if (std::chrono::steady_clock::now() >= deadline) {
+                // The operator's text gives whole seconds, at least one.
+                const auto seconds = std::max<long long>(
+                    1, std::chrono::duration_cast<std::chrono::seconds>(options.startTimeout).count());
                 throw SpreadsheetStartError("the office did not answer on the pipe " + options.pipeName +
-                                            " within " + std::to_string(options.startTimeout.count()) +
-                                            " ms");
+                                                " within " + std::to_string(options.startTimeout.count()) +
+                                                " ms",
+                                            SpreadsheetReason::NoAnswerAtStart, {std::to_string(seconds)});
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }

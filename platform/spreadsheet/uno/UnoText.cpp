@@ -10,7 +10,8 @@ OUString fileUrl(const std::filesystem::path& file) {
     OUString url;
     if (ec || osl::FileBase::getFileURLFromSystemPath(toOUString(absolute.string()), url) !=
                   osl::FileBase::E_None) {
-        throw SpreadsheetError("not a usable file name: " + file.string());
+        throw SpreadsheetError("not a usable file name: " + file.string(), SpreadsheetReason::BadFileName,
+                               {file.string()});
     }
     return url;
 }

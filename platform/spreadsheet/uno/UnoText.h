@@ -39,8 +39,9 @@ auto guarded(const char* what, F&& f) -> decltype(f()) {
         return f();
     } catch (const com::sun::star::uno::Exception& e) {
         std::string message = toUtf8(e.Message);
-        throw SpreadsheetError(std::string(what) +
-                               (message.empty() ? std::string(" failed") : ": " + message));
+        throw SpreadsheetError(
+            std::string(what) + (message.empty() ? std::string(" failed") : ": " + message),
+            SpreadsheetReason::CallFailed);
     }
 }
 

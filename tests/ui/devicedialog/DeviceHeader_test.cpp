@@ -493,5 +493,49 @@ TEST_F(BThComHeaderTest, ANumberThatCannotBeWrittenIsSaidAndThePortStays) {
     EXPECT_FALSE(ComPortMap::global().comOf("/dev/rfcomm1"));
 }
 
+// Every COM number taken: OK says so in the operator's language (the log
+// keeps its own words), and the link keeps its port.
+TEST_F(BThComHeaderTest, NoFreeNumberIsSaidInTheOperatorsLanguage) {
+    std::map<int, std::string> taken;
+    for (int com = 1; com <= ComPortMap::kMaxComNumber; ++com)
+        taken[com] = "/dev/ttyTaken" + std::to_string(com);
+    ASSERT_TRUE(WriteComPortEntries(dataDir(), taken));
+    LanguageFolders folders;
+    folders.copyShipped("Deutsch");
+    folders.copyShipped("English");
+    tLanguageEngine engine(folders.places());
+    engine.Init();
+    const tLanguageTranslator translator(engine);
+    tDataModuleEnv e = env();
+    e.poster = &poster;
+    e.loop = &loop;
+    e.translator = &translator;
+    e.openableCom12 = [] { return std::vector<int>{}; };
+    e.pass = [](tDevice&, int, tDeviceWorkEnv&) { return true; };
+    e.serialDevicesPresent = [] { return std::vector<tSerialDevicePresent>{{"/dev/rfcomm1", "rfcomm1"}}; };
+    d = std::make_unique<TD>(e);
+    d->GetDevices(true, false, false, false, false, false, true);
+    ASSERT_TRUE(ReloadComPortMap(dataDir()));
+    ASSERT_TRUE(d->CreateNewBThComDevice());
+    tDevice& dev = d->LstDevices.At(d->LstDevices.Count() - 1);
+    dev.BThComDevice->StoredPort = 3;
+    for (const auto& [language, shown] :
+         {std::pair<std::string, std::string>{"English", "No COM number is free"},
+          {"Deutsch", "Keine COM-Nummer ist frei"}}) {
+        SCOPED_TRACE(language);
+        engine.LngName = language;
+        Open(dev);
+        QComboBox& ports = *header->ui().CBxBThComPort;
+        ports.setCurrentIndex(ports.findText(QStringLiteral("/dev/rfcomm1")));
+        ASSERT_GT(ports.currentIndex(), 0);
+        MessageBoxReader reader;
+        ctx.Committing = true;
+        header->GetData(ctx);
+        ASSERT_EQ(reader.texts.size(), 1u);
+        EXPECT_EQ(reader.texts[0].substr(reader.texts[0].rfind('\n') + 1), shown) << reader.texts[0];
+        EXPECT_EQ(dev.BThComDevice->StoredPort, 3);
+    }
+}
+
 }  // namespace
 }  // namespace quorix::test

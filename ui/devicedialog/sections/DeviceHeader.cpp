@@ -246,11 +246,11 @@ void DeviceHeader::takeBThComPort(tBThCom_Device& link) {
     int com = box.currentData(kComRole).toInt();
     const std::string path = box.currentData(Qt::UserRole).toString().toStdString();
     if (com == 0 && !path.empty()) {
-        std::string why;
+        ComPortMapRefusal why;
         const std::optional<int> given = ComNumberForDevice(d_.DataFolder(), path, 3, &why);
         if (!given) {
             const std::string file = PortsIniPath(d_.DataFolder());
-            FrmDiag().AddLog("File not written: " + file + ": " + why);
+            FrmDiag().AddLog("File not written: " + file + ": " + why.text);
             if (Message) Message(d_.SaveFailureText(file, why));
             return;
         }

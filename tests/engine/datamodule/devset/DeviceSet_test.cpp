@@ -529,6 +529,9 @@ TEST_F(DeviceSetTest, AFailedTemporarySaveStillRebuildsTheRunningConfiguration) 
         const char* name;
         std::function<void(const std::string& tmp)> block;
         std::function<void(const std::string& tmp)> unblock;
+        // The reason in the operator's language (the data module's source
+        // language here), where it is one of our own.
+        const char* shownWhy = "";
     };
     const Case cases[] = {
         {"ReplacementBlocked", [](const std::string& tmp) { fs::create_directory(atomicTempName(tmp)); },
@@ -538,7 +541,7 @@ TEST_F(DeviceSetTest, AFailedTemporarySaveStillRebuildsTheRunningConfiguration) 
              fs::remove(tmp);
              fs::create_directories(tmp + "/inside");
          },
-         [](const std::string& tmp) { fs::remove_all(tmp); }},
+         [](const std::string& tmp) { fs::remove_all(tmp); }, "\nnicht lesbar\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -563,6 +566,7 @@ TEST_F(DeviceSetTest, AFailedTemporarySaveStillRebuildsTheRunningConfiguration) 
             << boxes.shown[0];
         EXPECT_NE(boxes.shown[0].find("bleiben für den nächsten Aufbau erhalten"), std::string::npos)
             << boxes.shown[0];
+        EXPECT_NE(boxes.shown[0].find(c.shownWhy), std::string::npos) << boxes.shown[0];
         build(*d);
         ASSERT_EQ(d->LstBThComDevices.size(), 2u);
         EXPECT_EQ(last().DeviceName, "Added since");
@@ -933,6 +937,8 @@ TEST_F(DeviceSetTest, AClearDuringTheBuildKeepsTheStationAndEndsTheBuild) {
     ASSERT_GT(pumps, 0) << "the build did not wait for the cable";
     EXPECT_FALSE(savedMeanwhile);
     EXPECT_TRUE(HasLine(boxes.shown, "Datei nicht gespeichert!")) << "the refused save was not told";
+    // In the operator's language, not the log's.
+    EXPECT_TRUE(HasLine(boxes.shown, "die Geräte werden gerade aufgebaut"));
     EXPECT_TRUE(test::readBytes(d->TmpQzcFileName()) == keptTmp) << "the half-built set was kept";
     EXPECT_TRUE(test::readBytes(d->Settings.QzcFileName) == keptStation) << "the half-built set was saved";
     EXPECT_EQ(d->LstDevices.Count(), 0) << "devices were added to the cleared set";

@@ -6,8 +6,10 @@
 
 #include "engine/outputs/ExcelBookId.h"
 #include "engine/outputs/ExcelOutput.h"
+#include "engine/settings/TranslatedTexts.h"
 #include "foundation/NewIniFile.h"
 #include "platform/spreadsheet/uno/UnoSpreadsheetHost.h"
+#include "tests/engine/datamodule/ShippedLanguage.h"
 #include "tests/engine/outputs/ExcelTestSupport.h"
 #include "tests/support/HeadlessOffice.h"
 
@@ -84,6 +86,49 @@ TEST_F(ExcelOutputUno, AValueArrivesAsANumberWithItsBookId) {
     EXPECT_EQ(sheet->value({5, 2}), CellValue{12.345});
     EXPECT_EQ(sheet->value({6, 2}), CellValue{-0.5});
     EXPECT_EQ(sheet->text({5, 2}), "12,345");  // shown with the office's separator
+}
+
+// The office's refusals reach the row in the operator's language, what
+// they name (a program, a file) put in; the log keeps the English words.
+TEST_F(ExcelOutputUno, TheOfficesRefusalsAreSaidInTheOperatorsLanguage) {
+    UnoOfficeOptions options = Office::options;
+    options.pipeName += "_missing";
+    options.soffice = "/nonexistent/soffice";
+    UnoSpreadsheetHost missing(options);
+    const std::string notes = Office::dir->folder() + "Notes.txt";
+    test::writeBytes(notes, "not a workbook\n");
+    struct Case {
+        const char* language;
+        SpreadsheetHost* office;
+        std::string file;
+        std::string shown;
+    };
+    ShippedLanguage shipped{"English"};
+    for (const Case& c :
+         {Case{"English", &missing, "",
+               "Excel? the spreadsheet application /nonexistent/soffice cannot be started"},
+          Case{"Deutsch", &missing, "",
+               "Excel? die Tabellenkalkulation /nonexistent/soffice kann nicht gestartet werden"},
+          Case{"English", Office::host.get(), notes,
+               "Excel file? " + notes + " cannot be opened as a workbook"},
+          Case{"Deutsch", Office::host.get(), notes,
+               "Excel-Datei? " + notes + " kann nicht als Arbeitsmappe geöffnet werden"}}) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.shown);
+        shipped.engine.LngName = c.language;
+        tTranslatedTexts texts;
+        texts.Translate(shipped.translator);
+        host.settings.StrErrXls = texts.StrErrXls;
+        host.settings.StrErrXlsDatei = texts.StrErrXlsDatei;
+        host.settings.StrXlsReason = texts.StrXlsReason;
+        host.settings.XlsGlobSlct = !c.file.empty();
+        host.settings.XlsGlobVorlageSlct = false;
+        host.settings.XlsGlobFile = c.file;
+        tExcelOutput output(*c.office, devices, poster, clock, host);
+        tDevice& gauge = devices.devices.empty() ? AddGauge(2) : *devices.devices.front();
+        gauge.ActMesswertStr = "1.5";
+        EXPECT_NE(output.SendMwToExcel(gauge, gauge.LstDeviceIndex), kXlsDelivered);
+        EXPECT_EQ(gauge.GetErrorTxt(), c.shown);
+    }
 }
 
 TEST_F(ExcelOutputUno, ASecondGaugeJoinsTheWorkbook) {
