@@ -211,18 +211,27 @@ void TD::StartAllDevices(bool withThread, bool /*rfAutoStart*/) {
     startStop_->StartAllDevices(Messplatz(), withThread, RfOpenSelected);
 }
 
-bool TD::ChangeDescription(int deviceIndex, int descrIndex) {
+bool TD::ChangeHeld(int deviceIndex, bool closePort, const std::function<void(tDevice&)>& change) {
     if (deviceIndex < 0 || deviceIndex >= LstDevices.Count()) return false;
     tDevice& dev = LstDevices.At(deviceIndex);
-    const bool running = dev.ThreadRunning.load();
-    if (running && !StopThread(deviceIndex)) return false;
-    const bool open = dev.IsOpen.load();
+    // A worker that an earlier hold told to end but that did not end in
+    // time was measuring: it is waited for now and comes back afterwards
+    // (unless every worker is stopped, as in a suspend).
+    const bool running = dev.ThreadRunning.load() || (Workers().ThreadsRunning() && Workers().HasWorker(dev));
+    if (!StopThread(deviceIndex)) return false;
+    const bool open = closePort && dev.IsOpen.load();
     if (open) DeviceClose(dev, false, LinkEnv());
-    dev.SetDescription(Catalogue(), descrIndex);
-    if (dev.DeviceDescr != nullptr) dev.DeviceDescription = dev.DeviceDescr->Data.KabelKennung;
+    change(dev);
     if (open) DeviceOpen(dev, Messplatz(), false, LinkEnv());
     if (running) StartThread(deviceIndex);
     return true;
+}
+
+bool TD::ChangeDescription(int deviceIndex, int descrIndex) {
+    return ChangeHeld(deviceIndex, true, [&](tDevice& dev) {
+        dev.SetDescription(Catalogue(), descrIndex);
+        if (dev.DeviceDescr != nullptr) dev.DeviceDescription = dev.DeviceDescr->Data.KabelKennung;
+    });
 }
 
 void TD::StopAllDevices(bool withThread) {

@@ -317,6 +317,13 @@ class TD final : public tDeviceContext {
     // closed first, and both come back as they were. Main thread only.
     // False (nothing changed) when the worker did not end within its bound.
     bool ChangeDescription(int deviceIndex, int descrIndex);
+    // Runs `change` on a device while its worker is held: the worker reads
+    // the device's settings without a lock, so it is stopped first and
+    // started again afterwards if it ran. With `closePort` the port is
+    // closed around the change as well and opened again if it was open.
+    // Main thread only. False (nothing run) when the worker did not end
+    // within its bound.
+    bool ChangeHeld(int deviceIndex, bool closePort, const std::function<void(tDevice&)>& change);
     bool OneAntOpenSelected() const;
     tDeviceWorkers& Workers() { return *workers_; }
     // The radio links' events (ANT sticks, FM2, steute), attached to the

@@ -121,13 +121,29 @@ bool tDeviceWorkers::StopThread(int deviceIndex) {
     reapEnded();
     if (deviceIndex < 0 || deviceIndex >= devices_.Count()) return true;
     tDevice& device = devices_.At(deviceIndex);
-    if (threadsRunningCnt_ <= 0 || !threadsRunning_ || !device.ThreadRunning.load()) return true;
-    const int before = threadsRunningCnt_;
+    // A worker told to end by an earlier stop that gave up at its bound may
+    // still be in its pass: the caller is about to change what it reads, so
+    // it is waited for as well, and only its end counts (not another
+    // device's worker ending meanwhile).
+    if (!HasWorker(device)) {
+        device.ThreadRunning.store(false);
+        return true;
+    }
     device.ThreadRunning.store(false);
     if (device.Thread_ != nullptr) device.Thread_->Terminate();
-    const bool ended = waitBelow(before);
+    const bool ended = loop_.pumpUntil(
+        [this, &device] {
+            reapEnded();
+            return !HasWorker(device);
+        },
+        kStopBound);
     if (threadsRunningCnt_ == 0) threadsRunning_ = false;
     return ended;
+}
+
+bool tDeviceWorkers::HasWorker(const tDevice& device) const {
+    return std::any_of(workers_.begin(), workers_.end(),
+                       [&](const Worker& w) { return w.device == &device; });
 }
 
 void tDeviceWorkers::StartAllThreads() {

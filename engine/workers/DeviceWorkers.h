@@ -56,8 +56,12 @@ class tDeviceWorkers {
     tDeviceWorkers& operator=(const tDeviceWorkers&) = delete;
 
     void StartThread(int deviceIndex);
-    // True when the worker ended within the bound (or none was running).
+    // True when the device's worker ended within the bound (or none was
+    // running), also one told to end earlier that had not ended yet.
     bool StopThread(int deviceIndex);
+    // Whether a worker of the device has not ended yet (running, or told
+    // to end and still in its pass).
+    bool HasWorker(const tDevice& device) const;
     void StartAllThreads();
     bool StopAllThreads();
     // Asks every worker to end and waits for each without a bound: for the

@@ -48,16 +48,28 @@ void EditDeviceUndo::Restore() {
     // workbook, switch cycle and reported type are the engine's, and their
     // workers use those fields. What the dialog itself changed on them (the
     // keyboard send order) its target part puts back.
-    tDevice& dev = d_.LstDevices.At(deviceIndex_);
-    bool restored = false;
-    if (tmpWritten_) {
-        const tDeviceLoadResult r = dev.LoadFromTmpIni(d_);
-        restored = r.status == tDeviceLoadResult::Loaded;
-        if (!restored)
-            FrmDiag().AddLog("EditDevice: " + std::string(kDeviceTmpFile) + " not read back (" + r.Error +
-                             "); the copy in memory is restored");
+    //
+    // Reading the copy back rewrites the description, its value format and
+    // the rest of what the edited device's worker reads, so the worker is
+    // held meanwhile, as OK holds it for a new description. The port stays
+    // open: the dialog changes it only with OK.
+    const auto load = [this](tDevice& dev) {
+        bool restored = false;
+        if (tmpWritten_) {
+            const tDeviceLoadResult r = dev.LoadFromTmpIni(d_);
+            restored = r.status == tDeviceLoadResult::Loaded;
+            if (!restored)
+                FrmDiag().AddLog("EditDevice: " + std::string(kDeviceTmpFile) + " not read back (" + r.Error +
+                                 "); the copy in memory is restored");
+        }
+        if (!restored) (void)dev.LoadFromOpenIni(*device_, true, d_);
+    };
+    if (!d_.ChangeHeld(deviceIndex_, false, load)) {
+        // A worker stuck in a link call has been told to end; Cancel must
+        // not keep the dialog's edits, so they are given back all the same.
+        FrmDiag().AddLog("EditDevice: the device's worker did not stop; its settings are restored beside it");
+        load(d_.LstDevices.At(deviceIndex_));
     }
-    if (!restored) (void)dev.LoadFromOpenIni(*device_, true, d_);
     d_.Settings.XlsZielVorlageDir = values_.XlsZielVorlageDir;
     d_.Settings.XlsZielFileDir = values_.XlsZielFileDir;
     d_.Settings.TxtZielFileDir = values_.TxtZielFileDir;

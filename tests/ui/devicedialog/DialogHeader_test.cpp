@@ -312,7 +312,8 @@ TEST_F(DialogHeaderTest, TheDeviceTakesAChosenDescriptionOnlyWithOk) {
 
 // OK with another description while the gauge's worker cannot be stopped
 // (its link call hangs): the device keeps its description, the operator is
-// told, and the dialog stays open; OK again, once the worker stops, takes it.
+// told, and the dialog stays open; OK again, once the worker stops, takes it
+// and the gauge goes on measuring.
 TEST_F(DialogHeaderTest, ADescriptionTheWorkerWillNotReleaseKeepsTheDialogOpen) {
     TD& td = MakeStation();
     const int gauge = rs232Gauge();
@@ -340,6 +341,7 @@ TEST_F(DialogHeaderTest, ADescriptionTheWorkerWillNotReleaseKeepsTheDialogOpen) 
     EXPECT_TRUE(stayedOpen) << "OK closed the dialog with the description not taken";
     EXPECT_TRUE(ok);
     EXPECT_EQ(dev.DeviceDescription, "931WJM");
+    EXPECT_TRUE(dev.ThreadRunning.load()) << "the gauge's worker did not come back after the description";
     td.StopThread(gauge);
 }
 

@@ -112,11 +112,16 @@ struct WriteCase {
     std::uint32_t ser;
 };
 
-class IdentityWriteSteps : public IdentityWrite, public testing::WithParamInterface<WriteCase> {};
+class IdentityWriteSteps : public IdentityWrite, public testing::WithParamInterface<WriteCase> {
+  protected:
+    // The simulated stick's thread answers the devices' commands from the
+    // gauge, also those of the close in TearDown: the gauge lives as long
+    // as the case's fixture, not only its body.
+    StoringGauge stored;
+};
 
 TEST_P(IdentityWriteSteps, EachStepIsBoundedAndAFailureSaysHowFarItGot) {
     const WriteCase& c = GetParam();
-    StoringGauge stored;
     const std::uint16_t number = GaugeNumber(1);
     sim.addGauge(stored.gauge(number));
     TD& td = MakeOnOneClock();
