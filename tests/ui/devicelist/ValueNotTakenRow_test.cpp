@@ -21,7 +21,9 @@
 #include "ui/runtime/QtMainLoop.h"
 #include "ui/widgets/LedLamp.h"
 
-namespace quorix {
+// Its own namespace: the test sources of a program are compiled in batches,
+// and a neighbour has helpers of the same names.
+namespace quorix::value_not_taken {
 namespace {
 
 using namespace std::chrono_literals;
@@ -152,4 +154,4 @@ TEST_F(ValueNotTakenRowTest, AValueForABoxWithoutAClientIsNotDelivered) {
 }
 
 }  // namespace
-}  // namespace quorix
+}  // namespace quorix::value_not_taken
