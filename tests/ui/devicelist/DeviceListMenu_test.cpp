@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,26 @@ namespace quorix {
 namespace {
 
 using DeviceListMenuTest = test::DeviceListTest;
+
+// The shipped language files, `language` (when given) the one chosen at
+// the last start, and the language engine started on them.
+struct ShippedLanguages {
+    explicit ShippedLanguages(const char* language = nullptr) {
+        folders.copyShipped("Deutsch");
+        folders.copyShipped("English");
+        if (language != nullptr) {
+            tPgIniFile ini(folders.iniName());
+            ini.WriteString("DEFAULT", "LANGUAGE", language);
+            EXPECT_TRUE(ini.FlushBuffer());
+        }
+        engine.emplace(folders.places());
+        multiLang.emplace(*engine);
+        multiLang->DoInit();
+    }
+    test::LanguageFolders folders;
+    std::optional<tLanguageEngine> engine;
+    std::optional<TMultiLang> multiLang;
+};
 
 // Every settings item opens its own dialog of the program, with the
 // hardware watch held off while it is open; cancelled, nothing changes.
@@ -497,18 +518,10 @@ TEST_F(DeviceListMenuTest, TheReadmeFollowsTheLanguageOfTheLastStart) {
     for (const auto& [language, readme] :
          {std::pair{"English", "readme.txt"}, std::pair{"Deutsch", "liesmich.txt"}}) {
         SCOPED_TRACE(language);
-        test::LanguageFolders folders;
-        folders.copyShipped("Deutsch");
-        folders.copyShipped("English");
-        tPgIniFile ini(folders.iniName());
-        ini.WriteString("DEFAULT", "LANGUAGE", language);
-        ASSERT_TRUE(ini.FlushBuffer());
-        tLanguageEngine engine(folders.places());
-        TMultiLang multiLang(engine);
-        multiLang.DoInit();
+        ShippedLanguages languages(language);
         auto d = makeD();
         TFrmMainBig w;
-        w.setMultiLang(&multiLang);
+        w.setMultiLang(&*languages.multiLang);
         w.FormCreate();
         EXPECT_EQ(action(w, "MItLiesmich")->text(), QString::fromLatin1(readme));
     }
@@ -535,12 +548,8 @@ TEST_F(DeviceListMenuTest, AHelpPageThatIsNotThereIsSaid) {
 // "Sprache": the language dialog of the language engine; the window takes
 // the new language, and the readme item names the file of that language.
 TEST_F(DeviceListMenuTest, TheLanguageItemChangesTheLanguageAndTheReadme) {
-    test::LanguageFolders folders;
-    folders.copyShipped("Deutsch");
-    folders.copyShipped("English");
-    tLanguageEngine engine(folders.places());
-    TMultiLang multiLang(engine);
-    multiLang.DoInit();
+    ShippedLanguages languages;
+    TMultiLang& multiLang = *languages.multiLang;
     auto d = makeD();
     TFrmMainBig w;
     w.setMultiLang(&multiLang);
@@ -572,18 +581,10 @@ TEST_F(DeviceListMenuTest, TheUsbHintNamesTheServiceThatKeepsTheReceiver) {
          {std::pair{"Deutsch", "0 Wexelplug (Dienst \"MDM Service\" beenden)\n0 FM2"},
           std::pair{"English", "0 Wexelplug (Stop the service \"MDM Service\")\n0 FM2"}}) {
         SCOPED_TRACE(language);
-        test::LanguageFolders folders;
-        folders.copyShipped("Deutsch");
-        folders.copyShipped("English");
-        tPgIniFile ini(folders.iniName());
-        ini.WriteString("DEFAULT", "LANGUAGE", language);
-        ASSERT_TRUE(ini.FlushBuffer());
-        tLanguageEngine engine(folders.places());
-        TMultiLang multiLang(engine);
-        multiLang.DoInit();
+        ShippedLanguages languages(language);
         auto d = makeD();
         TFrmMainBig w;
-        w.setMultiLang(&multiLang);
+        w.setMultiLang(&*languages.multiLang);
         w.FormCreate();
         w.GetDevices();
         auto* count = w.findChild<QLabel*>(QStringLiteral("LblUSB"));
