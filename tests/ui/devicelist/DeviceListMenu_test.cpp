@@ -58,8 +58,8 @@ using DeviceListMenuTest = test::DeviceListTest;
 
 // The shipped language files, `language` (when given) the one chosen at
 // the last start, and the language engine started on them.
-struct ShippedLanguages {
-    explicit ShippedLanguages(const char* language = nullptr) {
+struct LanguagesAtStart {
+    explicit LanguagesAtStart(const char* language = nullptr) {
         folders.copyShipped("Deutsch");
         folders.copyShipped("English");
         if (language != nullptr) {
@@ -518,7 +518,7 @@ TEST_F(DeviceListMenuTest, TheReadmeFollowsTheLanguageOfTheLastStart) {
     for (const auto& [language, readme] :
          {std::pair{"English", "readme.txt"}, std::pair{"Deutsch", "liesmich.txt"}}) {
         SCOPED_TRACE(language);
-        ShippedLanguages languages(language);
+        LanguagesAtStart languages(language);
         auto d = makeD();
         TFrmMainBig w;
         w.setMultiLang(&*languages.multiLang);
@@ -548,7 +548,7 @@ TEST_F(DeviceListMenuTest, AHelpPageThatIsNotThereIsSaid) {
 // "Sprache": the language dialog of the language engine; the window takes
 // the new language, and the readme item names the file of that language.
 TEST_F(DeviceListMenuTest, TheLanguageItemChangesTheLanguageAndTheReadme) {
-    ShippedLanguages languages;
+    LanguagesAtStart languages;
     TMultiLang& multiLang = *languages.multiLang;
     auto d = makeD();
     TFrmMainBig w;
@@ -581,7 +581,7 @@ TEST_F(DeviceListMenuTest, TheUsbHintNamesTheServiceThatKeepsTheReceiver) {
          {std::pair{"Deutsch", "0 Wexelplug (Dienst \"MDM Service\" beenden)\n0 FM2"},
           std::pair{"English", "0 Wexelplug (Stop the service \"MDM Service\")\n0 FM2"}}) {
         SCOPED_TRACE(language);
-        ShippedLanguages languages(language);
+        LanguagesAtStart languages(language);
         auto d = makeD();
         TFrmMainBig w;
         w.setMultiLang(&*languages.multiLang);
