@@ -176,10 +176,7 @@ std::string tExcelOutput::Shown(const std::exception& e) const {
         }
         return e.what();
     }
-    std::string text = settings_.StrXlsNoAnswer;
-    if (const auto at = text.find("%1"); at != std::string::npos)
-        text.replace(at, 2, std::to_string(noAnswer->boundSeconds()));
-    return text;
+    return WithDetails(settings_.StrXlsNoAnswer, {std::to_string(noAnswer->boundSeconds())});
 }
 
 void tExcelOutput::PostGeneralError(const std::string& text) {

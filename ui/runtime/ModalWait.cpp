@@ -43,7 +43,7 @@ void PumpPending(bool userInput) {
     // Language block: MESSAGE
     const WaitGate::Wait wait(WaitGate::main(), "~Eine Aktion läuft noch.", WaitGate::Holds::DeviceSet);
     if (WaitGate::main().windowEventsHeld()) {
-        QCoreApplication::sendPostedEvents();
+        DeliverPostedUntil({}, std::chrono::milliseconds(0));
         return;
     }
     // wait-gate: inside the Wait above, one round only
