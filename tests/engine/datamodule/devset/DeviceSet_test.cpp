@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -64,6 +65,35 @@ class WatchedLoop final : public MainLoop {
 
 // A data module over a simulated FTDI bus, with COM1/COM2 as the test says
 // and a pass hook the test controls.
+// A pty standing for a gauge's serial device, for the test to enter in
+// PORTS.INI; the program-wide COM map is put back as it was when it goes.
+struct PtyComPort {
+    PtyComPort() {
+        int slave = -1;
+        if (::openpty(&master, &slave, name.data(), nullptr, nullptr) == 0) ::close(slave);
+    }
+    ~PtyComPort() {
+        if (master >= 0) ::close(master);
+        ComPortMap::global().reset();
+        for (const auto& [com, path] : savedMap) ComPortMap::global().set(com, path);
+    }
+    PtyComPort(const PtyComPort&) = delete;
+    PtyComPort& operator=(const PtyComPort&) = delete;
+    bool ok() const { return master >= 0; }
+
+    int master = -1;
+    std::array<char, 256> name{};
+    const std::map<int, std::string> savedMap = ComPortMap::global().entries();
+};
+
+// The ports of the set's serial gauges, in the set's order.
+std::vector<std::string> Rs232Ports(const TD& d) {
+    std::vector<std::string> ports;
+    for (int i = 0; i < d.LstDevices.Count(); ++i)
+        if (d.LstDevices.At(i).InterfaceType_ == itRS232) ports.push_back(d.LstDevices.At(i).PortName());
+    return ports;
+}
+
 class DeviceSetTest : public test::DataModuleTest {
   protected:
     void TearDown() override { FrmDiag().Diagnose = false; }
@@ -136,28 +166,20 @@ TEST_F(DeviceSetTest, SerialPortsAndFtdiCablesBecomeDevicesTransceiversDoNot) {
 // since the last one is searched at the next, one taken out is gone, with
 // no restart. Without an entry no number stands for a device.
 TEST_F(DeviceSetTest, EveryRebuildReadsPortsIniAgain) {
-    int master = -1;
-    int slave = -1;
-    std::array<char, 256> name{};
-    ASSERT_EQ(::openpty(&master, &slave, name.data(), nullptr, nullptr), 0);
-    ::close(slave);
-    const auto savedMap = ComPortMap::global().entries();
+    const PtyComPort pty;
+    ASSERT_TRUE(pty.ok());
+    const char* name = pty.name.data();
     tDataModuleEnv e = env();
     e.poster = &poster;
     e.loop = &loop;
     e.messageBoxes = &boxes;
     e.pass = [](tDevice&, int, tDeviceWorkEnv&) { return true; };
     TD d(e);
-    const auto rs232Ports = [&d] {
-        std::vector<std::string> ports;
-        for (int i = 0; i < d.LstDevices.Count(); ++i)
-            if (d.LstDevices.At(i).InterfaceType_ == itRS232) ports.push_back(d.LstDevices.At(i).PortName());
-        return ports;
-    };
+    const auto rs232Ports = [&d] { return Rs232Ports(d); };
     d.GetDevices(true, false, false, false, false, false, false);
     EXPECT_TRUE(rs232Ports().empty());
 
-    ASSERT_TRUE(WriteComPortEntry(dataDir(), 2, name.data()));
+    ASSERT_TRUE(WriteComPortEntry(dataDir(), 2, name));
     d.ClearDevices();
     d.GetDevices(true, false, false, false, false, false, false);
     EXPECT_EQ(rs232Ports(), std::vector<std::string>{"COM2"});
@@ -167,10 +189,6 @@ TEST_F(DeviceSetTest, EveryRebuildReadsPortsIniAgain) {
     d.GetDevices(true, false, false, false, false, false, false);
     EXPECT_TRUE(rs232Ports().empty());
     d.ClearDevices();
-
-    ::close(master);
-    ComPortMap::global().reset();
-    for (const auto& [com, path] : savedMap) ComPortMap::global().set(com, path);
 }
 
 // A PORTS.INI that cannot be read at a rebuild (replaced by hand, a failing
@@ -178,31 +196,23 @@ TEST_F(DeviceSetTest, EveryRebuildReadsPortsIniAgain) {
 // set. The operator is told once, and again only after it read again.
 TEST_F(DeviceSetTest, AnUnreadablePortsIniKeepsTheComNumbersReadBefore) {
     namespace fs = std::filesystem;
-    int master = -1;
-    int slave = -1;
-    std::array<char, 256> name{};
-    ASSERT_EQ(::openpty(&master, &slave, name.data(), nullptr, nullptr), 0);
-    ::close(slave);
-    const auto savedMap = ComPortMap::global().entries();
+    const PtyComPort pty;
+    ASSERT_TRUE(pty.ok());
+    const char* name = pty.name.data();
     tDataModuleEnv e = env();
     e.poster = &poster;
     e.loop = &loop;
     e.messageBoxes = &boxes;
     e.pass = [](tDevice&, int, tDeviceWorkEnv&) { return true; };
     TD d(e);
-    const auto rs232Ports = [&d] {
-        std::vector<std::string> ports;
-        for (int i = 0; i < d.LstDevices.Count(); ++i)
-            if (d.LstDevices.At(i).InterfaceType_ == itRS232) ports.push_back(d.LstDevices.At(i).PortName());
-        return ports;
-    };
+    const auto rs232Ports = [&d] { return Rs232Ports(d); };
     const auto notices = [&] {
         std::size_t n = 0;
         for (const WindowMessage& m : poster.messagesOf(WM_ERRORMSG))
             if (m.lParam < 0 && m.payload.find("PORTS.INI") != std::string::npos) ++n;
         return n;
     };
-    ASSERT_TRUE(WriteComPortEntry(dataDir(), 2, name.data()));
+    ASSERT_TRUE(WriteComPortEntry(dataDir(), 2, name));
     d.GetDevices(true, false, false, false, false, false, false);
     ASSERT_EQ(rs232Ports(), std::vector<std::string>{"COM2"});
 
@@ -226,10 +236,6 @@ TEST_F(DeviceSetTest, AnUnreadablePortsIniKeepsTheComNumbersReadBefore) {
     d.GetDevices(true, false, false, false, false, false, false);
     EXPECT_EQ(notices(), 2u);
     d.ClearDevices();
-
-    ::close(master);
-    ComPortMap::global().reset();
-    for (const auto& [com, path] : savedMap) ComPortMap::global().set(com, path);
 }
 
 // A steute receiver plugged in while the program runs is found at the next
