@@ -28,6 +28,7 @@
 #include "sim/ftdi/SimFtBus.h"
 #include "tests/ui/devicelist/DeviceListFixture.h"
 #include "tests/ui/settings/SettingsFixture.h"
+#include "tests/ui/support/RunOnceWhen.h"
 #include "ui/devicedialog/TFrmEditDevice.h"
 #include "ui/devicelist/TFrmMainBig.h"
 #include "ui/mainwindow/PowerBroadcast.h"
@@ -70,16 +71,10 @@ class DeviceListRebuildTest : public test::DeviceListTest {
     }
     // Runs `inside` once from the main loop as soon as `when` holds.
     void armed(std::function<bool()> when, std::function<void()> inside) {
-        auto* timer = new QTimer(&w);
-        timer->setInterval(0);
-        QObject::connect(timer, &QTimer::timeout, [this, timer, when, inside] {
-            if (!when()) return;
-            timer->stop();
-            timer->deleteLater();
+        test::RunOnceWhen(w, std::move(when), [this, inside = std::move(inside)] {
             ranInside = true;
             inside();
         });
-        timer->start();
     }
     void trigger(const char* item) { action(w, item)->trigger(); }
     // The main loop until the queued work has run.

@@ -39,6 +39,7 @@
 #include "tests/support/PtyStation.h"
 #include "tests/support/StationMainWindow.h"
 #include "tests/support/StoppedOffice.h"
+#include "tests/ui/support/RunOnceWhen.h"
 #include "ui/app/ProgramEnd.h"
 #include "ui/devicelist/TFrmMainBig.h"
 #include "ui/mainwindow/SpreadsheetWaitPump.h"
@@ -135,16 +136,7 @@ class StationInsideWait : public ::testing::Test {
 
     // Runs `inside` once from the main loop as soon as `when` holds.
     void armed(std::function<bool()> when, std::function<void()> inside) {
-        auto* timer = new QTimer(&program->window);
-        timer->setInterval(0);
-        QObject::connect(timer, &QTimer::timeout,
-                         [timer, when = std::move(when), inside = std::move(inside)] {
-                             if (!when()) return;
-                             timer->stop();
-                             timer->deleteLater();
-                             inside();
-                         });
-        timer->start();
+        test::RunOnceWhen(program->window, std::move(when), std::move(inside));
     }
 
     // What the road does to end the program.

@@ -30,6 +30,7 @@
 #include "sim/spreadsheet/FakeSpreadsheet.h"
 #include "tests/support/PtyStation.h"
 #include "tests/support/StationMainWindow.h"
+#include "tests/ui/support/RunOnceWhen.h"
 #include "ui/devicelist/TFrmMainBig.h"
 #include "ui/mainwindow/SpreadsheetWaitPump.h"
 #include "ui/runtime/WaitGate.h"
@@ -176,16 +177,7 @@ class ValueStationTest : public ::testing::Test {
 
     // Runs `inside` once from the main loop as soon as `when` holds.
     void armed(std::function<bool()> when, std::function<void()> inside) {
-        auto* timer = new QTimer(&program->window);
-        timer->setInterval(5);
-        QObject::connect(timer, &QTimer::timeout,
-                         [timer, when = std::move(when), inside = std::move(inside)] {
-                             if (!when()) return;
-                             timer->stop();
-                             timer->deleteLater();
-                             inside();
-                         });
-        timer->start();
+        test::RunOnceWhen(program->window, std::move(when), std::move(inside), std::chrono::milliseconds(5));
     }
 
     bool keyAllowed() const { return systemClock().nowMs() > lastKey + kKeyGapMs; }
