@@ -421,15 +421,12 @@ TEST_F(InstalledDeviceListTest, TheDeviceListShowsTheRowsAndAStationSavedAndLoad
 
     // Save as: the menu by its keys, the file name typed into the dialog.
     const std::string saved = dataDir() + "DAT/Line4.qzc";
-    // "Speichern &als" shares its key with "&Autostart": the key goes to the
-    // item, Return chooses it.
-    const auto throughMenu = [&](const std::vector<std::string>& items, const std::string& file,
-                                 const std::function<bool()>& done) {
-        // On a loaded machine each step takes its time: the menu's keys wait
-        // until the menu shows, the name until the file dialog has the focus.
-        // A menu that missed its keys is closed and opened again.
-        bool dialog = false;
-        for (int attempt = 0; attempt < 3 && !dialog; ++attempt) {
+    // On a loaded machine each step takes its time: the menu's keys wait
+    // until the menu shows, the name until the file dialog has the focus.
+    // A menu that missed its keys is closed and opened again.
+    const auto openDialog = [&](const std::vector<std::string>& items) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            bool dialog = false;
             xdotool({"windowfocus", "--sync", list}, "focus");
             pollUntil([&] { return focusedWindow() == list; }, 20s);
             const auto before = visibleWindows();
@@ -450,30 +447,48 @@ TEST_F(InstalledDeviceListTest, TheDeviceListShowsTheRowsAndAStationSavedAndLoad
             if (dialog && xdotool({"getwindowfocus", "getwindowname"}, "name").find("parametrieren") !=
                               std::string::npos)
                 dialog = false;
-            if (!dialog) {
-                xdotool({"key", "Escape", "Escape"}, "escape");
-                pollUntil([&] { return visibleWindows() <= before; }, 20s);
+            if (dialog) return true;
+            xdotool({"key", "Escape", "Escape"}, "escape");
+            pollUntil([&] { return visibleWindows() <= before; }, 20s);
+        }
+        return false;
+    };
+    // The whole way again when the name did not arrive whole: the file
+    // dialog's completion list, popping up while the name is typed, can
+    // swallow a key (a path one letter short names a folder that is not
+    // there). Whatever the program then says is closed with Escape, as an
+    // operator would, before the menu is opened again.
+    const auto throughMenu = [&](const std::vector<std::string>& items, const std::string& file,
+                                 const std::function<bool()>& done) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!openDialog(items)) {
+                screenshot(kMenuFailure);
+                ADD_FAILURE() << "no file dialog; the screen: " << screenshotFile(kMenuFailure);
+                return false;
             }
-        }
-        if (!dialog) {
-            screenshot(kMenuFailure);
-            ADD_FAILURE() << "no file dialog; the screen: " << screenshotFile(kMenuFailure);
-            return false;
-        }
-        // Whatever the dialog proposes goes: the whole name is typed anew.
-        xdotool({"key", "ctrl+a", "BackSpace"}, "clear");
-        xdotool({"type", "--delay", "20", file}, "type");
-        // The name's completion list may take the first Return; a Return
-        // while the dialog still has the focus goes to it.
-        for (int i = 0; i < 3; ++i) {
-            xdotool({"key", "Return"}, "return");
-            if (pollUntil([&] { return done() || focusedWindow() == list; }, 20s) && pollUntil(done, 20s))
-                return true;
+            const std::string dialogWindow = focusedWindow();
+            // Whatever the dialog proposes goes: the whole name is typed anew.
+            xdotool({"key", "ctrl+a", "BackSpace"}, "clear");
+            xdotool({"type", "--delay", "20", file}, "type");
+            // The name's completion list may take the first Return; a Return
+            // while the dialog still has the focus goes to it.
+            for (int i = 0; i < 2; ++i) {
+                xdotool({"key", "Return"}, "return");
+                pollUntil([&] { return done() || focusedWindow() != dialogWindow; }, 20s);
+                if (done() || (focusedWindow() == list && pollUntil(done, 10s))) return true;
+                if (focusedWindow() != dialogWindow) break;
+            }
+            for (int i = 0; i < 4 && focusedWindow() != list; ++i) {
+                xdotool({"key", "Escape"}, "escape");
+                pollUntil([&] { return focusedWindow() == list; }, 5s);
+            }
         }
         screenshot(kMenuFailure);
         ADD_FAILURE() << "the file dialog took no name; the screen: " << screenshotFile(kMenuFailure);
         return false;
     };
+    // "Speichern &als" shares its key with "&Autostart": the key goes to the
+    // item, Return chooses it.
     ASSERT_TRUE(throughMenu({"a", "Return"}, saved, [&] { return fs::exists(saved); }))
         << outputOf(out("program"));
     const std::string savedText = readBytes(saved);
