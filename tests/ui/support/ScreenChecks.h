@@ -2,19 +2,25 @@
 
 // What a person checks in a screenshot of a window, as assertions: no text
 // shows the language engine's "~" mark (an untranslated source text), no
-// control lies outside its window, and every label's text fits its place or
-// is cut at its end with "…" and shows whole as the tool tip.
+// control lies outside its window, every label's text fits its place or is
+// cut at its end with "…" and shows whole as the tool tip, and every button's
+// and check box's text fits it.
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QToolTip>
 #include <QWidget>
@@ -49,6 +55,34 @@ inline bool fits(const QLabel& l) {
     const QRect needs =
         l.fontMetrics().boundingRect(place, (l.wordWrap() ? Qt::TextWordWrap : 0) | Qt::AlignLeft, shown);
     return needs.width() <= place.width() && (!l.wordWrap() || needs.height() <= place.height());
+}
+
+// The button's text fits the place its style draws it in: a push button's
+// contents, a check box's or radio button's label beside its indicator. A
+// button cut off shows part of its words (or none) with no mark at all.
+inline bool textFits(const QAbstractButton& b) {
+    if (b.text().isEmpty()) return true;
+    QStyleOptionButton option;
+    option.initFrom(&b);
+    option.text = b.text();
+    option.icon = b.icon();
+    option.iconSize = b.iconSize();
+    QString shown = b.text();
+    shown.remove(QLatin1Char('&'));
+    int needs = b.fontMetrics().horizontalAdvance(shown);
+    QRect place;
+    if (qobject_cast<const QCheckBox*>(&b)) {
+        place = b.style()->subElementRect(QStyle::SE_CheckBoxContents, &option, &b);
+    } else if (qobject_cast<const QRadioButton*>(&b)) {
+        place = b.style()->subElementRect(QStyle::SE_RadioButtonContents, &option, &b);
+    } else if (qobject_cast<const QPushButton*>(&b)) {
+        place = b.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &b);
+        // The icon stands left of the text with a small gap.
+        if (!b.icon().isNull()) needs += b.iconSize().width() + 4;
+    } else {
+        return true;
+    }
+    return needs <= place.width();
 }
 
 }  // namespace screen_checks
@@ -114,6 +148,7 @@ inline void expectWhatAPersonChecks(const QWidget& window) {
             }
         } else if (const auto* b = qobject_cast<const QAbstractButton*>(w)) {
             expectText(b->text(), w);
+            EXPECT_TRUE(textFits(*b)) << name << ": \"" << b->text().toStdString() << "\" is cut off";
         } else if (const auto* g = qobject_cast<const QGroupBox*>(w)) {
             expectText(g->title(), w);
         } else if (const auto* t = qobject_cast<const QTabBar*>(w)) {

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -103,6 +104,21 @@ QString plain(QString text) {
     return text.trimmed();
 }
 
+// The words of a text, lower case: runs of letters. A file name or path is
+// the operator's and no words of a language: an absolute path, which may
+// hold spaces, runs to the end of its line ("Excel-Datei? /home/…/the
+// list.xlsx"); a name with a dot or slash in it ("DAT/Default.xlt") to the
+// next space.
+std::vector<QString> wordsOf(QString text) {
+    static const QRegularExpression path(
+        QStringLiteral("(^|\\s)/[^\\n]*|\\S*[/\\\\.]\\S*[/\\\\.]\\S*|\\S*/\\S*"));
+    static const QRegularExpression letters(QStringLiteral("\\p{L}+"));
+    text.remove(path);
+    std::vector<QString> words;
+    for (auto it = letters.globalMatch(text); it.hasNext();) words.push_back(it.next().captured().toLower());
+    return words;
+}
+
 }  // namespace
 
 std::vector<VisibleText> VisibleTexts(QWidget& window) {
@@ -124,39 +140,69 @@ ShippedLanguages::ShippedLanguages() {
     std::string error;
     german.Load(QUORIX_SOURCE_DIR "/lng/Deutsch.LLNG", error);
     english.Load(QUORIX_SOURCE_DIR "/lng/English.LLNG", error);
-    std::set<QString> germanWords, englishWords;
+    std::set<QString> germanTexts, englishTexts;
+    std::set<QString> germanVocabulary, englishVocabulary;
     for (const auto& section : german.Sections())
         for (const auto& entry : section.Entries) {
             const auto other = english.Find(section.Name, entry.Key);
             if (!other) continue;
             const QString de = plain(QString::fromStdString(entry.Value));
             const QString en = plain(QString::fromStdString(*other));
-            germanWords.insert(de);
-            englishWords.insert(en);
+            germanTexts.insert(de);
+            englishTexts.insert(en);
+            for (const QString& w : wordsOf(de)) germanVocabulary.insert(w);
+            for (const QString& w : wordsOf(en)) englishVocabulary.insert(w);
             if (de == en) continue;
             germanOnly_.insert(de);
             englishOnly_.insert(en);
         }
     // A word both languages use somewhere (e.g. "Status") is no fault in either.
-    for (const QString& w : englishWords) germanOnly_.erase(w);
-    for (const QString& w : germanWords) englishOnly_.erase(w);
+    for (const QString& w : englishTexts) germanOnly_.erase(w);
+    for (const QString& w : germanTexts) englishOnly_.erase(w);
     // Qt's own standard buttons, as Qt writes them untranslated.
     for (const char* qt :
          {"Cancel", "Yes", "No", "Close", "Open", "Save", "Apply", "Abort", "Retry", "Ignore"})
-        if (!germanWords.contains(QString::fromLatin1(qt))) englishOnly_.insert(QString::fromLatin1(qt));
+        if (!germanTexts.contains(QString::fromLatin1(qt))) englishOnly_.insert(QString::fromLatin1(qt));
+    // The words only one language's texts use, of three letters or more: one
+    // of them inside a longer text of the other language is a part that was
+    // never translated ("Excel? the spreadsheet call failed"), which a
+    // whole-text comparison cannot see.
+    const auto onlyIn = [](const std::set<QString>& words, const std::set<QString>& others) {
+        std::set<QString> only;
+        for (const QString& w : words)
+            if (w.size() >= 3 && !others.contains(w)) only.insert(w);
+        return only;
+    };
+    germanOnlyWords_ = onlyIn(germanVocabulary, englishVocabulary);
+    englishOnlyWords_ = onlyIn(englishVocabulary, germanVocabulary);
 }
 
 std::vector<std::string> ShippedLanguages::Faults(const std::vector<VisibleText>& texts,
                                                   const std::string& language) const {
-    const std::set<QString>& foreign = language == "Deutsch" ? englishOnly_ : germanOnly_;
+    const bool german = language == "Deutsch";
+    const std::set<QString>& foreign = german ? englishOnly_ : germanOnly_;
+    const std::set<QString>& foreignWords = german ? englishOnlyWords_ : germanOnlyWords_;
     std::vector<std::string> faults;
     for (const VisibleText& t : texts) {
         // Anywhere in a text: a composite text ("…: ~Bild auf") carries an
         // untranslated part in its middle.
-        if (t.text.contains(QLatin1Char('~')))
+        if (t.text.contains(QLatin1Char('~'))) {
             faults.push_back(t.where + ": source text \"" + t.text.toStdString() + "\"");
-        else if (foreign.contains(plain(t.text)))
+        } else if (foreign.contains(plain(t.text))) {
             faults.push_back(t.where + ": not in " + language + ": \"" + t.text.toStdString() + "\"");
+        } else {
+            // Type names stand as they are in every language.
+            QString words = plain(t.text);
+            for (const char* name :
+                 {"ANT NONE", "RFCom NONE", "FM2-Sender", "Vex60 Zorv-Box", "LN-KO-VAL-Box"})
+                words.remove(QLatin1String(name));
+            for (const QString& w : wordsOf(words))
+                if (foreignWords.contains(w)) {
+                    faults.push_back(t.where + ": \"" + w.toStdString() + "\" is not " + language + ": \"" +
+                                     t.text.toStdString() + "\"");
+                    break;
+                }
+        }
     }
     return faults;
 }

@@ -2,8 +2,9 @@
 
 // What a window shows an operator, read off its widgets, and what the
 // shipped language files say about each text: still a source text or with
-// one inside it ("~" anywhere), or
-// a text of the other language where the shown language has its own.
+// one inside it ("~" anywhere), a text of the other language where the
+// shown language has its own, or a word of the other language inside a
+// longer text.
 
 #include <QString>
 #include <set>
@@ -33,12 +34,14 @@ class ShippedLanguages {
   public:
     ShippedLanguages();
     // The faults of the shown texts in `language` ("English" or "Deutsch"):
-    // a text with "~" in it, or one of the other language that the shown
-    // language has a different entry for.
+    // a text with "~" in it, one of the other language that the shown
+    // language has a different entry for, or a text with a word in it that
+    // only the other language's texts use.
     std::vector<std::string> Faults(const std::vector<VisibleText>& texts, const std::string& language) const;
 
   private:
     std::set<QString> germanOnly_, englishOnly_;
+    std::set<QString> germanOnlyWords_, englishOnlyWords_;
 };
 
 }  // namespace quorix::test
