@@ -4,6 +4,7 @@
 // connect() waits until the test lets it go on, behind the program's own
 // threaded host, so every wait for the spreadsheet is a real one.
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -20,7 +21,9 @@ class StoppedOffice final : public SpreadsheetHost {
     SpreadsheetConnection connect() override {
         {
             std::unique_lock lock(mutex_);
-            released_.wait(lock, [&] { return !stopped_; });
+            // Bounded, so a test that failed before letting it go on still
+            // ends rather than hanging in the host's destructor.
+            released_.wait_for(lock, std::chrono::seconds(30), [&] { return !stopped_; });
         }
         return fake_.connect();
     }

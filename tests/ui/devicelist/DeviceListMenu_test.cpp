@@ -369,18 +369,39 @@ TEST_F(DeviceListMenuTest, TheMainWindowsRadioButtonIsOnAgainAfterALoad) {
     d->ClearDevices();
 }
 
+// The user's autostart folder under `root` for one test: the program's
+// folders made there, the environment put back at its end.
+struct AutostartFolder {
+    explicit AutostartFolder(const std::string& root) {
+        if (const char* old = std::getenv("XDG_CONFIG_HOME")) saved = old;
+        ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+        FolderEnvironment env = FolderEnvironment::fromProcess();
+        env.commonStartup = root + "/etc-autostart";
+        ok = InitProgramFolders(env).ok;
+        path = root + "/config/autostart/";
+        std::filesystem::create_directories(path);
+    }
+    ~AutostartFolder() {
+        if (saved)
+            ::setenv("XDG_CONFIG_HOME", saved->c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+    }
+    AutostartFolder(const AutostartFolder&) = delete;
+    AutostartFolder& operator=(const AutostartFolder&) = delete;
+
+    std::optional<std::string> saved;
+    bool ok = false;
+    std::string path;
+};
+
 // The autostart items write XDG autostart entries: "Minimiert" starts the
 // program with AT, "Desktop" with A, none leaves the " Init" entry with I.
 // A window made later reads the check marks from the entry.
 TEST_F(DeviceListMenuTest, AutostartItemsWriteTheDesktopEntries) {
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved = old ? old : "";
-    ::setenv("XDG_CONFIG_HOME", (dir.path() + "/config").c_str(), 1);
-    FolderEnvironment env = FolderEnvironment::fromProcess();
-    env.commonStartup = dir.path() + "/etc-autostart";
-    ASSERT_TRUE(InitProgramFolders(env).ok);
-    const std::string autostart = dir.path() + "/config/autostart/";
-    std::filesystem::create_directories(autostart);
+    const AutostartFolder folder(dir.path());
+    ASSERT_TRUE(folder.ok);
+    const std::string& autostart = folder.path;
     test::writeBytes(autostart + "QuorixStd.desktop", "[Desktop Entry]\nType=Application\nExec=x\n");
 
     auto d = makeD();
@@ -417,25 +438,15 @@ TEST_F(DeviceListMenuTest, AutostartItemsWriteTheDesktopEntries) {
     EXPECT_TRUE(action(again, "MItAutostart")->isChecked());
     EXPECT_TRUE(action(again, "MItMinimiert")->isChecked());
     EXPECT_FALSE(action(again, "MItDesktop")->isChecked());
-
-    if (old)
-        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else
-        ::unsetenv("XDG_CONFIG_HOME");
 }
 
 // An entry that cannot be written (a stale folder blocks the file's
 // replacement) is said to the operator, and the marks show what the entries
 // on disk do at login: here the older "Desktop" entry, which stays.
 TEST_F(DeviceListMenuTest, AnAutostartEntryNotWrittenIsSaidAndTheMarksShowTheDisk) {
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved = old ? old : "";
-    ::setenv("XDG_CONFIG_HOME", (dir.path() + "/config").c_str(), 1);
-    FolderEnvironment env = FolderEnvironment::fromProcess();
-    env.commonStartup = dir.path() + "/etc-autostart";
-    ASSERT_TRUE(InitProgramFolders(env).ok);
-    const std::string autostart = dir.path() + "/config/autostart/";
-    std::filesystem::create_directories(autostart);
+    const AutostartFolder folder(dir.path());
+    ASSERT_TRUE(folder.ok);
+    const std::string& autostart = folder.path;
 
     auto d = makeD();
     ScriptedMessageBoxes boxes;
@@ -468,11 +479,6 @@ TEST_F(DeviceListMenuTest, AnAutostartEntryNotWrittenIsSaidAndTheMarksShowTheDis
     EXPECT_FALSE(action(w, "MItAutostart")->isChecked());
     EXPECT_FALSE(action(w, "MItDesktop")->isChecked());
     EXPECT_EQ(boxes.shown.size(), 1u);
-
-    if (old)
-        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else
-        ::unsetenv("XDG_CONFIG_HOME");
 }
 
 // The readme of the program folder, else the one in its Setup folder; the

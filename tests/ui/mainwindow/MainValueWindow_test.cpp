@@ -13,9 +13,7 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <algorithm>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -26,8 +24,8 @@
 #include "foundation/WindowMessages.h"
 #include "platform/spreadsheet/SpreadsheetError.h"
 #include "platform/spreadsheet/ThreadedSpreadsheetHost.h"
-#include "sim/spreadsheet/FakeSpreadsheet.h"
 #include "tests/foundation/TempDir.h"
+#include "tests/support/StoppedOffice.h"
 #include "tests/ui/language/LanguageFixture.h"
 #include "tests/ui/language/ShippedTranslator.h"
 #include "tests/ui/mainwindow/FakeMainEngine.h"
@@ -164,30 +162,28 @@ TEST_F(MainValueWindowTest, OneMessageDrainsEveryQueuedAnswerInOrder) {
     EXPECT_TRUE(memoHas("1: MW GESENDET"));
 }
 
-// The spreadsheet application, stopping to answer connect() until released.
-class StallingOffice final : public SpreadsheetHost {
-  public:
-    SpreadsheetConnection connect() override {
-        {
-            std::unique_lock lock(mutex_);
-            released_.wait_for(lock, 30s, [&] { return !stalled_; });
-        }
-        return fake_.connect();
-    }
-    void stall(bool on) {
-        {
-            std::lock_guard lock(mutex_);
-            stalled_ = on;
-        }
-        released_.notify_all();
-    }
+// The spreadsheet host on the stopped office, its calls waiting inside the
+// window's spreadsheet wait as the program's do.
+std::unique_ptr<ThreadedSpreadsheetHost> HostWaitingIn(TFrmQuorixMain& window, SpreadsheetWaitPump& wait,
+                                                       std::shared_ptr<StoppedOffice> office,
+                                                       std::chrono::milliseconds bound) {
+    auto host = std::make_unique<ThreadedSpreadsheetHost>(
+        std::move(office), ThreadedSpreadsheetOptions{.callBound = bound, .waitingShownAfter = 50ms});
+    host->setWait(&wait);
+    window.setSpreadsheetWait(wait);
+    return host;
+}
 
-  private:
-    FakeSpreadsheet fake_;
-    std::mutex mutex_;
-    std::condition_variable released_;
-    bool stalled_ = false;
-};
+// A gauge's send that connects to the spreadsheet: delivered, or -2 when the
+// call failed or was given up.
+int ConnectOnce(ThreadedSpreadsheetHost& spreadsheet) {
+    try {
+        (void)spreadsheet.connect();
+        return kSendDelivered;
+    } catch (const SpreadsheetError&) {
+        return -2;
+    }
+}
 
 // Counts the close events a window is sent.
 class CloseCounter final : public QObject {
@@ -263,22 +259,15 @@ TEST_F(MainValueWindowTest, OpeningTheDeviceListEndsTheHintsBlink) {
 }
 
 TEST_F(MainValueWindowTest, WhileAValueWaitsForTheSpreadsheetTheWindowSaysSoAndLaterValuesFollowInOrder) {
-    auto office = std::make_shared<StallingOffice>();
-    ThreadedSpreadsheetHost spreadsheet(
-        office, ThreadedSpreadsheetOptions{.callBound = 20s, .waitingShownAfter = 50ms});
-    spreadsheet.setWait(&spreadsheetWait);
-    window.setSpreadsheetWait(spreadsheetWait);
+    auto office = std::make_shared<StoppedOffice>();
+    const auto host = HostWaitingIn(window, spreadsheetWait, office, 20s);
+    ThreadedSpreadsheetHost& spreadsheet = *host;
     createAndStart();
     engine->onSend = [&](int dev) {
         if (dev != 0) return kSendDelivered;
-        try {
-            (void)spreadsheet.connect();
-            return kSendDelivered;
-        } catch (const SpreadsheetError&) {
-            return -2;
-        }
+        return ConnectOnce(spreadsheet);
     };
-    office->stall(true);
+    office->stop(true);
     engine->queue(0, "1.00");
     engine->queue(1, "2.00");
     engine->queue(0, "3.00");
@@ -291,7 +280,7 @@ TEST_F(MainValueWindowTest, WhileAValueWaitsForTheSpreadsheetTheWindowSaysSoAndL
     QTimer::singleShot(400, &window, [&] {
         ticked = true;
         shownMeanwhile = window.LblDev->text();
-        office->stall(false);
+        office->stop(false);
     });
     settle();
     // The mark was handled during the wait; the values put off come after it.
@@ -306,11 +295,9 @@ TEST_F(MainValueWindowTest, WhileAValueWaitsForTheSpreadsheetTheWindowSaysSoAndL
 }
 
 TEST_F(MainValueWindowTest, ClosingWhileAValueWaitsForTheSpreadsheetGivesTheValueUpAndCloses) {
-    auto office = std::make_shared<StallingOffice>();
-    ThreadedSpreadsheetHost spreadsheet(
-        office, ThreadedSpreadsheetOptions{.callBound = 20s, .waitingShownAfter = 50ms});
-    spreadsheet.setWait(&spreadsheetWait);
-    window.setSpreadsheetWait(spreadsheetWait);
+    auto office = std::make_shared<StoppedOffice>();
+    const auto host = HostWaitingIn(window, spreadsheetWait, office, 20s);
+    ThreadedSpreadsheetHost& spreadsheet = *host;
     ScriptedMessageBoxes boxes(msgbox::kIdYes);
     window.setMessageBoxes(boxes);
     bool closed = false;
@@ -318,15 +305,10 @@ TEST_F(MainValueWindowTest, ClosingWhileAValueWaitsForTheSpreadsheetGivesTheValu
     createAndStart();
     std::optional<int> result;
     engine->onSend = [&](int) {
-        try {
-            (void)spreadsheet.connect();
-            result = kSendDelivered;
-        } catch (const SpreadsheetError&) {
-            result = -2;
-        }
+        result = ConnectOnce(spreadsheet);
         return *result;
     };
-    office->stall(true);
+    office->stop(true);
     engine->queue(0, "1.00");
     post(WM_NEWMW, 0, 0);
     std::optional<bool> closeAtOnce;
@@ -342,7 +324,7 @@ TEST_F(MainValueWindowTest, ClosingWhileAValueWaitsForTheSpreadsheetGivesTheValu
     EXPECT_EQ(closeAtOnce, std::optional<bool>(false));
     EXPECT_EQ(result, std::optional<int>(-2));
     EXPECT_EQ(boxes.shown.size(), 1u);
-    office->stall(false);
+    office->stop(false);
 }
 
 // An error box opened while a value waits for the spreadsheet shows without
@@ -351,11 +333,9 @@ TEST_F(MainValueWindowTest, ClosingWhileAValueWaitsForTheSpreadsheetGivesTheValu
 // once after it: it is not tried again and again while the box stays open,
 // and the box need not be answered first.
 TEST_F(MainValueWindowTest, AClosePutOffByAnErrorBoxInsideTheSpreadsheetWaitIsTakenUpOnce) {
-    auto office = std::make_shared<StallingOffice>();
-    ThreadedSpreadsheetHost spreadsheet(
-        office, ThreadedSpreadsheetOptions{.callBound = 20s, .waitingShownAfter = 50ms});
-    spreadsheet.setWait(&spreadsheetWait);
-    window.setSpreadsheetWait(spreadsheetWait);
+    auto office = std::make_shared<StoppedOffice>();
+    const auto host = HostWaitingIn(window, spreadsheetWait, office, 20s);
+    ThreadedSpreadsheetHost& spreadsheet = *host;
     QtMessageBoxes boxes;
     window.setMessageBoxes(boxes);
     bool closed = false;
@@ -366,12 +346,7 @@ TEST_F(MainValueWindowTest, AClosePutOffByAnErrorBoxInsideTheSpreadsheetWaitIsTa
     engine->onSend = [&](int) {
         // The spreadsheet reports an error while the call still waits.
         post(WM_ERRORMSG, 100, -1);
-        try {
-            (void)spreadsheet.connect();
-            result = kSendDelivered;
-        } catch (const SpreadsheetError&) {
-            result = -2;
-        }
+        result = ConnectOnce(spreadsheet);
         return *result;
     };
     // Every close the window is asked for.
@@ -407,7 +382,7 @@ TEST_F(MainValueWindowTest, AClosePutOffByAnErrorBoxInsideTheSpreadsheetWaitIsTa
                 }
     });
     operatorHand.start(5);
-    office->stall(true);
+    office->stop(true);
     engine->queue(0, "1.00");
     post(WM_NEWMW, 0, 0);
     // The test's own loop stands for the program's top level.
@@ -416,18 +391,16 @@ TEST_F(MainValueWindowTest, AClosePutOffByAnErrorBoxInsideTheSpreadsheetWaitIsTa
     EXPECT_FALSE(errorBoxClickedAway) << closeEvents << " closes tried while the box was open";
     EXPECT_EQ(closeEvents, 2) << "the close inside the waits, and once after them";
     EXPECT_EQ(result, std::optional<int>(-2));
-    office->stall(false);
+    office->stop(false);
 }
 
 // The spreadsheet's error shown while a value waits for it does not hold
 // that wait: the call's bound is kept while the box is still open and no one
 // has answered it.
 TEST_F(MainValueWindowTest, AnErrorBoxInsideTheSpreadsheetWaitKeepsTheCallsBound) {
-    auto office = std::make_shared<StallingOffice>();
-    ThreadedSpreadsheetHost spreadsheet(
-        office, ThreadedSpreadsheetOptions{.callBound = 1s, .waitingShownAfter = 50ms});
-    spreadsheet.setWait(&spreadsheetWait);
-    window.setSpreadsheetWait(spreadsheetWait);
+    auto office = std::make_shared<StoppedOffice>();
+    const auto host = HostWaitingIn(window, spreadsheetWait, office, 1s);
+    ThreadedSpreadsheetHost& spreadsheet = *host;
     QtMessageBoxes boxes(nullptr, &window);
     window.setMessageBoxes(boxes);
     createAndStart();
@@ -436,12 +409,7 @@ TEST_F(MainValueWindowTest, AnErrorBoxInsideTheSpreadsheetWaitKeepsTheCallsBound
     bool boxOpenWhenGivenUp = false;
     engine->onSend = [&](int) {
         post(WM_ERRORMSG, 100, -1);
-        try {
-            (void)spreadsheet.connect();
-            result = kSendDelivered;
-        } catch (const SpreadsheetError&) {
-            result = -2;
-        }
+        result = ConnectOnce(spreadsheet);
         boxOpenWhenGivenUp = shownBox("Tabelle nicht gefunden") != nullptr;
         return *result;
     };
@@ -453,7 +421,7 @@ TEST_F(MainValueWindowTest, AnErrorBoxInsideTheSpreadsheetWaitKeepsTheCallsBound
             box->button(QMessageBox::Ok)->click();
     });
     latePerson.start(8000);
-    office->stall(true);
+    office->stop(true);
     engine->queue(0, "1.00");
     post(WM_NEWMW, 0, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 20000));
@@ -463,7 +431,7 @@ TEST_F(MainValueWindowTest, AnErrorBoxInsideTheSpreadsheetWaitKeepsTheCallsBound
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->isModal());
     box->button(QMessageBox::Ok)->click();
-    office->stall(false);
+    office->stop(false);
 }
 
 TEST_F(MainValueWindowTest, AnswersDuringTheStartAreDropped) {

@@ -98,6 +98,17 @@ class DeviceSetTest : public test::DataModuleTest {
   protected:
     void TearDown() override { FrmDiag().Diagnose = false; }
 
+    // The station's messages, loop and boxes, each gauge's pass ending at
+    // once without reading: for a set whose ports are real.
+    tDataModuleEnv quietPassEnv() {
+        tDataModuleEnv e = env();
+        e.poster = &poster;
+        e.loop = &loop;
+        e.messageBoxes = &boxes;
+        e.pass = [](tDevice&, int, tDeviceWorkEnv&) { return true; };
+        return e;
+    }
+
     std::unique_ptr<TD> makeD(MainLoop* mainLoop = nullptr) {
         tDataModuleEnv e = env();
         e.poster = &poster;
@@ -169,11 +180,7 @@ TEST_F(DeviceSetTest, EveryRebuildReadsPortsIniAgain) {
     const PtyComPort pty;
     ASSERT_TRUE(pty.ok());
     const char* name = pty.name.data();
-    tDataModuleEnv e = env();
-    e.poster = &poster;
-    e.loop = &loop;
-    e.messageBoxes = &boxes;
-    e.pass = [](tDevice&, int, tDeviceWorkEnv&) { return true; };
+    tDataModuleEnv e = quietPassEnv();
     TD d(e);
     const auto rs232Ports = [&d] { return Rs232Ports(d); };
     d.GetDevices(true, false, false, false, false, false, false);
@@ -199,11 +206,7 @@ TEST_F(DeviceSetTest, AnUnreadablePortsIniKeepsTheComNumbersReadBefore) {
     const PtyComPort pty;
     ASSERT_TRUE(pty.ok());
     const char* name = pty.name.data();
-    tDataModuleEnv e = env();
-    e.poster = &poster;
-    e.loop = &loop;
-    e.messageBoxes = &boxes;
-    e.pass = [](tDevice&, int, tDeviceWorkEnv&) { return true; };
+    tDataModuleEnv e = quietPassEnv();
     TD d(e);
     const auto rs232Ports = [&d] { return Rs232Ports(d); };
     const auto notices = [&] {
@@ -259,12 +262,8 @@ TEST_F(DeviceSetTest, ASteuteReceiverPluggedInAfterTheStartIsFoundAtTheNextRebui
     ASSERT_TRUE(WriteComPortEntry(dataDir(), 4, receiver.devicePath()));
 
     test::SerialCommLines machine;
-    tDataModuleEnv e = env();
-    e.poster = &poster;
-    e.loop = &loop;
-    e.messageBoxes = &boxes;
+    tDataModuleEnv e = quietPassEnv();
     e.openableCom12 = [] { return std::vector<int>{}; };
-    e.pass = [](tDevice&, int, tDeviceWorkEnv&) { return true; };
     e.systemInfo = &machine;
     e.sysfsRoot = sys.string();
     TD d(e);
