@@ -70,7 +70,9 @@ class ValueNotTakenRowTest : public ::testing::Test {
     }
 
     // A request as the operator's key gives it, after the key pause of the
-    // last one.
+    // last one. The pause runs from when the program took the key, which on
+    // a loaded machine can be well after it was posted: a row that showed
+    // the key's outcome moves the pause's start to then.
     void request() {
         loop.pumpUntil([&] { return systemClock().nowMs() > lastKey_ + kKeyRepeatPauseMs; }, 5000ms);
         lastKey_ = systemClock().nowMs();
@@ -78,8 +80,10 @@ class ValueNotTakenRowTest : public ::testing::Test {
     }
 
     [[nodiscard]] bool rowSays(const char* text) {
-        return loop.pumpUntil([&] { return row->LblState->text().contains(QString::fromUtf8(text)); },
-                              10000ms);
+        const bool says =
+            loop.pumpUntil([&] { return row->LblState->text().contains(QString::fromUtf8(text)); }, 10000ms);
+        if (says) lastKey_ = systemClock().nowMs();
+        return says;
     }
     std::string state() const { return "state: " + row->LblState->text().toStdString(); }
 
