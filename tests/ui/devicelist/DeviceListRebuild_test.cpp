@@ -348,7 +348,18 @@ namespace {
 // and the set and the station file stay whole. Rows: the waits; columns:
 // the actions (each case one station).
 enum class Inside { Rebuild, Spreadsheet, Question, DeviceDialog };
-enum class Asked { Rebuild, Save, Load, Delete, EditDevice, AddRadioDevice, OpenDialog, Cycle, Power };
+enum class Asked {
+    Rebuild,
+    Save,
+    SaveAs,
+    Load,
+    Delete,
+    EditDevice,
+    AddRadioDevice,
+    OpenDialog,
+    Cycle,
+    Power
+};
 
 const char* name(Inside row) {
     switch (row) {
@@ -370,6 +381,8 @@ const char* name(Asked column) {
             return "rebuild";
         case Asked::Save:
             return "save";
+        case Asked::SaveAs:
+            return "save as";
         case Asked::Load:
             return "load";
         case Asked::Delete:
@@ -462,7 +475,9 @@ TEST_P(WaitGateTableTest, EachActionRunsAfterTheWaitOrIsRefusedWithAMessage) {
         const std::string stationBefore = fileText(station);
         const int opened = first->openCount();
         const int dialogsBefore = row == Inside::DeviceDialog ? 1 : 0;
-        const bool refused = column == Asked::Load || column == Asked::Delete ||
+        // "Speichern als" asks for a file name first: a dialog, refused
+        // inside any wait like the other dialogs.
+        const bool refused = column == Asked::SaveAs || column == Asked::Load || column == Asked::Delete ||
                              column == Asked::EditDevice || column == Asked::AddRadioDevice ||
                              column == Asked::OpenDialog ||
                              (column == Asked::Save && row == Inside::DeviceDialog);
@@ -479,6 +494,9 @@ TEST_P(WaitGateTableTest, EachActionRunsAfterTheWaitOrIsRefusedWithAMessage) {
                     break;
                 case Asked::Save:
                     trigger("MItSpeichern");
+                    break;
+                case Asked::SaveAs:
+                    trigger("MItSpeichernAls");
                     break;
                 case Asked::Load:
                     trigger("MItLaden");
@@ -557,8 +575,8 @@ TEST_P(WaitGateTableTest, EachActionRunsAfterTheWaitOrIsRefusedWithAMessage) {
 INSTANTIATE_TEST_SUITE_P(Waits, WaitGateTableTest,
                          ::testing::Combine(::testing::Values(Inside::Rebuild, Inside::Spreadsheet,
                                                               Inside::Question, Inside::DeviceDialog),
-                                            ::testing::Values(Asked::Rebuild, Asked::Save, Asked::Load,
-                                                              Asked::Delete, Asked::EditDevice,
+                                            ::testing::Values(Asked::Rebuild, Asked::Save, Asked::SaveAs,
+                                                              Asked::Load, Asked::Delete, Asked::EditDevice,
                                                               Asked::AddRadioDevice, Asked::OpenDialog,
                                                               Asked::Cycle, Asked::Power)),
                          [](const ::testing::TestParamInfo<std::tuple<Inside, Asked>>& info) {
