@@ -24,10 +24,9 @@
 #include "sim/ftdi/SimFtBus.h"
 #include "tests/engine/datamodule/radio/DataModuleRadioFixture.h"
 #include "tests/ui/devicedialog/DevicePictureFiles.h"
-#include "tests/ui/language/LanguageFixture.h"
+#include "tests/ui/language/ShippedTranslator.h"
 #include "tests/ui/support/MessageBoxReader.h"
 #include "ui/devicelist/DeviceTypePictures.h"
-#include "ui/language/LanguageTranslator.h"
 #include "ui_DeviceHeader.h"
 
 namespace quorix::test {
@@ -310,13 +309,8 @@ class Fm2HeaderTest : public DataModuleTest {
 };
 
 TEST_F(Fm2HeaderTest, TheRadioConnectHintTellsTheOperatorWhatToDoInTheOperatorsLanguage) {
-    LanguageFolders folders;
-    folders.copyShipped("English");
-    tLanguageEngine engine(folders.places());
-    engine.Init();
-    engine.LngName = "English";
-    const tLanguageTranslator english(engine);
-    translator = &english;
+    const ShippedTranslator english("English");
+    translator = &english.translator;
     Gauge();
     std::vector<std::string> shown;
     header->FunkConnect = [&](int, const std::string& mainText, const std::string& additText) {
@@ -457,16 +451,11 @@ TEST_F(BThComHeaderTest, ThePortIsChosenFromTheSerialDevicesPresent) {
 // language and the link keeps the port it had, never a silent port 0.
 TEST_F(BThComHeaderTest, ANumberThatCannotBeWrittenIsSaidAndThePortStays) {
     ASSERT_TRUE(WriteComPortEntry(dataDir(), 3, "/dev/rfcomm0"));
-    LanguageFolders folders;
-    folders.copyShipped("English");
-    tLanguageEngine engine(folders.places());
-    engine.Init();
-    engine.LngName = "English";
-    const tLanguageTranslator english(engine);
+    const ShippedTranslator english("English");
     tDataModuleEnv e = env();
     e.poster = &poster;
     e.loop = &loop;
-    e.translator = &english;
+    e.translator = &english.translator;
     e.openableCom12 = [] { return std::vector<int>{}; };
     e.pass = [](tDevice&, int, tDeviceWorkEnv&) { return true; };
     e.serialDevicesPresent = [] {
@@ -500,16 +489,11 @@ TEST_F(BThComHeaderTest, NoFreeNumberIsSaidInTheOperatorsLanguage) {
     for (int com = 1; com <= ComPortMap::kMaxComNumber; ++com)
         taken[com] = "/dev/ttyTaken" + std::to_string(com);
     ASSERT_TRUE(WriteComPortEntries(dataDir(), taken));
-    LanguageFolders folders;
-    folders.copyShipped("Deutsch");
-    folders.copyShipped("English");
-    tLanguageEngine engine(folders.places());
-    engine.Init();
-    const tLanguageTranslator translator(engine);
+    ShippedTranslator shipped("English");
     tDataModuleEnv e = env();
     e.poster = &poster;
     e.loop = &loop;
-    e.translator = &translator;
+    e.translator = &shipped.translator;
     e.openableCom12 = [] { return std::vector<int>{}; };
     e.pass = [](tDevice&, int, tDeviceWorkEnv&) { return true; };
     e.serialDevicesPresent = [] { return std::vector<tSerialDevicePresent>{{"/dev/rfcomm1", "rfcomm1"}}; };
@@ -523,7 +507,7 @@ TEST_F(BThComHeaderTest, NoFreeNumberIsSaidInTheOperatorsLanguage) {
          {std::pair<std::string, std::string>{"English", "No COM number is free"},
           {"Deutsch", "Keine COM-Nummer ist frei"}}) {
         SCOPED_TRACE(language);
-        engine.LngName = language;
+        shipped.engine.LngName = language;
         Open(dev);
         QComboBox& ports = *header->ui().CBxBThComPort;
         ports.setCurrentIndex(ports.findText(QStringLiteral("/dev/rfcomm1")));

@@ -32,7 +32,7 @@
 #include "tests/foundation/WaitUntil.h"
 #include "tests/ui/WindowFit.h"
 #include "tests/ui/devicedialog/EditDeviceDialogFixture.h"
-#include "tests/ui/language/LanguageFixture.h"
+#include "tests/ui/language/ShippedMultiLang.h"
 #include "ui/devicedialog/EditDeviceDialogs.h"
 #include "ui/devicedialog/params/ParamPages.h"
 #include "ui/devicedialog/sections/BindingsTab.h"
@@ -501,13 +501,8 @@ TEST_F(EditDeviceDialogTest, OpensFromTheDeviceListWindow) {
 // In English: the tabs, the rows' items and keys, the messages and the hint
 // with its seconds put in.
 TEST_F(EditDeviceDialogTest, ShownInTheOperatorsLanguage) {
-    LanguageFolders folders;
-    folders.copyShipped("Deutsch");
-    folders.copyShipped("English");
-    tLanguageEngine engine(folders.places());
-    TMultiLang multiLang(engine);
-    multiLang.DoInit();
-    engine.LngName = "English";
+    ShippedMultiLang languages;
+    languages.engine.LngName = "English";
 
     TD& td = MakeStation(1);
     const int ant = deviceOf(itANT_);
@@ -539,25 +534,20 @@ TEST_F(EditDeviceDialogTest, ShownInTheOperatorsLanguage) {
     });
     EditDeviceEnv env;
     env.boxes = &boxes;
-    env.lang = &multiLang;
+    env.lang = &languages.multiLang;
     ShowEditDevice(td, ant, env);
 }
 
 // The dialog's help page lists as tabs only what the dialog shows as tabs,
 // in each shipped language.
 TEST_F(EditDeviceDialogTest, TheHelpPageNamesOnlyTheDialogsTabs) {
-    LanguageFolders folders;
-    folders.copyShipped("Deutsch");
-    folders.copyShipped("English");
-    tLanguageEngine engine(folders.places());
-    TMultiLang multiLang(engine);
-    multiLang.DoInit();
+    ShippedMultiLang languages;
     TD& td = MakeStation();
     const int gauge = rs232Gauge();
     for (const auto& [language, page] : {std::pair{"English", "help/Quorix_EN/66304.html"},
                                          std::pair{"Deutsch", "help/Quorix_DE/66304.html"}}) {
         SCOPED_TRACE(language);
-        engine.LngName = language;
+        languages.engine.LngName = language;
         std::ifstream in(std::string(QUORIX_SOURCE_DIR) + "/" + page);
         ASSERT_TRUE(in) << page;
         const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -581,7 +571,7 @@ TEST_F(EditDeviceDialogTest, TheHelpPageNamesOnlyTheDialogsTabs) {
         });
         EditDeviceEnv env;
         env.boxes = &boxes;
-        env.lang = &multiLang;
+        env.lang = &languages.multiLang;
         ShowEditDevice(td, gauge, env);
         for (const QString& name : named)
             EXPECT_TRUE(tabs.contains(name))

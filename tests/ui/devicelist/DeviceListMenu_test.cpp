@@ -33,6 +33,7 @@
 #include "sim/ftdi/SimFtBus.h"
 #include "tests/ui/devicelist/DeviceListFixture.h"
 #include "tests/ui/language/LanguageFixture.h"
+#include "tests/ui/language/ShippedMultiLang.h"
 #include "tests/ui/language/ShippedTranslator.h"
 #include "tests/ui/settings/SettingsFixture.h"
 #include "ui/app/DeviceListWiring.h"
@@ -55,26 +56,6 @@ namespace quorix {
 namespace {
 
 using DeviceListMenuTest = test::DeviceListTest;
-
-// The shipped language files, `language` (when given) the one chosen at
-// the last start, and the language engine started on them.
-struct LanguagesAtStart {
-    explicit LanguagesAtStart(const char* language = nullptr) {
-        folders.copyShipped("Deutsch");
-        folders.copyShipped("English");
-        if (language != nullptr) {
-            tPgIniFile ini(folders.iniName());
-            ini.WriteString("DEFAULT", "LANGUAGE", language);
-            EXPECT_TRUE(ini.FlushBuffer());
-        }
-        engine.emplace(folders.places());
-        multiLang.emplace(*engine);
-        multiLang->DoInit();
-    }
-    test::LanguageFolders folders;
-    std::optional<tLanguageEngine> engine;
-    std::optional<TMultiLang> multiLang;
-};
 
 // Every settings item opens its own dialog of the program, with the
 // hardware watch held off while it is open; cancelled, nothing changes.
@@ -524,10 +505,10 @@ TEST_F(DeviceListMenuTest, TheReadmeFollowsTheLanguageOfTheLastStart) {
     for (const auto& [language, readme] :
          {std::pair{"English", "readme.txt"}, std::pair{"Deutsch", "liesmich.txt"}}) {
         SCOPED_TRACE(language);
-        LanguagesAtStart languages(language);
+        test::ShippedMultiLang languages(language);
         auto d = makeD();
         TFrmMainBig w;
-        w.setMultiLang(&*languages.multiLang);
+        w.setMultiLang(&languages.multiLang);
         w.FormCreate();
         EXPECT_EQ(action(w, "MItLiesmich")->text(), QString::fromLatin1(readme));
     }
@@ -554,8 +535,8 @@ TEST_F(DeviceListMenuTest, AHelpPageThatIsNotThereIsSaid) {
 // "Sprache": the language dialog of the language engine; the window takes
 // the new language, and the readme item names the file of that language.
 TEST_F(DeviceListMenuTest, TheLanguageItemChangesTheLanguageAndTheReadme) {
-    LanguagesAtStart languages;
-    TMultiLang& multiLang = *languages.multiLang;
+    test::ShippedMultiLang languages;
+    TMultiLang& multiLang = languages.multiLang;
     auto d = makeD();
     TFrmMainBig w;
     w.setMultiLang(&multiLang);
@@ -587,10 +568,10 @@ TEST_F(DeviceListMenuTest, TheUsbHintNamesTheServiceThatKeepsTheReceiver) {
          {std::pair{"Deutsch", "0 Wexelplug (Dienst \"MDM Service\" beenden)\n0 FM2"},
           std::pair{"English", "0 Wexelplug (Stop the service \"MDM Service\")\n0 FM2"}}) {
         SCOPED_TRACE(language);
-        LanguagesAtStart languages(language);
+        test::ShippedMultiLang languages(language);
         auto d = makeD();
         TFrmMainBig w;
-        w.setMultiLang(&*languages.multiLang);
+        w.setMultiLang(&languages.multiLang);
         w.FormCreate();
         w.GetDevices();
         auto* count = w.findChild<QLabel*>(QStringLiteral("LblUSB"));

@@ -1,8 +1,9 @@
 #pragma once
 
-// The program's translator over a shipped language file (lng/), as the
-// operator has chosen that language: a source text the file lacks shows
-// with its "~", as it would in the program.
+// The program's translator over the shipped language files (lng/), as the
+// operator has chosen `language`: a source text the file lacks shows with
+// its "~", as it would in the program. The choice can change later
+// through `engine.LngName`.
 
 #include <string>
 
@@ -15,7 +16,8 @@ namespace quorix::test {
 class ShippedTranslator {
   public:
     explicit ShippedTranslator(const std::string& language = "Deutsch") {
-        folders.copyShipped(language);
+        folders.copyShipped("Deutsch");
+        folders.copyShipped("English");
         engine.Init();
         engine.LngName = language;
     }

@@ -6,8 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "foundation/PgIniFile.h"
-#include "tests/ui/language/LanguageFixture.h"
+#include "tests/ui/language/ShippedMultiLang.h"
 #include "tests/ui/settings/SettingsFixture.h"
 #include "ui/language/TMultiLang.h"
 #include "ui/settings/TFrmEditBox.h"
@@ -20,19 +19,9 @@
 namespace quorix {
 namespace {
 
-class EnglishDialogs : public ::testing::Test {
+class EnglishDialogs : public ::testing::Test, protected test::ShippedMultiLang {
   protected:
-    EnglishDialogs() {
-        folders.copyShipped("Deutsch");
-        folders.copyShipped("English");
-        tPgIniFile ini(folders.iniName());
-        ini.WriteString("DEFAULT", "LANGUAGE", "English");
-        EXPECT_TRUE(ini.FlushBuffer());
-        multiLang.DoInit();
-    }
-    test::LanguageFolders folders;
-    tLanguageEngine engine{folders.places()};
-    TMultiLang multiLang{engine};
+    EnglishDialogs() : ShippedMultiLang("English") {}
 };
 
 TEST_F(EnglishDialogs, TheComDialogTakesItsTextsFromTheSharedBlock) {

@@ -16,12 +16,10 @@
 
 #include "engine/datamodule/TD.h"
 #include "foundation/PgIniFile.h"
-#include "foundation/language/LanguageEngine.h"
 #include "tests/engine/datamodule/DataModuleFixture.h"
-#include "tests/ui/language/LanguageFixture.h"
+#include "tests/ui/language/ShippedTranslator.h"
 #include "tests/ui/support/MessageBoxReader.h"
 #include "tests/ui/support/ScreenChecks.h"
-#include "ui/language/LanguageTranslator.h"
 
 namespace quorix::test {
 
@@ -49,16 +47,8 @@ class SettingsDialogTest : public DataModuleTest {
 
 // The shipped language files with English chosen, as the data module's
 // translator.
-struct EnglishTranslator {
-    EnglishTranslator() {
-        folders.copyShipped("Deutsch");
-        folders.copyShipped("English");
-        engine.Init();
-        engine.LngName = "English";
-    }
-    LanguageFolders folders;
-    tLanguageEngine engine{folders.places()};
-    tLanguageTranslator translator{engine};
+struct EnglishTranslator : ShippedTranslator {
+    EnglishTranslator() : ShippedTranslator("English") {}
 };
 
 // Runs `steps` on the modal dialog of type T once it is shown (bounded: the
