@@ -58,10 +58,6 @@ tExcelSettings tDataModuleExcelHost::ExcelSettings() const {
     s.StrXlsNoList = d_.Texts.StrXlsNoList;
     s.StrXlsNotNow = d_.Texts.StrXlsNotNow;
     s.StrBadBarcode = d_.Texts.StrBadBarcode;
-    s.StrXlsCallPending = d_.Texts.StrXlsCallPending;
-    s.StrXlsEnded = d_.Texts.StrXlsEnded;
-    s.StrXlsGivenUp = d_.Texts.StrXlsGivenUp;
-    s.StrXlsGivenUpSince = d_.Texts.StrXlsGivenUpSince;
     s.StrXlsReason = d_.Texts.StrXlsReason;
     s.Generation = d_.Generation();
     return s;

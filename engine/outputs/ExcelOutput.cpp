@@ -150,33 +150,16 @@ std::string WithDetails(std::string text, const std::vector<std::string>& detail
 }  // namespace
 
 std::string tExcelOutput::Shown(const std::exception& e) const {
-    const auto* noAnswer = dynamic_cast<const SpreadsheetNoAnswerError*>(&e);
-    if (noAnswer == nullptr) {
-        const auto* refused = dynamic_cast<const SpreadsheetError*>(&e);
-        switch (refused ? refused->reason() : SpreadsheetReason::Other) {
-            case SpreadsheetReason::CallPending:
-                return settings_.StrXlsCallPending;
-            case SpreadsheetReason::ConnectionEnded:
-                return settings_.StrXlsEnded;
-            case SpreadsheetReason::GivenUp:
-                return settings_.StrXlsGivenUp;
-            case SpreadsheetReason::GivenUpNoAnswerSince:
-                return settings_.StrXlsGivenUpSince;
-            default:
-                if (refused == nullptr) break;
-                if (const std::string& text =
-                        settings_.StrXlsReason[static_cast<std::size_t>(refused->reason())];
-                    !text.empty()) {
-                    // The operator reads it translated; the log keeps the
-                    // English words and what the office said.
-                    Log(-1, std::string("Spreadsheet: ") + e.what());
-                    return WithDetails(text, refused->details());
-                }
-                break;
-        }
-        return e.what();
-    }
-    return WithDetails(settings_.StrXlsNoAnswer, {std::to_string(noAnswer->boundSeconds())});
+    if (const auto* noAnswer = dynamic_cast<const SpreadsheetNoAnswerError*>(&e))
+        return WithDetails(settings_.StrXlsNoAnswer, {std::to_string(noAnswer->boundSeconds())});
+    const auto* refused = dynamic_cast<const SpreadsheetError*>(&e);
+    if (refused == nullptr) return e.what();
+    const std::string& text = settings_.StrXlsReason[static_cast<std::size_t>(refused->reason())];
+    if (text.empty()) return e.what();
+    // The operator reads it translated; the log keeps the English words and
+    // what the office said.
+    Log(-1, std::string("Spreadsheet: ") + e.what());
+    return WithDetails(text, refused->details());
 }
 
 void tExcelOutput::PostGeneralError(const std::string& text) {

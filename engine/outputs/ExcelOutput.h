@@ -101,13 +101,8 @@ struct tExcelSettings : tAdditionalItems {
     std::string StrXlsNoList = "die Liste der offenen Arbeitsmappen kann nicht gelesen werden";
     std::string StrXlsNotNow = "Die Vorlage kann jetzt nicht geöffnet werden:";
     std::string StrBadBarcode = "Ungültiger Barcode:";
-    // The spreadsheet host's own refusals (SpreadsheetReason).
-    std::string StrXlsCallPending = "ein anderer Aufruf der Tabellenkalkulation wartet noch auf ihre Antwort";
-    std::string StrXlsEnded = "die Verbindung zur Tabellenkalkulation ist beendet";
-    std::string StrXlsGivenUp = "der Aufruf der Tabellenkalkulation wurde abgebrochen";
-    std::string StrXlsGivenUpSince =
-        "der Aufruf der Tabellenkalkulation wurde abgebrochen; sie hat seitdem nicht geantwortet";
-    // The office's refusals by their kind (tTranslatedTexts::StrXlsReason).
+    // The refusals of the spreadsheet host and of the office by their kind
+    // (tTranslatedTexts::StrXlsReason).
     std::array<std::string, kSpreadsheetReasonCount> StrXlsReason = SourceLanguageTexts().StrXlsReason;
 
     // Stamped on every posted message.

@@ -4,10 +4,18 @@ namespace quorix {
 
 namespace {
 
-// The source text of an office's refusal; null for the kinds with a text of
-// their own and for Other.
+// The source text of a refusal of the spreadsheet host or the office; null
+// for Other.
 const char* ReasonSource(SpreadsheetReason reason) {
     switch (reason) {
+        case SpreadsheetReason::CallPending:
+            return "~ein anderer Aufruf der Tabellenkalkulation wartet noch auf ihre Antwort";
+        case SpreadsheetReason::ConnectionEnded:
+            return "~die Verbindung zur Tabellenkalkulation ist beendet";
+        case SpreadsheetReason::GivenUp:
+            return "~der Aufruf der Tabellenkalkulation wurde abgebrochen";
+        case SpreadsheetReason::GivenUpNoAnswerSince:
+            return "~der Aufruf der Tabellenkalkulation wurde abgebrochen; sie hat seitdem nicht geantwortet";
         case SpreadsheetReason::CallFailed:
             return "~der Aufruf der Tabellenkalkulation ist fehlgeschlagen";
         case SpreadsheetReason::BadSheetName:
@@ -35,10 +43,6 @@ const char* ReasonSource(SpreadsheetReason reason) {
         case SpreadsheetReason::NoAnswerAtStart:
             return "~die Tabellenkalkulation hat beim Start nicht innerhalb von %1 s geantwortet";
         case SpreadsheetReason::Other:
-        case SpreadsheetReason::CallPending:
-        case SpreadsheetReason::ConnectionEnded:
-        case SpreadsheetReason::GivenUp:
-        case SpreadsheetReason::GivenUpNoAnswerSince:
             break;
     }
     return nullptr;
@@ -78,11 +82,6 @@ void tTranslatedTexts::Translate(const tTranslator& translator) {
     StrKeybdOwnWindow = tr("~Nicht getippt: ein Fenster des Programms ist aktiv");
     StrKeybdFailed = tr("~Nicht getippt");
     StrErrBox = tr("~Wert nicht an die Interfacebox übergeben");
-    StrXlsCallPending = tr("~ein anderer Aufruf der Tabellenkalkulation wartet noch auf ihre Antwort");
-    StrXlsEnded = tr("~die Verbindung zur Tabellenkalkulation ist beendet");
-    StrXlsGivenUp = tr("~der Aufruf der Tabellenkalkulation wurde abgebrochen");
-    StrXlsGivenUpSince =
-        tr("~der Aufruf der Tabellenkalkulation wurde abgebrochen; sie hat seitdem nicht geantwortet");
     for (std::size_t i = 0; i < StrXlsReason.size(); ++i) {
         const char* source = ReasonSource(static_cast<SpreadsheetReason>(i));
         StrXlsReason[i] = source != nullptr ? tr(source) : std::string();

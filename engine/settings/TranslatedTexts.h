@@ -32,12 +32,9 @@ struct tTranslatedTexts {
     std::string StrKeybdOwnWindow, StrKeybdFailed;
     // A value the emulated box passed to no one.
     std::string StrErrBox;
-    // The spreadsheet host's own refusals: a call still waits for its
-    // answer; the connection has ended; a call was given up; a call given
-    // up has not been answered since.
-    std::string StrXlsCallPending, StrXlsEnded, StrXlsGivenUp, StrXlsGivenUpSince;
-    // The office's refusals by their kind; "%1", "%2" stand for the
-    // failure's details. Empty for the kinds said above and for Other.
+    // The refusals of the spreadsheet host and of the office by their kind;
+    // "%1", "%2" stand for the failure's details. Empty for Other (the
+    // application's own words, shown as they are).
     std::array<std::string, kSpreadsheetReasonCount> StrXlsReason;
     // Request-key captions by key index (entry 0 unused); the source texts
     // among them are translated.
