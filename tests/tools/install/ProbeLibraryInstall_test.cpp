@@ -39,12 +39,13 @@ std::vector<std::string> words(const std::string& text) {
 // against the prefix through pkg-config alone and lists the probes (none on
 // a machine without one).
 TEST(ProbeLibraryInstall, OtherSoftwareBuildsAgainstTheInstalledLibraryThroughPkgConfig) {
-    for (const auto& [tool, package] : {std::pair{"/usr/bin/pkg-config", "pkg-config"}, {"/usr/bin/cc", "gcc"}})
-        if (const auto missing = test::MissingProgram(tool, package); !missing.empty()) GTEST_SKIP() << missing;
+    for (const auto& [tool, package] :
+         {std::pair{"/usr/bin/pkg-config", "pkg-config"}, {"/usr/bin/cc", "gcc"}})
+        if (const auto missing = test::MissingProgram(tool, package); !missing.empty())
+            GTEST_SKIP() << missing;
     test::TempDir prefix, work;
-    const auto install =
-        RunProgram({QUORIX_CMAKE, "--install", QUORIX_BINARY_DIR, "--prefix", prefix.path()}, prefix.path(),
-                   {{"DESTDIR", ""}}, std::chrono::seconds(120));
+    const auto install = RunProgram({QUORIX_CMAKE, "--install", QUORIX_BINARY_DIR, "--prefix", prefix.path()},
+                                    prefix.path(), {{"DESTDIR", ""}}, std::chrono::seconds(120));
     ASSERT_TRUE(install.exited);
     ASSERT_EQ(install.status, 0) << install.out << install.err;
 
@@ -61,15 +62,17 @@ TEST(ProbeLibraryInstall, OtherSoftwareBuildsAgainstTheInstalledLibraryThroughPk
 
     const std::map<std::string, std::string> pkgEnv{{"PKG_CONFIG_PATH", libdir + "/pkgconfig"},
                                                     {"PKG_CONFIG_LIBDIR", "/nonexistent"}};
-    const auto flags = RunProgram({"/usr/bin/pkg-config", "--cflags", "--libs", "zelbrin"}, work.path(), pkgEnv);
+    const auto flags =
+        RunProgram({"/usr/bin/pkg-config", "--cflags", "--libs", "zelbrin"}, work.path(), pkgEnv);
     ASSERT_TRUE(flags.exited);
     ASSERT_EQ(flags.status, 0) << flags.err;
     EXPECT_NE(flags.out.find("-I" + prefix.path() + "/include"), std::string::npos) << flags.out;
     EXPECT_NE(flags.out.find("-L" + libdir), std::string::npos) << flags.out;
 
     // The lister of the source tree includes <Zelbrin.h> as any user does.
-    std::vector<std::string> cc{"/usr/bin/cc", "-std=c99", "-Wall", "-Werror",
-                                source + "/probelib/tools/zelbrin_list.c", "-o", work.file("list")};
+    std::vector<std::string> cc{
+        "/usr/bin/cc", "-std=c99",       "-Wall", "-Werror", source + "/probelib/tools/zelbrin_list.c",
+        "-o",          work.file("list")};
     for (const std::string& flag : words(flags.out)) cc.push_back(flag);
     const auto build = RunProgram(cc, work.path(), {}, std::chrono::seconds(120));
     ASSERT_TRUE(build.exited);
