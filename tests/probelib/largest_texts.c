@@ -18,7 +18,7 @@ struct Buffers {
 };
 
 static struct Buffers buffers;
-static char message[256];
+static char failureText[256];
 
 static int guardIntact(const char* guard) {
     for (int i = 0; i < GUARD_BYTES; ++i)
@@ -43,25 +43,25 @@ const char* qzvTestLongTexts(const char* serial, const char* config, const char*
     if (configLength > QZV_MAX_CONFIG_TEXT || correctionLength > QZV_MAX_CORRECTION_TEXT)
         return "the texts given are longer than a block holds";
     if ((rc = qzvSetConfigData(probe, config, configLength - 1, "long")) != QZV_OK) {
-        snprintf(message, sizeof message, "the configuration text is refused (%d)", (int)rc);
-        return message;
+        snprintf(failureText, sizeof failureText, "the configuration text is refused (%d)", (int)rc);
+        return failureText;
     }
     if ((rc = qzvSetCorrectionData(probe, correction, correctionLength - 1)) != QZV_OK) {
-        snprintf(message, sizeof message, "the correction text is refused (%d)", (int)rc);
-        return message;
+        snprintf(failureText, sizeof failureText, "the correction text is refused (%d)", (int)rc);
+        return failureText;
     }
 
     memset(&buffers, 0x5A, sizeof buffers);
     if ((rc = qzvGetConfigData(probe, buffers.config, &length)) != QZV_OK) {
-        snprintf(message, sizeof message, "the configuration is not read (%d)", (int)rc);
-        return message;
+        snprintf(failureText, sizeof failureText, "the configuration is not read (%d)", (int)rc);
+        return failureText;
     }
     if (length != configLength) return "the configuration's length differs";
     if (memcmp(buffers.config, config, (size_t)configLength) != 0) return "the configuration text differs";
     if (!guardIntact(buffers.configGuard)) return "written past the configuration buffer";
     if ((rc = qzvGetCorrectionData(probe, buffers.correction, &length)) != QZV_OK) {
-        snprintf(message, sizeof message, "the correction is not read (%d)", (int)rc);
-        return message;
+        snprintf(failureText, sizeof failureText, "the correction is not read (%d)", (int)rc);
+        return failureText;
     }
     if (length != correctionLength) return "the correction's length differs";
     if (memcmp(buffers.correction, correction, (size_t)correctionLength) != 0)
