@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "probelib/Zelbrin.h"
+
 namespace quorix {
 
 // Where things live in the probe's flash.
@@ -19,5 +21,7 @@ inline constexpr std::size_t kCorrectionHeaderBytes = 12;
 // The largest texts a block can hold, terminating zero included.
 inline constexpr std::size_t kMaxConfigText = kMaxBlockBytes - kConfigHeaderBytes;
 inline constexpr std::size_t kMaxCorrectionText = kMaxBlockBytes - kCorrectionHeaderBytes;
+// Callers size their buffers by the header's numbers.
+static_assert(kMaxConfigText == QZV_MAX_CONFIG_TEXT && kMaxCorrectionText == QZV_MAX_CORRECTION_TEXT);
 
 }  // namespace quorix

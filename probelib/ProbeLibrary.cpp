@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -55,6 +56,9 @@ std::string terminatedText(const char* text, std::int32_t length) {
 // Above every normal thread and below the kernel's interrupt threads (50):
 // the acquisition waits for USB completions that those threads deliver.
 constexpr int kAcquisitionPriority = 15;
+
+// The set whose acquisition thread this is (none on every other thread).
+thread_local const void* currentAcquisition = nullptr;
 
 void raiseToRealtime() {
     sched_param param{};
@@ -252,6 +256,7 @@ int ProbeLibrary::openAttempt(std::uint8_t* recordBytes, std::uint32_t flags, bo
         return QZV_ERR_FAILED;
     }
     {
+        std::lock_guard sequence(context->sequence);
         std::lock_guard lock(lock_);
         startStop(*context, kStop | kDrain);
     }
@@ -269,6 +274,7 @@ void ProbeLibrary::readBlocks(std::uint8_t* recordBytes, ProbeContext& context) 
     int version = 1;
     double digitsPerMm = kDefaultDigitsPerMm;
     std::optional<ProbePolynomial> polynomial;
+    std::unique_lock sequence(context.sequence);
     if (readProbeTextBlock(context.link, ProbeTextBlock::kConfig, buffer, length) != QZV_OK) {
         status |= QZV_STATUS_CONFIG_UNUSABLE;
     } else {
@@ -281,6 +287,7 @@ void ProbeLibrary::readBlocks(std::uint8_t* recordBytes, ProbeContext& context) 
     std::optional<ProbePolynomial> correction;
     if (readProbeTextBlock(context.link, ProbeTextBlock::kCorrection, buffer, length) == QZV_OK)
         correction = readProbePolynomial({buffer.data(), static_cast<std::size_t>(length)});
+    sequence.unlock();
     if (correction)
         polynomial = correction;
     else
@@ -296,14 +303,37 @@ void ProbeLibrary::readBlocks(std::uint8_t* recordBytes, ProbeContext& context) 
     record.setStatus(status);
 }
 
-void ProbeLibrary::closeContext(std::uint8_t* recordBytes, const std::shared_ptr<ProbeContext>& context) {
-    {
+bool ProbeLibrary::onOwnAcquisitionThread(const ProbeContext& context) {
+    if (currentAcquisition == nullptr) return false;
+    const auto& members = static_cast<const Streaming*>(currentAcquisition)->members;
+    return std::any_of(members.begin(), members.end(), [&](const auto& m) { return m.get() == &context; });
+}
+
+int ProbeLibrary::closeContext(std::uint8_t* recordBytes, const std::shared_ptr<ProbeContext>& context) {
+    // A probe of a running set is not closed: the set's rows need every
+    // member, so closing one would stop the whole stream. Callers unregister
+    // first. An acquisition thread that is still ending (unregistered from
+    // its own callback) owns the asynchronous read until it has ended, so
+    // the close waits for it; that thread itself may close at once.
+    const auto free = [&] { return context->acquisitions == 0 || onOwnAcquisitionThread(*context); };
+    for (;;) {
+        {
+            std::unique_lock lock(lock_);
+            if (context->flags & QZV_FLAG_STREAMING) return QZV_ERR_FAILED;
+            acquisitionEnded_.wait(lock, free);
+        }
+        std::lock_guard sequence(context->sequence);
         std::lock_guard lock(lock_);
+        if (context->flags & QZV_FLAG_STREAMING) return QZV_ERR_FAILED;
+        if (!free()) continue;  // a set came and went meanwhile
         startStop(*context, kStop | kDrain);
+        // Once the handle is gone no set can take the probe in.
         handles_.erase(ProbeRecord(recordSpan(recordBytes)).handle());
+        break;
     }
     context->link.device().cancelAsyncRead();
     ProbeRecord(recordSpan(recordBytes)).clearOpenState();
+    return QZV_OK;
 }
 
 int ProbeLibrary::close(std::uint8_t* recordBytes) {
@@ -311,7 +341,8 @@ int ProbeLibrary::close(std::uint8_t* recordBytes) {
     std::shared_ptr<ProbeContext> context;
     int rc = checkedContext(ProbeRecord(recordSpan(recordBytes)).handle(), context);
     if (rc != QZV_OK) return rc;
-    closeContext(recordBytes, context);
+    rc = closeContext(recordBytes, context);
+    if (rc != QZV_OK) return rc;
     openProbes_.fetch_sub(1);
     return QZV_OK;
 }
@@ -331,6 +362,7 @@ int ProbeLibrary::getConfigData(qzvHandle probe, char* buffer, std::int32_t* len
     std::shared_ptr<ProbeContext> context;
     int rc = checkedContext(probe, context);
     if (rc != QZV_OK) return rc;
+    std::lock_guard sequence(context->sequence);
     return readProbeTextBlock(context->link, ProbeTextBlock::kConfig, {buffer, kMaxConfigText}, *length);
 }
 
@@ -339,6 +371,7 @@ int ProbeLibrary::getCorrectionData(qzvHandle probe, char* buffer, std::int32_t*
     std::shared_ptr<ProbeContext> context;
     int rc = checkedContext(probe, context);
     if (rc != QZV_OK) return rc;
+    std::lock_guard sequence(context->sequence);
     return readProbeTextBlock(context->link, ProbeTextBlock::kCorrection, {buffer, kMaxCorrectionText},
                               *length);
 }
@@ -363,6 +396,7 @@ int ProbeLibrary::setConfigData(qzvHandle probe, const char* text, std::int32_t 
         block.assign(kConfigHeaderBytes, 0);  // erases the configuration
     }
     std::size_t written = 0;
+    std::lock_guard sequence(context->sequence);
     return context->link.writeBlock(block, kConfigBlockAddress,
                                     name ? std::string_view(name) : std::string_view(), written);
 }
@@ -380,6 +414,7 @@ int ProbeLibrary::setCorrectionData(qzvHandle probe, const char* text, std::int3
         if (!polynomial) return QZV_ERR_BAD_CONFIG_TEXT;
     }
     std::size_t written = 0;
+    std::lock_guard sequence(context->sequence);
     rc = context->link.writeBlock(buildProbeCorrectionBlock(full), kCorrectionBlockAddress, {}, written);
     if (rc == QZV_OK && polynomial) {
         std::lock_guard lock(lock_);
@@ -398,6 +433,7 @@ int ProbeLibrary::updateFirmware(qzvHandle probe, const std::uint8_t* image, std
     if (image == nullptr || length < 0 || static_cast<std::uint32_t>(length) > kCorrectionBlockAddress)
         return QZV_ERR_INVALID_ARGUMENT;
     std::size_t written = 0;
+    std::lock_guard sequence(context->sequence);
     return context->link.writeBlock({image, static_cast<std::size_t>(length)}, kFirmwareAddress, {}, written);
 }
 
@@ -446,6 +482,7 @@ double ProbeLibrary::sampleValue(const ProbeContext& context, std::uint32_t coun
 }
 
 bool ProbeLibrary::pollOne(ProbeContext& context, double* values) {
+    std::lock_guard sequence(context.sequence);
     {
         std::lock_guard lock(lock_);
         if ((context.flags & QZV_FLAG_STREAMING) && streaming_) {
@@ -543,18 +580,31 @@ int ProbeLibrary::registerDataCallback(qzvDataCallback callback, std::int32_t co
         // Columns are given before the thread runs, so that no sample is
         // stored under a column that is about to change.
         std::lock_guard lock(lock_);
+        // A probe closed since it was looked up is no member.
+        for (std::int32_t i = 0; i < count; ++i) {
+            auto it = handles_.find(probes[i]);
+            if (it == handles_.end() || it->second != streaming->members[static_cast<std::size_t>(i)])
+                return QZV_ERR_NOT_A_PROBE;
+        }
         for (std::size_t i = 0; i < streaming->members.size(); ++i) {
             streaming->members[i]->flags |= QZV_FLAG_STREAMING;
             streaming->members[i]->column = static_cast<std::uint8_t>(i);
+            ++streaming->members[i]->acquisitions;
         }
         streaming_ = streaming;
     }
     try {
         streaming->thread = std::thread([this, streaming] { acquire(*streaming); });
     } catch (const std::system_error&) {
-        std::lock_guard lock(lock_);
-        for (auto& m : streaming->members) m->flags &= ~static_cast<std::uint32_t>(QZV_FLAG_STREAMING);
-        streaming_.reset();
+        {
+            std::lock_guard lock(lock_);
+            for (auto& m : streaming->members) {
+                m->flags &= ~static_cast<std::uint32_t>(QZV_FLAG_STREAMING);
+                --m->acquisitions;
+            }
+            streaming_.reset();
+        }
+        acquisitionEnded_.notify_all();
         return QZV_ERR_FAILED;
     }
     return QZV_OK;
@@ -593,22 +643,50 @@ int ProbeLibrary::unregisterDataCallback() {
 
 int ProbeLibrary::registerErrorCallback(qzvErrorCallback callback) {
     if (callback == nullptr) return QZV_ERR_INVALID_ARGUMENT;
-    qzvErrorCallback none = nullptr;
-    return errorCallback_.compare_exchange_strong(none, callback) ? QZV_OK : QZV_ERR_ALREADY_REGISTERED;
+    std::lock_guard lock(errorLock_);
+    if (errorCallback_ != nullptr) return QZV_ERR_ALREADY_REGISTERED;
+    errorCallback_ = callback;
+    return QZV_OK;
 }
 
 int ProbeLibrary::unregisterErrorCallback() {
-    errorCallback_.store(nullptr);
+    std::unique_lock lock(errorLock_);
+    errorCallback_ = nullptr;
+    // After this returns the caller may free what its callback uses, so
+    // calls still in the old callback are waited for; a callback that
+    // unregisters itself cannot wait for its own call.
+    const auto self = std::this_thread::get_id();
+    errorCallEnded_.wait(lock, [&] {
+        return std::all_of(errorCalls_.begin(), errorCalls_.end(), [&](auto id) { return id == self; });
+    });
     return QZV_OK;
+}
+
+void ProbeLibrary::reportError(std::int32_t code, const char* text) {
+    qzvErrorCallback callback = nullptr;
+    {
+        std::lock_guard lock(errorLock_);
+        callback = errorCallback_;
+        if (callback == nullptr) return;
+        errorCalls_.push_back(std::this_thread::get_id());
+    }
+    callback(code, text);
+    {
+        std::lock_guard lock(errorLock_);
+        errorCalls_.erase(std::find(errorCalls_.begin(), errorCalls_.end(), std::this_thread::get_id()));
+    }
+    errorCallEnded_.notify_all();
 }
 
 void ProbeLibrary::acquire(Streaming& streaming) {
     if (env_.realtimeThread) raiseToRealtime();
-    {
+    currentAcquisition = &streaming;
+    // Every probe of the set starts afresh so that its sequence numbers and
+    // first packet are known.
+    for (auto& m : streaming.members) {
+        std::lock_guard sequence(m->sequence);
         std::lock_guard lock(lock_);
-        // Every probe of the set starts afresh so that its sequence numbers
-        // and first packet are known.
-        for (auto& m : streaming.members) startStop(*m, m->running ? kStop | kStart : kStart);
+        startStop(*m, m->running ? kStop | kStart : kStart);
     }
     std::array<std::uint8_t, kPacketBytes> packet{};
     const std::size_t n = streaming.members.size();
@@ -655,12 +733,19 @@ void ProbeLibrary::acquire(Streaming& streaming) {
         // has it). An unregister ends the pause.
         if (anyFailed && !waited) waitOrStop(streaming, std::chrono::milliseconds(kPacketTimeoutMs));
     }
-    {
+    for (auto& m : streaming.members) {
+        std::lock_guard sequence(m->sequence);
         std::lock_guard lock(lock_);
-        for (auto& m : streaming.members)
-            if (m->running && m->protocolWord >= kProbeMinProtocolWord) startStop(*m, kStop);
+        if (m->running && m->protocolWord >= kProbeMinProtocolWord) startStop(*m, kStop);
     }
     for (auto& m : streaming.members) m->link.device().cancelAsyncRead();
+    // The asynchronous reads are free for a close now.
+    {
+        std::lock_guard lock(lock_);
+        for (auto& m : streaming.members) --m->acquisitions;
+    }
+    acquisitionEnded_.notify_all();
+    currentAcquisition = nullptr;
 }
 
 void ProbeLibrary::waitOrStop(Streaming& streaming, std::chrono::milliseconds bound) {
@@ -670,12 +755,10 @@ void ProbeLibrary::waitOrStop(Streaming& streaming, std::chrono::milliseconds bo
 
 void ProbeLibrary::reportReadFailure(Streaming& streaming, std::size_t column, int rc) {
     if (!streaming.run.load()) return;
-    auto onError = errorCallback_.load();
-    if (onError == nullptr) return;
     char text[64];
     std::snprintf(text, sizeof text, "Probe %zu: sample read failed (%d)%s", column + 1, rc,
                   rc == kUsbNoDevice ? ", unplugged?" : "");
-    onError(QZV_ERR_TRANSFER, text);
+    reportError(QZV_ERR_TRANSFER, text);
 }
 
 void ProbeLibrary::handlePacket(Streaming& streaming, std::size_t column,
@@ -719,12 +802,10 @@ void ProbeLibrary::handlePacket(Streaming& streaming, std::size_t column,
         }
         if (!streaming.run.load()) return;  // unregistered meanwhile, perhaps by a callback
         if (gap) {
-            if (auto onError = errorCallback_.load()) {
-                char text[64];
-                std::snprintf(text, sizeof text, "Sequence no. error %u (%04x != %04x)", errors,
-                              static_cast<unsigned>(expected), static_cast<unsigned>(sequence));
-                onError(QZV_ERR_SEQUENCE, text);
-            }
+            char text[64];
+            std::snprintf(text, sizeof text, "Sequence no. error %u (%04x != %04x)", errors,
+                          static_cast<unsigned>(expected), static_cast<unsigned>(sequence));
+            reportError(QZV_ERR_SEQUENCE, text);
         }
         // Only this thread writes the ring, so the row can be handed out
         // without the lock.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -70,7 +71,12 @@ class ProbeLibrary {
     std::shared_ptr<ProbeContext> find(qzvHandle probe);
     int checkedContext(qzvHandle probe, std::shared_ptr<ProbeContext>& context);
     int openAttempt(std::uint8_t* record, std::uint32_t flags, bool& retry);
-    void closeContext(std::uint8_t* record, const std::shared_ptr<ProbeContext>& context);
+    // Stops the probe and forgets its handle; refused (-1) while the probe
+    // belongs to a registered streaming set.
+    int closeContext(std::uint8_t* record, const std::shared_ptr<ProbeContext>& context);
+    // Whether the calling thread is an acquisition thread whose set holds
+    // the probe. Under lock_.
+    static bool onOwnAcquisitionThread(const ProbeContext& context);
     void readBlocks(std::uint8_t* record, ProbeContext& context);
     int startStop(ProbeContext& context, unsigned what);                         // under lock_
     double sampleValue(const ProbeContext& context, std::uint32_t count) const;  // under lock_
@@ -80,6 +86,8 @@ class ProbeLibrary {
     static void waitOrStop(Streaming& streaming, std::chrono::milliseconds bound);
     // Tells the error callback that the sample reads of a probe fail.
     void reportReadFailure(Streaming& streaming, std::size_t column, int rc);
+    // Calls the error callback, if one is registered, outside every lock.
+    void reportError(std::int32_t code, const char* text);
     void handlePacket(Streaming& streaming, std::size_t column, std::span<const std::uint8_t> packet);
     // Joins streaming threads that were retired by an unregister from their
     // own callback. False when the calling thread is one of them.
@@ -96,13 +104,19 @@ class ProbeLibrary {
     std::map<qzvHandle, std::shared_ptr<ProbeContext>> handles_;  // lock_
     qzvHandle nextHandle_ = 0;                                    // lock_
     std::shared_ptr<Streaming> streaming_;                        // lock_
+    std::condition_variable acquisitionEnded_;                    // with lock_
     std::atomic<int> openProbes_{0};
 
     std::mutex registration_;  // register and unregister of the data callback
     std::mutex retiredLock_;
     std::vector<std::thread> retired_;  // retiredLock_
 
-    std::atomic<qzvErrorCallback> errorCallback_{nullptr};
+    // The error callback and the threads now inside it: an unregister waits
+    // until no call of the old callback is in flight.
+    std::mutex errorLock_;
+    std::condition_variable errorCallEnded_;
+    qzvErrorCallback errorCallback_ = nullptr;  // errorLock_
+    std::vector<std::thread::id> errorCalls_;   // errorLock_
     std::atomic<std::uint32_t> sequenceErrors_{0};
 };
 

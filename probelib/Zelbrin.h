@@ -56,6 +56,14 @@ enum {
 #define QZV_STATUS_CONFIG_UNUSABLE 0x1u
 #define QZV_STATUS_CORRECTION_UNUSABLE 0x2u
 
+/*
+ * The largest texts the probe's two flash blocks hold, terminating zero
+ * included. qzvGetConfigData and qzvGetCorrectionData take no buffer size:
+ * they write up to this many bytes, so the caller's buffer must hold them.
+ */
+#define QZV_MAX_CONFIG_TEXT 8152
+#define QZV_MAX_CORRECTION_TEXT 8180
+
 /* Open flags. */
 #define QZV_FLAG_LINEAR 0x00000001u
 #define QZV_FLAG_SIMULATION_3 0x10000000u
@@ -86,8 +94,10 @@ QZV_API int32_t qzvGetVersion(int32_t* version); /* 12 values */
 QZV_API int32_t qzvOpen(uint8_t* record, uint32_t flags);
 QZV_API int32_t qzvClose(uint8_t* record);
 QZV_API int32_t qzvGetPolynom(qzvHandle probe, double* coefficients); /* 4 values */
+/* buffer: at least QZV_MAX_CONFIG_TEXT bytes; *length: the stored length, zero included. */
 QZV_API int32_t qzvGetConfigData(qzvHandle probe, char* buffer, int32_t* length);
 QZV_API int32_t qzvSetConfigData(qzvHandle probe, const char* text, int32_t length, const char* name);
+/* buffer: at least QZV_MAX_CORRECTION_TEXT bytes; *length: the stored length, zero included. */
 QZV_API int32_t qzvGetCorrectionData(qzvHandle probe, char* buffer, int32_t* length);
 QZV_API int32_t qzvSetCorrectionData(qzvHandle probe, const char* text, int32_t length);
 QZV_API int32_t qzvUpdateFirmware(qzvHandle probe, const uint8_t* image, int32_t length);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The documented order of docs/install.md: scripts/run.sh's build (target
 # quorix_run, no tests), then `cmake --install` into a temporary prefix, a
-# look at the program folder, and the installed program started once: on
+# look at the program folder, a C program built against the installed probe
+# library through pkg-config and run, and the installed program started once: on
 # no display (Qt's offscreen platform), with a home of its own, through its
 # start steps, then told to terminate. It must end with status 0 and keep
 # its running station in QZC.TMP. The prefix and the home go again.
@@ -36,12 +37,32 @@ done
 compgen -G "$folder/DEVICES/*.bmp" >/dev/null || missing+=("DEVICES/*.bmp")
 [ "$(readlink -f "$prefix/bin/QuorixProf")" = "$(readlink -f "$folder/QuorixProf")" ] || missing+=("bin/QuorixProf")
 [ -e "$prefix/share/polkit-1/actions/org.quorix.serivox.policy" ] || missing+=("the polkit action")
+# The probe library for other measuring software: the library with its
+# soname links, the header, the pkg-config file, the probes' udev rule.
+libdir=$(dirname "$(find "$prefix" -name zelbrin.pc -path '*/pkgconfig/*' | head -n 1)")/..
+for f in "$libdir/libZelbrin.so.2.0.0" "$libdir/libZelbrin.so.2" "$libdir/libZelbrin.so" \
+         "$prefix/include/Zelbrin.h" "$libdir/pkgconfig/zelbrin.pc" "$folder/70-zelbrin-probes.rules"; do
+  [ -e "$f" ] || missing+=("${f#"$prefix"/}")
+done
 
 if [ ${#missing[@]} -gt 0 ]; then
   echo "check-install: after building quorix_run, the installed program folder lacks:" >&2
   printf '  %s\n' "${missing[@]}" >&2
   exit 1
 fi
+
+# A C program builds against the installed probe library through pkg-config
+# alone and lists the probes (none on a machine without one).
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+# shellcheck disable=SC2046  # the flags are words
+if ! cc -std=c99 -Wall -Werror probelib/tools/zelbrin_list.c $(pkg-config --cflags --libs zelbrin) \
+      -o "$work/zelbrin-list" || ! LD_LIBRARY_PATH=$libdir "$work/zelbrin-list" >"$work/list.out" ||
+   ! grep -Eq '^[0-9]+ probe\(s\)$' "$work/list.out"; then
+  echo "check-install: a C program does not build or run against the installed probe library:" >&2
+  cat "$work/list.out" >&2 2>/dev/null || true
+  exit 1
+fi
+unset PKG_CONFIG_PATH
 
 # The installed program once, as a user without a data folder yet starts it
 # (the marker file "Personal" puts it into the documents folder).
@@ -83,4 +104,4 @@ done
 program_pid=
 [ "$rc" -eq 0 ] || failed "ended with status $rc after SIGTERM"
 [ -s "$data/QZC.TMP" ] || failed "kept no running station (QZC.TMP)"
-echo "check-install: $tree installed into a prefix has all its files; the installed program started and ended with status 0"
+echo "check-install: $tree installed into a prefix has all its files; a C program built against its probe library; the installed program started and ended with status 0"

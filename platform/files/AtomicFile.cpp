@@ -39,7 +39,15 @@ int createTemp(const std::string& path, AtomicWrite::Temp kind, std::string& tem
 // asked for and could not be set.
 int applyModeAndOwner(int fd, const std::string& path, const AtomicWrite& how) {
     struct stat old {};
-    const bool replaces = (!how.mode || how.keepOwner) && ::stat(path.c_str(), &old) == 0;
+    bool replaces = false;
+    if (how.replaced) {
+        old.st_uid = how.replaced->uid;
+        old.st_gid = how.replaced->gid;
+        old.st_mode = how.replaced->mode;
+        replaces = true;
+    } else {
+        replaces = (!how.mode || how.keepOwner) && ::stat(path.c_str(), &old) == 0;
+    }
     // The owner first: changing it may clear the set-id bits the mode then
     // puts back. Only possible for root or the owner keeping its group; the
     // mode matters more, so a failure here is not an error.

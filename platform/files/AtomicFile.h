@@ -25,6 +25,16 @@ struct AtomicWrite {
     mode_t keptBits = 07777;
     // The replaced file's owner and group, where the rights allow.
     bool keepOwner = true;
+    // The replaced file's owner, group and mode as the caller read them from
+    // the descriptor it holds open. Without them they are looked up by the
+    // path, which follows whatever is at the name by then (a link someone
+    // swapped in); an elevated caller gives them.
+    struct Replaced {
+        uid_t uid = 0;
+        gid_t gid = 0;
+        mode_t mode = 0;
+    };
+    std::optional<Replaced> replaced;
 };
 
 // The step a replacement failed at, the error number and the temporary file.

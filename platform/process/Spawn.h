@@ -1,8 +1,9 @@
 #pragma once
 
 // Starting another program without a shell: the arguments reach it as they
-// are, the environment is this process's. Header-only and standard POSIX, so
-// the helper programs' 32-bit builds use it as they are.
+// are, the environment is this process's unless another is given.
+// Header-only and standard POSIX, so the helper programs' 32-bit builds use
+// it as they are.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +38,9 @@ struct SpawnOptions {
     // of the signals this process ignores or catches: the program outlives a
     // Ctrl+C in our terminal and can be ended as a whole.
     bool ownProcessGroup = false;
+    // The program's environment ("NAME=value" entries); none: this
+    // process's.
+    std::optional<std::vector<std::string>> environment;
 };
 
 // Starts argv[0] with `argv` as `options` say. 0 with `pid` set, or the error
@@ -59,6 +64,12 @@ inline int Spawn(const std::vector<std::string>& argv, const SpawnOptions& optio
     if (!options.workingDir.empty())
         posix_spawn_file_actions_addchdir_np(&actions, options.workingDir.c_str());
 
+    std::vector<std::string> entries = options.environment.value_or(std::vector<std::string>{});
+    std::vector<char*> envp;
+    for (auto& e : entries) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char** env = options.environment ? envp.data() : environ;
+
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     if (options.ownProcessGroup) {
@@ -73,8 +84,8 @@ inline int Spawn(const std::vector<std::string>& argv, const SpawnOptions& optio
         posix_spawnattr_setsigmask(&attr, &none);
         posix_spawnattr_setsigdefault(&attr, &defaults);
     }
-    const int rc = options.searchPath ? ::posix_spawnp(&pid, raw[0], &actions, &attr, raw.data(), environ)
-                                      : ::posix_spawn(&pid, raw[0], &actions, &attr, raw.data(), environ);
+    const int rc = options.searchPath ? ::posix_spawnp(&pid, raw[0], &actions, &attr, raw.data(), env)
+                                      : ::posix_spawn(&pid, raw[0], &actions, &attr, raw.data(), env);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     return rc;

@@ -2,7 +2,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "probelib/Zelbrin.h"
+#include <Zelbrin.h>
 
 static void printText(const uint8_t* bytes, size_t size) {
     size_t n = 0;

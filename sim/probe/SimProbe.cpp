@@ -133,6 +133,11 @@ int SimProbe::commandCount(std::uint8_t command) const {
     return it == commands_.end() ? 0 : it->second;
 }
 
+std::vector<std::uint8_t> SimProbe::commandLog() const {
+    std::lock_guard lock(mutex_);
+    return commandLog_;
+}
+
 int SimProbe::claim() {
     std::lock_guard lock(mutex_);
     if (faults_.claimFails) return kUsbIoError;
@@ -165,6 +170,16 @@ void SimProbe::unplug() {
 std::vector<std::chrono::steady_clock::time_point> SimProbe::failedSubmits() const {
     std::lock_guard lock(mutex_);
     return failedSubmits_;
+}
+
+int SimProbe::asyncOverlaps() const {
+    std::lock_guard lock(mutex_);
+    return asyncOverlaps_;
+}
+
+void SimProbe::noteAsyncOverlap() {
+    std::lock_guard lock(mutex_);
+    ++asyncOverlaps_;
 }
 
 bool SimProbe::submitAsync() {
@@ -249,6 +264,7 @@ void SimProbe::answer(std::array<std::uint8_t, 32> frame) {
 void SimProbe::handle(std::span<const std::uint8_t, 32> frame) {
     const std::uint8_t command = frame[0];
     ++commands_[command];
+    commandLog_.push_back(command);
     std::array<std::uint8_t, 32> reply{};
     auto forced = faults_.status.find(command);
     const std::uint8_t status = forced == faults_.status.end() ? 0 : forced->second;

@@ -65,12 +65,18 @@ class SimProbe {
     std::uint8_t lastStartMode() const;
     std::vector<WriteHeader> writeHeaders() const;
     int commandCount(std::uint8_t command) const;
+    // The command byte of every frame received, in order.
+    std::vector<std::uint8_t> commandLog() const;
     std::string serial() const { return serial_; }
     // Pulled from the bus while open: every transfer and every submit of the
     // asynchronous read fails at once with "no device".
     void unplug();
     // When each failed submit of the asynchronous read happened.
     std::vector<std::chrono::steady_clock::time_point> failedSubmits() const;
+    // Calls on the asynchronous read (set up, submit, collect, cancel) that
+    // came while another thread's call was still in it. A real backend is
+    // not safe for that.
+    int asyncOverlaps() const;
 
     // USB side.
     int claim();
@@ -82,6 +88,7 @@ class SimProbe {
     // Whether a submit of the asynchronous read goes through; a failed one
     // is recorded.
     bool submitAsync();
+    void noteAsyncOverlap();
 
   private:
     void answer(std::array<std::uint8_t, 32> frame);
@@ -101,11 +108,13 @@ class SimProbe {
     bool freeRunning_ = false;
     bool gone_ = false;
     std::vector<std::chrono::steady_clock::time_point> failedSubmits_;
+    int asyncOverlaps_ = 0;
     unsigned nextSequence_ = 0;
     std::uint8_t startMode_ = 0;
     WriteHeader pending_;
     std::vector<WriteHeader> headers_;
     std::map<std::uint8_t, int> commands_;
+    std::vector<std::uint8_t> commandLog_;
 };
 
 }  // namespace quorix

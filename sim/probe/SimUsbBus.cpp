@@ -32,19 +32,25 @@ class SimProbeDevice final : public UsbDevice {
     }
 
     // The asynchronous read is modelled as a read that happens at collection
-    // time: what the probe sent meanwhile is queued in the probe anyway.
+    // time: what the probe sent meanwhile is queued in the probe anyway. Like
+    // a real backend's it belongs to one thread at a time: a call while
+    // another thread's call is in it is counted, and its state is plain
+    // (ThreadSanitizer sees calls of two threads that nothing orders).
     int setupAsyncRead(std::uint8_t endpoint, std::size_t size) override {
+        const AsyncCall call(*this);
         if (probe_->asyncSetupFails() || endpoint != 0x81) return kUsbIoError;
         size_ = size;
         return 0;
     }
     int submitAsyncRead() override {
+        const AsyncCall call(*this);
         if (size_ == 0) return kUsbIoError;
         if (!pending_ && !probe_->submitAsync()) return kUsbNoDevice;
         pending_ = true;
         return 0;
     }
     int reapAsyncRead(std::span<std::uint8_t> data, unsigned timeoutMs) override {
+        const AsyncCall call(*this);
         if (!pending_) return kUsbIoError;
         std::vector<std::uint8_t> buffer(size_);
         int got = probe_->interruptRead(buffer, timeoutMs);
@@ -55,12 +61,30 @@ class SimProbeDevice final : public UsbDevice {
         std::copy_n(buffer.begin(), n, data.begin());
         return static_cast<int>(n);
     }
-    void cancelAsyncRead() override { pending_ = false; }
+    void cancelAsyncRead() override {
+        const AsyncCall call(*this);
+        pending_ = false;
+    }
 
   private:
+    // One call on the asynchronous read, for as long as it lasts.
+    class AsyncCall {
+      public:
+        explicit AsyncCall(SimProbeDevice& device) : device_(device) {
+            if (device_.asyncCalls_.fetch_add(1) != 0) device_.probe_->noteAsyncOverlap();
+        }
+        ~AsyncCall() { device_.asyncCalls_.fetch_sub(1); }
+        AsyncCall(const AsyncCall&) = delete;
+        AsyncCall& operator=(const AsyncCall&) = delete;
+
+      private:
+        SimProbeDevice& device_;
+    };
+
     std::shared_ptr<SimProbe> probe_;
     std::size_t size_ = 0;
-    std::atomic<bool> pending_{false};
+    bool pending_ = false;
+    std::atomic<int> asyncCalls_{0};
 };
 
 }  // namespace

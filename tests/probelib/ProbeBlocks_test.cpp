@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <set>
+#include <thread>
 
 #include "probelib/Crc32.h"
 #include "probelib/ProbeBlocks.h"
@@ -315,6 +318,73 @@ TEST_F(ProbeBlocksTest, FirmwareImage) {
     EXPECT_EQ(library().updateFirmware(handle, huge.data(), static_cast<std::int32_t>(huge.size())),
               QZV_ERR_INVALID_ARGUMENT);
     EXPECT_EQ(probe->writeHeaders().size(), before);
+}
+
+// Writes of the configuration, the correction and the firmware are hundreds
+// of transactions each. Another thread reading the blocks and polling the
+// same probe meanwhile must neither land a command between them (a block or
+// the firmware would be left half written) nor read a half-written block.
+TEST_F(ProbeBlocksTest, WritesAreNeverInterleavedWithAnotherThreadsCommands) {
+    const auto sized = [](std::string text, std::size_t withZero, char fill) {
+        return text + std::string(withZero - 1 - text.size() - 1, fill) + "\n";
+    };
+    // Long texts whose reads stay inside the flash (the configuration's
+    // last 24-byte step would end past it at the largest length).
+    const std::size_t configLength = 339 * 24;
+    const std::string correctionBase = "[Range_1]\nPolynomial=0,1,0,0\n";
+    probe->storeCorrectionText(withZero(sized(correctionBase, QZV_MAX_CORRECTION_TEXT, '0')));
+    std::set<std::string> configs{probeConfigText("4711")};
+    std::set<std::string> corrections{sized(correctionBase, QZV_MAX_CORRECTION_TEXT, '0')};
+    const std::string fills = "123";
+    for (char fill : fills) {
+        configs.insert(sized(probeConfigText("4711"), configLength, fill));
+        corrections.insert(sized(correctionBase, QZV_MAX_CORRECTION_TEXT, fill));
+    }
+    const std::vector<std::uint8_t> image(4096, 0xA5);
+
+    std::atomic<bool> writing{true};
+    std::vector<int> writeResults;
+    std::thread writer([&] {
+        for (char fill : fills) {
+            writeResults.push_back(setConfig(sized(probeConfigText("4711"), configLength, fill)));
+            writeResults.push_back(setCorrection(sized(correctionBase, QZV_MAX_CORRECTION_TEXT, fill)));
+            writeResults.push_back(
+                library().updateFirmware(handle, image.data(), static_cast<std::int32_t>(image.size())));
+        }
+        writing = false;
+    });
+    std::vector<char> buffer(kMaxBlockBytes);
+    std::int32_t length = 0;
+    int reads = 0;
+    int failedReads = 0;
+    while ((writing.load() || reads == 0) && failedReads == 0) {
+        ++reads;
+        if (library().getConfigData(handle, buffer.data(), &length) != QZV_OK ||
+            configs.count(std::string(buffer.data())) != 1)
+            ++failedReads;
+        if (library().getCorrectionData(handle, buffer.data(), &length) != QZV_OK ||
+            corrections.count(std::string(buffer.data())) != 1)
+            ++failedReads;
+        std::array<double, 2> values{};
+        library().pollData(1, &handle, values.data());
+    }
+    writer.join();
+    EXPECT_EQ(failedReads, 0) << "a block read in the middle of a write, read " << reads;
+    EXPECT_EQ(writeResults, std::vector<int>(9, QZV_OK));
+
+    // Each write header is followed by all of its chunks and nothing else.
+    const auto log = probe->commandLog();
+    const auto headers = probe->writeHeaders();
+    std::size_t header = 0;
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        if (log[i] != ProbeLink::kWriteHeader) continue;
+        ASSERT_LT(header, headers.size());
+        const std::size_t chunks = headers[header++].chunks;
+        for (std::size_t k = 1; k <= chunks; ++k)
+            ASSERT_EQ(log.at(i + k), ProbeLink::kWriteChunk) << "command " << i + k << ", chunk " << k;
+    }
+    EXPECT_EQ(header, headers.size());
+    EXPECT_EQ(probe->readFlash(0, image.size()), image);
 }
 
 }  // namespace

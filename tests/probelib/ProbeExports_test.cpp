@@ -10,6 +10,7 @@
 #include "tests/probelib/SimUsbBinding.h"
 
 extern "C" const char* qzvTestExportSequence(const char* serial, const char* newConfig);
+extern "C" const char* qzvTestLongTexts(const char* serial, const char* config, const char* correction);
 
 namespace quorix {
 namespace {
@@ -53,6 +54,20 @@ class ProbeExportsTest : public ::testing::Test {
 TEST_F(ProbeExportsTest, CallingOrderFromC) {
     const std::string config = probeConfigText("4711", "0,1,0,0");
     const char* failure = qzvTestExportSequence("4711", config.c_str());
+    EXPECT_EQ(failure, nullptr) << failure;
+}
+
+// The header says how large the text buffers must be; a C caller that sizes
+// them so gets long texts whole (the largest correction text; a
+// configuration text whose last 24-byte read still ends inside the flash,
+// as the simulated probe reads nothing past its end).
+TEST_F(ProbeExportsTest, TextBuffersOfTheHeadersSizesHoldLongTexts) {
+    const auto sized = [](std::string text, std::size_t withZero) {
+        return text + std::string(withZero - 1 - text.size() - 1, '#') + "\n";
+    };
+    const std::string config = sized(probeConfigText("4711"), 339 * 24);
+    const std::string correction = sized("[Range_1]\nPolynomial=0,1,0,0\n", QZV_MAX_CORRECTION_TEXT);
+    const char* failure = qzvTestLongTexts("4711", config.c_str(), correction.c_str());
     EXPECT_EQ(failure, nullptr) << failure;
 }
 

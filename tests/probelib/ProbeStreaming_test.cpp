@@ -295,13 +295,117 @@ TEST_F(ProbeStreamingTest, UnregisterUnderLoad) {
         ASSERT_TRUE(collector.waitRows(before + 50));
         ASSERT_EQ(library().unregisterDataCallback(), QZV_OK);
     }
-    // Closing a probe of a running set (which callers must not do) frees
-    // nothing the thread still reads.
-    ASSERT_EQ(start(h), QZV_OK);
-    EXPECT_EQ(library().close(records[2].data()), QZV_OK);
     polling = false;
     poller.join();
-    EXPECT_EQ(library().unregisterDataCallback(), QZV_OK);
+}
+
+std::size_t rowCount(Collector& collector) {
+    std::lock_guard lock(collector.mutex);
+    return collector.rows.size();
+}
+
+// A row needs every probe of the set, so closing one would stop the whole
+// stream: the close is refused until the set is unregistered, the stream
+// goes on, and the asynchronous reads stay with the acquisition thread.
+TEST_F(ProbeStreamingTest, ClosingAProbeOfARunningSetIsRefused) {
+    auto h = openProbes(2, true);
+    ASSERT_EQ(library().registerErrorCallback(&onError), QZV_OK);
+    ASSERT_EQ(start(h), QZV_OK);
+    ASSERT_TRUE(collector.waitRows(10));
+    EXPECT_EQ(library().close(records[1].data()), QZV_ERR_FAILED);
+    EXPECT_EQ(qzvRecordHandle(records[1].data()), h[1]) << "the record still names the open probe";
+    EXPECT_EQ(library().openProbes(), 2);
+    ASSERT_TRUE(collector.waitRows(rowCount(collector) + 50)) << "the stream went on";
+    ASSERT_EQ(library().unregisterDataCallback(), QZV_OK);
+    EXPECT_EQ(library().close(records[1].data()), QZV_OK);
+    EXPECT_EQ(library().close(records[0].data()), QZV_OK);
+    EXPECT_EQ(library().openProbes(), 0);
+    std::lock_guard lock(collector.mutex);
+    EXPECT_TRUE(collector.errors.empty());
+    for (const auto& p : probes) EXPECT_EQ(p->asyncOverlaps(), 0);
+}
+
+// A set unregistered from its own data callback still has its thread
+// running until the callback returns; a close from another thread meanwhile
+// waits for it rather than cancelling the read the thread still uses.
+TEST_F(ProbeStreamingTest, ACloseAfterAnUnregisterFromTheCallbackWaitsForTheThread) {
+    auto h = openProbes(1, true);
+    collector.unregisterFrom = &library();
+    ASSERT_EQ(start(h), QZV_OK);
+    ASSERT_TRUE(collector.waitRows(1));
+    EXPECT_EQ(library().close(records[0].data()), QZV_OK);
+    EXPECT_EQ(collector.unregisterResult, QZV_OK);
+    EXPECT_EQ(probes[0]->asyncOverlaps(), 0);
+    EXPECT_FALSE(probes[0]->measuring());
+}
+
+// Once unregistering the error callback has returned, the caller may free
+// what the callback uses: a call of it still in flight is waited for.
+std::mutex errorCallMutex;
+std::condition_variable errorCallChanged;
+bool errorCallInside = false;
+bool unregisterCalling = false;
+bool unregisterReturned = false;
+bool returnedWhileInside = false;
+bool errorCallDone = false;
+
+void onErrorSlowly(std::int32_t, const char*) {
+    std::unique_lock lock(errorCallMutex);
+    if (errorCallInside) return;  // only the first call waits
+    errorCallInside = true;
+    errorCallChanged.notify_all();
+    errorCallChanged.wait_for(lock, 20s, [] { return unregisterCalling; });
+    // Whatever the callback uses must stay valid while it runs: the
+    // unregister must not return before this call does.
+    returnedWhileInside = errorCallChanged.wait_for(lock, 500ms, [] { return unregisterReturned; });
+    errorCallDone = true;
+    errorCallChanged.notify_all();
+}
+
+ProbeLibrary* unregisteringLibrary = nullptr;
+std::atomic<int> selfUnregisterResult{1};
+
+void onErrorUnregistering(std::int32_t, const char*) {
+    if (unregisteringLibrary != nullptr) selfUnregisterResult = unregisteringLibrary->unregisterErrorCallback();
+    unregisteringLibrary = nullptr;
+}
+
+TEST_F(ProbeStreamingTest, UnregisteringTheErrorCallbackWaitsForACallInFlight) {
+    auto h = openProbes(1);
+    ASSERT_EQ(library().registerErrorCallback(&onErrorSlowly), QZV_OK);
+    probes[0]->queuePacket(kDropped);
+    probes[0]->queuePacket(SimProbe::packet({{100, 1}, {102, 2}}));  // a gap: one error call
+    ASSERT_EQ(start(h), QZV_OK);
+    {
+        std::unique_lock lock(errorCallMutex);
+        ASSERT_TRUE(errorCallChanged.wait_for(lock, 20s, [] { return errorCallInside; }));
+        unregisterCalling = true;
+        errorCallChanged.notify_all();
+    }
+    EXPECT_EQ(library().unregisterErrorCallback(), QZV_OK);
+    {
+        std::lock_guard lock(errorCallMutex);
+        unregisterReturned = true;
+        errorCallChanged.notify_all();
+    }
+    std::unique_lock lock(errorCallMutex);
+    ASSERT_TRUE(errorCallChanged.wait_for(lock, 20s, [] { return errorCallDone; }));
+    EXPECT_FALSE(returnedWhileInside) << "the unregister returned while the old callback still ran";
+    lock.unlock();
+    EXPECT_EQ(library().registerErrorCallback(&onError), QZV_OK) << "a new one may be registered";
+}
+
+// A callback that unregisters itself cannot wait for its own call.
+TEST_F(ProbeStreamingTest, AnErrorCallbackMayUnregisterItself) {
+    auto h = openProbes(1);
+    unregisteringLibrary = &library();
+    ASSERT_EQ(library().registerErrorCallback(&onErrorUnregistering), QZV_OK);
+    probes[0]->queuePacket(kDropped);
+    probes[0]->queuePacket(SimProbe::packet({{100, 1}, {102, 2}, {104, 3}}));
+    ASSERT_EQ(start(h), QZV_OK);
+    ASSERT_TRUE(test::WaitUntil([&] { return selfUnregisterResult.load() != 1; }));
+    EXPECT_EQ(selfUnregisterResult.load(), QZV_OK);
+    EXPECT_EQ(library().registerErrorCallback(&onError), QZV_OK);
 }
 
 }  // namespace

@@ -137,7 +137,9 @@ std::optional<std::string> PlaceParameterFile(const std::string& source, const s
 
 int ElvarinMain(const std::vector<std::string>& args, const ElvarinPlace& place, SetupStarter& starter,
                 ElvarinMessages& messages) {
-    const std::string tempDir = TempFolder(place.tempVar);
+    // The setup program reads the file from its own temporary folder: under
+    // pkexec that is not ours (its environment has none of our TMPDIR).
+    const std::string tempDir = TempFolder(EnvironmentValue(starter.SetupEnvironment(), "TMPDIR"));
     const std::string found = FindSetupProgram(place.currentDir);
     if (found.empty()) {
         messages.ShowMessage("Error copying \"\"");

@@ -12,15 +12,15 @@ namespace quorix::elvarin {
 inline constexpr const char* kSetupExtension = ".SUE";
 inline constexpr const char* kPlusFile = "P2240Pars.ini";
 
-// Where Elvarin works: the current folder and the temporary folder variable
-// (TMPDIR; nullopt when unset).
+// Where Elvarin works: the current folder.
 struct ElvarinPlace {
     std::string currentDir;
-    std::optional<std::string> tempVar;
 };
 
-// Places the parameter file into the temporary folder and starts the setup
-// program of the current folder elevated with `args`; the exit status.
+// Places the parameter file into the temporary folder of the setup
+// program's environment (the starter's: pkexec passes no TMPDIR of ours on)
+// and starts the setup program of the current folder elevated with `args`;
+// the exit status.
 int ElvarinMain(const std::vector<std::string>& args, const ElvarinPlace& place, SetupStarter& starter,
                 ElvarinMessages& messages);
 

@@ -22,8 +22,7 @@ int main(int argc, char** argv) {
     if (!messages) messages = std::make_unique<StderrMessages>();
 
     std::error_code ec;
-    ElvarinPlace place{std::filesystem::current_path(ec).string(), std::nullopt};
-    if (const char* temp = std::getenv("TMPDIR")) place.tempVar = temp;
-    SpawnSetupStarter starter({kPkexec});
+    const ElvarinPlace place{std::filesystem::current_path(ec).string()};
+    SpawnSetupStarter starter({kPkexec}, PkexecEnvironment(environ));
     return ElvarinMain(std::vector<std::string>(argv + 1, argv + argc), place, starter, *messages);
 }

@@ -73,6 +73,9 @@ ComDbWrite SetComDbValue(const std::string& path, std::vector<std::uint8_t> byte
     AtomicWrite how;
     how.temp = AtomicWrite::Temp::Unique;
     how.keptBits = 0777;
+    // Owner and mode of the file opened above, never looked up by the name
+    // again: a link swapped in meanwhile would lend its target's.
+    how.replaced = AtomicWrite::Replaced{st.st_uid, st.st_gid, st.st_mode};
     const AtomicWriteResult written = replaceFileWhole(path, text, how);
     if (written.step == AtomicWriteResult::Step::Create) {
         if (missingRights(written.error)) return ComDbWrite::NoRights;

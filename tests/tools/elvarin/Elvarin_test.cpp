@@ -1,6 +1,8 @@
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +18,7 @@
 
 #include "tests/foundation/TempDir.h"
 #include "tests/foundation/WaitUntil.h"
+#include "tests/support/MachineFacilities.h"
 #include "tests/support/ReservedDisplay.h"
 #include "tests/tools/RunProgram.h"
 #include "tools/elvarin/Elvarin.h"
@@ -36,12 +39,17 @@ class RecordingStarter final : public SetupStarter {
         parameterFileAtStart = readBytes(tempDir + "/P2240Pars.ini");
         return failure;
     }
+    std::vector<std::string> SetupEnvironment() const override {
+        if (!tempVar) return {};
+        return {"TMPDIR=" + *tempVar};
+    }
     struct Call {
         std::string program;
         std::vector<std::string> args;
     };
     std::vector<Call> starts;
     std::optional<std::string> failure;
+    std::optional<std::string> tempVar;  // the setup program's TMPDIR
     std::string tempDir;
     std::string parameterFileAtStart;
 };
@@ -57,8 +65,9 @@ class RecordingMessages final : public ElvarinMessages {
 class ElvarinTest : public ::testing::Test {
   protected:
     int run(const std::vector<std::string>& args, std::optional<std::string> tempVar) {
+        starter.tempVar = tempVar;
         starter.tempDir = TempFolder(tempVar);
-        return ElvarinMain(args, ElvarinPlace{package.path(), tempVar}, starter, messages);
+        return ElvarinMain(args, ElvarinPlace{package.path()}, starter, messages);
     }
     TempDir package, temp;
     RecordingStarter starter;
@@ -156,10 +165,10 @@ TEST_F(ElvarinTest, ACopyFailureIsSaidAndTheSetupIsNotStarted) {
             ::close(report[0]);
             if (c.limit) c.limit();
             RecordingStarter childStarter;
+            childStarter.tempVar = c.tempDir;
             childStarter.tempDir = c.tempDir;
             RecordingMessages childMessages;
-            const int rc =
-                ElvarinMain({}, ElvarinPlace{package.path(), c.tempDir}, childStarter, childMessages);
+            const int rc = ElvarinMain({}, ElvarinPlace{package.path()}, childStarter, childMessages);
             std::string text =
                 std::to_string(rc) + (childStarter.starts.empty() ? " not started\n" : " started\n");
             for (const auto& e : childMessages.errors) text += e + "\n";
@@ -239,9 +248,9 @@ TEST(SpawnSetupStarter, StartsAHarmlessSetupScriptWithItsArguments) {
                "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > \"$(dirname \"$0\")/args.tmp\"\n"
                "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/args\"\n");
     ::chmod(script.c_str(), 0755);
-    SpawnSetupStarter starter({});
+    SpawnSetupStarter starter({}, {"TMPDIR=" + package.path()});
     RecordingMessages messages;
-    EXPECT_EQ(ElvarinMain({"x", "y z"}, ElvarinPlace{package.path(), package.path()}, starter, messages), 0);
+    EXPECT_EQ(ElvarinMain({"x", "y z"}, ElvarinPlace{package.path()}, starter, messages), 0);
     ASSERT_TRUE(test::WaitUntil([&] { return std::filesystem::exists(package.file("args")); }));
     EXPECT_EQ(readBytes(package.file("args")), "[x]\n[y]\n[z]\n");
 }
@@ -250,13 +259,84 @@ TEST(SpawnSetupStarter, ASetupProgramThatCannotRunIsAFailedStart) {
     TempDir package;
     writeBytes(package.file("setup.SUE"), "not a program");
     ::chmod(package.file("setup.SUE").c_str(), 0644);
-    SpawnSetupStarter starter({});
+    SpawnSetupStarter starter({}, OwnEnvironment());
     const auto error = starter.Start(package.file("setup.SUE"), {});
     ASSERT_TRUE(error);
     EXPECT_NE(error->find("Permission denied"), std::string::npos) << *error;
-    SpawnSetupStarter missingElevation({"/nonexistent/pkexec"});
+    SpawnSetupStarter missingElevation({"/nonexistent/pkexec"}, PkexecEnvironment(environ));
     ::chmod(package.file("setup.SUE").c_str(), 0755);
     EXPECT_TRUE(missingElevation.Start(package.file("setup.SUE"), {}));
+}
+
+// pkexec gives the program it starts an environment of its own: none of the
+// caller's TMPDIR, HOME, PATH or anything but the language, terminal and shell.
+TEST(PkexecEnvironment, KeepsOnlyWhatPkexecPassesOn) {
+    const char* caller[] = {"TMPDIR=/tmp/user/1000",
+                            "TMP=/tmp/user/1000",
+                            "LANG=de_DE.UTF-8",
+                            "LC_ALL=C",
+                            "TERM=xterm",
+                            "DISPLAY=:0",
+                            "HOME=/home/someone",
+                            "PATH=/home/someone/bin:/usr/bin",
+                            "LD_PRELOAD=/home/someone/hook.so",
+                            nullptr};
+    const auto environment = PkexecEnvironment(caller);
+    for (const char* kept : {"LANG=de_DE.UTF-8", "LC_ALL=C", "TERM=xterm"})
+        EXPECT_NE(std::find(environment.begin(), environment.end(), kept), environment.end()) << kept;
+    for (const char* name : {"TMPDIR", "TMP", "DISPLAY", "LD_PRELOAD"})
+        EXPECT_FALSE(EnvironmentValue(environment, name)) << name;
+    EXPECT_EQ(EnvironmentValue(environment, "USER"), "root");
+    EXPECT_EQ(EnvironmentValue(environment, "HOME"), "/root");
+    EXPECT_EQ(EnvironmentValue(environment, "PKEXEC_UID"), std::to_string(::getuid()));
+    EXPECT_EQ(EnvironmentValue(environment, "PATH")->rfind("/usr/sbin:/usr/bin:/sbin:/bin:", 0), 0u);
+}
+
+// The user has a temporary folder of their own (libpam-tmpdir sets TMPDIR
+// per user), but the setup program runs with pkexec's environment, which
+// has no TMPDIR: it reads the parameter file from /tmp. Elvarin places it
+// there, and the setup program, started with pkexec's environment, reads
+// this package's file. The run has a /tmp of its own (a mount namespace),
+// so the machine's /tmp is never touched; that needs root.
+TEST(SpawnSetupStarter, TheSetupProgramFindsTheFileWhereItsOwnEnvironmentSaysWithTmpdirSet) {
+    if (!test::SuiteRunsAsRoot()) GTEST_SKIP() << "a /tmp of the test's own needs a mount namespace (root)";
+    TempDir shared;  // the /tmp of the run
+    ASSERT_EQ(::chmod(shared.path().c_str(), 01777), 0);
+    const std::string package = shared.file("package");
+    const std::string own = shared.file("user-0");  // the user's TMPDIR
+    std::filesystem::create_directory(package);
+    std::filesystem::create_directory(own);
+    ASSERT_EQ(::chmod(own.c_str(), 0700), 0);
+    writeBytes(package + "/P2240Pars.ini", "the package's parameters");
+    // The setup program: copies what it finds in its temporary folder.
+    writeBytes(package + "/setup.SUE",
+               "#!/bin/sh\nd=$(dirname \"$0\")\n"
+               "cat \"${TMPDIR:-/tmp}/P2240Pars.ini\" > \"$d/seen.tmp\" 2>/dev/null || echo missing > "
+               "\"$d/seen.tmp\"\n"
+               "echo \"${TMPDIR:-/tmp}\" > \"$d/folder\"\nmv \"$d/seen.tmp\" \"$d/seen\"\n");
+    ASSERT_EQ(::chmod((package + "/setup.SUE").c_str(), 0755), 0);
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(shared.path().c_str(), "/tmp", nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(200);
+        ::setenv("TMPDIR", "/tmp/user-0", 1);
+        SpawnSetupStarter starter({}, PkexecEnvironment(environ));
+        RecordingMessages messages;
+        ::_exit(ElvarinMain({}, ElvarinPlace{"/tmp/package"}, starter, messages));
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 200) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(test::WaitUntil([&] { return std::filesystem::exists(package + "/seen"); }));
+    EXPECT_EQ(readBytes(package + "/folder"), "/tmp\n");
+    EXPECT_EQ(readBytes(package + "/seen"), "the package's parameters");
+    EXPECT_FALSE(std::filesystem::exists(own + "/P2240Pars.ini")) << "placed where the setup never looks";
 }
 
 // The program itself, without a display: its message goes to standard error.
@@ -332,9 +412,10 @@ class ForeignParameterFile : public ::testing::Test {
         Outcome o;
         o.status = AsUser(kUser, [&] {
             RecordingStarter starter;
+            starter.tempVar = shared.path();
             starter.tempDir = shared.path();
             RecordingMessages messages;
-            const int rc = ElvarinMain({}, ElvarinPlace{package.path(), shared.path()}, starter, messages);
+            const int rc = ElvarinMain({}, ElvarinPlace{package.path()}, starter, messages);
             std::string text = starter.starts.empty() ? "not started\n" : "started\n";
             for (const auto& e : messages.errors) text += e + "\n";
             writeBytes(report, text);

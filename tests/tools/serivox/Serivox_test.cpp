@@ -1,13 +1,21 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/fanotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "foundation/UniqueFd.h"
 #include "tests/foundation/TempDir.h"
 #include "tests/support/MachineFacilities.h"
 #include "tests/tools/RunProgram.h"
@@ -188,6 +196,70 @@ TEST(Serivox, OtherFailuresPrintOneLineAndEndWithZero) {
     std::filesystem::create_symlink("elsewhere", dir.file("ComDB.txt"));
     RunProgram(Serivox("FF,FF"), dir.path());
     EXPECT_EQ(readBytes(dir.file("elsewhere")), "00,00");
+}
+
+// Elevated, Serivox opens the database without following a link. When the
+// user swaps a link to a file of their own in at the name while Serivox
+// runs (here: while it reads the value, held by a fanotify permission
+// event), the new database still takes the owner and mode of the file
+// Serivox opened, never those of the link's target.
+TEST(Serivox, ALinkSwappedInWhileItRunsLendsTheNewDatabaseNothing) {
+    if (!test::SuiteRunsAsRoot()) GTEST_SKIP() << "Serivox runs elevated here, and fanotify needs root";
+    TempDir dir;
+    const std::string db = dir.file("ComDB.txt");
+    writeBytes(db, Bitmap(4));
+    ASSERT_EQ(::chmod(db.c_str(), 0640), 0);
+    const std::string mine = dir.file("mine");
+    writeBytes(mine, "the user's own");
+    ASSERT_EQ(::chown(mine.c_str(), test::kNobody, test::kNobody), 0);
+    ASSERT_EQ(::chmod(mine.c_str(), 0666), 0);
+
+    UniqueFd watch(::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY));
+    if (watch.get() < 0) GTEST_SKIP() << "no fanotify here: " << std::strerror(errno);
+    if (::fanotify_mark(watch.get(), FAN_MARK_ADD, FAN_ACCESS_PERM, AT_FDCWD, db.c_str()) != 0)
+        GTEST_SKIP() << "no fanotify permission events here: " << std::strerror(errno);
+    std::atomic<bool> running{true};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+        while (running.load()) {
+            pollfd p{watch.get(), POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            alignas(fanotify_event_metadata) char buffer[4096];
+            const ssize_t n = ::read(watch.get(), buffer, sizeof buffer);
+            if (n <= 0) continue;
+            auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
+            for (ssize_t left = n; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
+                if (event->fd < 0) continue;
+                // The file Serivox opened stays open in it; the name now
+                // leads to the user's file.
+                if (swaps.fetch_add(1) == 0) {
+                    ::unlink(dir.file("swap").c_str());
+                    if (::symlink("mine", dir.file("swap").c_str()) == 0)
+                        ::rename(dir.file("swap").c_str(), db.c_str());
+                }
+                const fanotify_response allow{event->fd, FAN_ALLOW};
+                [[maybe_unused]] const ssize_t answered = ::write(watch.get(), &allow, sizeof allow);
+                ::close(event->fd);
+            }
+        }
+    });
+    const auto run = RunProgram(Serivox("01,02,03,04"), dir.path());
+    running = false;
+    swapper.join();
+    ASSERT_TRUE(run.exited);
+    ASSERT_GT(swaps.load(), 0) << "Serivox never read the database";
+    EXPECT_EQ(run.out, "");
+    struct stat after {};
+    ASSERT_EQ(::lstat(db.c_str(), &after), 0);
+    EXPECT_TRUE(S_ISREG(after.st_mode));
+    EXPECT_EQ(readBytes(db), "01,02,03,04");
+    EXPECT_EQ(after.st_uid, 0u) << "the new database went to the link's target's owner";
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    struct stat target {};
+    ASSERT_EQ(::stat(mine.c_str(), &target), 0);
+    EXPECT_EQ(readBytes(mine), "the user's own");
+    EXPECT_EQ(target.st_uid, test::kNobody);
+    EXPECT_EQ(target.st_mode & 07777, 0666u);
 }
 
 }  // namespace
