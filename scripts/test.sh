@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 # Includes point only downward, across layers and rooms.
 python3 scripts/check-layers.py
-# Every nested loop of the windows and the engine goes through the wait gate.
+# Every nested loop of the program and its helper programs goes through the wait gate.
 python3 scripts/check-waits.py
 if [ -n "${CI:-}" ]; then export QUORIX_WERROR=ON; fi
 # Let ccache reuse objects built in another clone of the repository.
