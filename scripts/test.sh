@@ -60,6 +60,13 @@ for preset in "${presets[@]}"; do
   esac
   "${runner[@]}" ctest --preset "$preset"
   step_done "$preset tests"
+  # As root, file modes, a tty's exclusive mode and real-time priority stop
+  # nobody: the test programs whose results depend on rights run once more
+  # as the user nobody (docs/ci.md).
+  if [ "$preset" = debug ] && [ "$(id -u)" -eq 0 ]; then
+    scripts/test-without-root.sh build/debug
+    step_done "debug tests without root"
+  fi
 done
 # The parsers of gauge input under libFuzzer, briefly (longer: scripts/fuzz.sh 300).
 if [ $# -eq 0 ]; then echo "== fuzz"; scripts/fuzz.sh 15; step_done fuzz; fi
