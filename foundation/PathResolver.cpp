@@ -1,6 +1,7 @@
 #include "foundation/PathResolver.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -88,15 +89,39 @@ bool PathResolver::sameNameIgnoringCase(std::string_view a, std::string_view b) 
 
 std::optional<std::string> PathResolver::findEntryIgnoringCase(const std::string& folder,
                                                                std::string_view name) {
+    std::error_code ignored;
+    return findEntryIgnoringCase(folder, name, ignored);
+}
+
+std::optional<std::string> PathResolver::findEntryIgnoringCase(const std::string& folder,
+                                                               std::string_view name,
+                                                               std::error_code& error) {
+    error.clear();
+    // Not there, as opposed to not searchable.
+    const auto absent = [](int err) { return err == ENOENT || err == ENOTDIR; };
     const std::string dirName = folder.empty() ? "." : folder;
     struct stat st {};
     if (::lstat((withTrailingSlash(dirName) + std::string(name)).c_str(), &st) == 0) return std::string(name);
+    if (!absent(errno)) {
+        error.assign(errno, std::generic_category());
+        return std::nullopt;
+    }
     DIR* dir = ::opendir(dirName.c_str());
-    if (!dir) return std::nullopt;
+    if (!dir) {
+        if (!absent(errno)) error.assign(errno, std::generic_category());
+        return std::nullopt;
+    }
     std::vector<std::string> matches;
+    errno = 0;
     while (const dirent* entry = ::readdir(dir))
         if (sameNameIgnoringCase(entry->d_name, name)) matches.emplace_back(entry->d_name);
+    // The end of the folder leaves errno as it was; a read that failed set it.
+    const int listError = errno;
     ::closedir(dir);
+    if (listError != 0) {
+        error.assign(listError, std::generic_category());
+        return std::nullopt;
+    }
     if (matches.empty()) return std::nullopt;
     // Two entries that differ only in case: take the same one every time.
     return *std::min_element(matches.begin(), matches.end());

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace quorix {
 
@@ -29,6 +30,13 @@ class PathResolver {
     // The entry of `folder` whose name equals `name` ignoring case (exact
     // spelling preferred); empty when there is none.
     static std::optional<std::string> findEntryIgnoringCase(const std::string& folder, std::string_view name);
+    // The same for a caller that must tell "not there" from "could not be
+    // looked for": `error` is set when the folder could not be searched (it
+    // cannot be listed, a name on the way loops), where the entry may well
+    // exist in another spelling; a folder that does not exist has no entry
+    // and is no error.
+    static std::optional<std::string> findEntryIgnoringCase(const std::string& folder, std::string_view name,
+                                                            std::error_code& error);
 
     // Case-insensitive name equality: ASCII and Latin-1 letters fold.
     static bool sameNameIgnoringCase(std::string_view a, std::string_view b);

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 # Includes point only downward, across layers and rooms.
 python3 scripts/check-layers.py
-# Every nested loop of the windows and the engine goes through the wait gate.
+# Every nested loop of the program and its helper programs goes through the wait gate.
 python3 scripts/check-waits.py
 if [ -n "${CI:-}" ]; then export QUORIX_WERROR=ON; fi
 # Let ccache reuse objects built in another clone of the repository.
@@ -60,6 +60,13 @@ for preset in "${presets[@]}"; do
   esac
   "${runner[@]}" ctest --preset "$preset"
   step_done "$preset tests"
+  # As root, file modes, a tty's exclusive mode and real-time priority stop
+  # nobody: the test programs whose results depend on rights run once more
+  # as the user nobody (docs/ci.md).
+  if [ "$preset" = debug ] && [ "$(id -u)" -eq 0 ]; then
+    scripts/test-without-root.sh build/debug
+    step_done "debug tests without root"
+  fi
 done
 # The parsers of gauge input under libFuzzer, briefly (longer: scripts/fuzz.sh 300).
 if [ $# -eq 0 ]; then echo "== fuzz"; scripts/fuzz.sh 15; step_done fuzz; fi

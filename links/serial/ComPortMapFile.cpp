@@ -17,22 +17,40 @@ namespace {
 constexpr std::string_view kFileName = "PORTS.INI";
 constexpr std::string_view kSection = "COM";
 
+// The folder's PORTS.INI as PortsIniPath says; `error` is set when the folder
+// could not be searched, where a file in another spelling may be there.
+std::string LocatePortsIni(const std::string& dataDir, std::error_code& error) {
+    const auto found = PathResolver::findEntryIgnoringCase(dataDir, kFileName, error);
+    return withTrailingSlash(dataDir) + (found ? *found : std::string(kFileName));
+}
+
 }  // namespace
 
 std::string PortsIniPath(const std::string& dataDir) {
-    const auto found = PathResolver::findEntryIgnoringCase(dataDir, kFileName);
-    return withTrailingSlash(dataDir) + (found ? *found : std::string(kFileName));
+    std::error_code ignored;
+    return LocatePortsIni(dataDir, ignored);
 }
 
 bool LoadComPortMap(ComPortMap& map, const std::string& dataDir) {
     // Workers resolve numbers while this runs: the old map stays whole until
     // the new one takes its place in one step.
-    const auto path = PortsIniPath(dataDir);
+    std::error_code ec;
+    const auto path = LocatePortsIni(dataDir, ec);
+    // Only a file known to be absent maps no number: one that could not be
+    // looked for (a folder that cannot be listed, a link that loops, a
+    // failing disk) may still be there, and workers keep resolving numbers
+    // through the map meanwhile.
+    const auto unknown = [&](const std::error_code& why) {
+        FrmDiag().AddLog("COM port map: " + path + " cannot be looked up: " + why.message() +
+                         "; the COM numbers read before stay");
+        return false;
+    };
+    if (ec) return unknown(ec);
     std::vector<ComPortMap::Entry> entries;
     // Reading must not leave a file behind: an INI object made for a missing
     // file writes it when it goes.
-    std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
+        if (ec) return unknown(ec);
         map.replaceWith({});
         return true;
     }
@@ -81,8 +99,13 @@ bool WriteComPortEntries(const std::string& dataDir, const std::map<int, std::st
         if (!path.empty() && path.front() != '/')
             return fail("not an absolute path: " + path, Kind::NotAbsolutePath, path);
     }
+    // A folder that cannot be searched may hold the file in another
+    // spelling: a second file beside it would split the entries.
+    std::error_code ec;
+    const auto file = LocatePortsIni(dataDir, ec);
+    if (ec) return fail(ec.message());
     try {
-        tPgIniFile ini(PortsIniPath(dataDir));
+        tPgIniFile ini(file);
         for (const auto& [com, path] : entries) {
             const auto key = "COM" + std::to_string(com);
             if (path.empty()) {

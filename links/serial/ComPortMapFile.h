@@ -29,7 +29,8 @@ std::string PortsIniPath(const std::string& dataDir);
 
 // Rebuilds the map from the [COM] section of the folder's PORTS.INI.
 // Entries that are not understood are logged and skipped; a missing file
-// maps no number. False when the file exists but cannot be read: the map
+// maps no number. False when the file cannot be looked up (the folder
+// cannot be listed, a link loops) or exists but cannot be read: the map
 // stays as it was (the numbers read before).
 bool LoadComPortMap(ComPortMap& map, const std::string& dataDir);
 // The process-wide map from the PORTS.INI of the data folder.
@@ -50,8 +51,8 @@ std::optional<int> ComNumberForDevice(const std::string& dataDir, const std::str
 
 // Enters path as COM number com in the folder's PORTS.INI (an empty path
 // removes the entry). False for a number outside 1..256, a path that is not
-// absolute, or a file that cannot be read or written; `why` (when given)
-// then holds the reason.
+// absolute, or a file that cannot be looked up, read or written; `why`
+// (when given) then holds the reason.
 bool WriteComPortEntry(const std::string& dataDir, int com, std::string_view path,
                        ComPortMapRefusal* why = nullptr);
 // The same for several numbers in one write of the file: every entry is

@@ -59,6 +59,56 @@ run_case ui/widgets/X.cpp 'QTimer::singleShot(ms, &loop, &QEventLoop::quit);' 0
 run_case engine/box/X.cpp 'loop_.pumpFor(std::chrono::milliseconds(500));' 0       # the seam enters the gate
 run_case ui/widgets/X.cpp 'PumpPending(false);' 0
 run_case ui/widgets/X.cpp '// processEvents() is not used here' 0                  # a comment
-run_case sim/gauge/X.cpp 'QCoreApplication::processEvents();' 0                     # outside ui/ and engine/
+# Pending events delivered by hand (deferred deletes among them).
+run_case ui/widgets/X.cpp 'QCoreApplication::sendPostedEvents();' 1
+run_case ui/widgets/X.cpp 'QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);' 1
+# A progress dialog: once modal, each setValue handles events.
+run_case ui/mainwindow/X.cpp $'QProgressDialog progress(text, cancel, 0, 100, this);\n    progress.setWindowModality(Qt::WindowModal);' 1
+run_case ui/mainwindow/X.cpp 'auto progress = std::make_unique<QProgressDialog>(text, cancel, 0, 100, this);' 1
+run_case ui/mainwindow/X.cpp 'auto* progress = new QProgressDialog(this);' 1
+plant ui/settings/X.h $'class TFrmX : public QProgressDialog {};\n' 1 "a class derived from QProgressDialog"
+# A dialog's own class runs itself without naming an object.
+plant ui/settings/TFrmX.cpp $'void TFrmX::ask() {\n    if (exec() == QDialog::Accepted) apply();\n}\n' 1 "an unqualified exec()"
+run_case ui/settings/TFrmX.cpp 'return exec ();' 1
+# A call split over lines.
+run_case ui/widgets/X.cpp $'QCoreApplication::processEvents\n        (QEventLoop::AllEvents);' 1
+run_case ui/mainwindow/X.cpp $'QMessageBox::\n        warning(this, title, what);' 1
+run_case ui/widgets/X.cpp $'auto loop = std::make_unique<\n        QEventLoop>();' 1
+run_case ui/devicelist/X.cpp $'const auto f = QFileDialog\n        ::getOpenFileName(this);' 1
+run_case ui/devicelist/X.cpp $'const int r = dialog\n        .exec();' 1
+run_case ui/widgets/X.cpp $'// wait-gate: inside the Wait above\n    const int r = dialog\n        .exec();' 0
+run_case ui/widgets/X.cpp $'const int r = dialog  // wait-gate: inside the Wait above\n        .exec();' 0
+run_case ui/widgets/X.cpp $'// wait-gate: one statement only\n    go();\n    const int r = dialog\n        .exec();' 1
+# What is no code: a "//" or "/*" inside a literal ends nothing; a literal or a
+# block comment that names a loop runs none.
+run_case ui/widgets/X.cpp 'log("see http://host/"); loop.exec();' 1
+run_case ui/widgets/X.cpp "const char c = '\"'; log(\"//\"); loop.exec();" 1
+run_case ui/widgets/X.cpp 'log("/*"); loop.exec(); log("*/");' 1
+run_case ui/widgets/X.cpp "log(R\"(a \" // b)\"); loop.exec();" 1
+run_case ui/widgets/X.cpp 'const int n = 1'"'"'000; log("//"); loop.exec();' 1
+run_case ui/widgets/X.cpp 'log("dialog.exec() or processEvents() here");' 0
+run_case ui/widgets/X.cpp "log(R\"x(loop.exec(); \")\" )x\");" 0
+run_case ui/widgets/X.cpp '/* loop.exec(); */ go();' 0
+run_case ui/widgets/X.cpp $'/* a comment\n       QCoreApplication::processEvents(); */' 0
+# Every source folder is read, the helper programs' and simulators' too; the
+# harnesses and build trees are not.
+run_case sim/gauge/X.cpp 'QCoreApplication::processEvents();' 1
+run_case tools/helper/X.cpp 'QMessageBox::critical(nullptr, title, what);' 1
+run_case foundation/X.cpp 'QEventLoop loop;' 1
+run_case probelib/X.cpp 'dialog.exec();' 1
+run_case X.cpp 'QCoreApplication::processEvents();' 1
+run_case tools/helper/X.cpp $'// wait-gate: the helper\'s only loop, nothing waits below it\n    QMessageBox::critical(nullptr, title, what);' 0
+run_case tests/ui/X_test.cpp 'QCoreApplication::processEvents();' 0
+run_case bench/X.cpp 'QCoreApplication::processEvents();' 0
+run_case fuzz/X.cpp 'QCoreApplication::processEvents();' 0
+run_case build/debug/ui/X_autogen/moc_X.cpp 'QCoreApplication::processEvents();' 0
+run_case build-asan/X.cpp 'QCoreApplication::processEvents();' 0
+rm -rf "$work/tree"; mkdir -p "$work/tree/out/ui"
+touch "$work/tree/out/CMakeCache.txt"
+printf 'void f() {\n    QCoreApplication::processEvents();\n}\n' > "$work/tree/out/ui/X.cpp"
+if ! python3 "$check" "$work/tree" >/dev/null 2>&1; then
+  echo "FAIL: a build tree made inside the source tree was read"
+  failures=$((failures + 1))
+fi
 
 finish "all cases passed"

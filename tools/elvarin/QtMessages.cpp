@@ -34,11 +34,13 @@ bool QtMessages::ensureApplication() {
 
 void QtMessages::ShowMessage(const std::string& text) {
     if (!ensureApplication()) return stderr_.ShowMessage(text);
+    // wait-gate: Elvarin runs no loop of its own, the box is its top level
     QMessageBox::information(nullptr, QStringLiteral("Elvarin"), QString::fromStdString(text));
 }
 
 void QtMessages::ShowError(const std::string& text) {
     if (!ensureApplication()) return stderr_.ShowError(text);
+    // wait-gate: Elvarin runs no loop of its own, the box is its top level
     QMessageBox::critical(nullptr, QStringLiteral("Elvarin"), QString::fromStdString(text));
 }
 

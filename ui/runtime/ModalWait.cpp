@@ -57,6 +57,7 @@ bool DeliverPostedUntil(const std::function<bool()>& done, std::chrono::millisec
     // poll.
     const auto end = std::chrono::steady_clock::now() + bound;
     for (;;) {
+        // wait-gate: inside the caller's wait, which holds the window events
         QCoreApplication::sendPostedEvents();
         if (done && done()) return true;
         if (std::chrono::steady_clock::now() >= end) return false;

@@ -9,10 +9,13 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "foundation/DiagLog.h"
@@ -117,30 +120,42 @@ TEST(LinkWorker, TimeCriticalRunsAtAModestRealTimePriority) {
     EXPECT_EQ(CountLinesWith(lines, "no right to real-time priority"), 0);
 }
 
+// The refusal is said once in a process, so the case runs in a process of
+// its own: where the suite has no right at all (a user without root), a case
+// before it in the same process has been refused and said it already.
 TEST(LinkWorker, TimeCriticalWithoutTheRightRunsNormallyAndSaysSoOnce) {
     rlimit limit{};
     ASSERT_EQ(getrlimit(RLIMIT_RTPRIO, &limit), 0);
     if (limit.rlim_cur >= static_cast<rlim_t>(kTimeCriticalPriority))
         GTEST_SKIP() << "the rtprio limit grants the priority without the capability";
-    FrmDiag().Diagnose = true;
-    FrmDiag().takeWindowLines();
-    std::vector<Scheduling> seen;
-    bool dropped = false;
-    // Two receivers are refused, one after the other, in a thread without the
-    // right; both keep working.
-    std::thread unprivileged([&] {
-        dropped = DropSysNiceForThisThread();
-        if (!dropped) return;
-        seen.push_back(RunTimeCriticalWorker("Receiver A"));
-        seen.push_back(RunTimeCriticalWorker("Receiver B"));
-    });
-    unprivileged.join();
-    if (!dropped) GTEST_SKIP() << "cannot drop CAP_SYS_NICE here";
-    ASSERT_EQ(seen.size(), 2u);
-    for (const auto& s : seen) EXPECT_EQ(s.policy, SCHED_OTHER);
-    const auto lines = FrmDiag().takeWindowLines();
-    EXPECT_EQ(CountLinesWith(lines, "no right to real-time priority"), 1);
-    EXPECT_EQ(CountLinesWith(lines, "Receiver A"), 1);
+    bool droppable = false;
+    std::thread([&] { droppable = DropSysNiceForThisThread(); }).join();
+    if (!droppable) GTEST_SKIP() << "cannot drop CAP_SYS_NICE here";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // What the process of its own saw, on its standard error; it ends with
+    // status 0 only when all of it holds.
+    const auto refusedTwiceSaidOnce = [] {
+        FrmDiag().Diagnose = true;
+        FrmDiag().takeWindowLines();
+        std::vector<Scheduling> seen;
+        // Two receivers are refused, one after the other, in a thread without
+        // the right; both keep working.
+        std::thread unprivileged([&] {
+            if (!DropSysNiceForThisThread()) return;
+            seen.push_back(RunTimeCriticalWorker("Receiver A"));
+            seen.push_back(RunTimeCriticalWorker("Receiver B"));
+        });
+        unprivileged.join();
+        const auto lines = FrmDiag().takeWindowLines();
+        bool normal = seen.size() == 2;
+        for (const auto& s : seen) normal = normal && s.policy == SCHED_OTHER;
+        const int said = CountLinesWith(lines, "no right to real-time priority");
+        const int named = CountLinesWith(lines, "Receiver A");
+        std::fprintf(stderr, "workers at normal priority: %s, refusal lines: %d, naming Receiver A: %d\n",
+                     normal ? "yes" : "no", said, named);
+        std::_Exit(normal && said == 1 && named == 1 ? 0 : 1);
+    };
+    EXPECT_EXIT(refusedTwiceSaidOnce(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(LinkWorker, CloseGivesUpAfterItsBoundAndTheDestructorStillWaits) {

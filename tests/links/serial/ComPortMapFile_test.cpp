@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <thread>
 
 #include "foundation/PgIniFile.h"
 #include "tests/foundation/TempDir.h"
+#include "tests/support/MachineFacilities.h"
 
 namespace quorix {
 namespace {
@@ -111,6 +113,76 @@ TEST(ComPortMapFile, AnUnreadableFileKeepsTheNumbersReadBefore) {
     std::filesystem::create_directory(dir.file("PORTS.INI"));  // not a file
     EXPECT_FALSE(LoadComPortMap(map, dir.path()));
     EXPECT_EQ(map.entries(), (std::map<int, std::string>{{7, "/dev/ttyUSB7"}}));
+}
+
+// Only a file known to be absent maps no number: one that could not be looked
+// for may be there still, and workers keep resolving numbers through the map.
+// The data folder is a link to the folder that holds PORTS.INI; each case
+// then spoils the lookup in a way root meets too.
+TEST(ComPortMapFile, AFileThatCannotBeLookedUpKeepsTheNumbersReadBefore) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& data, const std::string& real)> spoil;
+    };
+    const Case cases[] = {
+        {"PORTS.INI a link that loops",
+         [](const std::string&, const std::string& real) {
+             std::filesystem::remove(real + "/PORTS.INI");
+             std::filesystem::create_symlink("PORTS.INI", real + "/PORTS.INI");
+         }},
+        {"the data folder a link that loops",
+         [](const std::string& data, const std::string&) {
+             std::filesystem::remove(data);
+             std::filesystem::create_symlink("data", data);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string real = dir.file("real");
+        const std::string data = dir.file("data");
+        std::filesystem::create_directory(real);
+        std::filesystem::create_symlink("real", data);
+        ASSERT_TRUE(WriteComPortEntry(data, 7, "/dev/ttyUSB7"));
+        ComPortMap map;
+        ASSERT_TRUE(LoadComPortMap(map, data));
+        ASSERT_EQ(map.pathOf(7), "/dev/ttyUSB7");
+        c.spoil(data, real);
+        EXPECT_FALSE(LoadComPortMap(map, data));
+        EXPECT_EQ(map.entries(), (std::map<int, std::string>{{7, "/dev/ttyUSB7"}}));
+    }
+}
+
+// A data folder that can be passed but not listed hides a PORTS.INI spelt
+// otherwise: the numbers read before stay, and no second file is written
+// beside it. File modes stop only a user without root rights.
+TEST(ComPortMapFile, AFolderThatCannotBeListedKeepsTheNumbersAndGetsNoSecondFile) {
+    TempDir dir;
+    const std::string data = dir.file("data");
+    std::filesystem::create_directory(data);
+    test::writeBytes(data + "/ports.ini", "[COM]\nCOM7=/dev/ttyUSB7\n");
+    test::GiveToUserWithoutRoot(data);
+    test::GiveToUserWithoutRoot(data + "/ports.ini");
+    ::chmod(dir.path().c_str(), 0755);
+    std::string missing;
+    const auto seen = test::RunWithoutRoot(
+        [&] {
+            ComPortMap map;
+            std::string said = LoadComPortMap(map, data) ? "read" : "not read";
+            ::chmod(data.c_str(), 0311);
+            said += LoadComPortMap(map, data) ? ", read again" : ", not read again";
+            said += ", COM7 " + map.pathOf(7).value_or("unmapped");
+            ComPortMapRefusal why;
+            said += WriteComPortEntry(data, 8, "/dev/ttyUSB8", &why) ? ", written" : ", not written";
+            ::chmod(data.c_str(), 0755);
+            for (const auto& entry : std::filesystem::directory_iterator(data))
+                said += ", " + entry.path().filename().string();
+            return said;
+        },
+        missing);
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    ASSERT_TRUE(seen) << "the case did not end";
+    EXPECT_EQ(*seen, "read, not read again, COM7 /dev/ttyUSB7, not written, ports.ini");
 }
 
 // A device chosen for a Bluetooth serial gauge keeps the number it has, or

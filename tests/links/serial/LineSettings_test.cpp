@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <termios.h>
 #include <unistd.h>
@@ -130,7 +129,9 @@ INSTANTIATE_TEST_SUITE_P(TComm, LineSettingBits, ::testing::ValuesIn(kCases), ca
 
 class LineSettingsOnATty : public ::testing::TestWithParam<LineCase> {};
 
-// The same settings through a real tty, read back through a second handle.
+// The same settings through a real tty, read back on the pty's master side,
+// which reports the settings of its slave: the port holds the slave
+// exclusively, so a second open of it is refused to any user but root.
 // Ptys carry 8 bits without parity whatever is asked for, so data bits and
 // parity are checked above only; speed, flow control and the raw line are
 // checked here.
@@ -145,8 +146,7 @@ TEST_P(LineSettingsOnATty, AreWhatTheTtyHolds) {
     c.set(comm);
     ASSERT_TRUE(comm.Open());
 
-    const int fd = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    ASSERT_GE(fd, 0);
+    const int fd = pty.master();
     termios t{};
     ASSERT_EQ(::tcgetattr(fd, &t), 0);
     const tcflag_t held = CRTSCTS | CSTOPB;
@@ -159,7 +159,6 @@ TEST_P(LineSettingsOnATty, AreWhatTheTtyHolds) {
     EXPECT_EQ(t.c_cc[VMIN], 1);
     EXPECT_EQ(t.c_cc[VTIME], 0);
     EXPECT_EQ(readSpeed(fd), c.baud);
-    ::close(fd);
 }
 
 INSTANTIATE_TEST_SUITE_P(TComm, LineSettingsOnATty, ::testing::ValuesIn(kCases), caseName);
@@ -172,8 +171,7 @@ TEST(LineSettingsOnATty, ALineSettingWrittenWhileOpenAppliesAtOnce) {
     ASSERT_TRUE(map.set(1, pty.slavePath()));
     TComm comm(std::make_unique<TermiosSerialPort>(), map);
     ASSERT_TRUE(comm.Open());
-    const int fd = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    ASSERT_GE(fd, 0);
+    const int fd = pty.master();  // reports the slave's settings, as above
     comm.SetBaudrate(bd_14400);
     EXPECT_EQ(readSpeed(fd), 14400u);
     comm.SetStopBits(sb_2);
@@ -183,7 +181,6 @@ TEST(LineSettingsOnATty, ALineSettingWrittenWhileOpenAppliesAtOnce) {
     EXPECT_EQ(readSpeed(fd), 14400u);  // a later change keeps the odd speed
     comm.SetBaudrate(bd_9600);
     EXPECT_EQ(readSpeed(fd), 9600u);
-    ::close(fd);
 }
 
 TEST(TermiosLineSettings, WhatTermiosCannotExpressIsRefusedAndChangesNothing) {
