@@ -727,7 +727,8 @@ TEST_F(IncomingInspectionTest, ALinkOutOfTheFolderIsRefused) {
 TEST_F(IncomingInspectionTest, AnUnknownBarcodeIsShown) {
     out.LoadExcelTable("Q7");
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].rfind("Template does not exists:\n\r", 0), 0u);
+    // No language chosen: the source text.
+    EXPECT_EQ(host.messages[0].rfind("Vorlage existiert nicht:\n\r", 0), 0u);
     EXPECT_NE(host.messages[0].find("Q7.XLT"), std::string::npos);
 }
 
@@ -739,7 +740,7 @@ TEST_F(IncomingInspectionTest, AValueWithoutAWorkbookIsAGeneralError) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].wParam, kErrExcel);
     EXPECT_EQ(errors[0].lParam, -1);
-    EXPECT_EQ(host.generalError, "No Excel-Table Loaded");
+    EXPECT_EQ(host.generalError, "Keine Excel-Tabelle geladen");
 }
 
 }  // namespace
