@@ -521,7 +521,9 @@ TEST_F(ExcelOutputTest, AnUnreadableWorkbookListSaysWhy) {
     app.failNext(FakeSpreadsheetFault::WorkbookList, 1);
     EXPECT_EQ(Send(d, "2.5"), kXlsWorkbookFailed);
     // The output's texts untranslated are the German source texts.
-    EXPECT_NE(d.GetErrorTxt().find("kann nicht gelesen werden: simulated failure"), std::string::npos)
+    EXPECT_NE(d.GetErrorTxt().find("kann nicht gelesen werden: der Aufruf der Tabellenkalkulation ist "
+                                   "fehlgeschlagen"),
+              std::string::npos)
         << d.GetErrorTxt();
 }
 
