@@ -187,9 +187,11 @@ bool CreateAutostartLink(const std::string& target, std::string_view name, std::
         return false;
     };
     // Never from the program's own names: said as it is.
-    if (!isPlainName(name)) return fail({FileFailure::Step::None, {}, {}, "not a plain file name: " + std::string(name)});
+    if (!isPlainName(name))
+        return fail({FileFailure::Step::None, {}, {}, "not a plain file name: " + std::string(name)});
     const std::string path = entryPath(SpecialFolder::Startup, name);
-    if (path.empty()) return fail({FileFailure::Step::NoFolder, std::string(name) + ".desktop", {}, "no autostart folder"});
+    if (path.empty())
+        return fail({FileFailure::Step::NoFolder, std::string(name) + ".desktop", {}, "no autostart folder"});
     std::vector<std::string> argv{target};
     for (auto& a : splitAtBlanks(args)) argv.push_back(std::move(a));
     const std::string folder = std::filesystem::path(target).parent_path().string();

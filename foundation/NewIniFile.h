@@ -30,7 +30,8 @@ struct TIniSection {
 class IniReadError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
-    explicit IniReadError(FileFailure failure) : std::runtime_error(failure.text), failure_(std::move(failure)) {}
+    explicit IniReadError(FileFailure failure)
+        : std::runtime_error(failure.text), failure_(std::move(failure)) {}
     const FileFailure& failure() const { return failure_; }
 
   private:

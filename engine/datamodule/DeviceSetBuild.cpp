@@ -287,9 +287,10 @@ void TD::reportRefusedFtdiCables() {
                      commands + "(then log out and in again)");
     const auto tr = [this](std::string_view source) { return translator_->Translate(source, "_"); };
     const std::string text =
-        WithDetails(tr("~%1 FTDI-Kabel vorhanden, die dieser Benutzer nicht öffnen darf. Die mit dem Programm "
-                       "gelieferte udev-Regel installieren und der Gruppe plugdev beitreten:"),
-                    {count}) +
+        WithDetails(
+            tr("~%1 FTDI-Kabel vorhanden, die dieser Benutzer nicht öffnen darf. Die mit dem Programm "
+               "gelieferte udev-Regel installieren und der Gruppe plugdev beitreten:"),
+            {count}) +
         commands + tr("~(danach ab- und wieder anmelden)");
     // A general error: the window shows the text in a message box.
     ErrorTxt = text;

@@ -108,7 +108,8 @@ bool tTextFileOutput::insideAllowed(const std::string& resolved) const {
     });
 }
 
-std::optional<std::string> tTextFileOutput::ResolveTarget(std::string_view path, tTextFileFailure& why) const {
+std::optional<std::string> tTextFileOutput::ResolveTarget(std::string_view path,
+                                                          tTextFileFailure& why) const {
     using Kind = tTextFileFailure::Kind;
     if (path.empty()) {
         why = {Kind::NoFileChosen, {}, {}, false};
@@ -172,7 +173,8 @@ bool tTextFileOutput::SaveMwInTextFile(int deviceIndex) {
     return true;
 }
 
-bool tTextFileOutput::appendLine(const std::string& path, std::string_view bytes, tTextFileFailure& why) const {
+bool tTextFileOutput::appendLine(const std::string& path, std::string_view bytes,
+                                 tTextFileFailure& why) const {
     using Step = FileFailure::Step;
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {

@@ -37,7 +37,8 @@ class tIdentityTranslator final : public tTranslator {
 inline std::string WithDetails(std::string text, const std::vector<std::string>& details) {
     for (std::size_t i = details.size(); i-- > 0;) {
         const std::string mark = "%" + std::to_string(i + 1);
-        if (const auto at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), details[i]);
+        if (const auto at = text.find(mark); at != std::string::npos)
+            text.replace(at, mark.size(), details[i]);
     }
     return text;
 }

@@ -15,8 +15,14 @@ namespace {
 // The failure of one step on `file`; the English text says the step, the
 // file and the system's error text.
 FileFailure failed(FileFailure::Step step, const std::string& file, int error) {
-    static constexpr const char* kEnglish[] = {"",           "cannot create",  "cannot write", "cannot flush",
-                                               "cannot close", "cannot replace", "cannot open",  "cannot read",
+    static constexpr const char* kEnglish[] = {"",
+                                               "cannot create",
+                                               "cannot write",
+                                               "cannot flush",
+                                               "cannot close",
+                                               "cannot replace",
+                                               "cannot open",
+                                               "cannot read",
                                                "no folder for"};
     FileFailure f{step, file, std::strerror(error), {}};
     f.text = std::string(kEnglish[static_cast<std::size_t>(step)]) + " " + file + ": " + f.systemText;
@@ -109,8 +115,8 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, FileFa
     if (result) return true;
     // By step: what failed, on the temporary file or, at the end, the target.
     using Step = FileFailure::Step;
-    static constexpr Step kStep[] = {Step::None, Step::Create, Step::Write,
-                                     Step::Flush, Step::Close, Step::Replace};
+    static constexpr Step kStep[] = {Step::None,  Step::Create, Step::Write,
+                                     Step::Flush, Step::Close,  Step::Replace};
     const auto step = static_cast<std::size_t>(result.step);
     failure = failed(kStep[step], result.step == AtomicWriteResult::Step::Replace ? path : result.temp,
                      result.error);

@@ -268,8 +268,9 @@ TEST_F(ExcelOutputWaitTest, GeneralErrorsAreSaidInTheOperatorsLanguage) {
     for (const Case& c :
          {Case{"English", "Template does not exists:\n\r", "No Excel-Table Loaded",
                "Error Connecting to Excel: the spreadsheet application calc cannot be started"},
-          Case{"Deutsch", "Vorlage existiert nicht:\n\r", "Keine Excel-Tabelle geladen",
-               "Fehler beim Verbinden mit Excel: die Tabellenkalkulation calc kann nicht gestartet werden"}}) {
+          Case{
+              "Deutsch", "Vorlage existiert nicht:\n\r", "Keine Excel-Tabelle geladen",
+              "Fehler beim Verbinden mit Excel: die Tabellenkalkulation calc kann nicht gestartet werden"}}) {
         SCOPED_TRACE(c.language);
         shipped.engine.LngName = c.language;
         d->Translate();

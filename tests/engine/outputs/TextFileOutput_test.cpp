@@ -12,9 +12,9 @@
 #include <string>
 
 #include "engine/settings/ProgramSettings.h"
-#include "foundation/FormatSettings.h"
 #include "engine/settings/TranslatedTexts.h"
 #include "foundation/DiagLog.h"
+#include "foundation/FormatSettings.h"
 #include "foundation/RecordingPoster.h"
 #include "foundation/WindowMessages.h"
 #include "tests/engine/datamodule/ShippedLanguage.h"
@@ -47,13 +47,9 @@ class TextFile : public ::testing::Test {
     ~TextFile() override { fs::remove_all(root_); }
 
     tTextFileOutput Make() {
-        return tTextFileOutput(set, tTextFileOutputEnv{settings,
-                                                       set.context.clock,
-                                                       poster,
-                                                       data.string() + "/",
-                                                       &format,
-                                                       {},
-                                                       texts});
+        return tTextFileOutput(
+            set,
+            tTextFileOutputEnv{settings, set.context.clock, poster, data.string() + "/", &format, {}, texts});
     }
     tDevice& Gauge(std::string file = "dat\\Device1.txt") {
         tDevice& g = set.AddGauge();

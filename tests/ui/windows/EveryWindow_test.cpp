@@ -25,11 +25,11 @@
 #include <string>
 
 #include "engine/device/Device.h"
+#include "engine/outputs/ExcelOutput.h"
+#include "engine/outputs/TextFileOutput.h"
 #include "foundation/DiagLog.h"
 #include "foundation/FakeClock.h"
 #include "foundation/MessageBoxes.h"
-#include "engine/outputs/ExcelOutput.h"
-#include "engine/outputs/TextFileOutput.h"
 #include "links/fm2/FM2Device.h"
 #include "sim/fm2/SimFm2Transceiver.h"
 #include "sim/spreadsheet/FakeSpreadsheet.h"

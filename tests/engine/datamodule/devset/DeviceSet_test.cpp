@@ -882,7 +882,8 @@ TEST_F(DeviceSetTest, AFileNotWrittenIsSaidInTheOperatorsLanguage) {
             std::string(c.language) == "English" ? "File not saved!\n" : "Datei nicht gespeichert!\n";
         const std::vector<std::string> files{d->Settings.QzcFileName, iniName()};
         for (std::size_t i = 0; i < files.size(); ++i)
-            EXPECT_EQ(boxes.shown[i], notSaved + files[i] + "\n" + WithDetails(c.cannotCreate, {files[i] + ".tmp~"}));
+            EXPECT_EQ(boxes.shown[i],
+                      notSaved + files[i] + "\n" + WithDetails(c.cannotCreate, {files[i] + ".tmp~"}));
         for (const std::string& f : files) std::filesystem::remove_all(f + ".tmp~");
         d->ClearDevices();
     }
