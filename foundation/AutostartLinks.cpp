@@ -180,15 +180,18 @@ std::string AutostartLinkFile(std::string_view name) {
 }
 
 bool CreateAutostartLink(const std::string& target, std::string_view name, std::string_view args,
-                         std::string* why) {
-    const auto fail = [why](std::string reason) {
-        FrmDiag().AddLog("Autostart entry not written: " + reason);
-        if (why) *why = std::move(reason);
+                         FileFailure* why) {
+    const auto fail = [why](FileFailure failure) {
+        FrmDiag().AddLog("Autostart entry not written: " + failure.text);
+        if (why) *why = std::move(failure);
         return false;
     };
-    if (!isPlainName(name)) return fail("not a plain file name: " + std::string(name));
+    // Never from the program's own names: said as it is.
+    if (!isPlainName(name))
+        return fail({FileFailure::Step::None, {}, {}, "not a plain file name: " + std::string(name)});
     const std::string path = entryPath(SpecialFolder::Startup, name);
-    if (path.empty()) return fail("no autostart folder");
+    if (path.empty())
+        return fail({FileFailure::Step::NoFolder, std::string(name) + ".desktop", {}, "no autostart folder"});
     std::vector<std::string> argv{target};
     for (auto& a : splitAtBlanks(args)) argv.push_back(std::move(a));
     const std::string folder = std::filesystem::path(target).parent_path().string();
@@ -197,8 +200,8 @@ bool CreateAutostartLink(const std::string& target, std::string_view name, std::
                              "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    std::string error;
-    if (!writeFileAtomically(path, text, error)) return fail(error);
+    FileFailure failure;
+    if (!writeFileAtomically(path, text, failure)) return fail(std::move(failure));
     return true;
 }
 

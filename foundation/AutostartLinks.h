@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/AtomicFile.h"
+
 namespace quorix {
 
 // Automatic start at login as XDG autostart entries: "<Name>.desktop" in the
@@ -19,7 +21,7 @@ bool AutostartLinkExists(std::string_view name, std::string& args);
 // no argument can change what is started). False when it cannot be written
 // or `name` is not a plain file name; `why` (when given) then says why.
 bool CreateAutostartLink(const std::string& target, std::string_view name, std::string_view args,
-                         std::string* why = nullptr);
+                         FileFailure* why = nullptr);
 // The user's entry file of `name` (empty without an autostart folder).
 std::string AutostartLinkFile(std::string_view name);
 // Removes the entry from both folders where present; always true.

@@ -276,8 +276,9 @@ void TNewIniFile::DeleteKey(std::string_view section, std::string_view ident) {
 }
 
 void TNewIniFile::LoadFromStream(const std::string& fileName) {
-    std::string bytes, error;
-    if (!readWholeFile(fileName, bytes, error)) throw IniReadError(error);
+    std::string bytes;
+    FileFailure failure;
+    if (!readWholeFile(fileName, bytes, failure)) throw IniReadError(failure);
     LoadFromBytes(bytes);
 }
 
@@ -341,6 +342,7 @@ bool TNewIniFile::FlushBuffer() {
     const std::string folder = folderOf(FFileName);
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         FLastError = "INI file not written, folder missing: " + FFileName;
+        FLastFailure = {FileFailure::Step::NoFolder, FFileName, {}, FLastError};
         FrmDiag().AddLog(FLastError);
         return false;
     }
@@ -352,13 +354,13 @@ bool TNewIniFile::FlushBuffer() {
             !writeFileAtomically(BackupName(FFileName), previous, error))
             FrmDiag().AddLog("INI backup not refreshed: " + error);
     }
-    std::string error;
-    if (!writeFileAtomically(FFileName, ToFileBytes(), error)) {
-        FLastError = "INI file not written: " + error;
+    if (!writeFileAtomically(FFileName, ToFileBytes(), FLastFailure)) {
+        FLastError = "INI file not written: " + FLastFailure.text;
         FrmDiag().AddLog(FLastError);
         return false;
     }
     FLastError.clear();
+    FLastFailure = {};
     FChanged = false;
     return true;
 }

@@ -5,7 +5,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "platform/files/AtomicFile.h"
 
 namespace quorix {
 
@@ -22,10 +25,17 @@ struct TIniSection {
     std::vector<TIniValue> Liste;
 };
 
-// Raised by the constructor when an existing file cannot be read.
+// Raised by the constructor when an existing file cannot be read; what()
+// is the English reason, failure() the same in pieces.
 class IniReadError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
+    explicit IniReadError(FileFailure failure)
+        : std::runtime_error(failure.text), failure_(std::move(failure)) {}
+    const FileFailure& failure() const { return failure_; }
+
+  private:
+    FileFailure failure_;
 };
 
 // The whole INI file in memory. Lookups compare names with ASCII-only case
@@ -95,7 +105,10 @@ class TNewIniFile {
     // Forgets the changes not yet written, so neither FlushBuffer nor the
     // destructor writes: for a file that must only be read.
     void DiscardChanges() { FChanged = false; }
+    // The English reason, for the log.
     const std::string& LastError() const { return FLastError; }
+    // The same in pieces, for the operator's text.
+    const FileFailure& LastFailure() const { return FLastFailure; }
 
     // The exact bytes FlushBuffer writes (UTF-16LE, BOM, CR LF).
     std::string ToFileBytes() const;
@@ -123,6 +136,7 @@ class TNewIniFile {
     bool FChanged = false;
     std::vector<TIniSection> FSectionList;
     std::string FLastError;
+    FileFailure FLastFailure;
 };
 
 // Reads a 32-bit integer the way the INI class does: trimmed; "0x"/"0X" or

@@ -59,6 +59,9 @@ tExcelSettings tDataModuleExcelHost::ExcelSettings() const {
     s.StrXlsNotNow = d_.Texts.StrXlsNotNow;
     s.StrBadBarcode = d_.Texts.StrBadBarcode;
     s.StrXlsReason = d_.Texts.StrXlsReason;
+    s.StrXlsConnectError = d_.Texts.StrXlsConnectError;
+    s.StrXlsNoTable = d_.Texts.StrXlsNoTable;
+    s.StrXlsNoTemplate = d_.Texts.StrXlsNoTemplate;
     s.Generation = d_.Generation();
     return s;
 }
@@ -104,7 +107,7 @@ void TD::setUpValueOutput() {
                                        .DataFolder = env_.dataDir,
                                        .Format = nullptr,
                                        .Generation = [this] { return Generation(); },
-                                       .StrErrTextFile = Texts.StrErrTxtDatei});
+                                       .Texts = &Texts});
     keyboardOut_ = std::make_unique<tKeyboardOutput>(
         LstDevices, tKeyboardOutputEnv{*env_.keyboard, Settings, *this, *env_.clock, nullptr,
                                        env_.ownWindowActive, &Texts});

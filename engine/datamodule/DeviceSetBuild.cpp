@@ -274,15 +274,24 @@ void TD::reportRefusedFtdiCables() {
     }
     if (ftdiRefusalSaid_) return;
     ftdiRefusalSaid_ = true;
-    const std::string text =
-        std::to_string(RefusedFTDeviceCount) +
-        " FTDI cable(s) present, but this user may not open them. Install the udev rule shipped "
-        "with the program and join the group plugdev:\n"
-        "sudo install -m 0644 udev/99-quorix-ftdi.rules /etc/udev/rules.d/\n"
+    // The commands are the same in every language.
+    const std::string commands =
+        "\nsudo install -m 0644 udev/99-quorix-ftdi.rules /etc/udev/rules.d/\n"
         "sudo udevadm control --reload-rules\n"
         "sudo udevadm trigger --subsystem-match=usb --attr-match=idVendor=0403\n"
-        "sudo usermod -aG plugdev \"$USER\" (then log out and in again)";
-    FrmDiag().AddLog("D.GetDevices: " + text);
+        "sudo usermod -aG plugdev \"$USER\" ";
+    const std::string count = std::to_string(RefusedFTDeviceCount);
+    FrmDiag().AddLog("D.GetDevices: " + count +
+                     " FTDI cable(s) present, but this user may not open them. Install the udev rule shipped "
+                     "with the program and join the group plugdev:" +
+                     commands + "(then log out and in again)");
+    const auto tr = [this](std::string_view source) { return translator_->Translate(source, "_"); };
+    const std::string text =
+        WithDetails(
+            tr("~%1 FTDI-Kabel vorhanden, die dieser Benutzer nicht öffnen darf. Die mit dem Programm "
+               "gelieferte udev-Regel installieren und der Gruppe plugdev beitreten:"),
+            {count}) +
+        commands + tr("~(danach ab- und wieder anmelden)");
     // A general error: the window shows the text in a message box.
     ErrorTxt = text;
     linkEnv_.Poster.post(WM_ERRORMSG, kErrFtdiRefused, -1, text, Generation());
@@ -496,7 +505,7 @@ bool TD::CreateNewBlueDatDevice() {
     // A link's index names its channel (index mod 8): a ninth link would
     // share a channel with the first.
     if (LstBlueDatDevices.size() >= static_cast<std::size_t>(tEliasBlueDatLib::kChannels)) {
-        LastCreateError = "All channels are occupied!";
+        LastCreateError = translator_->Translate("~Alle Kanäle belegt!", "_");
         return false;
     }
     const int number = smallestFreeNumber(itBlueDat);

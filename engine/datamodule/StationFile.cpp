@@ -114,10 +114,11 @@ bool TD::SaveQzcToIni(bool tmp, bool replace) {
     writeStation(*ini);
     if (!ini->FlushBuffer()) {
         const std::string why = ini->LastError();
+        const std::string shownWhy = Texts.FileFailureText(ini->LastFailure());
         // The file stays as it was: nothing is written when the object goes.
         ini->DiscardChanges();
         if (tmp) unsavedTmp_ = ini->ToFileBytes();
-        reportSaveFailure(path, why, tmp);
+        reportSaveFailure(path, why, tmp, shownWhy);
         return false;
     }
     if (tmp) unsavedTmp_.reset();
@@ -191,9 +192,14 @@ std::string TD::SaveFailureText(const std::string& path, const ComPortMapRefusal
         case Kind::NoComNumberFree:
             return SaveFailureText(path, tr("~Keine COM-Nummer ist frei"));
         case Kind::FileError:
+            if (why.file) return SaveFailureText(path, why.file);
             break;
     }
     return SaveFailureText(path, why.text);
+}
+
+std::string TD::SaveFailureText(const std::string& path, const FileFailure& why) const {
+    return SaveFailureText(path, Texts.FileFailureText(why));
 }
 
 void TD::LoadShowComFromIni() {

@@ -337,11 +337,12 @@ bool TD::SaveToIni() {
         // The previous file stays whole; nothing more is tried when the
         // object goes.
         const std::string why = ini.LastError();
+        const std::string shownWhy = Texts.FileFailureText(ini.LastFailure());
         ini.DiscardChanges();
-        reportSaveFailure(env_.iniName, why);
+        reportSaveFailure(env_.iniName, why, false, shownWhy);
         return false;
     } catch (const IniReadError& e) {
-        reportSaveFailure(env_.iniName, e.what());
+        reportSaveFailure(env_.iniName, e.what(), false, Texts.FileFailureText(e.failure()));
         return false;
     }
 }

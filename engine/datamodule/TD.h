@@ -209,6 +209,9 @@ class TD final : public tDeviceContext {
     // The same for PORTS.INI: its reasons of our own in the operator's
     // language.
     std::string SaveFailureText(const std::string& path, const ComPortMapRefusal& why) const;
+    // The same for a file that could not be read or written: the step and
+    // the file in the operator's language, the system's error text as it is.
+    std::string SaveFailureText(const std::string& path, const FileFailure& why) const;
     // Tells the operator a translated text in a message box, and logs it;
     // without message boxes (command-line modes) it is only logged.
     void ShowOperatorMessage(const std::string& text);

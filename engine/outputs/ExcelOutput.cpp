@@ -135,20 +135,6 @@ void tExcelOutput::PostDeviceError(tDevice& device, int devIdx, const std::strin
     Post(WM_ERRORMSG, kErrExcel, devIdx, text);
 }
 
-namespace {
-
-// `text` with "%1", "%2", ... replaced by the details in turn.
-std::string WithDetails(std::string text, const std::vector<std::string>& details) {
-    for (std::size_t i = details.size(); i-- > 0;) {
-        const std::string mark = "%" + std::to_string(i + 1);
-        if (const auto at = text.find(mark); at != std::string::npos)
-            text.replace(at, mark.size(), details[i]);
-    }
-    return text;
-}
-
-}  // namespace
-
 std::string tExcelOutput::Shown(const std::exception& e) const {
     if (const auto* noAnswer = dynamic_cast<const SpreadsheetNoAnswerError*>(&e))
         return WithDetails(settings_.StrXlsNoAnswer, {std::to_string(noAnswer->boundSeconds())});
@@ -174,8 +160,9 @@ bool tExcelOutput::ConnectExcel(tDevice* device, int devIdx) {
     if (failedStartTick_ && clock_.nowMs() - *failedStartTick_ < kExcelStartBackOffMs) {
         // A start failed a moment ago: another one would block the window
         // again for nothing. The value fails at once and is shown as failed.
-        reason = failedStartReason_;
-        Log(devIdx, "CreateOleObject skipped, the last start failed: " + reason);
+        // Said again in the language of the moment.
+        reason = Shown(*failedStart_);
+        Log(devIdx, std::string("CreateOleObject skipped, the last start failed: ") + failedStart_->what());
     } else {
         try {
             SpreadsheetConnection c = spreadsheet_.connect();
@@ -190,7 +177,7 @@ bool tExcelOutput::ConnectExcel(tDevice* device, int devIdx) {
         } catch (const SpreadsheetStartError& e) {
             reason = Shown(e);
             failedStartTick_ = clock_.nowMs();
-            failedStartReason_ = reason;
+            failedStart_ = e;
             Log(devIdx, std::string("CreateOleObject FAILS: ") + e.what());
         } catch (const std::exception& e) {
             reason = Shown(e);
@@ -201,7 +188,7 @@ bool tExcelOutput::ConnectExcel(tDevice* device, int devIdx) {
     if (device) {
         PostDeviceError(*device, devIdx, settings_.StrErrXls + " " + reason);
     } else {
-        PostGeneralError("Error Connecting to Excel: " + reason);
+        PostGeneralError(settings_.StrXlsConnectError + " " + reason);
     }
     return false;
 }
@@ -817,7 +804,7 @@ int tExcelOutput::SendValueIncomeInspect(int devIdx, const Value& v) {
         active->sheet->activateCell(CellPos{active->pos.row, active->pos.column + 1});
     } catch (const SpreadsheetError& e) {
         Log(devIdx, std::string("No Excel-Table Loaded: ") + e.what());
-        PostGeneralError("No Excel-Table Loaded");
+        PostGeneralError(settings_.StrXlsNoTable);
         result = kXlsWriteFailed;
     }
     UnConnectExcel();
@@ -856,7 +843,7 @@ void tExcelOutput::LoadExcelTable(const std::string& barcode) {
     if (!inside) {
         const std::string shown =
             file ? *file : settings_.IncomeInspectPath + barcode + "." + settings_.IncomeInspectExt;
-        host_.ShowMessage("Template does not exists:\n\r" + shown);
+        host_.ShowMessage(settings_.StrXlsNoTemplate + "\n\r" + shown);
         return;
     }
     if (!ConnectExcel(nullptr, -1)) return;

@@ -104,6 +104,11 @@ struct tExcelSettings : tAdditionalItems {
     // The refusals of the spreadsheet host and of the office by their kind
     // (tTranslatedTexts::StrXlsReason).
     std::array<std::string, kSpreadsheetReasonCount> StrXlsReason = SourceLanguageTexts().StrXlsReason;
+    // The general errors: no connection (before the reason), no workbook
+    // active for incoming inspection, no template (before the path).
+    std::string StrXlsConnectError = SourceLanguageTexts().StrXlsConnectError;
+    std::string StrXlsNoTable = SourceLanguageTexts().StrXlsNoTable;
+    std::string StrXlsNoTemplate = SourceLanguageTexts().StrXlsNoTemplate;
 
     // Stamped on every posted message.
     std::uint64_t Generation = 0;
@@ -277,7 +282,8 @@ class tExcelOutput {
     // When the application last failed to start, and why; cleared by a
     // connection that works.
     std::optional<std::uint64_t> failedStartTick_;
-    std::string failedStartReason_;
+    // Why it failed, said in the operator's language at each value it fails.
+    std::optional<SpreadsheetStartError> failedStart_;
 
     // The cells the last value of each device wrote, for the step back.
     std::map<int, LastWrite> lastWrites_;

@@ -12,6 +12,7 @@
 #include "engine/device/Device.h"
 #include "engine/device/DeviceSet.h"
 #include "engine/settings/ProgramSettings.h"
+#include "engine/settings/TranslatedTexts.h"
 #include "engine/valuetext/ValueDispatchNames.h"
 #include "foundation/Clock.h"
 #include "foundation/CodePage.h"
@@ -53,11 +54,43 @@ std::string Normalised(const std::string& folder) {
     return withTrailingSlash(resolved ? *resolved : folder);
 }
 
-std::string ErrnoText(const char* step) {
-    return std::string(step) + ": " + std::strerror(errno);
+// The step that failed on the file, with the system's error text.
+tTextFileFailure StepFailed(FileFailure::Step step, const std::string& file, const char* english) {
+    tTextFileFailure why;
+    why.file = {step, file, std::strerror(errno), {}};
+    why.file.text = file + ": " + english + ": " + why.file.systemText;
+    return why;
 }
 
 }  // namespace
+
+std::string tTextFileFailure::EnglishText() const {
+    switch (kind) {
+        case Kind::NoFileChosen:
+            return "no text file chosen";
+        case Kind::NotAFile:
+            return "not a file: " + path;
+        case Kind::OutsideFolders:
+            return "outside the data folder and the chosen folders: " + path;
+        case Kind::File:
+            break;
+    }
+    return file.text + (partStays ? "; part of the line stays in the file" : "");
+}
+
+std::string tTextFileFailure::Text(const tTranslatedTexts& texts) const {
+    switch (kind) {
+        case Kind::NoFileChosen:
+            return texts.StrTxtNoFile;
+        case Kind::NotAFile:
+            return WithDetails(texts.StrTxtNotAFile, {path});
+        case Kind::OutsideFolders:
+            return WithDetails(texts.StrTxtOutside, {path});
+        case Kind::File:
+            break;
+    }
+    return texts.FileFailureText(file) + (partStays ? "; " + texts.StrTxtPartStays : "");
+}
 
 tTextFileOutput::tTextFileOutput(tDeviceSet& devices, tTextFileOutputEnv env)
     : devices_(devices), env_(std::move(env)) {}
@@ -75,9 +108,11 @@ bool tTextFileOutput::insideAllowed(const std::string& resolved) const {
     });
 }
 
-std::optional<std::string> tTextFileOutput::ResolveTarget(std::string_view path, std::string& error) const {
+std::optional<std::string> tTextFileOutput::ResolveTarget(std::string_view path,
+                                                          tTextFileFailure& why) const {
+    using Kind = tTextFileFailure::Kind;
     if (path.empty()) {
-        error = "no text file chosen";
+        why = {Kind::NoFileChosen, {}, {}, false};
         return std::nullopt;
     }
     if (NamesOriginalPlatformPath(path)) {
@@ -87,7 +122,7 @@ std::optional<std::string> tTextFileOutput::ResolveTarget(std::string_view path,
         const std::string folder =
             IsAbsolute(env_.Settings.TxtZielFileDir) ? env_.Settings.TxtZielFileDir : env_.DataFolder;
         if (name.empty() || name == "." || name == "..") {
-            error = "not a file: " + std::string(path);
+            why = {Kind::NotAFile, std::string(path), {}, false};
             return std::nullopt;
         }
         return PathResolver::resolve(folder, name);
@@ -95,7 +130,7 @@ std::optional<std::string> tTextFileOutput::ResolveTarget(std::string_view path,
     const auto resolved = IsAbsolute(path) ? PathResolver::resolve("/", path)
                                            : PathResolver::resolveInside(env_.DataFolder, path);
     if (!resolved || !insideAllowed(*resolved)) {
-        error = "outside the data folder and the chosen folders: " + std::string(path);
+        why = {Kind::OutsideFolders, std::string(path), {}, false};
         return std::nullopt;
     }
     return resolved;
@@ -125,14 +160,10 @@ std::string tTextFileOutput::MwTextLine(const tDevice& device) const {
 bool tTextFileOutput::SaveMwInTextFile(int deviceIndex) {
     if (deviceIndex < 0 || deviceIndex >= devices_.Count()) return true;
     tDevice& device = devices_.At(deviceIndex);
-    std::string error;
-    const auto path = ResolveTarget(device.MwTxtZielFile, error);
-    if (!path) {
-        report(device, deviceIndex, error);
-        return false;
-    }
-    if (!appendLine(*path, MwTextLine(device) + "\r\n", error)) {
-        report(device, deviceIndex, *path + ": " + error);
+    tTextFileFailure why;
+    const auto path = ResolveTarget(device.MwTxtZielFile, why);
+    if (!path || !appendLine(*path, MwTextLine(device) + "\r\n", why)) {
+        report(device, deviceIndex, why);
         return false;
     }
     if (const auto it = std::find(failed_.begin(), failed_.end(), deviceIndex); it != failed_.end()) {
@@ -142,15 +173,17 @@ bool tTextFileOutput::SaveMwInTextFile(int deviceIndex) {
     return true;
 }
 
-bool tTextFileOutput::appendLine(const std::string& path, std::string_view bytes, std::string& error) const {
+bool tTextFileOutput::appendLine(const std::string& path, std::string_view bytes,
+                                 tTextFileFailure& why) const {
+    using Step = FileFailure::Step;
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
-        error = ErrnoText("open");
+        why = StepFailed(Step::Open, path, "open");
         return false;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        error = ErrnoText("stat");
+        why = StepFailed(Step::Read, path, "stat");
         ::close(fd);
         return false;
     }
@@ -161,30 +194,32 @@ bool tTextFileOutput::appendLine(const std::string& path, std::string_view bytes
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n == 0) errno = EIO;
-            error = ErrnoText("write");
+            why = StepFailed(Step::Write, path, "write");
             ok = false;
             break;
         }
         done += static_cast<std::size_t>(n);
     }
     if (ok && ::fdatasync(fd) != 0) {
-        error = ErrnoText("sync");
+        why = StepFailed(Step::Flush, path, "sync");
         ok = false;
     }
     // A line that did not get whole into the file is taken out again, so the
     // file never holds half a value that readers would take for a whole one.
-    if (!ok && done > 0 && ::ftruncate(fd, st.st_size) != 0) error += "; part of the line stays in the file";
+    if (!ok && done > 0 && ::ftruncate(fd, st.st_size) != 0) why.partStays = true;
     if (::close(fd) != 0 && ok) {
-        error = ErrnoText("close");
+        why = StepFailed(Step::Close, path, "close");
         ok = false;
     }
     return ok;
 }
 
-void tTextFileOutput::report(tDevice& device, int deviceIndex, const std::string& text) {
-    const std::string message = env_.StrErrTextFile + ": " + text;
-    FrmDiag().AddLog(std::to_string(deviceIndex) + ": " + message);
-    device.SetErrorTxt(message);
+void tTextFileOutput::report(tDevice& device, int deviceIndex, const tTextFileFailure& why) {
+    // The operator reads it in the language of the moment; the log keeps
+    // the English words.
+    const tTranslatedTexts& texts = env_.Texts != nullptr ? *env_.Texts : SourceLanguageTexts();
+    FrmDiag().AddLog(std::to_string(deviceIndex) + ": Text file not written: " + why.EnglishText());
+    device.SetErrorTxt(texts.StrErrTxtDatei + ": " + why.Text(texts));
     if (std::find(failed_.begin(), failed_.end(), deviceIndex) == failed_.end())
         failed_.push_back(deviceIndex);
     env_.Poster.post(WM_ERRORMSG, kErrTextFile, deviceIndex, {}, env_.Generation ? env_.Generation() : 0);

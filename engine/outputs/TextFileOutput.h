@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/AtomicFile.h"
+
 namespace quorix {
 
 class Clock;
@@ -20,6 +22,7 @@ class tDevice;
 class tDeviceSet;
 struct FormatSettings;
 struct tProgramSettings;
+struct tTranslatedTexts;
 
 // WM_ERRORMSG number of a line that could not be written; the device's
 // error text says which file and why.
@@ -33,8 +36,24 @@ struct tTextFileOutputEnv {
     const FormatSettings* Format = nullptr;  // nullptr: the program's format settings
     // Generation of the device set, stamped on the messages posted here.
     std::function<std::uint64_t()> Generation;
-    // Start of the error text (translated by the caller).
-    std::string StrErrTextFile = "Text file not written";
+    // The texts the row's error is said in, in the language of the moment
+    // (nullptr: the source language).
+    const tTranslatedTexts* Texts = nullptr;
+};
+
+// Why a line was not written: a path refused by this output (what it names
+// in `path`), or a step of the write that failed (`file`: the step, the file
+// and the system's error text). The operator's text is made from the kind in
+// the operator's language; EnglishText() is for the log.
+struct tTextFileFailure {
+    enum class Kind { NoFileChosen, NotAFile, OutsideFolders, File };
+    Kind kind = Kind::File;
+    std::string path;
+    FileFailure file;
+    // A line cut short whose start could not be taken out of the file again.
+    bool partStays = false;
+    std::string EnglishText() const;
+    std::string Text(const tTranslatedTexts& texts) const;
 };
 
 class tTextFileOutput {
@@ -58,8 +77,8 @@ class tTextFileOutput {
     // the data folder, the text-target folder of the settings or a folder
     // the operator chose (AllowFolder). A path of the original platform
     // (drive letter or network share) names the file in the text-target
-    // folder. Nothing, with the reason in `error`, for anything else.
-    std::optional<std::string> ResolveTarget(std::string_view path, std::string& error) const;
+    // folder. Nothing, with the reason in `why`, for anything else.
+    std::optional<std::string> ResolveTarget(std::string_view path, tTextFileFailure& why) const;
 
     // The operator chose a file in `folder` (file dialog): absolute paths
     // into it are taken from now on.
@@ -70,8 +89,8 @@ class tTextFileOutput {
     void ForgetErrors() { failed_.clear(); }
 
   private:
-    bool appendLine(const std::string& path, std::string_view bytes, std::string& error) const;
-    void report(tDevice& device, int deviceIndex, const std::string& text);
+    bool appendLine(const std::string& path, std::string_view bytes, tTextFileFailure& why) const;
+    void report(tDevice& device, int deviceIndex, const tTextFileFailure& why);
     bool insideAllowed(const std::string& resolved) const;
 
     tDeviceSet& devices_;

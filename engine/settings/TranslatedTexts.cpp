@@ -48,6 +48,31 @@ const char* ReasonSource(SpreadsheetReason reason) {
     return nullptr;
 }
 
+// The source text of a file's failure by its step; null for None.
+const char* FileStepSource(FileFailure::Step step) {
+    switch (step) {
+        case FileFailure::Step::Create:
+            return "~%1 kann nicht angelegt werden: %2";
+        case FileFailure::Step::Write:
+            return "~%1 kann nicht geschrieben werden: %2";
+        case FileFailure::Step::Flush:
+            return "~%1 kann nicht auf den Datenträger gebracht werden: %2";
+        case FileFailure::Step::Close:
+            return "~%1 kann nicht geschlossen werden: %2";
+        case FileFailure::Step::Replace:
+            return "~%1 kann nicht ersetzt werden: %2";
+        case FileFailure::Step::Open:
+            return "~%1 kann nicht geöffnet werden: %2";
+        case FileFailure::Step::Read:
+            return "~%1 kann nicht gelesen werden: %2";
+        case FileFailure::Step::NoFolder:
+            return "~der Ordner für %1 fehlt";
+        case FileFailure::Step::None:
+            break;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void tTranslatedTexts::Translate(const tTranslator& translator) {
@@ -86,6 +111,17 @@ void tTranslatedTexts::Translate(const tTranslator& translator) {
         const char* source = ReasonSource(static_cast<SpreadsheetReason>(i));
         StrXlsReason[i] = source != nullptr ? tr(source) : std::string();
     }
+    StrXlsConnectError = tr("~Fehler beim Verbinden mit Excel:");
+    StrXlsNoTable = tr("~Keine Excel-Tabelle geladen");
+    StrXlsNoTemplate = tr("~Vorlage existiert nicht:");
+    for (std::size_t i = 0; i < StrFileFailure.size(); ++i) {
+        const char* source = FileStepSource(static_cast<FileFailure::Step>(i));
+        StrFileFailure[i] = source != nullptr ? tr(source) : std::string();
+    }
+    StrTxtNoFile = tr("~keine Textdatei gewählt");
+    StrTxtNotAFile = tr("~keine Datei: %1");
+    StrTxtOutside = tr("~außerhalb des Datenordners und der gewählten Ordner: %1");
+    StrTxtPartStays = tr("~ein Teil der Zeile bleibt in der Datei");
     for (int i = kFirstRequestKey; i <= kLastRequestKey; ++i) {
         const tTasteDef& key = TastenDefTable[static_cast<std::size_t>(i)];
         TastenCaption[static_cast<std::size_t>(i)] = key.IsSourceText() ? tr(key.s) : std::string(key.s);
@@ -99,6 +135,12 @@ const tTranslatedTexts& SourceLanguageTexts() {
         return t;
     }();
     return texts;
+}
+
+std::string tTranslatedTexts::FileFailureText(const FileFailure& failure) const {
+    const std::string& text = StrFileFailure[static_cast<std::size_t>(failure.step)];
+    if (text.empty()) return failure.text;
+    return WithDetails(text, {failure.file, failure.systemText});
 }
 
 std::string tTranslatedTexts::TasteText(int idx) const {

@@ -9,6 +9,7 @@
 
 #include "engine/device/RequestKeys.h"
 #include "engine/settings/Translator.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/spreadsheet/SpreadsheetError.h"
 
 namespace quorix {
@@ -36,6 +37,17 @@ struct tTranslatedTexts {
     // "%1", "%2" stand for the failure's details. Empty for Other (the
     // application's own words, shown as they are).
     std::array<std::string, kSpreadsheetReasonCount> StrXlsReason;
+    // The spreadsheet output's general errors: no connection (before the
+    // reason), no workbook active for incoming inspection, the template a
+    // barcode names does not exist (before the path).
+    std::string StrXlsConnectError, StrXlsNoTable, StrXlsNoTemplate;
+    // A file not read or written, by the step that failed (FileFailure):
+    // "%1" the file, "%2" the system's error text.
+    std::array<std::string, kFileFailureSteps> StrFileFailure;
+    // The text file's own refusals: no file chosen; a name that is no file
+    // and a path outside the folders text files may go to ("%1": the path);
+    // a line cut short whose start could not be taken out again.
+    std::string StrTxtNoFile, StrTxtNotAFile, StrTxtOutside, StrTxtPartStays;
     // Request-key captions by key index (entry 0 unused); the source texts
     // among them are translated.
     std::array<std::string, kLastRequestKey + 1> TastenCaption;
@@ -45,6 +57,9 @@ struct tTranslatedTexts {
     // ("F5", "Page Up"); "?" for any other index (a key index read from a
     // station file is not checked).
     std::string TasteText(int idx) const;
+    // A file's failure in this language: the step and the file, then the
+    // system's error text as it is.
+    std::string FileFailureText(const FileFailure& failure) const;
 };
 
 // The texts in the program's source language (no language chosen).

@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorix {
 
@@ -30,5 +31,16 @@ class tIdentityTranslator final : public tTranslator {
     }
     std::string LanguageName() const override { return "Deutsch"; }
 };
+
+// A translated text with "%1", "%2", ... replaced by the details in turn
+// (a language may put them in another order).
+inline std::string WithDetails(std::string text, const std::vector<std::string>& details) {
+    for (std::size_t i = details.size(); i-- > 0;) {
+        const std::string mark = "%" + std::to_string(i + 1);
+        if (const auto at = text.find(mark); at != std::string::npos)
+            text.replace(at, mark.size(), details[i]);
+    }
+    return text;
+}
 
 }  // namespace quorix

@@ -117,9 +117,17 @@ bool WriteComPortEntries(const std::string& dataDir, const std::map<int, std::st
         // One write for all: the file holds every entry or none of them.
         if (ini.FlushBuffer()) return true;
         const std::string reason = ini.LastError();
+        const FileFailure file = ini.LastFailure();
         // The file stays as it was; the object must not try again when it goes.
         ini.DiscardChanges();
-        return fail(reason);
+        fail(reason);
+        if (why) why->file = file;
+        return false;
+    } catch (const IniReadError& e) {
+        FrmDiag().AddLog(std::string("COM port map: PORTS.INI cannot be written: ") + e.what());
+        fail(e.what());
+        if (why) why->file = e.failure();
+        return false;
     } catch (const std::exception& e) {
         FrmDiag().AddLog(std::string("COM port map: PORTS.INI cannot be written: ") + e.what());
         return fail(e.what());

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/AtomicFile.h"
 #include "platform/serial/ComPortMap.h"
 
 namespace quorix {
@@ -14,14 +15,16 @@ namespace quorix {
 
 // Why PORTS.INI was not written. This layer has no language: the reasons of
 // our own are said in the operator's language by their kind above it; `text`
-// is the English reason for the log (for a file that cannot be read or
-// written, the file's own error text, shown as it is).
+// is the English reason for the log. A file that cannot be read or written
+// is said by its step (`file`), with the system's error text as it is.
 struct ComPortMapRefusal {
     enum class Kind { FileError, NoSuchComNumber, NotAbsolutePath, NoComNumberFree };
     Kind kind = Kind::FileError;
     // The number or the path refused (empty for the other kinds).
     std::string detail;
     std::string text;
+    // FileError: the step, the file and the system's error text.
+    FileFailure file;
 };
 
 // The PORTS.INI of a folder (found ignoring case, "PORTS.INI" when absent).

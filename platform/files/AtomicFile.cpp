@@ -12,12 +12,21 @@
 namespace quorix {
 namespace {
 
-std::string errnoText(const char* what, const std::string& path) {
-    return std::string(what) + " " + path + ": " + std::strerror(errno);
-}
-
-std::string errnoText(const char* what, const std::string& path, int error) {
-    return std::string(what) + " " + path + ": " + std::strerror(error);
+// The failure of one step on `file`; the English text says the step, the
+// file and the system's error text.
+FileFailure failed(FileFailure::Step step, const std::string& file, int error) {
+    static constexpr const char* kEnglish[] = {"",
+                                               "cannot create",
+                                               "cannot write",
+                                               "cannot flush",
+                                               "cannot close",
+                                               "cannot replace",
+                                               "cannot open",
+                                               "cannot read",
+                                               "no folder for"};
+    FileFailure f{step, file, std::strerror(error), {}};
+    f.text = std::string(kEnglish[static_cast<std::size_t>(step)]) + " " + file + ": " + f.systemText;
+    return f;
 }
 
 std::string baseNameOf(const std::string& path) {
@@ -107,23 +116,32 @@ AtomicWriteResult replaceFileWhole(const std::string& path, std::string_view byt
     return result;
 }
 
-bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string& error) {
+bool writeFileAtomically(const std::string& path, std::string_view bytes, FileFailure& failure) {
     // New files get the umask's choice; a replaced file keeps its mode, so a
     // group-writable file in a shared folder stays writable for the group.
     const AtomicWriteResult result = replaceFileWhole(path, bytes, AtomicWrite{});
     if (result) return true;
     // By step: what failed, on the temporary file or, at the end, the target.
-    static constexpr const char* kFailed[] = {
-        "", "cannot create", "cannot write", "cannot flush", "cannot close", "cannot replace"};
-    const std::string& file = result.step == AtomicWriteResult::Step::Replace ? path : result.temp;
-    error = errnoText(kFailed[static_cast<int>(result.step)], file, result.error);
+    using Step = FileFailure::Step;
+    static constexpr Step kStep[] = {Step::None,  Step::Create, Step::Write,
+                                     Step::Flush, Step::Close,  Step::Replace};
+    const auto step = static_cast<std::size_t>(result.step);
+    failure = failed(kStep[step], result.step == AtomicWriteResult::Step::Replace ? path : result.temp,
+                     result.error);
     return false;
 }
 
-bool readWholeFile(const std::string& path, std::string& bytes, std::string& error) {
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string& error) {
+    FileFailure failure;
+    if (writeFileAtomically(path, bytes, failure)) return true;
+    error = failure.text;
+    return false;
+}
+
+bool readWholeFile(const std::string& path, std::string& bytes, FileFailure& failure) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        error = errnoText("cannot open", path);
+        failure = failed(FileFailure::Step::Open, path, errno);
         return false;
     }
     bytes.clear();
@@ -132,7 +150,7 @@ bool readWholeFile(const std::string& path, std::string& bytes, std::string& err
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            error = errnoText("cannot read", path);
+            failure = failed(FileFailure::Step::Read, path, errno);
             ::close(fd);
             return false;
         }
@@ -141,6 +159,13 @@ bool readWholeFile(const std::string& path, std::string& bytes, std::string& err
     }
     ::close(fd);
     return true;
+}
+
+bool readWholeFile(const std::string& path, std::string& bytes, std::string& error) {
+    FileFailure failure;
+    if (readWholeFile(path, bytes, failure)) return true;
+    error = failure.text;
+    return false;
 }
 
 }  // namespace quorix

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,14 +53,32 @@ struct AtomicWriteResult {
 // On a failure the target is untouched and the temporary file removed.
 AtomicWriteResult replaceFileWhole(const std::string& path, std::string_view bytes, const AtomicWrite& how);
 
+// Why a file could not be written or read, in pieces, so that the layers
+// above (this one has no language) can say it in the operator's language:
+// the step that failed, the file it failed on and the system's error text,
+// which is shown as it is. `text` is the same in English, for the log.
+// NoFolder: the folder the file belongs in does not exist (no system text).
+struct FileFailure {
+    enum class Step { None, Create, Write, Flush, Close, Replace, Open, Read, NoFolder };
+    Step step = Step::None;
+    std::string file;
+    std::string systemText;
+    std::string text;
+    explicit operator bool() const { return step != Step::None; }
+};
+// Number of steps, for tables by step.
+inline constexpr std::size_t kFileFailureSteps = static_cast<std::size_t>(FileFailure::Step::NoFolder) + 1;
+
 // The same with a replaced file's mode and owner kept; false with `error`
 // set when any step fails.
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string& error);
+bool writeFileAtomically(const std::string& path, std::string_view bytes, FileFailure& failure);
 
 // The temporary name used beside `path` while it is written.
 std::string atomicTempName(const std::string& path);
 
 // Reads a whole file. False with `error` set when it cannot be read.
 bool readWholeFile(const std::string& path, std::string& bytes, std::string& error);
+bool readWholeFile(const std::string& path, std::string& bytes, FileFailure& failure);
 
 }  // namespace quorix

@@ -77,7 +77,9 @@ struct FakeSpreadsheet::State {
         auto it = faults.find(fault);
         if (it != faults.end() && it->second > 0) {
             --it->second;
-            throw SpreadsheetError(std::string("simulated failure: ") + what);
+            // As the office's refused calls come: by their kind, the
+            // office's words for the log.
+            throw SpreadsheetError(std::string("simulated failure: ") + what, SpreadsheetReason::CallFailed);
         }
     }
 

@@ -56,6 +56,9 @@ struct tPnlViewDevice {
     // What the error lamp and state text show now (an error of 100 or above
     // repeated changes nothing).
     ErrorDisplay Error;
+    // The device's value waits for the spreadsheet: the row says so, and
+    // what is reported meanwhile shows once the wait has ended.
+    bool SpreadsheetWaiting = false;
     int IntfTag = 0;
 };
 

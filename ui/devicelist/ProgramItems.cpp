@@ -48,7 +48,7 @@ void ProgramItems::Autostart(std::optional<bool> desktop) {
     const std::string program = programFile();
     const std::string base = std::filesystem::path(program).stem().string();
     const std::string name = on ? base : base + " Init";
-    std::string why;
+    FileFailure why;
     if (on) {
         DeleteAutostartLink(base + " Init");
         if (CreateAutostartLink(program, name, m.MItMinimiert->isChecked() ? "AT" : "A", &why)) return;
@@ -63,7 +63,7 @@ void ProgramItems::Autostart(std::optional<bool> desktop) {
     if (!desktop) return;
     const std::string path = AutostartLinkFile(name);
     const std::string text =
-        DExists() ? D().SaveFailureText(path, why) : "Datei nicht gespeichert!\n" + path + "\n" + why;
+        DExists() ? D().SaveFailureText(path, why) : "Datei nicht gespeichert!\n" + path + "\n" + why.text;
     if (MessageBoxes* boxes = w_.Boxes())
         boxes->ShowMsgDlg(text);
     else

@@ -117,6 +117,7 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     void RefreshMwStr(int device) override;
     void RefreshLblDest(int device) override;
     void RefreshErrorMsg(int device, int error) override;
+    void RefreshSpreadsheetWaiting(int device, bool waiting) override;
     void RefreshLed(int device, tLedState state) override;
     void RefreshAnforderTime(int device) override;
     void RefreshTimerOnOff(int device, bool on) override;
@@ -217,6 +218,9 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
     int InfoWaitTick = 0;
     tPnlViewDevice& cloneRow();
     void showError(tPnlViewDevice& row, const ErrorDisplay& e);
+    // What the row's lamp and state text show, without changing what was
+    // reported.
+    void showState(tPnlViewDevice& row, const ErrorDisplay& e);
 
     std::unique_ptr<Ui::TFrmMainBig> ui_;
     WindowSizeMemory size_;

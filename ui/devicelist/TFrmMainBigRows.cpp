@@ -144,6 +144,13 @@ void TFrmMainBig::RefreshMwStr(int device) {
 
 void TFrmMainBig::showError(tPnlViewDevice& r, const ErrorDisplay& e) {
     r.Error = e;
+    // An answer's "OK" that comes while the value still waits must not
+    // say it was delivered: it shows when the wait ends.
+    if (r.SpreadsheetWaiting) return;
+    showState(r, e);
+}
+
+void TFrmMainBig::showState(tPnlViewDevice& r, const ErrorDisplay& e) {
     r.LblState->setText(QString::fromStdString(e.text));
     r.LedErrState->setColor(LampQColor(e.colour));
     r.LedErrState->setActive(e.on);
@@ -156,6 +163,20 @@ void TFrmMainBig::RefreshErrorMsg(int device, int error) {
     const ErrorDisplay next = ApplyErrorMsg(r->Error, error, D().LstDevices.At(device).GetErrorTxt());
     if (next == r->Error && error >= 100) return;
     showError(*r, next);
+}
+
+void TFrmMainBig::RefreshSpreadsheetWaiting(int device, bool waiting) {
+    tPnlViewDevice* r = RowOfDevice(device);
+    if (!r || r->SpreadsheetWaiting == waiting) return;
+    r->SpreadsheetWaiting = waiting;
+    if (!waiting) {
+        showState(*r, r->Error);
+        return;
+    }
+    // Language block: FrmMainBig
+    const std::string text = Translate("~Warte auf die Tabellenkalkulation …");
+    // A green lamp that flashes: nothing failed, nothing delivered yet.
+    showState(*r, ErrorDisplay{text, LampColour::Green, true, true});
 }
 
 void TFrmMainBig::RefreshStateMsg(int device, int /*state*/) {

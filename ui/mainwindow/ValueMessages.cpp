@@ -151,8 +151,11 @@ bool ValueMessages::takeAnswer(int dev) {
                    std::to_string(device.ActMesswertParam));
     if (!device.CycleStopped) {
         // Spreadsheet work takes the engine's road: what arrives while it
-        // waits is held there.
+        // waits is held there. The gauge's row says so while it waits.
+        const int waitingBefore = valueWaiting_;
+        if (device.MwZielAppl == zaExcel) valueWaiting_ = dev;
         const int result = d->SendNewMw(dev);
+        valueWaiting_ = waitingBefore;
         // The set may have changed while the value waited.
         if (dev >= d->Devices().Count()) return false;
         afterDelivery(dev, d->Devices().At(dev), result);
@@ -179,10 +182,14 @@ void ValueMessages::showSpreadsheetWaiting(bool waiting) {
         w_.device.setText(text);
         w_.device.setToolTip(text);
         w_.device.show();
+        waitingRow_ = valueWaiting_;
+        if (waitingRow_ >= 0) peers_.deviceList().RefreshSpreadsheetWaiting(waitingRow_, true);
     } else {
         // What the value's delivery reports replaces this at once.
         w_.device.setText(textBeforeWaiting_);
         w_.device.setToolTip(QString());
+        if (waitingRow_ >= 0) peers_.deviceList().RefreshSpreadsheetWaiting(waitingRow_, false);
+        waitingRow_ = -1;
     }
 }
 

@@ -129,6 +129,8 @@ class ValueMessages {
     Road road_{*this};
     std::size_t held_ = 0;       // values held on the road so far
     QString textBeforeWaiting_;  // the device label's text before "waiting" replaced it
+    int valueWaiting_ = -1;      // the spreadsheet gauge whose value is on its way now
+    int waitingRow_ = -1;        // the device row that says it waits for the spreadsheet
     // Held values name this; they are dropped once it is gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -47,6 +47,8 @@ class DeviceListWindow {
     virtual void RefreshId(int /*device*/) {}
     virtual void RefreshDeviceType(int /*device*/) {}
     virtual void RefreshStateMsg(int /*device*/, int /*state*/) {}
+    // The device's value waits for the spreadsheet (true) or no longer.
+    virtual void RefreshSpreadsheetWaiting(int /*device*/, bool /*waiting*/) {}
     virtual void HandleSteuteMessage(int /*event*/, int /*address*/) {}
     virtual void HandleSteuteError(int /*state*/) {}
 

@@ -244,6 +244,50 @@ TEST_F(ExcelOutputWaitTest, ASpreadsheetThatDoesNotAnswerIsSaidInTheOperatorsLan
     }
 }
 
+// An office that cannot be started at all.
+class NoOffice final : public SpreadsheetHost {
+  public:
+    SpreadsheetConnection connect() override {
+        throw SpreadsheetStartError("cannot run calc", SpreadsheetReason::CannotRun, {"calc"});
+    }
+};
+
+// The output's general errors (a message box each) in the operator's
+// language: the incoming inspection's template that does not exist, a value
+// with no workbook active, an office that cannot be started.
+TEST_F(ExcelOutputWaitTest, GeneralErrorsAreSaidInTheOperatorsLanguage) {
+    struct Case {
+        const char* language;
+        const char* noTemplate;
+        const char* noTable;
+        const char* noConnection;
+    };
+    d->Settings.IncomeInspectPath = files.path().string() + "/";
+    NoOffice none;
+    tExcelOutput unstarted{none, devices, poster, clock, *host};
+    for (const Case& c :
+         {Case{"English", "Template does not exists:\n\r", "No Excel-Table Loaded",
+               "Error Connecting to Excel: the spreadsheet application calc cannot be started"},
+          Case{
+              "Deutsch", "Vorlage existiert nicht:\n\r", "Keine Excel-Tabelle geladen",
+              "Fehler beim Verbinden mit Excel: die Tabellenkalkulation calc kann nicht gestartet werden"}}) {
+        SCOPED_TRACE(c.language);
+        shipped.engine.LngName = c.language;
+        d->Translate();
+        operatorBoxes.shown.clear();
+        out->LoadExcelTable("Q7");
+        ASSERT_EQ(operatorBoxes.shown.size(), 1u);
+        EXPECT_EQ(operatorBoxes.shown[0].rfind(c.noTemplate, 0), 0u) << operatorBoxes.shown[0];
+
+        tDevice& g = devices.At(0);
+        g.ActMesswertStr = "1.25";
+        EXPECT_EQ(out->SendMwToExcelIncomeInspect(g, 0), kXlsWriteFailed);
+        EXPECT_EQ(d->ErrorTxt, c.noTable);
+        EXPECT_EQ(unstarted.SendMwToExcelIncomeInspect(g, 0), kXlsConnectFailed);
+        EXPECT_EQ(d->ErrorTxt, c.noConnection);
+    }
+}
+
 // A call the office does not answer within the bound, at a chosen point of
 // a value's write; the office answers it later.
 class ExcelOutputGivenUpTest : public ExcelOutputWaitTest {

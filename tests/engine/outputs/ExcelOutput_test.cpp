@@ -521,7 +521,9 @@ TEST_F(ExcelOutputTest, AnUnreadableWorkbookListSaysWhy) {
     app.failNext(FakeSpreadsheetFault::WorkbookList, 1);
     EXPECT_EQ(Send(d, "2.5"), kXlsWorkbookFailed);
     // The output's texts untranslated are the German source texts.
-    EXPECT_NE(d.GetErrorTxt().find("kann nicht gelesen werden: simulated failure"), std::string::npos)
+    EXPECT_NE(d.GetErrorTxt().find("kann nicht gelesen werden: der Aufruf der Tabellenkalkulation ist "
+                                   "fehlgeschlagen"),
+              std::string::npos)
         << d.GetErrorTxt();
 }
 
@@ -727,7 +729,8 @@ TEST_F(IncomingInspectionTest, ALinkOutOfTheFolderIsRefused) {
 TEST_F(IncomingInspectionTest, AnUnknownBarcodeIsShown) {
     out.LoadExcelTable("Q7");
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].rfind("Template does not exists:\n\r", 0), 0u);
+    // No language chosen: the source text.
+    EXPECT_EQ(host.messages[0].rfind("Vorlage existiert nicht:\n\r", 0), 0u);
     EXPECT_NE(host.messages[0].find("Q7.XLT"), std::string::npos);
 }
 
@@ -739,7 +742,7 @@ TEST_F(IncomingInspectionTest, AValueWithoutAWorkbookIsAGeneralError) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].wParam, kErrExcel);
     EXPECT_EQ(errors[0].lParam, -1);
-    EXPECT_EQ(host.generalError, "No Excel-Table Loaded");
+    EXPECT_EQ(host.generalError, "Keine Excel-Tabelle geladen");
 }
 
 }  // namespace

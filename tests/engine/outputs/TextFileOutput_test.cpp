@@ -12,9 +12,12 @@
 #include <string>
 
 #include "engine/settings/ProgramSettings.h"
+#include "engine/settings/TranslatedTexts.h"
+#include "foundation/DiagLog.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/RecordingPoster.h"
 #include "foundation/WindowMessages.h"
+#include "tests/engine/datamodule/ShippedLanguage.h"
 #include "tests/engine/outputs/OutputTestSupport.h"
 
 namespace quorix::test {
@@ -44,13 +47,9 @@ class TextFile : public ::testing::Test {
     ~TextFile() override { fs::remove_all(root_); }
 
     tTextFileOutput Make() {
-        return tTextFileOutput(set, tTextFileOutputEnv{settings,
-                                                       set.context.clock,
-                                                       poster,
-                                                       data.string() + "/",
-                                                       &format,
-                                                       {},
-                                                       "Text file not written"});
+        return tTextFileOutput(
+            set,
+            tTextFileOutputEnv{settings, set.context.clock, poster, data.string() + "/", &format, {}, texts});
     }
     tDevice& Gauge(std::string file = "dat\\Device1.txt") {
         tDevice& g = set.AddGauge();
@@ -65,6 +64,8 @@ class TextFile : public ::testing::Test {
     tProgramSettings settings;
     FormatSettings format;
     RecordingPoster poster;
+    // The row's texts; nullptr: the source language.
+    const tTranslatedTexts* texts = nullptr;
 };
 
 TEST_F(TextFile, LinesAreAppendedInTheAnsiCodePage) {
@@ -136,7 +137,7 @@ TEST_F(TextFile, LineThatCannotBeWrittenIsReportedAndLaterSuccessClearsIt) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].wParam, kErrTextFile);
     EXPECT_EQ(errors[0].lParam, 0);
-    EXPECT_NE(g.GetErrorTxt().find("Text file not written"), std::string::npos);
+    EXPECT_EQ(g.GetErrorTxt().rfind("Text-Datei?: ", 0), 0u) << g.GetErrorTxt();
 
     fs::create_directories(data / "DAT" / "missing");
     EXPECT_TRUE(out.SaveMwInTextFile(0));
@@ -182,13 +183,13 @@ TEST_P(TargetPath, StaysWhereTextFilesMayGo) {
     std::string path = c.path;
     if (const auto at = path.find('@'); at != std::string::npos) path.replace(at, 1, data.string());
     auto out = Make();
-    std::string error;
-    const auto resolved = out.ResolveTarget(path, error);
+    tTextFileFailure why;
+    const auto resolved = out.ResolveTarget(path, why);
     if (c.resolvedTo.empty()) {
         EXPECT_FALSE(resolved) << *resolved;
-        EXPECT_FALSE(error.empty());
+        EXPECT_NE(why.kind, tTextFileFailure::Kind::File);
     } else {
-        ASSERT_TRUE(resolved) << error;
+        ASSERT_TRUE(resolved) << why.EnglishText();
         EXPECT_EQ(*resolved, (data / c.resolvedTo).string());
     }
 }
@@ -205,6 +206,56 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"AbsoluteElsewhere", "/etc/passwd", ""}, PathCase{"Empty", "", ""},
                       PathCase{"TheFolderItself", "dat\\..", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The row's error in the operator's language through the shipped files: the
+// prefix and the reason alike, the system's error text as it is; the log
+// keeps the English words.
+TEST_F(TextFile, TheReasonIsSaidInTheOperatorsLanguage) {
+    struct Case {
+        const char* name;
+        std::string file;  // "@" stands for the data folder
+        const char* english;
+        const char* german;
+    };
+    const Case cases[] = {
+        {"NoFileChosen", "", "Text file?: no text file chosen", "Text-Datei?: keine Textdatei gewählt"},
+        {"NotAFile", "C:\\dat\\..", "Text file?: not a file: C:\\dat\\..",
+         "Text-Datei?: keine Datei: C:\\dat\\.."},
+        {"Outside", "/etc/q.txt", "Text file?: outside the data folder and the chosen folders: /etc/q.txt",
+         "Text-Datei?: außerhalb des Datenordners und der gewählten Ordner: /etc/q.txt"},
+        {"CannotOpen", "@/DAT/missing/q.txt", "Text file?: cannot open @/DAT/missing/q.txt: No such file",
+         "Text-Datei?: @/DAT/missing/q.txt kann nicht geöffnet werden: No such file"},
+    };
+    const auto placed = [&](std::string text) {
+        if (const auto at = text.find('@'); at != std::string::npos) text.replace(at, 1, data.string());
+        return text;
+    };
+    // The diagnostic window's lines are the log as the operator sees it.
+    FrmDiag().Diagnose = true;
+    for (const char* language : {"English", "Deutsch"}) {
+        ShippedLanguage shipped{language};
+        tTranslatedTexts translated;
+        translated.Translate(shipped.translator);
+        texts = &translated;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(language) + " " + c.name);
+            tDevice& g = Gauge(placed(c.file));
+            g.ActMesswertStr = "1";
+            auto out = Make();
+            FrmDiag().takeWindowLines();
+            EXPECT_FALSE(out.SaveMwInTextFile(set.Count() - 1));
+            const std::string expected = placed(std::string(language) == "English" ? c.english : c.german);
+            EXPECT_EQ(g.GetErrorTxt().rfind(expected, 0), 0u) << g.GetErrorTxt();
+            const std::vector<std::string> logged = FrmDiag().takeWindowLines();
+            ASSERT_EQ(logged.size(), 1u);
+            EXPECT_EQ(logged[0].find("Text-Datei"), std::string::npos) << logged[0];
+            EXPECT_NE(logged[0].find("Text file not written: "), std::string::npos) << logged[0];
+        }
+    }
+    texts = nullptr;
+    FrmDiag().Diagnose = false;
+    FrmDiag().takeWindowLines();
+}
 
 TEST_F(TextFile, FolderTheOperatorChoseIsAllowed) {
     const fs::path chosen = root_ / "chosen";

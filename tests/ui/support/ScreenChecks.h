@@ -41,8 +41,23 @@ inline bool insideScrolledArea(const QWidget* w, const QWidget* window) {
     return false;
 }
 
+}  // namespace screen_checks
+
+// A text holds an untranslated source text: its "~" mark at the start of
+// the text or of a part ("…: ~Bild auf"). A "~" right after a letter, digit
+// or dot ends a file name ("DEFAULT.QZC.tmp~", a backup), no mark.
+inline bool HasSourceMark(const QString& text) {
+    for (qsizetype i = text.indexOf(QLatin1Char('~')); i >= 0; i = text.indexOf(QLatin1Char('~'), i + 1)) {
+        const QChar before = i > 0 ? text[i - 1] : QChar(QLatin1Char(' '));
+        if (!before.isLetterOrNumber() && before != QLatin1Char('.')) return true;
+    }
+    return false;
+}
+
+namespace screen_checks {
+
 inline void expectText(const QString& text, const QWidget* w) {
-    EXPECT_FALSE(text.contains(QLatin1Char('~')))
+    EXPECT_FALSE(HasSourceMark(text))
         << w->metaObject()->className() << " " << w->objectName().toStdString() << ": " << text.toStdString();
 }
 

@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -24,11 +25,14 @@
 #include <string>
 
 #include "engine/device/Device.h"
+#include "engine/outputs/ExcelOutput.h"
+#include "engine/outputs/TextFileOutput.h"
 #include "foundation/DiagLog.h"
 #include "foundation/FakeClock.h"
 #include "foundation/MessageBoxes.h"
 #include "links/fm2/FM2Device.h"
 #include "sim/fm2/SimFm2Transceiver.h"
+#include "sim/spreadsheet/FakeSpreadsheet.h"
 #include "tests/ui/devicedialog/EditDeviceDialogFixture.h"
 #include "tests/ui/devicedialog/ParamPagesRig.h"
 #include "tests/ui/language/LanguageFixture.h"
@@ -114,6 +118,8 @@ class EveryWindow : public EditDeviceDialogTest, public ::testing::WithParamInte
         e.loop = &qtLoop;
         e.translator = &translator;
         e.blueDatLibraryFile = QUORIX_BLUEDAT_SIM_FILE;
+        e.spreadsheet = &office;
+        e.messageBoxes = &boxes;
         com12 = {1};
         writeFile(dataDir() + "Default.xlt", "");
         d = std::make_unique<TD>(e);
@@ -172,6 +178,8 @@ class EveryWindow : public EditDeviceDialogTest, public ::testing::WithParamInte
     const tLanguageTranslator translator{engine};
     const ShippedLanguages shipped;
     std::shared_ptr<SimFm2Transceiver> fm2;
+    // The operator's spreadsheet application, in memory.
+    FakeSpreadsheet office;
     int fm2Gauge = -1;
     int checked = 0;
 };
@@ -255,6 +263,68 @@ TEST_P(EveryWindow, MessageBoxes) {
                             [&] { boxes.MsgBox(0, "", "~Hinweis", "", msgbox::kYesNoCancel); });
     CheckModal<QMessageBox>("message-box-ok-cancel",
                             [&] { boxes.MsgBox(0, "", "~Ungültiger Barcode:", "4711", msgbox::kOkCancel); });
+}
+
+// What the operator sees when something failed: the device list's rows of
+// a text file that could not be written and of a call the office refused,
+// the box of a file not saved and the box of a general spreadsheet error.
+// The reasons are in the language of the screen, only the system's own
+// error texts and paths stand as they are.
+TEST_P(EveryWindow, FailureScreens) {
+    TD& td = Station();
+    const auto deliver = [&](int device) {
+        tDevice& g = td.LstDevices.At(device);
+        g.ActMesswertStr = "1.5";
+        td.SendNewMw(device);
+    };
+    // Two gauges writing text files: one outside the folders text files may
+    // go to, one whose folder is missing.
+    const int outside = rs232Gauge();
+    td.LstDevices.At(outside).MwZielAppl = zaText;
+    td.LstDevices.At(outside).MwTxtZielFile = "/etc/quorix.txt";
+    int missing = -1;
+    for (int i = 0; i < td.LstDevices.Count() && missing < 0; ++i)
+        if (i != outside && i != fm2Gauge && td.LstDevices.At(i).IsGauge()) missing = i;
+    ASSERT_GE(missing, 0);
+    td.LstDevices.At(missing).MwZielAppl = zaText;
+    td.LstDevices.At(missing).MwTxtZielFile = "DAT/gone/q.txt";
+    // A spreadsheet gauge whose new workbook the office refuses.
+    tDevice& radio = td.LstDevices.At(fm2Gauge);
+    radio.MwZielAppl = zaExcel;
+    radio.MwXlsZielVorlageSlct = true;
+    radio.MwXlsZielVorlage = dataDir() + "Default.xlt";
+    office.failNext(FakeSpreadsheetFault::Open);
+    for (const int device : {outside, missing, fm2Gauge}) deliver(device);
+
+    TFrmMainBig w;
+    w.setMultiLang(&multiLang);
+    w.setProgramDir(programDir());
+    w.FormCreate();
+    w.ActualizeViewDevices();
+    for (const int device : {outside, missing, fm2Gauge}) {
+        w.RefreshErrorMsg(device, device == fm2Gauge ? kErrExcel : kErrTextFile);
+        EXPECT_FALSE(td.LstDevices.At(device).GetErrorTxt().empty())
+            << device << " " << td.LstDevices.At(device).DeviceName;
+    }
+    w.resize(900, 600);
+    Check(w, "device-list-failures");
+
+    // The station file cannot be written: its box.
+    std::filesystem::create_directories(td.Settings.QzcFileName + ".tmp~");
+    boxes.shown.clear();
+    EXPECT_FALSE(td.SaveQzcToIni(false));
+    std::filesystem::remove_all(td.Settings.QzcFileName + ".tmp~");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    QtMessageBoxes shown(&translator);
+    // A box without a title of its own has the program's name, as it stands.
+    const QString testName = QApplication::applicationName();
+    QApplication::setApplicationName(QStringLiteral("Quorix professional"));
+    CheckModal<QMessageBox>("message-box-file-not-saved", [&] { shown.ShowMsgDlg(boxes.shown[0]); });
+    // A general error of the spreadsheet output, as the main window shows it.
+    td.ExcelOutput().SendMwToExcelIncomeInspect(td.LstDevices.At(fm2Gauge), fm2Gauge);
+    ASSERT_FALSE(td.ErrorTxt.empty());
+    CheckModal<QMessageBox>("message-box-spreadsheet-error", [&] { shown.ShowMsgDlg(td.ErrorTxt); });
+    QApplication::setApplicationName(testName);
 }
 
 // The accelerator of a menu text: the letter after its "&", folded.

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "foundation/language/LanguageFile.h"
+#include "tests/ui/support/ScreenChecks.h"
 
 namespace quorix::test {
 namespace {
@@ -186,7 +187,7 @@ std::vector<std::string> ShippedLanguages::Faults(const std::vector<VisibleText>
     for (const VisibleText& t : texts) {
         // Anywhere in a text: a composite text ("…: ~Bild auf") carries an
         // untranslated part in its middle.
-        if (t.text.contains(QLatin1Char('~'))) {
+        if (HasSourceMark(t.text)) {
             faults.push_back(t.where + ": source text \"" + t.text.toStdString() + "\"");
         } else if (foreign.contains(plain(t.text))) {
             faults.push_back(t.where + ": not in " + language + ": \"" + t.text.toStdString() + "\"");

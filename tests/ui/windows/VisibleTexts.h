@@ -2,7 +2,7 @@
 
 // What a window shows an operator, read off its widgets, and what the
 // shipped language files say about each text: still a source text or with
-// one inside it ("~" anywhere), a text of the other language where the
+// one inside it (a "~" mark, HasSourceMark), a text of the other language where the
 // shown language has its own, or a word of the other language inside a
 // longer text.
 

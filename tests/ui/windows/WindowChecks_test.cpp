@@ -50,7 +50,11 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"Deutsch", "Datei nicht gespeichert!", false},
         WordCase{"Deutsch", "Excel-Datei? /home/operator/Documents/the value list.xlsx", false},
         WordCase{"Deutsch", "FM2-Sender", false}, WordCase{"English", "Vex60 Zorv-Box", false},
-        WordCase{"English", "Virtual interface box", false}));
+        WordCase{"English", "Virtual interface box", false},
+        // A source text inside a longer text is one; a file name ending in
+        // "~" (a file written beside its target) is none.
+        WordCase{"English", "Request: ~Taste", true}, WordCase{"Deutsch", "~Hinweis", true},
+        WordCase{"English", "cannot create /data/DAT/DEFAULT.QZC.tmp~: Is a directory", false}));
 
 // A button narrower than its words; the same button wide enough.
 TEST(ButtonTextFits, ANarrowButtonOrCheckBoxIsSeenCutOff) {

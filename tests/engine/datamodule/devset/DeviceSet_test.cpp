@@ -24,6 +24,7 @@
 #include "sim/ftdi/SimFtBus.h"
 #include "sim/steute/SteuteReceiverSimulator.h"
 #include "tests/engine/datamodule/DataModuleFixture.h"
+#include "tests/engine/datamodule/ShippedLanguage.h"
 #include "tests/foundation/SerialCommLines.h"
 #include "tests/foundation/WaitUntil.h"
 
@@ -109,8 +110,10 @@ class DeviceSetTest : public test::DataModuleTest {
         return e;
     }
 
-    std::unique_ptr<TD> makeD(MainLoop* mainLoop = nullptr) {
+    // `translator`: the operator's language (none: the source language).
+    std::unique_ptr<TD> makeD(MainLoop* mainLoop = nullptr, const tTranslator* translator = nullptr) {
         tDataModuleEnv e = env();
+        if (translator != nullptr) e.translator = translator;
         e.poster = &poster;
         e.loop = mainLoop != nullptr ? mainLoop : &loop;
         e.ftBus = &bus;
@@ -331,6 +334,33 @@ TEST_F(DeviceSetTest, FtdiCablesRefusedToThisUserAreSaidOnceWithTheUdevRule) {
     d->ClearDevices();
     build(*d);
     EXPECT_EQ(general().size(), 2u);
+    d->ClearDevices();
+    d.reset();
+
+    // In the operator's language; the commands are the same in every one.
+    for (const char* language : {"English", "Deutsch"}) {
+        SCOPED_TRACE(language);
+        test::ShippedLanguage shipped{language};
+        auto spoken = makeD(nullptr, &shipped.translator);
+        poster.clear();
+        build(*spoken);
+        ASSERT_EQ(general().size(), 1u);
+        const std::string said = general()[0].payload;
+        EXPECT_EQ(said.rfind(std::string(language) == "English"
+                                 ? "1 FTDI cable(s) present, but this user may not open them."
+                                 : "1 FTDI-Kabel vorhanden, die dieser Benutzer nicht öffnen darf.",
+                             0),
+                  0u)
+            << said;
+        EXPECT_NE(said.find("sudo udevadm control --reload-rules\n"), std::string::npos) << said;
+        EXPECT_NE(said.find(std::string(language) == "English" ? "(then log out and in again)"
+                                                               : "(danach ab- und wieder anmelden)"),
+                  std::string::npos)
+            << said;
+        // The log keeps the English words.
+        EXPECT_TRUE(HasLine(FrmDiag().takeWindowLines(), "may not open them"));
+        spoken->ClearDevices();
+    }
 }
 
 TEST_F(DeviceSetTest, EachClearStartsANewGeneration) {
@@ -824,6 +854,39 @@ TEST_F(DeviceSetTest, TheClearOfASetWhoseLastDeviceWasRemovedKeepsItRemoved) {
     d->ClearDevices();
     build(*d);
     EXPECT_EQ(d->XlsGlobVorlage, "Third.xlt");
+}
+
+// The box of a file not written says the step that failed and its file in
+// the operator's language, the system's error text as it is, and no English
+// words of the log.
+TEST_F(DeviceSetTest, AFileNotWrittenIsSaidInTheOperatorsLanguage) {
+    struct Case {
+        const char* language;
+        const char* cannotCreate;  // "%1": the file beside it
+    };
+    for (const Case& c : {Case{"English", "cannot create %1: Is a directory"},
+                          Case{"Deutsch", "%1 kann nicht angelegt werden: Is a directory"}}) {
+        SCOPED_TRACE(c.language);
+        test::ShippedLanguage shipped{c.language};
+        com12 = {};
+        auto d = makeD(nullptr, &shipped.translator);
+        build(*d);
+        ASSERT_TRUE(d->CreateNewBThComDevice());
+        for (const std::string& f : {d->Settings.QzcFileName, iniName()})
+            std::filesystem::create_directories(f + ".tmp~");
+        boxes.shown.clear();
+        EXPECT_FALSE(d->SaveQzcToIni(false));
+        EXPECT_FALSE(d->SaveToIni());
+        ASSERT_EQ(boxes.shown.size(), 2u);
+        const std::string notSaved =
+            std::string(c.language) == "English" ? "File not saved!\n" : "Datei nicht gespeichert!\n";
+        const std::vector<std::string> files{d->Settings.QzcFileName, iniName()};
+        for (std::size_t i = 0; i < files.size(); ++i)
+            EXPECT_EQ(boxes.shown[i],
+                      notSaved + files[i] + "\n" + WithDetails(c.cannotCreate, {files[i] + ".tmp~"}));
+        for (const std::string& f : files) std::filesystem::remove_all(f + ".tmp~");
+        d->ClearDevices();
+    }
 }
 
 TEST_F(DeviceSetTest, AFileThatCannotBeWrittenIsShownAndKeptAsItWas) {

@@ -307,7 +307,9 @@ TEST_F(BlueDatDeviceSet, NewDevicesTakeTheFreeChannelsAndTheSmallestFreeNumbers)
     build(*d);
     for (int i = 0; i < Lib::kChannels; ++i) ASSERT_TRUE(d->CreateNewBlueDatDevice()) << i;
     EXPECT_FALSE(d->CreateNewBlueDatDevice());
-    EXPECT_EQ(d->LastCreateError, "All channels are occupied!");
+    // No language chosen: the source text (the shipped English file says
+    // "All channels are occupied!").
+    EXPECT_EQ(d->LastCreateError, "Alle Kanäle belegt!");
     ASSERT_EQ(d->LstDevices.Count(), Lib::kChannels);
     for (int i = 0; i < Lib::kChannels; ++i) {
         const tDevice& dev = d->LstDevices.At(i);
