@@ -54,7 +54,7 @@ class Outputs : public ::testing::Test {
     RecordingKeySink sink;
     KeyboardEmulation keyboard{[](std::chrono::milliseconds) {}};
     NoExcel excel;
-    tTextFileOutput text{set, {settings, set.context.clock, poster, data_.string() + "/", &format, {}, "x"}};
+    tTextFileOutput text{set, {settings, set.context.clock, poster, data_.string() + "/", &format, {}, nullptr}};
     tKeyboardOutput keys{
         set,
         {keyboard, settings, set.context, set.context.clock, &format, [this] { return ownWindow; }, nullptr}};
