@@ -56,8 +56,9 @@ bool tKeyboardOutput::SendMwToKeybd(int deviceIndex) {
     if (deviceIndex < 0 || deviceIndex >= devices_.Count()) return true;
     tDevice& gauge = devices_.At(deviceIndex);
     const tTranslatedTexts& texts = env_.Texts != nullptr ? *env_.Texts : SourceLanguageTexts();
-    // The keys go to whatever has the focus; that was never meant to be the
-    // program's own notice or dialog, whose end key would press its button.
+    // The keys go to whatever has the focus; that was never meant to be a
+    // window of the program: a notice's or dialog's end key would press its
+    // button, the device list's Enter open a gauge's settings.
     if (env_.OwnWindowActive && env_.OwnWindowActive()) {
         LogLine(deviceIndex, ": not typed, a window of the program is active: ", gauge.ActMesswertStr);
         gauge.SetErrorTxt(texts.StrKeybdOwnWindow);

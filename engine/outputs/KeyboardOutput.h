@@ -32,9 +32,10 @@ struct tKeyboardOutputEnv {
     const tDeviceContext& Context;           // gauges that type parts down a column or along a row
     const Clock& DeviceClock;                // date and time items
     const FormatSettings* Format = nullptr;  // nullptr: the program's format settings
-    // True while one of the program's own windows is active (a message box,
-    // a dialog): keys typed then would go into it, and an end key would
-    // close it unread or answer its question. None: never.
+    // True while a window of the program is active (any: a message box, a
+    // dialog, the device list, the main window): keys typed then would go
+    // into it, and an end key would close a box unread, answer its question
+    // or open a gauge's settings. None: never.
     std::function<bool()> OwnWindowActive;
     // The row texts of a value not typed; nullptr: the source language's.
     const tTranslatedTexts* Texts = nullptr;
