@@ -109,8 +109,9 @@ void TD::setUpValueOutput() {
                                        .Generation = [this] { return Generation(); },
                                        .Texts = &Texts});
     keyboardOut_ = std::make_unique<tKeyboardOutput>(
-        LstDevices, tKeyboardOutputEnv{*env_.keyboard, Settings, *this, *env_.clock, nullptr,
-                                       env_.ownWindowActive, &Texts});
+        LstDevices, tKeyboardOutputEnv{
+                        *env_.keyboard, Settings, *this, *env_.clock, nullptr, env_.ownWindowActive, &Texts,
+                        [this] { return !hook_ || hook_->WaitKeysReleased(kHeldRequestKeyWait); }});
     targets_ = std::make_unique<tOutputTargets>(*excelTarget_, *textFile_, *keyboardOut_, boxes_.get(),
                                                 Settings, &Texts);
     dispatch_ = std::make_unique<tValueDispatch>(LstDevices, Settings, Flags, *targets_);

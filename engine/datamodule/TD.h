@@ -129,8 +129,8 @@ struct tDataModuleEnv {
     // no station file, no temporary station file, no templates into the data
     // folder (the program's run that only sets up the ports).
     bool readOnly = false;
-    // True while one of the program's own windows is active (a message box,
-    // a dialog): values for the keyboard are not typed then. Default: never.
+    // True while a window of the program is active (the program has the
+    // focus): values for the keyboard are not typed then. Default: never.
     std::function<bool()> ownWindowActive;
     // Where a failure the operator must see goes (a station file or the
     // program INI that could not be written). Default: none shown, only

@@ -43,6 +43,9 @@ class tKeyHookLibraryApi final : public tHookLibraryApi {
     bool HookIgnoreInjectedKeys(bool ignore) override { return library_->HookIgnoreInjectedKeys(ignore); }
     bool CanExpectOwnKeys() const override { return library_->CanExpectOwnKeys(); }
     void HookExpectOwnKey(std::uint32_t keycode) override { library_->HookExpectOwnKey(keycode); }
+    bool HookWaitKeysReleased(std::chrono::milliseconds bound) override {
+        return library_->HookWaitKeysReleased(bound);
+    }
 
   private:
     std::unique_ptr<KeyHookLibrary> library_;
@@ -169,6 +172,10 @@ void tHookBinding::UnInstallZorvHook() {
 
 void tHookBinding::ExpectOwnKey(std::uint32_t keycode) {
     if (library_ != nullptr && tellsOwnKeys_) library_->HookExpectOwnKey(keycode);
+}
+
+bool tHookBinding::WaitKeysReleased(std::chrono::milliseconds bound) {
+    return library_ == nullptr || library_->HookWaitKeysReleased(bound);
 }
 
 void tHookBinding::ActivateZorvHookTasten(tDeviceSet& devices) {

@@ -7,6 +7,7 @@
 // the program runs on and request keys reach it only through its own
 // windows. Main thread only.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -37,7 +38,16 @@ class tHookLibraryApi {
     virtual bool CanExpectOwnKeys() const { return false; }
     // The program is about to inject a press of the key with this X keycode.
     virtual void HookExpectOwnKey(std::uint32_t /*keycode*/) {}
+    // Waits (at most `bound`) until no request key the hook took is held
+    // down; false when one still is. An older library cannot tell: true.
+    virtual bool HookWaitKeysReleased(std::chrono::milliseconds /*bound*/) { return true; }
 };
+
+// How long a value for the keyboard waits for a request key still held
+// down. A request key is typically still down when its value is ready (the
+// gauge answers within milliseconds); one held longer (a foot pedal kept
+// down) gets the value not typed rather than the program stopped.
+inline constexpr std::chrono::milliseconds kHeldRequestKeyWait{2000};
 
 // Loads the library at a full path; nullptr with the reason in `error`.
 using tHookLoader =
@@ -76,6 +86,11 @@ class tHookBinding {
     // Tells the installed hook the program is about to inject a press of
     // this X keycode (see ExpectOwnKeyPress).
     void ExpectOwnKey(std::uint32_t keycode);
+    // Before the program types a value: waits (at most `bound`) until no
+    // request key the hook took is held down. While one is, its grab takes
+    // every key, and the value would be lost unseen. False when one still
+    // is after the bound; true without an installed hook.
+    bool WaitKeysReleased(std::chrono::milliseconds bound);
 
     bool ZorvFxHookOk() const { return library_ != nullptr; }
     // Only the program's own presses are ignored (not every injected one).

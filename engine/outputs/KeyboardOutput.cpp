@@ -56,8 +56,9 @@ bool tKeyboardOutput::SendMwToKeybd(int deviceIndex) {
     if (deviceIndex < 0 || deviceIndex >= devices_.Count()) return true;
     tDevice& gauge = devices_.At(deviceIndex);
     const tTranslatedTexts& texts = env_.Texts != nullptr ? *env_.Texts : SourceLanguageTexts();
-    // The keys go to whatever has the focus; that was never meant to be the
-    // program's own notice or dialog, whose end key would press its button.
+    // The keys go to whatever has the focus; that was never meant to be a
+    // window of the program: a notice's or dialog's end key would press its
+    // button, the device list's Enter open a gauge's settings.
     if (env_.OwnWindowActive && env_.OwnWindowActive()) {
         LogLine(deviceIndex, ": not typed, a window of the program is active: ", gauge.ActMesswertStr);
         gauge.SetErrorTxt(texts.StrKeybdOwnWindow);
@@ -65,7 +66,8 @@ bool tKeyboardOutput::SendMwToKeybd(int deviceIndex) {
     }
     bool typed = true;
     if (!gauge.MwKeybdInOrder) {
-        typed = SendDeviceKeybdEvents(gauge, gauge.ActMesswertStr, gauge.ActMesswertParam);
+        typed = keysReleased(deviceIndex) &&
+                SendDeviceKeybdEvents(gauge, gauge.ActMesswertStr, gauge.ActMesswertParam);
     } else {
         typed = keepInOrder(deviceIndex, gauge);
     }
@@ -87,15 +89,31 @@ bool tKeyboardOutput::keepInOrder(int deviceIndex, tDevice& gauge) {
     } else {
         gauge.MwKeybdSaved = true;
     }
-    return typeRound();
+    return typeRound(deviceIndex);
 }
 
-bool tKeyboardOutput::typeRound() {
+bool tKeyboardOutput::keysReleased(int deviceIndex) {
+    if (!env_.KeysReleased || env_.KeysReleased()) return true;
+    LogLine(deviceIndex,
+            ": not typed, a request key is held down: ", devices_.At(deviceIndex).ActMesswertStr);
+    return false;
+}
+
+bool tKeyboardOutput::typeRound(int deviceIndex) {
     // A round is typed once every ordered gauge has delivered. A closed
     // gauge cannot deliver; waiting for it would hold the others forever.
     for (int i = 0; i < devices_.Count(); ++i) {
         const tDevice& d = devices_.At(i);
         if (InFixedOrder(d) && !d.MwKeybdSaved && d.IsOpen.load()) return true;
+    }
+    // Nothing of the round is typed into a held key's grab. The value that
+    // completed it is not kept, as one typed into the program's own window:
+    // the round waits for that gauge's next value.
+    if (!keysReleased(deviceIndex)) {
+        tDevice& gauge = devices_.At(deviceIndex);
+        gauge.LstMwToSendMem.clear();
+        gauge.MwKeybdSaved = false;
+        return false;
     }
     bool ok = true;
     for (;;) {

@@ -32,12 +32,18 @@ struct tKeyboardOutputEnv {
     const tDeviceContext& Context;           // gauges that type parts down a column or along a row
     const Clock& DeviceClock;                // date and time items
     const FormatSettings* Format = nullptr;  // nullptr: the program's format settings
-    // True while one of the program's own windows is active (a message box,
-    // a dialog): keys typed then would go into it, and an end key would
-    // close it unread or answer its question. None: never.
+    // True while a window of the program is active (any: a message box, a
+    // dialog, the device list, the main window): keys typed then would go
+    // into it, and an end key would close a box unread, answer its question
+    // or open a gauge's settings. None: never.
     std::function<bool()> OwnWindowActive;
     // The row texts of a value not typed; nullptr: the source language's.
     const tTranslatedTexts* Texts = nullptr;
+    // Asked once before a value is typed: waits (bounded) until no request
+    // key the program took from the focused application is held down, and
+    // false when one still is: its grab would take every key typed. None:
+    // never held.
+    std::function<bool()> KeysReleased;
 };
 
 class tKeyboardOutput {
@@ -48,8 +54,9 @@ class tKeyboardOutput {
     // Delivers the current value of gauge `deviceIndex`: typed at once, or
     // kept until the gauges of the fixed order have all delivered. False when
     // a character or key could not be typed (logged "Error SendKeybd"; the
-    // rest was typed), or when one of the program's own windows is active
-    // (nothing typed, the value not kept); the gauge's error text says which.
+    // rest was typed), when one of the program's own windows is active, or
+    // when a request key is still held down when it would be typed (both:
+    // nothing typed, the value not kept); the gauge's error text says which.
     bool SendMwToKeybd(int deviceIndex);
 
     // Types one value of a device (`mwParam` 1: more parts of the answer
@@ -65,7 +72,8 @@ class tKeyboardOutput {
     bool typeText(std::string_view utf8);
     bool typeKeyCode(int code);
     bool typeSequence(const tDevice& device, int k);
-    bool typeRound();
+    bool typeRound(int deviceIndex);
+    bool keysReleased(int deviceIndex);
     bool keepInOrder(int deviceIndex, tDevice& gauge);
 
     tDeviceSet& devices_;

@@ -79,8 +79,17 @@ void KeyHook::expectOwnKey(std::uint32_t code) {
     }
     // A request key the hook has taken must still reach the focused
     // application when the program types it as an end key.
+    if (const std::shared_ptr<KeyEventSource> source = runningSource()) source->lendKey(code);
+}
+
+bool KeyHook::waitKeysReleased(std::chrono::milliseconds bound) {
+    const std::shared_ptr<KeyEventSource> source = runningSource();
+    return !source || source->waitKeysReleased(bound);
+}
+
+std::shared_ptr<KeyEventSource> KeyHook::runningSource() const {
     std::lock_guard lock(mutex_);
-    if (source_) source_->lendKey(code);
+    return source_;
 }
 
 std::size_t KeyHook::pendingOwnKeys() {

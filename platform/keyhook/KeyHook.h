@@ -71,11 +71,17 @@ class KeyHook {
     void expectOwnKey(std::uint32_t code);
     // Announced presses whose echo has not arrived yet (and not expired).
     std::size_t pendingOwnKeys();
+    // Waits until no key the hook took is held down, at most `bound`; false
+    // when one still is (a keystroke would go to its grab). True without a
+    // running hook. Not on the source's thread; the hook's lock is not held
+    // while waiting.
+    bool waitKeysReleased(std::chrono::milliseconds bound);
 
     // A key event from the source's thread.
     void onKey(std::uint16_t vk, bool pressed, bool injected, std::uint32_t code);
 
   private:
+    std::shared_ptr<KeyEventSource> runningSource() const;
     // Hands the activated keys to the source; mutex_ held.
     void takeActiveKeys();
 
@@ -89,7 +95,10 @@ class KeyHook {
     void dropExpired(std::chrono::steady_clock::time_point now);  // echoMutex_ held
 
     mutable std::mutex mutex_;  // install/uninstall
-    std::unique_ptr<KeyEventSource> source_;
+    // Shared with a caller that waits on it outside the lock (a lend, the
+    // wait for a held key), so an uninstall meanwhile neither waits for it
+    // nor frees the source under it.
+    std::shared_ptr<KeyEventSource> source_;
     Post post_;
     std::atomic<std::uint16_t> active_{0};
     std::atomic<bool> ignoreInjected_{false};

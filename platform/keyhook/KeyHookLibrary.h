@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -48,6 +49,9 @@ class KeyHookLibrary {
     // cannot tell own presses from others.
     bool HookExpectOwnKey(std::uint32_t keycode);
     bool CanExpectOwnKeys() const { return expectOwnKey_ != nullptr; }
+    // Waits (at most `bound`) until no key the hook took is held down; false
+    // when one still is. True at once with a library that cannot tell.
+    bool HookWaitKeysReleased(std::chrono::milliseconds bound);
 
   private:
     KeyHookLibrary() = default;
@@ -60,6 +64,7 @@ class KeyHookLibrary {
     HookTasteActivateFn activate_ = nullptr;
     HookIgnoreInjectedKeysFn ignoreInjected_ = nullptr;
     HookExpectOwnKeyFn expectOwnKey_ = nullptr;
+    HookWaitKeysReleasedFn waitKeysReleased_ = nullptr;
     Post post_;
     QuorixHookTarget target_{};
     bool installed_ = false;

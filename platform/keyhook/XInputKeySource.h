@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -30,10 +31,8 @@ class XInputKeySource final : public KeyEventSource {
     // without Caps Lock and Num Lock), made by the reader thread; stop()
     // releases them.
     void takeKeys(std::vector<std::uint16_t> vks, Refused refused) override;
-    // Also waits (at most kHeldKeyBound) while a taken key is held down:
-    // its grab is active then, and a keystroke would go to the grab instead
-    // of the focused application.
     void lendKey(std::uint32_t keycode) override;
+    bool waitKeysReleased(std::chrono::milliseconds bound) override;
 
     // Test tooling: called on the reader thread while the source holds its
     // short grab of a key that tells whether another program holds it. Set
@@ -53,7 +52,7 @@ class XInputKeySource final : public KeyEventSource {
     std::unique_ptr<Connection> connection_;
     Handler handler_;
     int wake_ = -1;    // eventfd that ends the reader
-    int retake_ = -1;  // eventfd: the keys to take changed
+    int retake_ = -1;  // eventfd: the keys to take changed; takeMutex_
     std::thread reader_;
     std::mutex takeMutex_;
     std::vector<std::uint16_t> wanted_;   // takeMutex_
@@ -65,7 +64,7 @@ class XInputKeySource final : public KeyEventSource {
     std::uint64_t lendApplied_ = 0;       // takeMutex_
     std::uint64_t takeRequested_ = 0;     // takeMutex_: takeKeys calls
     std::uint64_t takeApplied_ = 0;       // takeMutex_: of them made
-    std::condition_variable lendDone_;
+    std::condition_variable lendDone_;    // a lend or take made, a held key released, the stop
     std::function<void(std::uint32_t)> holdCheckObserver_;
 };
 

@@ -1,7 +1,6 @@
 #include "ui/app/DataModuleEngine.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QWidget>
 
 #include "engine/device/Device.h"
@@ -17,14 +16,14 @@ namespace quorix {
 
 namespace {
 
-// A dialog or message box of the program (modal, or a notice that raised
-// itself) has the keys now: values for the keyboard must not be typed in.
-// With another program's window active the keys go there, even while a box
-// of ours waits behind it.
+// A window of the program has the keys now: values for the keyboard must
+// not be typed in. Not only a dialog or message box, whose end key would
+// press its button: in the device list Enter opens the selected gauge's
+// settings and the arrows move the selection, in the main window a value
+// would land in the barcode field. With another program's window active the
+// keys go there, even while a window of ours waits behind it.
 bool OwnWindowActive() {
-    QWidget* active = QApplication::activeWindow();
-    return active != nullptr &&
-           (QApplication::activeModalWidget() != nullptr || qobject_cast<QDialog*>(active) != nullptr);
+    return QApplication::activeWindow() != nullptr;
 }
 
 tDataModuleEnv WithOwnWindows(tDataModuleEnv env) {

@@ -390,7 +390,22 @@ void TFrmMainBig::PnlViewSelect(int newViewDevice) {
     PaintRow(*sel.Panel, true);
     SelectedViewDevice = newViewDevice;
     menu_.EnableSelectionItems();
-    ui_->ScrollBox->ensureWidgetVisible(sel.Panel, 0, 0);
+    ScrollRowIntoView(*sel.Panel);
+}
+
+void TFrmMainBig::ScrollRowIntoView(const QWidget& panel) {
+    // Up or down only. A row wider than the view (a narrow window) would be
+    // scrolled sideways to its middle, taking the port and the status out of
+    // view on every click.
+    QScrollBar& bar = *ui_->ScrollBox->verticalScrollBar();
+    const int rowTop = panel.mapTo(ui_->ScrollBoxContents, QPoint(0, 0)).y();
+    const int viewHeight = ui_->ScrollBox->viewport()->height();
+    int value = bar.value();
+    const int bottomBelow = rowTop - value + panel.height() - viewHeight;
+    if (bottomBelow > 0) value += bottomBelow;
+    // A row higher than the view shows its top.
+    if (rowTop - value < 0) value = rowTop;
+    bar.setValue(value);
 }
 
 tPnlViewDevice* TFrmMainBig::Row(int viewDeviceIndex) {

@@ -210,6 +210,8 @@ class TFrmMainBig final : public QWidget, public DeviceListWindow {
 
   private:
     void placeHeaderOverRows();
+    // Scrolls the rows up or down (never sideways) until `panel` shows.
+    void ScrollRowIntoView(const QWidget& panel);
     void LoadDeviceTypes();
     // The function buttons the row's device shows, and whether they work.
     void HandleAdditionals(int viewDeviceIndex);

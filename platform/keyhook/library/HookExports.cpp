@@ -1,5 +1,7 @@
 // The exported entry points of the keyboard hook library.
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "platform/keyhook/KeyHook.h"
@@ -52,6 +54,10 @@ __attribute__((visibility("default"))) void HookIgnoreInjectedKeys(std::int32_t 
 
 __attribute__((visibility("default"))) void HookExpectOwnKey(std::int32_t keycode) {
     hook().expectOwnKey(static_cast<std::uint32_t>(keycode));
+}
+
+__attribute__((visibility("default"))) std::int32_t HookWaitKeysReleased(std::int32_t boundMs) {
+    return hook().waitKeysReleased(std::chrono::milliseconds(std::max(boundMs, 0))) ? 1 : 0;
 }
 
 }  // extern "C"

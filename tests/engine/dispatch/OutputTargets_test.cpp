@@ -55,9 +55,15 @@ class Outputs : public ::testing::Test {
     KeyboardEmulation keyboard{[](std::chrono::milliseconds) {}};
     NoExcel excel;
     tTextFileOutput text{set, {settings, set.context.clock, poster, data_.string() + "/", &format, {}, nullptr}};
-    tKeyboardOutput keys{
-        set,
-        {keyboard, settings, set.context, set.context.clock, &format, [this] { return ownWindow; }, nullptr}};
+    tKeyboardOutput keys{set,
+                         {keyboard,
+                          settings,
+                          set.context,
+                          set.context.clock,
+                          &format,
+                          [this] { return ownWindow; },
+                          nullptr,
+                          {}}};
     bool ownWindow = false;
     tOutputTargets targets{excel, text, keys, nullptr, settings};
     tValueDispatch dispatch{set, settings, flags, targets};

@@ -65,8 +65,11 @@ class KeyboardOut : public ::testing::Test {
     }
     tKeyboardOutput Make() {
         return tKeyboardOutput(
-            set,
-            tKeyboardOutputEnv{keyboard, settings, set.context, set.context.clock, &format, {}, nullptr});
+            set, tKeyboardOutputEnv{
+                     keyboard, settings, set.context, set.context.clock, &format, {}, nullptr, [this] {
+                         ++keyWaits;
+                         return !keyHeld;
+                     }});
     }
     tDevice& Gauge() {
         tDevice& g = set.AddGauge();
@@ -107,6 +110,10 @@ class KeyboardOut : public ::testing::Test {
     FormatSettings format;
     RecordingKeySink sink;
     KeyboardEmulation keyboard{[](std::chrono::milliseconds) {}};
+    // The operator (or a foot pedal) still holds a request key the program
+    // took: the wait for its release ends with it still down.
+    bool keyHeld = false;
+    int keyWaits = 0;
 };
 
 TEST_F(KeyboardOut, ValueWithDateItemAndEndKeys) {
@@ -209,6 +216,47 @@ TEST_F(KeyboardOut, NothingTypedWithoutAKeySink) {
     keyboard.setSink(nullptr);
     auto out = Make();
     EXPECT_FALSE(Deliver(out, 0, "7"));
+}
+
+// A request key still held when a value is to be typed: its grab would
+// take every key. The output waits for its release once per value (not per
+// key), and with the key still down types nothing; the row says so.
+TEST_F(KeyboardOut, AValueIsNotTypedWhileARequestKeyIsStillHeld) {
+    Gauge();
+    auto out = Make();
+    keyHeld = true;
+    EXPECT_FALSE(Deliver(out, 0, "12.345"));
+    EXPECT_EQ(TypedSoFar(), "");
+    EXPECT_EQ(keyWaits, 1);
+    EXPECT_EQ(set.At(0).GetErrorTxt(), "Nicht getippt");
+
+    keyHeld = false;
+    EXPECT_TRUE(Deliver(out, 0, "12.345"));
+    EXPECT_EQ(TypedSoFar(), "12,345<Enter>");
+    EXPECT_EQ(keyWaits, 2);
+}
+
+// In the fixed order the wait comes when the round is typed. A value that
+// only waits for its round waits for no key; the value that completes the
+// round with the key still held is not kept, and the round is typed with
+// that gauge's next value.
+TEST_F(KeyboardOut, FixedOrderRoundIsNotTypedWhileARequestKeyIsStillHeld) {
+    GaugesInFixedOrder(2);
+    auto out = Make();
+    keyHeld = true;
+    Deliver(out, 0, "1");
+    EXPECT_EQ(keyWaits, 0);
+    EXPECT_FALSE(Deliver(out, 1, "2"));
+    EXPECT_EQ(keyWaits, 1);
+    EXPECT_EQ(TypedSoFar(), "");
+    EXPECT_EQ(set.At(1).GetErrorTxt(), "Nicht getippt");
+    EXPECT_TRUE(set.At(0).MwKeybdSaved);
+    EXPECT_FALSE(set.At(1).MwKeybdSaved);
+
+    keyHeld = false;
+    EXPECT_TRUE(Deliver(out, 1, "3"));
+    EXPECT_EQ(TypedSoFar(), "13");
+    EXPECT_EQ(keyWaits, 2);
 }
 
 TEST_F(KeyboardOut, FixedOrderTypesTheRoundInOrderOnceAllDelivered) {

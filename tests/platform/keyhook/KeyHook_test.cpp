@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include "foundation/RecordingPoster.h"
@@ -208,6 +212,73 @@ TEST(KeyHookInstall, SourceThatCannotStartLeavesTheHookOff) {
     EXPECT_FALSE(hook.install(std::make_unique<FakeKeySource>(false),
                               [](std::uint32_t, std::int32_t, std::int32_t) {}));
     EXPECT_FALSE(hook.installed());
+}
+
+// The typing thread waits in the source (a lend, a held key's release)
+// without holding the hook: the host changes the activation and uninstalls
+// meanwhile, and the waiting source stays alive until its wait is over.
+TEST(KeyHookThreads, AWaitInTheSourceHoldsNeitherTheHookNorTheUninstall) {
+    class WaitingSource final : public KeyEventSource {
+      public:
+        bool start(Handler) override { return true; }
+        void stop() override {}
+        void lendKey(std::uint32_t) override { wait(); }
+        bool waitKeysReleased(std::chrono::milliseconds) override {
+            wait();
+            return false;
+        }
+        void open() {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+            changed_.notify_all();
+        }
+        bool waiting() {
+            std::unique_lock lock(mutex_);
+            return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return waiting_; });
+        }
+
+      private:
+        void wait() {
+            std::unique_lock lock(mutex_);
+            waiting_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return open_; });
+            waiting_ = false;
+        }
+        std::mutex mutex_;
+        std::condition_variable changed_;
+        bool waiting_ = false;
+        bool open_ = false;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(KeyHook&)> wait;
+    };
+    const Case cases[] = {
+        {"lend", [](KeyHook& hook) { hook.expectOwnKey(116); }},
+        {"held key", [](KeyHook& hook) { EXPECT_FALSE(hook.waitKeysReleased(std::chrono::seconds(2))); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyHook hook;
+        auto source = std::make_unique<WaitingSource>();
+        WaitingSource& waiting = *source;
+        ASSERT_TRUE(hook.install(std::move(source), [](std::uint32_t, std::int32_t, std::int32_t) {}));
+        std::thread typing([&] { c.wait(hook); });
+        ASSERT_TRUE(waiting.waiting());
+        auto host = std::async(std::launch::async, [&] {
+            hook.activate(5);
+            hook.deactivateAll();
+            hook.uninstall();
+        });
+        const bool returned = host.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        waiting.open();
+        typing.join();
+        host.wait();
+        EXPECT_TRUE(returned) << "the host waited for the typing thread's wait";
+        EXPECT_FALSE(hook.installed());
+        EXPECT_TRUE(hook.waitKeysReleased(std::chrono::seconds(2))) << "no hook, no held key";
+    }
 }
 
 // A source thread delivering keys while the host changes the activation

@@ -109,6 +109,70 @@ TEST_F(TFrmMainBigTest, TheRowsFitTheWindowAndTheHeaderScrollsWithThem) {
     EXPECT_LT(x(first.LblName), 120);
 }
 
+// Selecting a row (a click, a double-click, the next row) scrolls the list
+// up or down to show it, never sideways: in a window narrower than a row the
+// columns the operator looks at (the port, the status) stay where they were.
+TEST_F(TFrmMainBigTest, SelectingARowScrollsTheListOnlyUpOrDown) {
+    for (int i = 1; i <= 6; ++i) bus.plug("FT00000" + std::to_string(i), "Opto");
+    auto d = makeD();
+    TFrmMainBig w;
+    std::vector<int> opened;
+    w.setShowEditDevice([&](int device) { opened.push_back(device); });
+    w.setProgramDir(programDir());
+    w.FormCreate();
+    w.GetDevices();
+    ASSERT_EQ(w.LstViewDevices().size(), 6u);
+    d->Settings.IsSuperUser = true;
+    auto* rows = w.findChild<QScrollArea*>(QStringLiteral("ScrollBox"));
+    ASSERT_NE(rows, nullptr);
+    w.resize(900, 400);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QApplication::processEvents();
+    QScrollBar& sideways = *rows->horizontalScrollBar();
+    QScrollBar& upDown = *rows->verticalScrollBar();
+    ASSERT_TRUE(sideways.isVisible()) << "the window is as wide as a row";
+    ASSERT_TRUE(upDown.isVisible()) << "the window is as high as the rows";
+    const auto& row = [&](int i) { return *w.LstViewDevices()[static_cast<std::size_t>(i)]; };
+    // A control's place in the rows' view.
+    const auto inView = [&](const QWidget* c) {
+        const QRect r(c->mapTo(rows->viewport(), QPoint(0, 0)), c->size());
+        return rows->viewport()->rect().contains(r);
+    };
+
+    struct Case {
+        const char* name;
+        int sidewaysBefore;
+        std::function<void()> select;
+        int selected;
+    };
+    const Case cases[] = {
+        {"double-click", 0, [&] { QTest::mouseDClick(row(0).LblDevice, Qt::LeftButton); }, 0},
+        {"click", 0, [&] { QTest::mouseClick(row(1).LblName, Qt::LeftButton); }, 1},
+        {"next row below the view", 0, [&] { w.PnlViewSelect(5); }, 5},
+        {"first row above the view, the list scrolled sideways by the operator", 150,
+         [&] { w.MItNaechsterClick(); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sideways.setValue(c.sidewaysBefore);
+        QApplication::processEvents();
+        c.select();
+        QApplication::processEvents();
+        EXPECT_EQ(w.SelectedViewDevice, c.selected);
+        EXPECT_EQ(sideways.value(), c.sidewaysBefore);
+        const QRect panel(row(c.selected).Panel->mapTo(rows->viewport(), QPoint(0, 0)),
+                          row(c.selected).Panel->size());
+        EXPECT_GE(panel.top(), 0);
+        EXPECT_LE(panel.bottom(), rows->viewport()->height() - 1);
+        if (c.sidewaysBefore == 0) {
+            EXPECT_TRUE(inView(row(c.selected).LblDevice)) << "the port left the view";
+            EXPECT_TRUE(inView(row(c.selected).LblState)) << "the status left the view";
+        }
+    }
+    EXPECT_EQ(opened, std::vector<int>{row(0).LstDeviceIndex}) << "the double-click opens the settings";
+}
+
 TEST_F(TFrmMainBigTest, ErrorMessagesAndMissingDevices) {
     bus.plug("FT000001", "KZ-I");
     auto d = makeD();

@@ -99,9 +99,13 @@ class ValueNotTakenRowTest : public ::testing::Test {
     std::uint64_t lastKey_ = 0;
 };
 
-// While one of the program's own boxes is active the keys would go into it
-// (its end key pressing its button): nothing is typed, and the row says so.
-TEST_F(ValueNotTakenRowTest, AValueForTheKeyboardIsNotTypedIntoTheProgramsOwnBox) {
+// While any window of the program is active the keys would go into it: a
+// box's end key would press its button, in the device list Enter would open
+// the selected gauge's settings and the arrows move the selection, in the
+// main window a value would land in the barcode field. Nothing is typed, and
+// the row says so; with another program's window active again the value is
+// typed.
+TEST_F(ValueNotTakenRowTest, AValueForTheKeyboardIsNotTypedIntoAWindowOfTheProgram) {
     RecordingKeySink display;
     keyboardEmulation().setSink(&display);
     struct Unset {
@@ -109,23 +113,39 @@ TEST_F(ValueNotTakenRowTest, AValueForTheKeyboardIsNotTypedIntoTheProgramsOwnBox
     } unset;
     saveStation(zaKeybd);
     ASSERT_TRUE(start());
+    list->show();
 
-    {
-        QMessageBox notice(QMessageBox::Information, QStringLiteral("Quorix"), QStringLiteral("Hinweis"));
-        notice.setWindowModality(Qt::ApplicationModal);
-        notice.show();
-        notice.activateWindow();
-        ASSERT_TRUE(loop.pumpUntil([&] { return QApplication::activeWindow() == &notice; }, 5000ms));
+    QMessageBox notice(QMessageBox::Information, QStringLiteral("Quorix"), QStringLiteral("Hinweis"));
+    notice.setWindowModality(Qt::ApplicationModal);
+    struct Case {
+        const char* name;
+        QWidget* window;
+    };
+    const Case cases[] = {
+        {"a box of the program", &notice},
+        {"the device list", list},
+        {"the main window", &program.window},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        display.clear();
+        c.window->show();
+        c.window->activateWindow();
+        ASSERT_TRUE(loop.pumpUntil([&] { return QApplication::activeWindow() == c.window; }, 5000ms));
         request();
         ASSERT_TRUE(rowSays("Nicht getippt: ein Fenster des Programms ist aktiv")) << state();
         EXPECT_EQ(row->LedErrState->color(), QColor(255, 0, 0)) << state();
-        EXPECT_TRUE(display.events().empty()) << "typed into the program's own box";
-        EXPECT_TRUE(notice.isVisible());
-    }
+        EXPECT_TRUE(display.events().empty()) << "typed into the program's own window";
+        EXPECT_TRUE(c.window->isVisible());
 
-    request();
-    ASSERT_TRUE(rowSays("OK")) << state();
-    EXPECT_FALSE(display.events().empty());
+        // The operator clicks into another program's window.
+        if (c.window == &notice) notice.hide();
+        QApplication::setActiveWindow(nullptr);
+        ASSERT_TRUE(loop.pumpUntil([] { return QApplication::activeWindow() == nullptr; }, 5000ms));
+        request();
+        ASSERT_TRUE(rowSays("OK")) << state();
+        EXPECT_FALSE(display.events().empty());
+    }
 
     program.window.lifecycle().endSession();
 }

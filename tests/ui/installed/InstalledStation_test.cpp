@@ -636,6 +636,42 @@ TEST_F(InstalledStationTest, AGaugeBoundToF6InItsDialogAnswersF6) {
     EXPECT_TRUE(program.waitExit(30s).has_value()) << "QuorixProf did not end";
 }
 
+// F5 measures the typing gauge while the device list window has the focus:
+// the value and its end key Enter would go into the list (Enter opening the
+// selected gauge's settings dialog, the arrows moving the selection).
+// Nothing is typed into the program's own window, and the log says why.
+TEST_F(InstalledStationTest, AValueIsNotTypedIntoTheFocusedDeviceList) {
+    if (std::string(QUORIX_XDOTOOL).empty()) GTEST_SKIP() << "no xdotool to press the request key with";
+    install();
+    if (HasFatalFailure()) return;
+    std::unique_ptr<ChildProcess> gauges;
+    startGauges(gauges, {"--gauge", "Opto Duplex", "--value", kTypedValue, "--com", "1"});
+    if (HasFatalFailure()) return;
+    saveStation({1}, [&](TD& d) {
+        int f5 = 0;
+        KeyIndexFromText("F5", f5);
+        setGauge(d, 0, "Opto Duplex", "Typing gauge", zaKeybd).Binding(dfAnforder) = {affKeyb, f5, {}};
+    });
+    if (HasFatalFailure()) return;
+
+    ChildProcess program({prefix() + "bin/QuorixProf", "DIAGLOG"}, environment(), out("program"));
+    ASSERT_TRUE(program.started());
+    const std::string list = deviceList();
+    ASSERT_FALSE(list.empty()) << outputOf(out("program"));
+    // Until the start-up has ended the program takes no values: F5 again
+    // every few seconds until the value has come and was refused.
+    const std::string refused = "not typed, a window of the program is active";
+    bool said = false;
+    for (int attempt = 0; attempt < 20 && !said && program.running(); ++attempt) {
+        if (!focus(list)) continue;
+        xdotool({"key", "F5"}, "key");
+        said = pollUntil([&] { return logText().find(refused) != std::string::npos; }, 3s);
+    }
+    ASSERT_TRUE(said) << outputOf(out("program")) << "\nlog:\n" << logText();
+    EXPECT_TRUE(windowOf("parametrieren").empty()) << "Enter reached the list and opened the settings dialog";
+    endProgram(program);
+}
+
 // Programm → Beenden in the device list window ends the program as the main
 // window's close does: the save question (answered Yes and, in a second
 // run, No), then exit status 0. The close frees the other windows, the menu's

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "engine/dispatch/HookBinding.h"
 #include "engine/outputs/KeyboardOutput.h"
@@ -26,9 +27,9 @@ namespace {
 
 // What the window read: characters as themselves, Tab, Enter and F5 by
 // name.
-std::string Typed(x11test::TypingTarget& target, std::size_t keys) {
+std::string Typed(x11test::TypingTarget& target, std::size_t keys, int boundMs = 5000) {
     std::string text;
-    for (const KeySym keysym : target.readKeys(keys)) {
+    for (const KeySym keysym : target.readKeys(keys, boundMs)) {
         if (keysym == XK_Return)
             text += "<Enter>";
         else if (keysym == XK_Tab)
@@ -102,7 +103,8 @@ TEST_F(KeyboardOutputX11, ValueItemsAndEndKeysReachTheWindowButNotTheHook) {
     KeyboardEmulation keyboard;
     keyboard.setSink(sink.get());
     tKeyboardOutput out(
-        set, tKeyboardOutputEnv{keyboard, settings, set.context, set.context.clock, &format, {}, nullptr});
+        set,
+        tKeyboardOutputEnv{keyboard, settings, set.context, set.context.clock, &format, {}, nullptr, {}});
 
     ASSERT_TRUE(hook.TellsOwnKeys());
     EXPECT_TRUE(out.SendMwToKeybd(0));
@@ -116,6 +118,90 @@ TEST_F(KeyboardOutputX11, ValueItemsAndEndKeysReachTheWindowButNotTheHook) {
     const auto reports = poster.messagesOf(WM_WINKEY);
     ASSERT_EQ(reports.size(), 1u) << "the program's own F5 counted as a request";
     EXPECT_EQ(reports.front().wParam, 116);
+    hook.UnInstallZorvHook();
+}
+
+// The operator (or a foot pedal sending F5) still holds the request key
+// when the value is to be typed: the hook took F5, so while it is down its
+// grab takes every key. The output waits for the release once for the whole
+// value: with the key still down after the bound nothing is typed, not one
+// key is injected into the grab, and the gauge says "Nicht getippt"; let go
+// within the bound, the value arrives whole.
+TEST_F(KeyboardOutputX11, AValueWaitsOnceForAHeldRequestKeyAndIsNotTypedWhileItStaysDown) {
+    TestDeviceSet set;
+    tDevice& g = set.AddGauge();
+    g.MwZielAppl = zaKeybd;
+    g.MwKeybdDecSep = '.';
+    g.MwKeybdEndCnt = {0, 1, 0};
+    g.MwKeybdEnd = {tEndKeyGroup{0, 0, 0}, tEndKeyGroup{kEndKeyEnter, 0, 0}, tEndKeyGroup{0, 0, 0}};
+    g.ActMesswertStr = "12.345";
+    g.Binding(dfAnforder) = tFunctionBinding{affKeyb, 5, ""};
+    tProgramSettings settings;
+    FormatSettings format;
+
+    RecordingPoster poster;
+    tHookBinding hook(QUORIX_HOOK_FOLDER, poster, false);
+    hook.InstallZorvHook();
+    ASSERT_TRUE(hook.ZorvFxHookOk());
+    hook.ActivateZorvHookTasten(set);
+
+    x11test::TypingTarget target(server_->display());
+    ASSERT_TRUE(target.ok());
+    std::string error;
+    auto sink = XTestKeySink::open(server_->display(), error);
+    ASSERT_TRUE(sink) << error;
+    // As the program wires it, counting the presses the sink injects.
+    int injected = 0;
+    sink->setPressObserver([&](std::uint32_t code) {
+        ++injected;
+        ExpectOwnKeyPress(code);
+    });
+    KeyboardEmulation keyboard;
+    keyboard.setSink(sink.get());
+    tKeyboardOutput out(
+        set,
+        tKeyboardOutputEnv{keyboard, settings, set.context, set.context.clock, &format, {}, nullptr, [&] {
+                               return hook.WaitKeysReleased(kHeldRequestKeyWait);
+                           }});
+
+    // The person's keyboard: a connection of its own that holds F5 down.
+    Display* person = XOpenDisplay(server_->display().c_str());
+    ASSERT_NE(person, nullptr);
+    const KeyCode f5 = XKeysymToKeycode(person, XK_F5);
+    // Announcing a press waits for a take asked for and not yet made: F5 is
+    // taken when this returns.
+    hook.ExpectOwnKey(XKeysymToKeycode(person, XK_a));
+    const auto holdF5 = [&] {
+        poster.clear();
+        XTestFakeKeyEvent(person, f5, True, CurrentTime);
+        XSync(person, False);
+        return poster.waitFor([](const WindowMessage& m) { return m.msg == WM_WINKEY && m.wParam == 116; },
+                              std::chrono::milliseconds(10000));
+    };
+    const auto releaseF5 = [&] {
+        XTestFakeKeyEvent(person, f5, False, CurrentTime);
+        XSync(person, False);
+    };
+
+    ASSERT_TRUE(holdF5());
+    EXPECT_FALSE(out.SendMwToKeybd(0));
+    EXPECT_EQ(g.GetErrorTxt(), "Nicht getippt");
+    EXPECT_EQ(injected, 0) << "keys were typed into the held key's grab";
+    releaseF5();
+    EXPECT_EQ(Typed(target, 1, 1000), "") << "F5 or a key of the value reached the window";
+
+    // Let go while the value waits: typed whole, once the key is up.
+    ASSERT_TRUE(holdF5());
+    std::thread letGo([&] {
+        // The operator's hand, a moment after the value is ready.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        releaseF5();
+    });
+    EXPECT_TRUE(out.SendMwToKeybd(0));
+    letGo.join();
+    EXPECT_EQ(Typed(target, 7), "12.345<Enter>");
+    EXPECT_EQ(injected, 7);
+    XCloseDisplay(person);
     hook.UnInstallZorvHook();
 }
 

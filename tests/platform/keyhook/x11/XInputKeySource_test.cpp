@@ -135,9 +135,11 @@ TEST_F(XInputKeySourceTest, AKeyTypedByTheProgramWhileTheTakeIsPendingReachesThe
 
 // The operator still holds the request key when its value is typed (the
 // gauge answers faster than a key is let go): the taken key's grab is active
-// then, and a keystroke would go to it. The program's keystroke waits for
-// the release and reaches the focused window whole.
-TEST_F(XInputKeySourceTest, AKeyTypedByTheProgramWhileATakenKeyIsHeldReachesTheFocusedWindow) {
+// then, and a keystroke would go to it. The program waits once for the
+// release before its keystrokes: let go within the bound, they reach the
+// focused window whole; still held after it, the wait says so, and a
+// keystroke typed anyway would be lost to the grab.
+TEST_F(XInputKeySourceTest, TheProgramWaitsForAHeldTakenKeyBeforeItTypes) {
     x11test::TypingTarget target(display());
     ASSERT_TRUE(target.ok());
     const KeyCode f5 = XKeysymToKeycode(typist_, XK_F5);
@@ -147,25 +149,44 @@ TEST_F(XInputKeySourceTest, AKeyTypedByTheProgramWhileATakenKeyIsHeldReachesTheF
     // Lending a key waits for a take asked for and not yet made: F5 is
     // taken when this returns.
     source_.lendKey(XKeysymToKeycode(typist_, XK_a));
+    EXPECT_TRUE(source_.waitKeysReleased(std::chrono::milliseconds(0))) << "no key is down yet";
 
-    XTestFakeKeyEvent(typist_, f5, True, CurrentTime);
-    XSync(typist_, False);
-    {
+    const auto holdF5 = [&] {
+        XTestFakeKeyEvent(typist_, f5, True, CurrentTime);
+        XSync(typist_, False);
         std::unique_lock lock(mutex_);
-        ASSERT_TRUE(changed_.wait_for(lock, std::chrono::seconds(10), [&] {
+        return changed_.wait_for(lock, std::chrono::seconds(10), [&] {
             for (const SeenKey& k : seen_)
                 if (k.vk == kVkF5 && k.pressed) return true;
             return false;
-        }));
+        });
+    };
+    const auto releaseF5 = [&] {
+        XTestFakeKeyEvent(typist_, f5, False, CurrentTime);
+        XSync(typist_, False);
+    };
+
+    // Held past the bound.
+    ASSERT_TRUE(holdF5());
+    EXPECT_FALSE(source_.waitKeysReleased(std::chrono::milliseconds(200)));
+    releaseF5();
+    {
+        std::lock_guard lock(mutex_);
+        seen_.clear();
     }
-    // The program's keyboard output, on a connection of its own and its
-    // own thread: the press announced, then injected.
+
+    // Let go while the program waits. The program's keyboard output, on a
+    // connection of its own and its own thread: the wait, the press
+    // announced, then injected.
+    ASSERT_TRUE(holdF5());
     std::mutex doneMutex;
     std::condition_variable doneChanged;
     bool done = false;
+    bool released = false;
     std::thread program([&] {
         Display* own = XOpenDisplay(display().c_str());
         if (own != nullptr) {
+            released = source_.waitKeysReleased(std::chrono::seconds(10));
             source_.lendKey(one);
             XTestFakeKeyEvent(own, one, True, CurrentTime);
             XTestFakeKeyEvent(own, one, False, CurrentTime);
@@ -178,13 +199,13 @@ TEST_F(XInputKeySourceTest, AKeyTypedByTheProgramWhileATakenKeyIsHeldReachesTheF
     });
     {
         // F5 is let go once the keystroke is out, or after a moment while
-        // it waits for the release.
+        // the program waits for the release.
         std::unique_lock lock(doneMutex);
         doneChanged.wait_for(lock, std::chrono::milliseconds(300), [&] { return done; });
     }
-    XTestFakeKeyEvent(typist_, f5, False, CurrentTime);
-    XSync(typist_, False);
+    releaseF5();
     program.join();
+    EXPECT_TRUE(released);
     EXPECT_EQ(target.readKeys(1, 5000), (std::vector<KeySym>{XK_1}))
         << "the keystroke went to the held key's grab";
 }
