@@ -284,6 +284,10 @@ void TFrmQuorixMain::showBoxInUse() {
                                      "\r\n" + t.Translate("~Verbindung zuerst trennen", "FrmMainBig"));
 }
 
+void TFrmQuorixMain::showEndNotice(const std::string& text) {
+    peers_.messageBoxes().ShowMsgDlg(text);
+}
+
 void TFrmQuorixMain::requestClose() {
     // Out of the start timer's tick, so the close never runs inside a step.
     QTimer::singleShot(0, this, [this] { close(); });

@@ -178,6 +178,7 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public PowerH
     CloseAnswer askSaveSettings() override;
     bool askQuit() override;
     void showBoxInUse() override;
+    void showEndNotice(const std::string& text) override;
     void storeWindowPlace() override { Size.WriteToPgIni(); }
     void requestClose() override;
 
