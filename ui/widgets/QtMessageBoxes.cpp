@@ -114,10 +114,20 @@ int ShowMessageBox(std::unique_ptr<QMessageBox> box, bool ownerOffTop) {
     if (insideBoundedWait) {
         QMessageBox* shown = box.release();
         // A modal dialog further down blocks every window but its own: the
-        // notice goes over it, or the operator could not press its OK.
+        // notice goes over it, or the operator could not press its OK. The
+        // dialog may end before the notice is read (its Cancel, a rebuild
+        // closing it) and is freed then: the notice goes back to a window
+        // that outlives it first, and stays until it is read.
         if (QWidget* modal = QApplication::activeModalWidget();
-            modal && (!shown->parentWidget() || shown->parentWidget()->window() != modal))
+            modal && (!shown->parentWidget() || shown->parentWidget()->window() != modal)) {
+            const QPointer<QWidget> owner = shown->parentWidget();
             shown->setParent(modal, shown->windowFlags());
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                QObject::connect(dialog, &QDialog::finished, shown, [shown, owner] {
+                    shown->setParent(owner ? owner->window() : nullptr, shown->windowFlags());
+                    shown->show();
+                });
+        }
         shown->setAttribute(Qt::WA_DeleteOnClose);
         shown->setWindowModality(Qt::NonModal);
         // When it is closed, not when it is freed: a parent being freed
