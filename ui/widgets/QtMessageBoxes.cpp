@@ -212,11 +212,27 @@ int QtMessageBoxes::MsgBox(int, const std::string& blockName, const std::string&
 void QtMessageBoxes::AskLater(int, const std::string& blockName, const std::string& text,
                               const std::string& suffix, unsigned flags, std::function<void(int)> answered) {
     QMessageBox* box = makeBox(blockName, text, suffix, flags).release();
+    // The question outlives the event that asked it: it belongs to a window
+    // that lasts (the outermost one of its owner), never to a notice or a
+    // dialog that may close before it is answered.
+    if (QWidget* parent = box->parentWidget()) {
+        QWidget* lasting = parent->window();
+        while (lasting->parentWidget()) lasting = lasting->parentWidget()->window();
+        if (lasting != parent) box->setParent(lasting, box->windowFlags());
+    }
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
-    QObject::connect(box, &QMessageBox::finished, box, [box, answered = std::move(answered)] {
+    // Answered exactly once: with the button pressed, or as Cancel when the
+    // box goes without one (its window freed), so the asker is never left
+    // waiting.
+    auto once = std::make_shared<std::function<void(int)>>(std::move(answered));
+    QObject::connect(box, &QMessageBox::finished, box, [box, once] {
         QAbstractButton* pressed = box->clickedButton();
-        answered(pressed ? fromButton(box->standardButton(pressed)) : msgbox::kIdCancel);
+        if (auto answer = std::exchange(*once, nullptr))
+            answer(pressed ? fromButton(box->standardButton(pressed)) : msgbox::kIdCancel);
+    });
+    QObject::connect(box, &QObject::destroyed, [once] {
+        if (auto answer = std::exchange(*once, nullptr)) answer(msgbox::kIdCancel);
     });
     box->show();
 }

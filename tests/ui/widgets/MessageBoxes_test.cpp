@@ -291,6 +291,29 @@ TEST(MessagePathNotice, ANoticeOverADialogOutlivesTheDialogUntilItIsRead) {
     EXPECT_TRUE(owner.isVisible());
 }
 
+// A question asked for later (the close's, inside a wait) belongs to the
+// outermost window of its owner, never to a dialog or notice that may go
+// first; should its window go all the same, the asker hears Cancel, once.
+TEST(AskLaterTest, TheQuestionLastsAndIsAnsweredOnce) {
+    auto main = std::make_unique<QWidget>(nullptr, Qt::Window);
+    main->show();
+    auto* notice = new QWidget(main.get(), Qt::Window);
+    notice->show();
+    QtMessageBoxes boxes(nullptr, notice);
+    std::vector<int> answers;
+    boxes.AskLater(0, "", "~Quorix beenden?", "", msgbox::kYesNo | msgbox::kIconQuestion,
+                   [&](int button) { answers.push_back(button); });
+    const auto asked = main->findChildren<QMessageBox*>();
+    ASSERT_EQ(asked.size(), 1u);
+    const QPointer<QMessageBox> question = asked.front();
+    EXPECT_EQ(question->parentWidget(), main.get());
+    delete notice;
+    ASSERT_FALSE(question.isNull()) << "gone with the notice, unanswered";
+    EXPECT_TRUE(answers.empty());
+    main.reset();
+    EXPECT_EQ(answers, std::vector<int>{msgbox::kIdCancel});
+}
+
 int showMsgDlg(QWidget& owner, QtMessageBoxes&) {
     return ShowMsgDlg(&owner, "Tabelle nicht gefunden");
 }
