@@ -159,10 +159,21 @@ void TD::writeStation(tPgIniFile& ini) const {
 
 void TD::reportSaveFailure(const std::string& path, const std::string& why, bool keptInMemory,
                            const std::string& shownWhy) {
+    // At the program's end nothing is kept in memory for long: the process
+    // ends, and the next start builds the set from the station file.
+    const bool lost = keptInMemory && programEnds_;
     FrmDiag().AddLog("File not written: " + path + ": " + why +
-                     (keptInMemory ? "; the running configuration is kept for the next build" : ""));
-    if (env_.messageBoxes == nullptr) return;
+                     (lost           ? "; the running configuration is lost with the program's end"
+                      : keptInMemory ? "; the running configuration is kept for the next build"
+                                     : ""));
     std::string text = SaveFailureText(path, shownWhy.empty() ? why : shownWhy);
+    if (lost) {
+        endNotice_ = text + "\n" +
+                     translator_->Translate(
+                         "~Die Einstellungen der laufenden Geräte gehen mit dem Programmende verloren.", "_");
+        return;
+    }
+    if (env_.messageBoxes == nullptr) return;
     // The operator must know that the devices are set up again as they
     // run now, though the file on disk is older.
     if (keptInMemory)

@@ -216,6 +216,17 @@ class TD final : public tDeviceContext {
     // without message boxes (command-line modes) it is only logged.
     void ShowOperatorMessage(const std::string& text);
 
+    // The program ends: the clear that follows keeps the running
+    // configuration in the temporary station file as at every clear, but a
+    // keep that fails cannot be made up for by a next build (the process
+    // ends with it). It is logged as lost, no box is shown from inside the
+    // end, and the operator's text waits in EndNotice() for the window that
+    // can still show it (the operator's own close; at a signal or the
+    // session's end nobody reads a box).
+    void ProgramEnds() { programEnds_ = true; }
+    // Empty while all was kept.
+    const std::string& EndNotice() const { return endNotice_; }
+
     std::string TicksToTimeString(std::uint32_t ticks) const;
     std::uint32_t TimeStringToTicks(std::string_view timeText) const;
 
@@ -514,7 +525,7 @@ class TD final : public tDeviceContext {
     void loadFromIniReadOnly();
     // Tells the operator that a file could not be written; with
     // `keptInMemory` also that the next build sets the devices up from the
-    // running configuration.
+    // running configuration (at the program's end: that it is lost).
     // `why` is for the log; `shownWhy` (when given) is the same reason in
     // the operator's language, for a reason of our own.
     void reportSaveFailure(const std::string& path, const std::string& why, bool keptInMemory = false,
@@ -576,6 +587,8 @@ class TD final : public tDeviceContext {
     // next build reads these, not the older file, so a full or read-only
     // data folder does not take the set back to an earlier state.
     std::optional<std::string> unsavedTmp_;
+    bool programEnds_ = false;
+    std::string endNotice_;
     // A build runs (set and station settings still incomplete): neither a
     // clear nor a save writes the set now.
     bool building_ = false;

@@ -45,6 +45,8 @@ class DataModuleEngine final : public StartupEngine, public MainWindowEngine {
     void SetThreadsSuspended(bool on) override;
     int AntDeviceCount() const override { return static_cast<int>(d_->LstANTDevices_.size()); }
     void EndSession() override;
+    void ProgramEnds() override { d_->ProgramEnds(); }
+    std::string EndNotice() const override { return d_->EndNotice(); }
     bool AllStopped() const override { return d_->AllStopped.load(); }
     int DeviceCount() const override { return d_->LstDevices.Count(); }
     std::uint64_t DeviceSetGeneration() const override { return d_->Generation(); }

@@ -1,6 +1,7 @@
 #include "ui/mainwindow/MainLifecycle.h"
 
 #include <exception>
+#include <utility>
 
 #include "foundation/DiagLog.h"
 #include "foundation/ProgramFolders.h"
@@ -21,7 +22,9 @@ MainLifecycle::MainLifecycle(LifecycleHost& host, DiagLog& diag, EngineFactory m
       makeEngine_(std::move(makeEngine)),
       makeDeviceList_(std::move(makeDeviceList)) {}
 
-MainLifecycle::~MainLifecycle() = default;
+MainLifecycle::~MainLifecycle() {
+    giveBackWindowEvents();
+}
 
 void MainLifecycle::create(const CommandLineSwitches& switches, const DataFolderPaths& paths,
                            const AskUsePublicDir& ask) {
@@ -166,6 +169,7 @@ bool MainLifecycle::close(std::optional<CloseAnswer> answered) {
     }
     host_.stopControlTimer();
     StartupEngine& d = engine_ ? *engine_ : NoStartupEngine();
+    std::string endNotice;
     if (!OnlyInit) {
         CloseAnswer answer = CloseAnswer::Cancel;
         if (answered)
@@ -193,42 +197,76 @@ bool MainLifecycle::close(std::optional<CloseAnswer> answered) {
         WaitGate::main().beforeEnd();
         if (d.ZorvFxHookOk()) d.UnInstallZorvHook();
         host_.storeWindowPlace();
+        // The operator's own saves still show what failed.
         if (save) {
             d.SaveQzcToIni(false);
             if (!d.SaveToIni()) diag_.AddLog("Program settings not saved");
         }
+        beginEnd();
         diag_.Add("Close 1");
         if (deviceList_) deviceList_->RFsActivate(false, false);
         Closing = true;
+        d.ProgramEnds();
         if (deviceList_) deviceList_->ClearDevices(true);
+        stationKept_ = true;
         deviceList_.reset();
         diag_.Add("Close 2");
         d.FreeAllAntUsbSticks();
         diag_.Add("Close 3");
         d.FreeAllFM2Transceivers();
         diag_.Add("Close 4");
+        endNotice = d.EndNotice();
     }
     // No message may reach a handler once the data module has gone.
     Closing = true;
+    stationKept_ = true;
     engine_.reset();
     if (!OnlyInit) diag_.Add("Close 5");
+    // The station is taken apart: the windows may take their events again,
+    // and the operator who asked for the end reads what it could not keep.
+    giveBackWindowEvents();
+    if (!endNotice.empty()) host_.showEndNotice(endNotice);
     CloseSema = false;
     return true;
 }
 
 void MainLifecycle::endSession() {
-    if (Closing) return;
+    // The end's work is done (a close that kept the station, an earlier end):
+    // nothing runs twice. An end still under way further down this stack
+    // before its station was kept (the display lost inside it) is finished
+    // here up to the kept station; the process ends after it.
+    if (stationKept_) return;
     Closing = true;
-    host_.stopStartTimer();
-    host_.stopControlTimer();
+    beginEnd();
     WaitGate::main().beforeEnd();
     if (engine_) {
         try {
+            engine_->ProgramEnds();
             engine_->EndSession();
         } catch (...) {
             diag_.AddLog("End of session: " + FailureText(std::current_exception()));
         }
     }
+    stationKept_ = true;
+}
+
+void MainLifecycle::beginEnd() {
+    if (std::exchange(endBegun_, true)) return;
+    host_.stopStartTimer();
+    host_.stopControlTimer();
+    // From here on no wait of the end takes window events. A shutdown ends
+    // the X server beside the program: a wait that met the display's loss
+    // would end the process inside the tear-down, before the station is
+    // kept. Held by whoever asked for the end first (a signal holds them
+    // before it comes here).
+    WaitGate& gate = WaitGate::main();
+    if (gate.windowEventsHeld()) return;
+    gate.holdWindowEvents();
+    holdsWindowEvents_ = true;
+}
+
+void MainLifecycle::giveBackWindowEvents() {
+    if (std::exchange(holdsWindowEvents_, false)) WaitGate::main().holdWindowEvents(false);
 }
 
 DispatchState MainLifecycle::dispatchState() const {

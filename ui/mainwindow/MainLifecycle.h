@@ -52,6 +52,9 @@ class LifecycleHost {
     virtual CloseAnswer askSaveSettings() = 0;
     // True: end the program.
     virtual bool askQuit() = 0;
+    // What the operator's close could not do at the end (the running
+    // station not kept), once the station is taken apart.
+    virtual void showEndNotice(const std::string& /*text*/) {}
     virtual void showBoxInUse() = 0;
     virtual void storeWindowPlace() = 0;
     // Closes the main window; the close then runs through closeQuery()/close().
@@ -88,8 +91,14 @@ class MainLifecycle {
     // `answered`: the operator answered the close's question already (it was
     // asked while a wait ran); it is not asked again.
     bool close(std::optional<CloseAnswer> answered = std::nullopt);
-    // The session ends or the process is told to end: no questions, nothing
-    // saved but the temporary station file; every later message is ignored.
+    // The session ends, the process is told to end or the display has gone:
+    // no questions, nothing saved but the temporary station file; every
+    // later message is ignored.
+    //
+    // The end has these entries and the close; they share one road: once
+    // the end is decided no wait takes window events (beginEnd), and
+    // whichever comes while another end is under way does only what is left
+    // of keeping the station, never anything twice.
     void endSession();
 
     DispatchState dispatchState() const;
@@ -112,6 +121,11 @@ class MainLifecycle {
   private:
     void runStep(int step);
     void runOnlyInit();
+    // The end is decided: timers stopped, window events held (unless the
+    // entry that came first holds them already).
+    void beginEnd();
+    // Gives back the window events this end held.
+    void giveBackWindowEvents();
 
     LifecycleHost& host_;
     DiagLog& diag_;
@@ -120,6 +134,11 @@ class MainLifecycle {
     CommandLineSwitches switches_;
     std::unique_ptr<StartupEngine> engine_;
     std::unique_ptr<DeviceListWindow> deviceList_;
+    bool endBegun_ = false;
+    // The running station is kept (or its keep was tried): the end's part
+    // that must not be skipped is done.
+    bool stationKept_ = false;
+    bool holdsWindowEvents_ = false;
 };
 
 }  // namespace quorix

@@ -68,6 +68,13 @@ void TFrmQuorixMain::closeEvent(QCloseEvent* e) {
         e->accept();
         return;
     }
+    // The close's question asked inside a wait is still open once the wait
+    // is over: it answers this close too; one question at a time.
+    if (closeQuestion_) {
+        e->ignore();
+        raiseCloseQuestion();
+        return;
+    }
     const std::optional<CloseAnswer> answered = std::exchange(closeAnswer_, std::nullopt);
     if (!lifecycle_.closeQuery() || !lifecycle_.close(answered)) {
         e->ignore();
@@ -91,7 +98,11 @@ void TFrmQuorixMain::closeInsideWait() {
         return;
     }
     // One question at a time; nothing asked that the close would refuse.
-    if (closeQuestion_ || lifecycle_.closeRefusedNow() || !lifecycle_.closeQuery()) return;
+    if (closeQuestion_) {
+        raiseCloseQuestion();
+        return;
+    }
+    if (lifecycle_.closeRefusedNow() || !lifecycle_.closeQuery()) return;
     // Asked at once, and nothing is given up before the answer: "No" keeps
     // the wait below (a rebuild's pauses, a value's spreadsheet call) as it
     // runs. The question has no loop of its own, so the wait keeps its
@@ -104,7 +115,18 @@ void TFrmQuorixMain::closeInsideWait() {
             if (self) self->closeAnswered(closeAnswerOf(save, button));
         });
     };
+    const QList<QMessageBox*> before = findChildren<QMessageBox*>(Qt::FindDirectChildrenOnly);
     peers_.messageBoxes().AskLater(0, "", closeQuestionText(save), "", closeQuestionFlags(save), answered);
+    // The question is this window's (its message boxes are over it): kept to
+    // bring it to the front when the operator closes again.
+    for (QMessageBox* box : findChildren<QMessageBox*>(Qt::FindDirectChildrenOnly))
+        if (!before.contains(box)) openCloseQuestion_ = box;
+}
+
+void TFrmQuorixMain::raiseCloseQuestion() {
+    if (!openCloseQuestion_) return;
+    openCloseQuestion_->raise();
+    openCloseQuestion_->activateWindow();
 }
 
 void TFrmQuorixMain::closeAnswered(CloseAnswer answer) {
@@ -282,6 +304,10 @@ void TFrmQuorixMain::showBoxInUse() {
     // Language block: FrmMainBig
     peers_.messageBoxes().ShowMsgDlg(t.Translate("~Virtuelle Interfacebox bereits belegt!", "FrmMainBig") +
                                      "\r\n" + t.Translate("~Verbindung zuerst trennen", "FrmMainBig"));
+}
+
+void TFrmQuorixMain::showEndNotice(const std::string& text) {
+    peers_.messageBoxes().ShowMsgDlg(text);
 }
 
 void TFrmQuorixMain::requestClose() {

@@ -2,6 +2,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -178,6 +180,7 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public PowerH
     CloseAnswer askSaveSettings() override;
     bool askQuit() override;
     void showBoxInUse() override;
+    void showEndNotice(const std::string& text) override;
     void storeWindowPlace() override { Size.WriteToPgIni(); }
     void requestClose() override;
 
@@ -230,6 +233,8 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public PowerH
     // The close asked for while a wait runs: its question without a loop
     // of its own, and what the answer does.
     void closeInsideWait();
+    // Brings the open close question to the front.
+    void raiseCloseQuestion();
     void closeAnswered(CloseAnswer answer);
     void closeThroughGate();
     std::string closeQuestionText(bool save) const;
@@ -256,6 +261,7 @@ class TFrmQuorixMain final : public QWidget, public LifecycleHost, public PowerH
     int radioSymbol_ = -1;         // the symbol drawn; -1 before the first
     bool controlTimerOn_ = false;  // switched on by the start, off by the close
     bool closeQuestion_ = false;   // the close's question, asked inside a wait, is open
+    QPointer<QMessageBox> openCloseQuestion_;  // that question, when it is a box of this window
     // The close's question was answered (inside a wait); the close that
     // follows does not ask again.
     std::optional<CloseAnswer> closeAnswer_;

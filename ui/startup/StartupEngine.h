@@ -57,6 +57,13 @@ class StartupEngine {
     // The session ends or the process is told to terminate: stop the
     // workers, close the ports and keep the station in its temporary file.
     virtual void EndSession() {}
+    // The program ends: the clear that follows keeps the running station for
+    // the next start; one it cannot keep is lost with the process, which is
+    // said as such (logged; the operator's text in EndNotice).
+    virtual void ProgramEnds() {}
+    // What the end could not keep, for the operator who closed; empty when
+    // all was kept.
+    virtual std::string EndNotice() const { return {}; }
 
     // What the message guards need.
     virtual bool AllStopped() const { return false; }

@@ -114,10 +114,20 @@ int ShowMessageBox(std::unique_ptr<QMessageBox> box, bool ownerOffTop) {
     if (insideBoundedWait) {
         QMessageBox* shown = box.release();
         // A modal dialog further down blocks every window but its own: the
-        // notice goes over it, or the operator could not press its OK.
+        // notice goes over it, or the operator could not press its OK. The
+        // dialog may end before the notice is read (its Cancel, a rebuild
+        // closing it) and is freed then: the notice goes back to a window
+        // that outlives it first, and stays until it is read.
         if (QWidget* modal = QApplication::activeModalWidget();
-            modal && (!shown->parentWidget() || shown->parentWidget()->window() != modal))
+            modal && (!shown->parentWidget() || shown->parentWidget()->window() != modal)) {
+            const QPointer<QWidget> owner = shown->parentWidget();
             shown->setParent(modal, shown->windowFlags());
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                QObject::connect(dialog, &QDialog::finished, shown, [shown, owner] {
+                    shown->setParent(owner ? owner->window() : nullptr, shown->windowFlags());
+                    shown->show();
+                });
+        }
         shown->setAttribute(Qt::WA_DeleteOnClose);
         shown->setWindowModality(Qt::NonModal);
         // When it is closed, not when it is freed: a parent being freed
@@ -202,11 +212,27 @@ int QtMessageBoxes::MsgBox(int, const std::string& blockName, const std::string&
 void QtMessageBoxes::AskLater(int, const std::string& blockName, const std::string& text,
                               const std::string& suffix, unsigned flags, std::function<void(int)> answered) {
     QMessageBox* box = makeBox(blockName, text, suffix, flags).release();
+    // The question outlives the event that asked it: it belongs to a window
+    // that lasts (the outermost one of its owner), never to a notice or a
+    // dialog that may close before it is answered.
+    if (QWidget* parent = box->parentWidget()) {
+        QWidget* lasting = parent->window();
+        while (lasting->parentWidget()) lasting = lasting->parentWidget()->window();
+        if (lasting != parent) box->setParent(lasting, box->windowFlags());
+    }
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
-    QObject::connect(box, &QMessageBox::finished, box, [box, answered = std::move(answered)] {
+    // Answered exactly once: with the button pressed, or as Cancel when the
+    // box goes without one (its window freed), so the asker is never left
+    // waiting.
+    auto once = std::make_shared<std::function<void(int)>>(std::move(answered));
+    QObject::connect(box, &QMessageBox::finished, box, [box, once] {
         QAbstractButton* pressed = box->clickedButton();
-        answered(pressed ? fromButton(box->standardButton(pressed)) : msgbox::kIdCancel);
+        if (auto answer = std::exchange(*once, nullptr))
+            answer(pressed ? fromButton(box->standardButton(pressed)) : msgbox::kIdCancel);
+    });
+    QObject::connect(box, &QObject::destroyed, [once] {
+        if (auto answer = std::exchange(*once, nullptr)) answer(msgbox::kIdCancel);
     });
     box->show();
 }

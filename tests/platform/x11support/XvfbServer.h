@@ -87,6 +87,21 @@ class XvfbServer {
             pid_ = 0;
         }
     }
+    // Holds the server where it is (SIGSTOP): a client waiting for a reply
+    // waits until the server goes on or is killed.
+    void pause() {
+        if (pid_ > 0) ::kill(pid_, SIGSTOP);
+    }
+    // Ends the server as a crash does, also a paused one: it answers nothing
+    // more, and every client loses its connection at once.
+    void kill() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+            pid_ = 0;
+        }
+    }
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
 

@@ -257,8 +257,8 @@ INSTANTIATE_TEST_SUITE_P(Ends, ProgramEndInsideWaitTest,
 // that does not answer. "Quorix beenden?" comes at once and has no loop of
 // its own; nothing is given up before the answer. "Nein": the office answers
 // while the question is still open and the value is written in its cell;
-// the program runs on as it was. "Ja": the waits give up and the program
-// ends after them.
+// the program runs on as it was, and a close asked for again meanwhile asks
+// nothing more. "Ja": the waits give up and the program ends after them.
 class CloseInsideWaitTest : public StationInsideWait,
                             public ::testing::WithParamInterface<std::tuple<Road, int>> {
   protected:
@@ -319,6 +319,21 @@ TEST_P(CloseInsideWaitTest, NothingIsGivenUpBeforeTheAnswer) {
             << "the value is not in its cell: " << gauge.GetErrorTxt();
         EXPECT_TRUE(pendingWhenAsked) << "the question came after the value's call";
         ASSERT_EQ(openQuestion(), question) << "the question was closed without an answer";
+        // A second close once the wait is over asks nothing more: the one
+        // question is still open and answers for both.
+        bool secondQuestion = false;
+        QTimer modalWatch;
+        QObject::connect(&modalWatch, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                secondQuestion = true;
+                box->reject();
+            }
+        });
+        modalWatch.start(10);
+        EXPECT_FALSE(program->window.close());
+        modalWatch.stop();
+        EXPECT_FALSE(secondQuestion) << "asked twice";
+        ASSERT_EQ(openQuestion(), question);
         QTest::mouseClick(question->button(QMessageBox::No), Qt::LeftButton);
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
         EXPECT_FALSE(quit);

@@ -341,6 +341,28 @@ class InstalledStationTest : public ::testing::Test {
         return std::string(QUORIX_SCREENSHOT_DIR) + "/" + name;
     }
 
+    // "Programm → Beenden" in the device list window, up to the close's
+    // question, which then has the focus.
+    void askToEndFromTheMenu(ChildProcess& program) {
+        const std::string list = deviceList();
+        ASSERT_FALSE(list.empty()) << outputOf(out("program"));
+        // The menu by its keys; a menu opened while the window was still
+        // busy may miss them: tried again until the question has the focus.
+        bool question = false;
+        for (int attempt = 0; attempt < 5 && !question && program.running(); ++attempt) {
+            xdotool({"windowfocus", "--sync", list}, "focus");
+            xdotool({"key", "--delay", "150", "alt+p", "b"}, "menu");
+            question = pollUntil(
+                [&] {
+                    const std::string focused = focusedWindow();
+                    return !focused.empty() && focused != list;
+                },
+                5s);
+            if (!question) xdotool({"key", "Escape", "Escape"}, "escape");
+        }
+        ASSERT_TRUE(question) << outputOf(out("program"));
+    }
+
     // The running program told to terminate: it ends the orderly way, with
     // exit status 0.
     void endProgram(ChildProcess& program) {
@@ -686,23 +708,8 @@ TEST_F(InstalledStationTest, ProgramEndsThroughTheDeviceListMenuWithStatusZero) 
         SCOPED_TRACE(std::string("answer ") + answer);
         ChildProcess program({prefix() + "bin/QuorixProf", "DIAGLOG"}, environment(), out("program"));
         ASSERT_TRUE(program.started());
-        const std::string list = deviceList();
-        ASSERT_FALSE(list.empty()) << outputOf(out("program"));
-        // The menu by its keys; a menu opened while the window was still
-        // busy may miss them: tried again until the question has the focus.
-        bool question = false;
-        for (int attempt = 0; attempt < 5 && !question && program.running(); ++attempt) {
-            xdotool({"windowfocus", "--sync", list}, "focus");
-            xdotool({"key", "--delay", "150", "alt+p", "b"}, "menu");
-            question = pollUntil(
-                [&] {
-                    const std::string focused = focusedWindow();
-                    return !focused.empty() && focused != list;
-                },
-                5s);
-            if (!question) xdotool({"key", "Escape", "Escape"}, "escape");
-        }
-        ASSERT_TRUE(question) << outputOf(out("program"));
+        askToEndFromTheMenu(program);
+        if (HasFatalFailure()) return;
         xdotool({"key", answer}, "answer");
         const auto rc = program.waitExit(30s);
         ASSERT_TRUE(rc.has_value()) << "QuorixProf did not end" << outputOf(out("program"));
@@ -1174,6 +1181,45 @@ class DisplayLossTest : public InstalledStationTest {
             EXPECT_EQ(occurrences(kept, utf8ToUtf16le(device)), 1u) << device << "\nlog:\n" << logText();
     }
 };
+
+// The display lost while the operator's own close takes the station apart:
+// the close's question is answered ("Ja", Return), and the server is held
+// once the answer has reached the program, so that whatever the close does
+// with the windows waits for it. Once the close has begun to clear the set
+// (its workers' stop comes next) the server is killed. The program ends
+// with status 0 and the running station kept in QZC.TMP.
+TEST_F(DisplayLossTest, TheDisplayEndingDuringTheOperatorsCloseKeepsTheStation) {
+    if (std::string(QUORIX_XDOTOOL).empty()) GTEST_SKIP() << "no xdotool to work the menu with";
+    std::unique_ptr<ChildProcess> gauges;
+    setUpStation(gauges);
+    if (HasFatalFailure()) return;
+    ChildProcess program({prefix() + "bin/QuorixProf", "DIAGLOG"}, environment(), out("program"));
+    ASSERT_TRUE(program.started());
+    // The key hook has F5 on the display.
+    ASSERT_TRUE(pressUntil(program, "F5", [&] { return textFileHasALine(); }))
+        << outputOf(out("program")) << "\nlog:\n"
+        << logText();
+    const std::string tmpFile = dataDir() + "QZC.TMP";
+    ASSERT_FALSE(fs::exists(tmpFile)) << "kept before the end";
+    askToEndFromTheMenu(program);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(screenshot("close-question-screenshot.png")) << outputOf(out("shot"));
+    const std::size_t clearsBefore = occurrences(logText(), "ClearDevices 1");
+    xdotool({"key", "Return"}, "answer");
+    xvfb_.pause();
+    const bool clearing =
+        pollUntil([&] { return occurrences(logText(), "ClearDevices 1") > clearsBefore; }, 20s);
+    xvfb_.kill();
+    ASSERT_TRUE(clearing) << "the close did not begin to clear the set" << outputOf(out("program"))
+                          << "\nlog:\n"
+                          << logText();
+    const auto rc = program.waitExit(30s);
+    ASSERT_TRUE(rc.has_value()) << "QuorixProf did not end" << outputOf(out("program"));
+    EXPECT_EQ(*rc, 0) << outputOf(out("program")) << "\nlog:\n" << logText();
+    const std::string kept = readBytes(tmpFile);
+    for (const char* device : {"Typing gauge", "File gauge"})
+        EXPECT_EQ(occurrences(kept, utf8ToUtf16le(device)), 1u) << device << "\nlog:\n" << logText();
+}
 
 TEST_F(DisplayLossTest, TheDisplayEndingRightAfterASignalKeepsTheStation) {
     endWithTheDisplay(true);

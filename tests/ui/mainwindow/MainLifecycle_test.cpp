@@ -14,6 +14,7 @@
 #include "foundation/DiagLog.h"
 #include "foundation/ProgramFolders.h"
 #include "tests/foundation/TempDir.h"
+#include "ui/runtime/WaitGate.h"
 
 namespace quorix {
 namespace {
@@ -65,15 +66,27 @@ class FakeEngine final : public StartupEngine {
     }
     void TakeHardwareCounts() override { note("TakeHardwareCounts"); }
     bool OneBoxOpened() const override { return boxOpened; }
-    void SaveQzcToIni(bool tmp) override { note(tmp ? "SaveQzcToIni(tmp)" : "SaveQzcToIni"); }
+    void SaveQzcToIni(bool tmp) override {
+        note(tmp ? "SaveQzcToIni(tmp)" : "SaveQzcToIni");
+        if (whileSaving) whileSaving();
+    }
     bool SaveToIni() override {
         note("SaveToIni");
         return true;
     }
     void FreeAllAntUsbSticks() override { note("FreeAllAntUsbSticks"); }
     void FreeAllFM2Transceivers() override { note("FreeAllFM2Transceivers"); }
-    void EndSession() override { note("EndSession"); }
+    void EndSession() override {
+        note("EndSession");
+        if (whileEnding) whileEnding();
+    }
+    void ProgramEnds() override { note("ProgramEnds"); }
+    std::string EndNotice() const override { return endNotice; }
     ~FakeEngine() override { note("~engine"); }
+
+    std::string endNotice;
+    std::function<void()> whileSaving;
+    std::function<void()> whileEnding;
 
   private:
     void note(const std::string& c) const { calls_.push_back(c); }
@@ -82,7 +95,8 @@ class FakeEngine final : public StartupEngine {
 
 class FakeDeviceList final : public DeviceListWindow {
   public:
-    explicit FakeDeviceList(Calls& calls) : calls_(calls) {}
+    explicit FakeDeviceList(Calls& calls, std::function<void()> whileClearing = {})
+        : calls_(calls), whileClearing_(std::move(whileClearing)) {}
     void GetDevices() override { calls_.push_back("big.GetDevices"); }
     void Show() override { calls_.push_back("big.Show"); }
     void SetDiagnoseMenuVisible(bool v) override {
@@ -91,12 +105,16 @@ class FakeDeviceList final : public DeviceListWindow {
     void RFsActivate(bool on, bool) override {
         calls_.push_back(on ? "big.RFsActivate(1)" : "big.RFsActivate(0)");
     }
-    void ClearDevices(bool) override { calls_.push_back("big.ClearDevices"); }
+    void ClearDevices(bool) override {
+        calls_.push_back("big.ClearDevices");
+        if (whileClearing_) whileClearing_();
+    }
     void SetHardwareWatch(bool on) override { calls_.push_back(on ? "big.Watch(1)" : "big.Watch(0)"); }
     ~FakeDeviceList() override { calls_.push_back("~big"); }
 
   private:
     Calls& calls_;
+    std::function<void()> whileClearing_;
 };
 
 class FakeHost final : public LifecycleHost {
@@ -142,6 +160,9 @@ class FakeHost final : public LifecycleHost {
         return quitAnswer;
     }
     void showBoxInUse() override { note("showBoxInUse"); }
+    void showEndNotice(const std::string& text) override {
+        note("showEndNotice " + text + (WaitGate::main().windowEventsHeld() ? " (events held)" : ""));
+    }
     void storeWindowPlace() override { note("storeWindowPlace"); }
     void requestClose() override { note("requestClose"); }
 
@@ -165,7 +186,11 @@ class LifecycleTest : public ::testing::Test {
                   configure(*e);
                   return e;
               },
-              [this] { return std::make_unique<FakeDeviceList>(calls); }) {
+              [this] {
+                  return std::make_unique<FakeDeviceList>(calls, [this] {
+                      if (whileClearing) whileClearing();
+                  });
+              }) {
         // Markers present: no data-folder question.
         test::writeBytes(dir.file("Personal"), "");
     }
@@ -189,6 +214,7 @@ class LifecycleTest : public ::testing::Test {
     }
 
     std::function<void(FakeEngine&)> configure = [](FakeEngine&) {};
+    std::function<void()> whileClearing;
     test::TempDir dir;
     Calls calls;
     DiagLog log;
@@ -399,8 +425,8 @@ Calls closeOrder(Calls head, bool save) {
     Calls out = std::move(head);
     out.insert(out.end(), kShutdownTail.begin(), kShutdownTail.end());
     if (save) out.insert(out.end(), {"SaveQzcToIni", "SaveToIni"});
-    out.insert(out.end(), {"big.RFsActivate(0)", "big.ClearDevices", "~big", "FreeAllAntUsbSticks",
-                           "FreeAllFM2Transceivers", "~engine"});
+    out.insert(out.end(), {"big.RFsActivate(0)", "ProgramEnds", "big.ClearDevices", "~big",
+                           "FreeAllAntUsbSticks", "FreeAllFM2Transceivers", "~engine"});
     return out;
 }
 
@@ -458,10 +484,138 @@ TEST_F(LifecycleTest, TheSessionEndingDuringTheCloseQuestionEndsTheClose) {
         other.WasEditing = wasEditing;
         own.clear();
         EXPECT_FALSE(other.close());
-        EXPECT_EQ(own, (Calls{wasEditing ? "askSaveSettings" : "askQuit", "EndSession"}));
+        EXPECT_EQ(own, (Calls{wasEditing ? "askSaveSettings" : "askQuit", "ProgramEnds", "EndSession"}));
         EXPECT_TRUE(other.Closing);
         EXPECT_FALSE(other.CloseSema);
         EXPECT_FALSE(asking.controlTimer);
+    }
+}
+
+// Once the end is decided no wait takes window events until the station is
+// taken apart (a lost display would otherwise end the process half way):
+// the operator's question and own save still have them, the clear never;
+// the close gives them back once the set has gone.
+TEST_F(LifecycleTest, TheEndHoldsWindowEventsFromTheDecisionToTheKeptStation) {
+    struct Case {
+        const char* name;
+        bool close;  // else the session's end
+        CloseAnswer answer;
+    };
+    for (const Case& c : {Case{"close_yes", true, CloseAnswer::Yes}, Case{"close_no", true, CloseAnswer::No},
+                          Case{"session", false, CloseAnswer::Yes}}) {
+        SCOPED_TRACE(c.name);
+        Calls own;
+        std::vector<std::string> held;
+        const auto look = [&](const char* where) {
+            held.push_back(std::string(where) + (WaitGate::main().windowEventsHeld() ? " held" : " free"));
+        };
+        FakeHost asking(own);
+        asking.saveAnswer = c.answer;
+        asking.whileAsking = [&] { look("question"); };
+        {
+            MainLifecycle other(
+                asking, log,
+                [&] {
+                    auto e = std::make_unique<FakeEngine>(own);
+                    e->whileSaving = [&] { look("save"); };
+                    e->whileEnding = [&] { look("clear"); };
+                    return e;
+                },
+                [&] { return std::make_unique<FakeDeviceList>(own, [&] { look("clear"); }); });
+            other.create({}, paths(), {});
+            for (int i = 0; i < 5; ++i) other.startTimerTick();
+            other.WasEditing = true;
+            if (c.close) {
+                ASSERT_TRUE(other.close());
+                look("closed");
+            } else {
+                other.endSession();
+            }
+        }
+        look("gone");
+        const std::vector<std::string> expected =
+            c.close
+                ? (c.answer == CloseAnswer::Yes
+                       ? std::vector<std::string>{"question free", "save free", "clear held", "closed free",
+                                                  "gone free"}
+                       : std::vector<std::string>{"question free", "clear held", "closed free", "gone free"})
+                : std::vector<std::string>{"clear held", "gone free"};
+        EXPECT_EQ(held, expected);
+    }
+}
+
+// The display lost (the end of the session called from the windows' events)
+// while the close's clear runs further down the stack, before the station
+// is kept: the end is finished there, up to the kept station, since the
+// process ends without returning into the close. Once the close has kept
+// the station nothing of it runs again.
+TEST_F(LifecycleTest, ADisplayLostDuringTheCloseFinishesTheKeep) {
+    struct Case {
+        const char* name;
+        bool duringTheClear;
+        Calls nested;
+    };
+    for (const Case& c :
+         {Case{"during_the_clear", true, {"ProgramEnds", "EndSession"}}, Case{"after_the_keep", false, {}}}) {
+        SCOPED_TRACE(c.name);
+        Calls own;
+        Calls nested;
+        FakeHost asking(own);
+        MainLifecycle* self = nullptr;
+        bool lost = false;
+        const auto loseTheDisplay = [&] {
+            if (std::exchange(lost, true)) return;
+            const std::size_t before = own.size();
+            self->endSession();
+            nested.assign(own.begin() + static_cast<std::ptrdiff_t>(before), own.end());
+        };
+        MainLifecycle other(
+            asking, log, [&] { return std::make_unique<FakeEngine>(own); },
+            [&] {
+                return std::make_unique<FakeDeviceList>(own, [&] {
+                    if (c.duringTheClear) loseTheDisplay();
+                });
+            });
+        self = &other;
+        other.create({}, paths(), {});
+        for (int i = 0; i < 5; ++i) other.startTimerTick();
+        ASSERT_TRUE(other.close());
+        // After the close: the windows' events of the main loop find the loss.
+        loseTheDisplay();
+        EXPECT_TRUE(lost);
+        EXPECT_EQ(nested, c.nested);
+    }
+}
+
+// A temporary station file the end could not write is told to the operator
+// who closed, after the set has gone and with the windows' events given
+// back; at the session's end (a signal, the display gone) nobody reads a
+// box: the data module has logged it.
+TEST_F(LifecycleTest, WhatTheEndCouldNotKeepIsShownOnlyAtTheOperatorsClose) {
+    for (const bool operatorClose : {true, false}) {
+        SCOPED_TRACE(operatorClose ? "close" : "session");
+        Calls own;
+        FakeHost asking(own);
+        MainLifecycle other(
+            asking, log,
+            [&] {
+                auto e = std::make_unique<FakeEngine>(own);
+                e->endNotice = "lost";
+                return e;
+            },
+            [&] { return std::make_unique<FakeDeviceList>(own); });
+        other.create({}, paths(), {});
+        for (int i = 0; i < 5; ++i) other.startTimerTick();
+        own.clear();
+        if (operatorClose) {
+            ASSERT_TRUE(other.close());
+            ASSERT_FALSE(own.empty());
+            EXPECT_EQ(own.back(), "showEndNotice lost");
+            EXPECT_EQ(only(own, {"~engine", "showEndNotice lost"}), (Calls{"~engine", "showEndNotice lost"}));
+        } else {
+            other.endSession();
+            for (const auto& call : own) EXPECT_EQ(call.find("showEndNotice"), std::string::npos) << call;
+        }
     }
 }
 

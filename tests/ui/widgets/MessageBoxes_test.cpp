@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -252,6 +253,65 @@ TEST(MessagePathNotice, InsideADialogsSendTheNoticeIsOverTheDialogAndTheOwnerOnT
     EXPECT_FALSE(ownerOnTopWhileShown);
     EXPECT_TRUE(owner.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(owner.isVisible());
+}
+
+// The same notice not yet read when the dialog ends (its Cancel, a rebuild
+// closing it) and is freed: the notice stays until the operator has read it,
+// and the owner is stay-on-top again after it.
+TEST(MessagePathNotice, ANoticeOverADialogOutlivesTheDialogUntilItIsRead) {
+    QWidget owner(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    owner.resize(300, 200);
+    owner.show();
+    auto dialog = std::make_unique<QDialog>(&owner);
+    QTimer latePerson;
+    QObject::connect(&latePerson, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->button(QMessageBox::Ok)->click();
+    });
+    latePerson.start(3000);
+    QPointer<QMessageBox> notice;
+    QTimer::singleShot(0, dialog.get(), [&] {
+        const WaitGate::Wait send(WaitGate::main(), "~Eine Aktion läuft noch.", WaitGate::Holds::DeviceSet);
+        EXPECT_EQ(ShowMsgDlg(&owner, "~Senden fehlgeschlagen"), msgbox::kIdOk);
+        const std::vector<QMessageBox*> notices = noticesShown();
+        EXPECT_EQ(notices.size(), 1u);
+        if (notices.size() == 1) notice = notices[0];
+        dialog->reject();
+    });
+    EXPECT_EQ(ExecModal(*dialog), QDialog::Rejected);
+    dialog.reset();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(notice.isNull()) << "freed with the dialog, unread";
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_FALSE(owner.windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << "on top of its notice";
+    notice->button(QMessageBox::Ok)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(notice.isNull());
+    EXPECT_TRUE(owner.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(owner.isVisible());
+}
+
+// A question asked for later (the close's, inside a wait) belongs to the
+// outermost window of its owner, never to a dialog or notice that may go
+// first; should its window go all the same, the asker hears Cancel, once.
+TEST(AskLaterTest, TheQuestionLastsAndIsAnsweredOnce) {
+    auto main = std::make_unique<QWidget>(nullptr, Qt::Window);
+    main->show();
+    auto* notice = new QWidget(main.get(), Qt::Window);
+    notice->show();
+    QtMessageBoxes boxes(nullptr, notice);
+    std::vector<int> answers;
+    boxes.AskLater(0, "", "~Quorix beenden?", "", msgbox::kYesNo | msgbox::kIconQuestion,
+                   [&](int button) { answers.push_back(button); });
+    const auto asked = main->findChildren<QMessageBox*>();
+    ASSERT_EQ(asked.size(), 1u);
+    const QPointer<QMessageBox> question = asked.front();
+    EXPECT_EQ(question->parentWidget(), main.get());
+    delete notice;
+    ASSERT_FALSE(question.isNull()) << "gone with the notice, unanswered";
+    EXPECT_TRUE(answers.empty());
+    main.reset();
+    EXPECT_EQ(answers, std::vector<int>{msgbox::kIdCancel});
 }
 
 int showMsgDlg(QWidget& owner, QtMessageBoxes&) {

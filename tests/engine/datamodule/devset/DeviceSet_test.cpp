@@ -618,6 +618,38 @@ TEST_F(DeviceSetTest, AFailedTemporarySaveStillRebuildsTheRunningConfiguration) 
     }
 }
 
+// At the program's end a temporary station file that cannot be written is
+// lost with the process: no next build reads what is held in memory. The log
+// says so, no box is shown from inside the end, and the operator's text
+// (which says so too, never that the settings are kept) waits for the window
+// that can still show it.
+TEST_F(DeviceSetTest, AFailedKeepAtTheProgramsEndIsSaidAsLost) {
+    namespace fs = std::filesystem;
+    auto d = makeD();
+    build(*d);
+    ASSERT_TRUE(d->CreateNewBThComDevice());
+    const std::string tmp = d->TmpQzcFileName();
+    fs::create_directory(atomicTempName(tmp));
+    boxes.shown.clear();
+    FrmDiag().Diagnose = true;
+    FrmDiag().takeWindowLines();
+    d->ProgramEnds();
+    d->ClearDevices();
+    FrmDiag().Diagnose = false;
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front();
+    const std::string& notice = d->EndNotice();
+    EXPECT_NE(notice.find("Datei nicht gespeichert!\n" + tmp), std::string::npos) << notice;
+    EXPECT_NE(notice.find("gehen mit dem Programmende verloren"), std::string::npos) << notice;
+    EXPECT_EQ(notice.find("erhalten"), std::string::npos) << notice;
+    std::string log;
+    for (const auto& line : FrmDiag().takeWindowLines()) log += line + "\n";
+    EXPECT_NE(log.find("the running configuration is lost with the program's end"), std::string::npos) << log;
+    EXPECT_EQ(log.find("kept for the next build"), std::string::npos) << log;
+    fs::remove(atomicTempName(tmp));
+    d.reset();
+    fs::remove(tmp);
+}
+
 TEST_F(DeviceSetTest, ABadDeviceSectionIsLoggedAndTheNextDeviceStillReads) {
     auto d = makeD();
     com12 = {};
