@@ -59,6 +59,7 @@ tExcelSettings tDataModuleExcelHost::ExcelSettings() const {
     s.StrXlsNotNow = d_.Texts.StrXlsNotNow;
     s.StrBadBarcode = d_.Texts.StrBadBarcode;
     s.StrXlsReason = d_.Texts.StrXlsReason;
+    s.StrNotDeliveredRebuilt = d_.Texts.StrNotDeliveredRebuilt;
     s.Generation = d_.Generation();
     return s;
 }
@@ -69,6 +70,10 @@ bool tDataModuleExcelHost::QuorixHasFocus() const {
 
 void tDataModuleExcelHost::SetGeneralErrorTxt(std::string text) {
     d_.ErrorTxt = std::move(text);
+}
+
+void tDataModuleExcelHost::CycleEnded(int devIdx) {
+    d_.ReportCycleEnded(devIdx);
 }
 
 void tDataModuleExcelHost::ShowMessage(const std::string& text) {
@@ -171,6 +176,18 @@ bool TD::KeyboardAnforderung(std::uint16_t virtualKey) {
 
 int TD::SendNewMw(int deviceIndex) {
     return dispatch_->SendNewMw(deviceIndex);
+}
+
+int TD::SkipValue(int deviceIndex) {
+    return dispatch_->Skip(deviceIndex);
+}
+
+void TD::SetCycleEndedHandler(std::function<void(int)> handler) {
+    dispatch_->SetCycleEnded(std::move(handler));
+}
+
+void TD::ReportCycleEnded(int deviceIndex) {
+    dispatch_->CycleEnded(deviceIndex);
 }
 
 void TD::ClearLastMw(int deviceIndex) {
