@@ -126,9 +126,9 @@ class ValueStationTest : public ::testing::Test {
         return env;
     }
 
-    // A at COM1 and B at COM2 write down their columns of one workbook; B
-    // types its values instead when `bTypes`.
-    void SetUpStation(bool bTypes) {
+    // A at COM1 and B at COM2 write down their columns of one workbook, from
+    // row 5 to `lastRow`; B types its values instead when `bTypes`.
+    void SetUpStation(bool bTypes, int lastRow = 9) {
         test::PtyStation::saveStation(Env(nullptr), [&](TD& d) {
             d.GetDevices(true, false, false, false, false, false, false);
             ASSERT_EQ(d.LstDevices.Count(), 2);
@@ -147,7 +147,7 @@ class ValueStationTest : public ::testing::Test {
                 g.MwXlsZielZusatzColRowSlct = false;
                 g.MwXlsZielCycleCnt = 1;
                 const int column = a ? 2 : 3;
-                g.MwXlsZielCycle[0] = rMwXlsZielCycle{"Tabelle1", column, 5, 9, column, zsEnd};
+                g.MwXlsZielCycle[0] = rMwXlsZielCycle{"Tabelle1", column, 5, lastRow, column, zsEnd};
                 g.MwXlsZielActCycle = 0;
                 g.MwXlsZielActColRow = column;
                 g.MwXlsZielActRowCol = 5;
@@ -447,6 +447,91 @@ TEST_F(ValueStationTest, AFailedGaugeStaysOnDisplayUntilItDeliversAgain) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return settled(2); }, 10000)) << a.GetErrorTxt();
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.LedMw->color() != red; }, 2000));
     EXPECT_EQ(office->cellsWritten(), (std::vector<std::string>{"Tabelle1 R5C3=7.5", "Tabelle1 R5C2=11.5"}));
+
+    program->window.lifecycle().endSession();
+}
+
+// A skip that lands on the last cell of the measuring cycle ends it as a
+// value there would: the row says the measurement is finished and the main
+// window shows it, whether the skip ran at once or waited behind a value.
+class SkipEndsTheCycleTest : public ValueStationTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SkipEndsTheCycleTest, TheEndOfTheMeasurementIsTold) {
+    const bool queued = GetParam();
+    SetUpStation(false, 7);
+    StartProgram();
+    ASSERT_NE(program->engine, nullptr);
+    ASSERT_NE(list, nullptr);
+    WriteFirstValues();
+    station.sim.setValue(gaugeA, "12.5");
+    bool pressed = false;
+    if (queued) {
+        // The skip key while A's value waits for the office.
+        office->stallNext(FakeSpreadsheetFault::Connect);
+        armed([&] { return office->stalling() && WaitGate::main().waiting() && keyAllowed(); },
+              [&] {
+                  press(kSkipKeyA);
+                  pressed = true;
+                  armed([] { return true; }, [&] { office->release(); });
+              });
+    }
+    (void)QTest::qWaitFor([&] { return keyAllowed(); }, 1000);
+    press(kKeyA);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(3); }, 10000)) << Gauge(1).GetErrorTxt();
+    if (!queued) {
+        (void)QTest::qWaitFor([&] { return keyAllowed(); }, 1000);
+        press(kSkipKeyA);
+        pressed = true;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pressed && settled(4); }, 10000))
+        << testing::PrintToString(office->cellsWritten());
+    const std::vector<std::string> all = office->cellsWritten();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + 2, all.end()),
+              (std::vector<std::string>{"Tabelle1 R6C2=12.5", "Tabelle1 R7C2="}));
+    // No language file: the source text.
+    EXPECT_EQ(Gauge(1).GetErrorTxt(), "~Messung abgeschlossen");
+    int a = 0;
+    while (&program->engine->Data().LstDevices.At(a) != &Gauge(1)) ++a;
+    const tPnlViewDevice* row = list->RowOfDevice(a);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row->LblState->text() == QStringLiteral("~Messung abgeschlossen"); }, 2000))
+        << row->LblState->text().toStdString();
+    program->window.lifecycle().endSession();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SkipEndsTheCycleTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "queued" : "at_once");
+                         });
+
+// The failures on display name devices by their number in the set; a
+// rebuilt set may give the numbers to other devices. After "Aktualisieren"
+// the next delivered value shows as delivered (no earlier failure keeps the
+// lamp red or names a gauge of the old set).
+TEST_F(ValueStationTest, AFailureOnDisplayGoesWithItsDeviceSet) {
+    SetUpStation(false);
+    StartProgram();
+    ASSERT_NE(program->engine, nullptr);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(program->openAndQuiet(Gauge(1)));
+    ASSERT_TRUE(program->openAndQuiet(Gauge(2)));
+    const QColor red(255, 0, 0);
+    TFrmQuorixMain& w = program->window;
+
+    office->failNext(FakeSpreadsheetFault::Connect);
+    press(kKeyA);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.LedMw->color() == red && settled(0); }, 10000));
+
+    refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->Rebuild().running() && !WaitGate::main().waiting(); }, 10000));
+    ASSERT_TRUE(program->openAndQuiet(Gauge(1)));
+    ASSERT_TRUE(program->openAndQuiet(Gauge(2)));
+    (void)QTest::qWaitFor([&] { return keyAllowed(); }, 1000);
+    press(kKeyB);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(1); }, 10000)) << Gauge(2).GetErrorTxt();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.LedMw->color() != red; }, 2000))
+        << "a failure of the set before still on display: " << w.LblDev->text().toStdString();
+    EXPECT_EQ(w.LblDev->text(), QStringLiteral("Gauge B"));
 
     program->window.lifecycle().endSession();
 }
