@@ -27,7 +27,8 @@ constexpr int kErrMeasureEnd = 101;
 constexpr int kErrValueNotTaken = 111;
 // A value held behind a spreadsheet wait that could not leave before its
 // device set was built again. Language block: _
-constexpr const char* kNotDeliveredRebuilt = "~Nicht übertragen: die Geräteliste wurde inzwischen neu aufgebaut";
+constexpr const char* kNotDeliveredRebuilt =
+    "~Nicht übertragen: die Geräteliste wurde inzwischen neu aufgebaut";
 
 QColor ledColor(tLedState state) {
     return QColor::fromRgb(LedColorToRgb(LedStateColor[state]));
@@ -99,8 +100,8 @@ void ValueMessages::arrived(int dev, bool held) {
         const std::uint64_t generation = lifecycle_.dispatchState().generation;
         const tDevice& device = d->Devices().At(dev);
         ++held_;
-        road_.After([this, alive = std::weak_ptr<int>(alive_), dev, generation, section = device.IniBlockName(),
-                     name = device.DeviceName] {
+        road_.After([this, alive = std::weak_ptr<int>(alive_), dev, generation,
+                     section = device.IniBlockName(), name = device.DeviceName] {
             if (alive.expired()) return;
             // The set is delivered from before it is freed; where it was
             // freed all the same, the answer went with its device.

@@ -66,8 +66,9 @@ void WaitGate::releaseHeld() {
     const bool keptBack = heldKeptBack();
     while (n < deferred_.size()) {
         const std::size_t by = deferred_[n].heldBy;
-        const bool running = by == 0 || keptBack ||
-                             std::any_of(waits_.begin(), waits_.end(), [by](const Entry& e) { return e.id == by; });
+        const bool running =
+            by == 0 || keptBack ||
+            std::any_of(waits_.begin(), waits_.end(), [by](const Entry& e) { return e.id == by; });
         if (running) break;
         ++n;
     }
@@ -230,8 +231,8 @@ void WaitGate::deliverHeld() {
     // stream of values cannot hold the set's rebuild off for ever.
     constexpr int kRounds = 8;
     for (int round = 0; round < kRounds && !waiting(); ++round) {
-        const auto last =
-            std::find_if(posted_.rbegin(), posted_.rend(), [](const auto& p) { return p.second.heldBy != 0; });
+        const auto last = std::find_if(posted_.rbegin(), posted_.rend(),
+                                       [](const auto& p) { return p.second.heldBy != 0; });
         if (last == posted_.rend()) return;
         const std::size_t lastId = last->first;
         std::vector<std::size_t> ids;

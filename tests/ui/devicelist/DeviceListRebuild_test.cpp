@@ -611,7 +611,8 @@ TEST_F(DeviceListRebuildTest, ARefreshQueuedBehindASuspendBuildsNothingBeforeThe
         settle();
         EXPECT_EQ(power.state(), PowerBroadcast::State::Suspended);
         EXPECT_EQ(host.shown.size(), stepFails ? 1u : 0u);
-        EXPECT_EQ(d->Generation(), atSuspend + (stepFails ? 0 : 1)) << "the set was built again before the sleep";
+        EXPECT_EQ(d->Generation(), atSuspend + (stepFails ? 0 : 1))
+            << "the set was built again before the sleep";
         if (!stepFails) {
             EXPECT_EQ(d->LstDevices.Count(), 0);
             EXPECT_TRUE(w.LstViewDevices().empty());

@@ -189,7 +189,8 @@ class ValueStationTest : public ::testing::Test {
         (void)QTest::qWaitFor([&] { return keyAllowed(); }, 1000);
         press(kKeyB);
         ASSERT_TRUE(QTest::qWaitFor([&] { return settled(2); }, 10000)) << Gauge(2).GetErrorTxt();
-        ASSERT_EQ(office->cellsWritten(), (std::vector<std::string>{"Tabelle1 R5C2=11.5", "Tabelle1 R5C3=7.5"}));
+        ASSERT_EQ(office->cellsWritten(),
+                  (std::vector<std::string>{"Tabelle1 R5C2=11.5", "Tabelle1 R5C3=7.5"}));
     }
     void refresh() { list->findChild<QAction*>(QStringLiteral("MItAktualisieren"))->trigger(); }
 
@@ -399,7 +400,8 @@ TEST_P(RefreshBehindAValueTest, WhatCameAfterTheRefreshLeavesBeforeTheSetIsRebui
         << testing::PrintToString(office->cellsWritten());
     QTest::qWait(300);
     const std::vector<std::string> all = office->cellsWritten();
-    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()), c.written);
+    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()),
+              c.written);
     EXPECT_EQ(Gauge(1).GetErrorTxt().find("Excel"), std::string::npos) << Gauge(1).GetErrorTxt();
     EXPECT_EQ(Gauge(2).GetErrorTxt().find("Excel"), std::string::npos) << Gauge(2).GetErrorTxt();
     program->window.lifecycle().endSession();
@@ -412,7 +414,9 @@ const RefreshCase kRefreshCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, RefreshBehindAValueTest, ::testing::ValuesIn(kRefreshCases),
-                         [](const ::testing::TestParamInfo<RefreshCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<RefreshCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A gauge whose value the spreadsheet did not take stays on the main
 // window's display (its failure, a red lamp) while other gauges deliver,
@@ -494,7 +498,8 @@ TEST_P(SkipEndsTheCycleTest, TheEndOfTheMeasurementIsTold) {
     while (&program->engine->Data().LstDevices.At(a) != &Gauge(1)) ++a;
     const tPnlViewDevice* row = list->RowOfDevice(a);
     ASSERT_NE(row, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return row->LblState->text() == QStringLiteral("~Messung abgeschlossen"); }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return row->LblState->text() == QStringLiteral("~Messung abgeschlossen"); }, 2000))
         << row->LblState->text().toStdString();
     program->window.lifecycle().endSession();
 }
@@ -523,7 +528,8 @@ TEST_F(ValueStationTest, AFailureOnDisplayGoesWithItsDeviceSet) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.LedMw->color() == red && settled(0); }, 10000));
 
     refresh();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->Rebuild().running() && !WaitGate::main().waiting(); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !list->Rebuild().running() && !WaitGate::main().waiting(); }, 10000));
     ASSERT_TRUE(program->openAndQuiet(Gauge(1)));
     ASSERT_TRUE(program->openAndQuiet(Gauge(2)));
     (void)QTest::qWaitFor([&] { return keyAllowed(); }, 1000);
