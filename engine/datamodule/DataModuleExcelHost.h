@@ -19,6 +19,7 @@ class tDataModuleExcelHost final : public tExcelOutputHost {
     bool QuorixHasFocus() const override;
     void SetGeneralErrorTxt(std::string text) override;
     void ShowMessage(const std::string& text) override;
+    void CycleEnded(int devIdx) override;
 
   private:
     TD& d_;

@@ -62,6 +62,7 @@ tExcelSettings tDataModuleExcelHost::ExcelSettings() const {
     s.StrXlsConnectError = d_.Texts.StrXlsConnectError;
     s.StrXlsNoTable = d_.Texts.StrXlsNoTable;
     s.StrXlsNoTemplate = d_.Texts.StrXlsNoTemplate;
+    s.StrNotDeliveredRebuilt = d_.Texts.StrNotDeliveredRebuilt;
     s.Generation = d_.Generation();
     return s;
 }
@@ -72,6 +73,10 @@ bool tDataModuleExcelHost::QuorixHasFocus() const {
 
 void tDataModuleExcelHost::SetGeneralErrorTxt(std::string text) {
     d_.ErrorTxt = std::move(text);
+}
+
+void tDataModuleExcelHost::CycleEnded(int devIdx) {
+    d_.ReportCycleEnded(devIdx);
 }
 
 void tDataModuleExcelHost::ShowMessage(const std::string& text) {
@@ -175,6 +180,18 @@ bool TD::KeyboardAnforderung(std::uint16_t virtualKey) {
 
 int TD::SendNewMw(int deviceIndex) {
     return dispatch_->SendNewMw(deviceIndex);
+}
+
+int TD::SkipValue(int deviceIndex) {
+    return dispatch_->Skip(deviceIndex);
+}
+
+void TD::SetCycleEndedHandler(std::function<void(int)> handler) {
+    dispatch_->SetCycleEnded(std::move(handler));
+}
+
+void TD::ReportCycleEnded(int deviceIndex) {
+    dispatch_->CycleEnded(deviceIndex);
 }
 
 void TD::ClearLastMw(int deviceIndex) {

@@ -367,7 +367,13 @@ class TD final : public tDeviceContext {
     bool KeyboardAnforderung(std::uint16_t virtualKey);
     // Delivers the device's current value to its target (kMw* results).
     int SendNewMw(int deviceIndex);
+    // Skips the device's next target position (the row's skip button).
+    int SkipValue(int deviceIndex);
     void ClearLastMw(int deviceIndex);
+    // Told when a skip, or work the spreadsheet output ran later, ended a
+    // device's measuring cycle (a value's own caller handles that itself).
+    void SetCycleEndedHandler(std::function<void(int deviceIndex)> handler);
+    void ReportCycleEnded(int deviceIndex);
     // Takes the last spreadsheet values of the last trigger back.
     void DelLastExcelMw();
     // Keyboard order of the gauges typed in a fixed order.

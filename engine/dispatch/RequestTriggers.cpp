@@ -146,7 +146,7 @@ void tRequestTriggers::switchTriggers(const std::string& switchId, int switchCyc
         if (!open || gauge.AktAction.load() != daNone) continue;
         if (singleActions(gauge, [&](int fn) { return bySwitch(gauge, fn); })) result = true;
         if (bySwitch(gauge, dfSkip)) {
-            skip(gauge, i);
+            skip(i);
             result = false;
         }
     }
@@ -198,7 +198,7 @@ bool tRequestTriggers::KeyboardAnforderung(std::uint16_t taste) {
             result = true;
         }
         if (byKey(gauge, dfSkip)) {
-            skip(gauge, i);
+            skip(i);
             result = false;
         }
     }
@@ -209,11 +209,10 @@ bool tRequestTriggers::takesRequest(const tDevice& gauge) const {
     return IdleOrContinuous(gauge.AktAction.load()) || gauge.AbbruchAllowed(env_.Context);
 }
 
-void tRequestTriggers::skip(tDevice& gauge, int index) {
+void tRequestTriggers::skip(int index) {
     // A skipped value is delivered empty: the target gets an empty value
     // in its place.
-    gauge.ActMesswertStr.clear();
-    dispatch_.SendNewMw(index);
+    dispatch_.Skip(index);
 }
 
 void tRequestTriggers::request(tDevice& gauge, int index, bool& excelListCleared, bool logKey) {

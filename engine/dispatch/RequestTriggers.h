@@ -68,7 +68,7 @@ class tRequestTriggers {
     // The gauge takes a new request: it is idle or requests continuously,
     // or it may abort the request it runs.
     bool takesRequest(const tDevice& gauge) const;
-    void skip(tDevice& gauge, int index);
+    void skip(int index);
     void request(tDevice& gauge, int index, bool& excelListCleared, bool logKey);
     void toggleTimer(tDevice& gauge, int index, const char* source);
     bool singleActions(tDevice& gauge, const std::function<bool(int fn)>& bound);

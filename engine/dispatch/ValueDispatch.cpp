@@ -70,6 +70,14 @@ int tValueDispatch::SendNewMw(int deviceIndex) {
     return result;
 }
 
+int tValueDispatch::Skip(int deviceIndex) {
+    if (deviceIndex < 0 || deviceIndex >= devices_.Count()) return kMwDelivered;
+    devices_.At(deviceIndex).ActMesswertStr.clear();
+    const int result = SendNewMw(deviceIndex);
+    if (result == kMwCycleEnded) CycleEnded(deviceIndex);
+    return result;
+}
+
 void tValueDispatch::ClearLastMw(int deviceIndex) {
     if (deviceIndex < 0 || deviceIndex >= devices_.Count()) return;
     devices_.At(deviceIndex).LstAntworten.RemoveOldest();

@@ -7,6 +7,7 @@
 // last spreadsheet value can be taken back, the count of additional items,
 // the name of a switch. Main thread only.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,17 @@ class tValueDispatch {
 
     // Delivers the current value (ActMesswertStr) of a device to its target.
     int SendNewMw(int deviceIndex);
+    // Skips the device's next target position (an empty value is delivered).
+    // A skip that ends the spreadsheet measuring cycle is reported as
+    // `CycleEnded`, as the value that ends it is by its caller.
+    int Skip(int deviceIndex);
+    // Told when a skip, or work the spreadsheet ran after the call that
+    // asked for it had returned, ended a device's measuring cycle: the
+    // operator gets what the value that ends a cycle gives.
+    void SetCycleEnded(std::function<void(int deviceIndex)> handler) { cycleEnded_ = std::move(handler); }
+    void CycleEnded(int deviceIndex) const {
+        if (cycleEnded_) cycleEnded_(deviceIndex);
+    }
 
     // Drops the oldest queued answer of a device; an index out of range does
     // nothing.
@@ -68,6 +80,7 @@ class tValueDispatch {
     const tCommandLineFlags& flags_;
     tValueTargets& targets_;
     std::vector<int> lastExcelDevices_;
+    std::function<void(int)> cycleEnded_;
 };
 
 // Starts the measuring cycle of a device again: the book id moves to the

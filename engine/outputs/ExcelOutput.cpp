@@ -109,17 +109,35 @@ bool tExcelOutput::QueuedBehindRoad(int devIdx, const char* what, std::function<
     // works with: this one waits for it and keeps its place in the queue.
     Log(devIdx, std::string(what) + " queued: another call waits for the spreadsheet");
     const std::uint64_t generation = host_.ExcelSettings().Generation;
-    road_->After(
-        [this, alive = std::weak_ptr<int>(alive_), generation, what, devIdx, work = std::move(work)] {
-            if (alive.expired()) return;
-            // Device numbers name the devices of the set they were given for.
-            if (host_.ExcelSettings().Generation != generation) {
-                Log(devIdx, std::string(what) + " dropped: the device set was built again meanwhile");
-                return;
-            }
-            work(devices_);
-        });
+    // The device's station section names the same gauge in a set built again.
+    const std::string section =
+        devIdx >= 0 && devIdx < devices_.Count() ? devices_.At(devIdx).IniBlockName() : std::string();
+    road_->After([this, alive = std::weak_ptr<int>(alive_), generation, what, devIdx, section,
+                  work = std::move(work)] {
+        if (alive.expired()) return;
+        // Device numbers name the devices of the set they were given for:
+        // in another set the work is refused where the operator sees it.
+        if (host_.ExcelSettings().Generation != generation) {
+            RefuseForRebuiltSet(devIdx, section, what);
+            return;
+        }
+        work(devices_);
+    });
     return true;
+}
+
+void tExcelOutput::RefuseForRebuiltSet(int devIdx, const std::string& section, const char* what) {
+    FrmDiag().AddLog((devIdx >= 0 ? std::to_string(devIdx) + ": " : std::string()) + what +
+                     " not done: the device set was built again before it could run");
+    if (section.empty()) return;
+    settings_ = host_.ExcelSettings();
+    for (int i = 0; i < devices_.Count(); ++i) {
+        tDevice& device = devices_.At(i);
+        if (device.IniBlockName() == section) {
+            PostDeviceError(device, i, settings_.StrNotDeliveredRebuilt);
+            return;
+        }
+    }
 }
 
 void tExcelOutput::Log(int devIdx, const std::string& text) const {
@@ -474,7 +492,10 @@ int tExcelOutput::SendMwToExcel(tDevice& device, int devIdx) {
 
 int tExcelOutput::SendValue(tDevice& device, int devIdx, const Value& value) {
     if (QueuedBehindRoad(devIdx, "SendMwTo", [this, devIdx, value](tDeviceSet& set) {
-            if (devIdx < set.Count()) SendValue(set.At(devIdx), devIdx, value);
+            if (devIdx >= set.Count()) return;
+            // Whoever asked has returned long since: a cycle this work
+            // ends is told through the host.
+            if (SendValue(set.At(devIdx), devIdx, value) == kXlsCycleEnded) host_.CycleEnded(devIdx);
         }))
         return kXlsQueued;
     const tSpreadsheetRoad::Scope road(*road_);

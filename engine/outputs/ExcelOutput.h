@@ -109,6 +109,9 @@ struct tExcelSettings : tAdditionalItems {
     std::string StrXlsConnectError = SourceLanguageTexts().StrXlsConnectError;
     std::string StrXlsNoTable = SourceLanguageTexts().StrXlsNoTable;
     std::string StrXlsNoTemplate = SourceLanguageTexts().StrXlsNoTemplate;
+    // Work that waited behind another call and whose device set was built
+    // again before it could run.
+    std::string StrNotDeliveredRebuilt = SourceLanguageTexts().StrNotDeliveredRebuilt;
 
     // Stamped on every posted message.
     std::uint64_t Generation = 0;
@@ -127,6 +130,10 @@ class tExcelOutputHost {
     virtual void SetGeneralErrorTxt(std::string text) = 0;
     // A message box for the operator.
     virtual void ShowMessage(const std::string& text) = 0;
+    // Work that waited behind another call (a skip, a value) ended the
+    // device's measuring cycle once it ran: its caller has long returned
+    // with kXlsQueued, so the host tells the operator instead.
+    virtual void CycleEnded(int /*devIdx*/) {}
 };
 
 class tExcelOutput {
@@ -221,6 +228,9 @@ class tExcelOutput {
     // True when another call holds the road: `work` (which names devices
     // of the set as it is now) then runs after it, unless the set changed.
     bool QueuedBehindRoad(int devIdx, const char* what, std::function<void(tDeviceSet&)> work);
+    // Queued work whose set was built again before it ran: logged, and the
+    // row of the gauge of the same station section says it was not done.
+    void RefuseForRebuiltSet(int devIdx, const std::string& section, const char* what);
 
     // Writes the device's value (and its additional items) into the sheet
     // of its cycle and moves its walk on.

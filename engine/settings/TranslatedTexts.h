@@ -33,6 +33,9 @@ struct tTranslatedTexts {
     std::string StrKeybdOwnWindow, StrKeybdFailed;
     // A value the emulated box passed to no one.
     std::string StrErrBox;
+    // A value or skip that waited behind another spreadsheet call and whose
+    // device set was built again before it could run.
+    std::string StrNotDeliveredRebuilt;
     // The refusals of the spreadsheet host and of the office by their kind;
     // "%1", "%2" stand for the failure's details. Empty for Other (the
     // application's own words, shown as they are).

@@ -36,8 +36,7 @@ void DeviceActions::FunctionButton(QPushButton& button) {
         dev.NextAction = dev.LastMaxMinAction;
     } else if (tag == kTagSkip) {
         // An empty value skips the target position.
-        dev.ActMesswertStr.clear();
-        D().SendNewMw(r->LstDeviceIndex);
+        D().SkipValue(r->LstDeviceIndex);
     } else {
         dev.NextAction = static_cast<tDeviceAction>(tag);
     }

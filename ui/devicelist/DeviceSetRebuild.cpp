@@ -28,10 +28,16 @@ void DeviceSetRebuild::run(Parts parts) {
     const auto call = [](const std::function<void()>& f) {
         if (f) f();
     };
-    if (suspended_) {
+    const auto droppedWhileSuspended = [this] {
+        if (!suspended_) return false;
         if (steps_.log) steps_.log("Rebuild dropped: the machine is suspended, the resume builds the set");
-        return;
-    }
+        return true;
+    };
+    if (droppedWhileSuspended()) return;
+    // Values measured before the rebuild (held behind a spreadsheet wait)
+    // leave now, while their devices exist; the set's clear would free them.
+    gate_.deliverHeld();
+    if (droppedWhileSuspended()) return;
     const Busy busy(*this);
     // The watch stays off until the new set has started: a cable pulled
     // while the set is built or started waits for the next tick after.
@@ -63,7 +69,7 @@ DeviceSetRebuild::Hold::Hold(DeviceSetRebuild& owner, bool dialog)
             dialog ? owner.steps_.closeHolders : std::function<void()>{}) {}
 
 DeviceSetRebuild::Busy::Busy(DeviceSetRebuild& owner)
-    : owner_(&owner), wait_(owner.gate_, kRebuilding, WaitGate::Holds::DeviceSet) {
+    : owner_(&owner), wait_(owner.gate_, kRebuilding, WaitGate::Holds::DeviceSet, {}, true) {
     ++owner_->running_;
 }
 

@@ -88,6 +88,8 @@ class DeviceSetRebuild {
 
     // Rebuilds now, or queues one rebuild (those asked for meanwhile count
     // once) to run after the running wait or once the held device is free.
+    // Values held behind a spreadsheet wait are delivered before the set is
+    // cleared.
     Admission rebuild(Parts parts);
     Admission rebuild();
     // Runs `fn` now, after the wait when deferred, or not at all (the
@@ -112,6 +114,8 @@ class DeviceSetRebuild {
 
     // While it lives the set is being cleared or built outside a rebuild
     // (suspend, shut-down, start-up): the others wait as for a rebuild.
+    // Values held behind a spreadsheet wait stay queued until it has ended;
+    // they name devices that are being freed or are not there yet.
     class Busy {
       public:
         explicit Busy(DeviceSetRebuild& owner);

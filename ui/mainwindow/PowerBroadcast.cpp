@@ -69,11 +69,15 @@ void PowerBroadcast::suspendSteps(PowerEvent event) {
     diag_.Add("2:" + std::string(PowerEventName(event)));
     SuspendRunning = true;
     state_ = State::Suspending;
+    DeviceListWindow* big = host_.powerDeviceList();
+    DeviceListWindow& list = big ? *big : NoDeviceListWindow();
+    // From here to the resume nothing builds the set again, whatever step
+    // fails below: a rebuild queued behind the suspend would start devices
+    // just before the machine sleeps, and the resume builds the set anyway.
+    list.Suspended();
     try {
         StartupEngine* engine = host_.powerEngine();
         StartupEngine& d = engine ? *engine : NoStartupEngine();
-        DeviceListWindow* big = host_.powerDeviceList();
-        DeviceListWindow& list = big ? *big : NoDeviceListWindow();
         MainWindowEngine* values = d.ForMainWindow();
 
         diag_.AddLog("E1 SuspendRunning TRUE");
@@ -88,12 +92,13 @@ void PowerBroadcast::suspendSteps(PowerEvent event) {
         if (d.ZorvFxHookOk()) d.UnInstallZorvHook();
         diag_.Add("E4");
         diag_.Add("ANTS1: " + std::to_string(d.AntDeviceCount()));
+        // Values measured before the suspend leave while their devices exist.
+        WaitGate::main().deliverHeld();
         list.ClearDevices(true);
         diag_.Add("E5");
         d.FreeAllAntUsbSticks();
         diag_.Add("E6");
         d.FreeAllFM2Transceivers();
-        list.Suspended();
     } catch (...) {
         const std::string what = FailureText(std::current_exception());
         diag_.AddLog("Exception WMPowerBroadcast: " + what);

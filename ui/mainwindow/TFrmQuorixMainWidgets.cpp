@@ -66,7 +66,11 @@ void TFrmQuorixMain::formCreate(const CommandLineSwitches& switches, const DataF
     lifecycle_.create(switches, paths, ask);
     // Every road of the engine to the spreadsheet (values, skips, step back,
     // barcode) passes the window's, beside its wait gate.
-    if (MainWindowEngine* d = peers_.engine()) d->SetSpreadsheetRoad(&values_.spreadsheetRoad());
+    if (MainWindowEngine* d = peers_.engine()) {
+        d->SetSpreadsheetRoad(&values_.spreadsheetRoad());
+        // A skip's end of the measuring cycle is told as a value's.
+        d->SetCycleEndedHandler([this](int device) { values_.cycleEnded(device); });
+    }
     if (lifecycle_.OnlyInit) {
         // Switch I: only the "INIT" mark shows until the program ends.
         TimerFirstMessage.stop();

@@ -25,6 +25,10 @@ constexpr int kErrMeasureEnd = 101;
 // A value the keyboard or a box did not take: the row shows the device's
 // error text (those targets post no error of their own).
 constexpr int kErrValueNotTaken = 111;
+// A value held behind a spreadsheet wait that could not leave before its
+// device set was built again. Language block: _
+constexpr const char* kNotDeliveredRebuilt =
+    "~Nicht übertragen: die Geräteliste wurde inzwischen neu aufgebaut";
 
 QColor ledColor(tLedState state) {
     return QColor::fromRgb(LedColorToRgb(LedStateColor[state]));
@@ -66,7 +70,10 @@ ValueMessages::ValueMessages(ValueWindow& window, Widgets widgets, MainWindowPee
       diag_(diag) {}
 
 ValueMessages::~ValueMessages() {
-    if (MainWindowEngine* d = peers_.engine()) d->SetSpreadsheetRoad(nullptr);
+    if (MainWindowEngine* d = peers_.engine()) {
+        d->SetSpreadsheetRoad(nullptr);
+        d->SetCycleEndedHandler(nullptr);
+    }
     if (spreadsheetWait_) {
         spreadsheetWait_->setOnWaiting(nullptr);
     }
@@ -91,10 +98,17 @@ void ValueMessages::arrived(int dev, bool held) {
         // waits behind it (its answer stays queued) and keeps its place
         // among the values and actions that came meanwhile.
         const std::uint64_t generation = lifecycle_.dispatchState().generation;
+        const tDevice& device = d->Devices().At(dev);
         ++held_;
-        road_.After([this, alive = std::weak_ptr<int>(alive_), dev, generation] {
-            // A rebuilt set has dropped the answer with its device.
-            if (alive.expired() || lifecycle_.dispatchState().generation != generation) return;
+        road_.After([this, alive = std::weak_ptr<int>(alive_), dev, generation,
+                     section = device.IniBlockName(), name = device.DeviceName] {
+            if (alive.expired()) return;
+            // The set is delivered from before it is freed; where it was
+            // freed all the same, the answer went with its device.
+            if (lifecycle_.dispatchState().generation != generation) {
+                notDeliveredBeforeRebuild(section, name);
+                return;
+            }
             arrived(dev, true);
         });
         return;
@@ -219,6 +233,12 @@ void ValueMessages::afterDelivery(int dev, tDevice& device, int result) {
     }
 }
 
+void ValueMessages::cycleEnded(int dev) {
+    MainWindowEngine* d = peers_.engine();
+    if (!d || dev < 0 || dev >= d->Devices().Count()) return;
+    cycleFinished(dev, d->Devices().At(dev));
+}
+
 void ValueMessages::cycleFinished(int dev, tDevice& device) {
     peers_.deviceList().TimerDeactivate(dev);
     device.SetErrorTxt(window_.measureEndText());
@@ -230,7 +250,33 @@ void ValueMessages::cycleFinished(int dev, tDevice& device) {
     if (sounds.onCycleEnd) sounds_.playCycleEnd(sounds.cycleEndWav);
 }
 
+void ValueMessages::notDeliveredBeforeRebuild(const std::string& section, const std::string& name) {
+    diag_.AddLog("Value of " + (name.empty() ? section : name) +
+                 " not delivered: the device set was built again before it could be written");
+    MainWindowEngine* d = peers_.engine();
+    if (!d) return;
+    // The gauge's row in the new set: the one of its station section.
+    for (int i = 0; i < d->Devices().Count(); ++i) {
+        tDevice& device = d->Devices().At(i);
+        if (device.IniBlockName() != section) continue;
+        device.SetErrorTxt(peers_.translator().Translate(kNotDeliveredRebuilt, "_"));
+        peers_.deviceList().RefreshErrorMsg(i, kErrValueNotTaken);
+        holdFailedDelivery(i);
+        return;
+    }
+}
+
+void ValueMessages::forgetFailuresOfAnOldSet() {
+    // Device numbers name the devices of one set: a rebuilt set (a refresh,
+    // a load, a delete, the resume) may give them to other devices.
+    const std::uint64_t generation = lifecycle_.dispatchState().generation;
+    if (generation == failedGeneration_) return;
+    failedGeneration_ = generation;
+    failedDeliveries_.clear();
+}
+
 void ValueMessages::holdFailedDelivery(int dev) {
+    forgetFailuresOfAnOldSet();
     std::erase(failedDeliveries_, dev);
     failedDeliveries_.push_back(dev);
     showFailedDelivery(dev);
@@ -252,6 +298,7 @@ void ValueMessages::showFailedDelivery(int dev) {
 }
 
 void ValueMessages::clearFailedDelivery(int dev) {
+    forgetFailuresOfAnOldSet();
     const bool was = std::erase(failedDeliveries_, dev) > 0;
     if (!failedDeliveries_.empty()) {
         // Another gauge's value is still not delivered: it stays on display
@@ -281,6 +328,7 @@ void ValueMessages::showMainValue(const tDevice& device) {
     w_.value.setText(QString::fromStdString(device.ActMesswertStr) + QLatin1Char(' '));
     w_.device.setText(name);
     // A value not yet delivered does not end a failure on display.
+    forgetFailuresOfAnOldSet();
     if (device.ActMesswertStr != "no data" && failedDeliveries_.empty()) w_.lamp.setColor(kGreen);
     w_.lamp.setActive(true);
     w_.value.repaint();
@@ -316,6 +364,7 @@ void ValueMessages::ledState(const WindowMessage& m) {
     w_.lamp.show();
     // The lamp's return to lime (and a new request's yellow) leaves a failed
     // delivery on display; the row has its own lamp.
+    forgetFailuresOfAnOldSet();
     if (!failedDeliveries_.empty()) return;
     w_.lamp.setColor(ledColor(led));
     w_.lamp.setActive(true);

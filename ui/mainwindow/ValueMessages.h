@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +63,9 @@ class ValueMessages {
     void error(const WindowMessage& m);
     // WM_LEDSTATE.
     void ledState(const WindowMessage& m);
+    // A skip, or spreadsheet work that ran after its caller had returned,
+    // ended the device's measuring cycle: the same as a value that ends it.
+    void cycleEnded(int dev);
 
     // The road the engine's spreadsheet work takes. While work on it waits
     // for the spreadsheet, the values that arrive for a target that waits
@@ -113,6 +117,12 @@ class ValueMessages {
     // the operator looks here while working in the target application.
     void holdFailedDelivery(int device);
     void clearFailedDelivery(int device);
+    // The failures held belong to the set of their device numbers: once the
+    // set has been built again they are forgotten.
+    void forgetFailuresOfAnOldSet();
+    // A held value whose device set was built again before it could leave:
+    // said in the log and on the row of the gauge of that station section.
+    void notDeliveredBeforeRebuild(const std::string& section, const std::string& name);
     void showFailedDelivery(int device);
     void showSpreadsheetWaiting(bool waiting);
 
@@ -123,8 +133,10 @@ class ValueMessages {
     MessagePoster& poster_;
     SignalPlayer& sounds_;
     DiagLog& diag_;
-    // The devices whose last value was not delivered, the latest last.
+    // The devices whose last value was not delivered, the latest last, and
+    // the generation of the set their numbers name.
     std::vector<int> failedDeliveries_;
+    std::uint64_t failedGeneration_ = 0;
     SpreadsheetWaitPump* spreadsheetWait_ = nullptr;
     Road road_{*this};
     std::size_t held_ = 0;       // values held on the road so far

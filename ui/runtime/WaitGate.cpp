@@ -14,17 +14,31 @@ WaitGate& WaitGate::main() {
     return gate;
 }
 
-WaitGate::Wait::Wait(WaitGate& gate, std::string what, Holds holds, std::function<void()> giveUp)
-    : gate_(gate), id_(gate.enter(std::move(what), holds, std::move(giveUp))) {}
+WaitGate::Wait::Wait(WaitGate& gate, std::string what, Holds holds, std::function<void()> giveUp,
+                     bool takesSetApart)
+    : gate_(gate), id_(gate.enter(std::move(what), holds, std::move(giveUp), takesSetApart)) {}
 
 WaitGate::Wait::~Wait() {
     gate_.leave(id_);
 }
 
-std::size_t WaitGate::enter(std::string what, Holds holds, std::function<void()> giveUp) {
+std::size_t WaitGate::enter(std::string what, Holds holds, std::function<void()> giveUp, bool takesSetApart) {
     const std::size_t id = nextId_++;
-    waits_.push_back({id, std::move(what), holds, std::move(giveUp)});
+    waits_.push_back({id, std::move(what), holds, std::move(giveUp), takesSetApart});
     return id;
+}
+
+void WaitGate::queue(Deferred d) {
+    if (d.seq == 0) d.seq = nextId_++;
+    // In the order first queued: work taken back from the main loop's queue
+    // (see runPosted) is older than what was asked for since.
+    const auto at = std::upper_bound(deferred_.begin(), deferred_.end(), d.seq,
+                                     [](std::size_t seq, const Deferred& e) { return seq < e.seq; });
+    deferred_.insert(at, std::move(d));
+}
+
+bool WaitGate::heldKeptBack() const {
+    return std::any_of(waits_.begin(), waits_.end(), [](const Entry& e) { return e.takesSetApart; });
 }
 
 void WaitGate::leave(std::size_t id) {
@@ -40,7 +54,7 @@ void WaitGate::leave(std::size_t id) {
 }
 
 void WaitGate::hold(const Wait& wait, std::function<void()> fn) {
-    deferred_.push_back({Action::Cycle, std::move(fn), {}, wait.id_});
+    queue({Action::Cycle, std::move(fn), {}, wait.id_});
     // A wait that has ended already holds nothing.
     releaseHeld();
 }
@@ -49,10 +63,12 @@ void WaitGate::releaseHeld() {
     // Only from the front: work queued after an action that waits for the
     // outermost wait stays behind it.
     std::size_t n = 0;
+    const bool keptBack = heldKeptBack();
     while (n < deferred_.size()) {
         const std::size_t by = deferred_[n].heldBy;
         const bool running =
-            by == 0 || std::any_of(waits_.begin(), waits_.end(), [by](const Entry& e) { return e.id == by; });
+            by == 0 || keptBack ||
+            std::any_of(waits_.begin(), waits_.end(), [by](const Entry& e) { return e.id == by; });
         if (running) break;
         ++n;
     }
@@ -118,7 +134,7 @@ WaitGate::Admission WaitGate::ask(Action action, std::function<void()> fn, std::
             const bool queued =
                 !once.empty() && std::any_of(deferred_.begin(), deferred_.end(),
                                              [&](const Deferred& d) { return d.once == once; });
-            if (!queued) deferred_.push_back({action, std::move(fn), std::move(once)});
+            if (!queued) queue({action, std::move(fn), std::move(once)});
             log(std::string("Deferred until the wait has ended: ") + ActionName(action));
             if (action == Action::End) {
                 ending_ = true;
@@ -190,13 +206,42 @@ void WaitGate::runPosted(std::size_t id) {
     if (it == posted_.end()) return;
     Deferred d = std::move(it->second);
     posted_.erase(it);
-    // Held work checks for a wait itself. An action is asked again when it
-    // runs: work run before it may have started a wait of its own meanwhile.
+    // Held work checks for a wait itself, but never runs while the set is
+    // taken apart or built: back into the queue, in its place, until then.
+    // An action is asked again when it runs: work run before it may have
+    // started a wait of its own meanwhile.
     if (d.heldBy != 0) {
+        if (heldKeptBack()) {
+            queue(std::move(d));
+            return;
+        }
         if (d.fn) d.fn();
         return;
     }
     ask(d.action, std::move(d.fn), std::move(d.once));
+}
+
+void WaitGate::deliverHeld() {
+    const auto freesSet = [](const Deferred& d) {
+        return d.heldBy == 0 &&
+               (d.action == Action::Rebuild || d.action == Action::Power || d.action == Action::End);
+    };
+    // Work run here may wait for the spreadsheet again, and values held
+    // meanwhile are queued anew: a few rounds take those too, and a steady
+    // stream of values cannot hold the set's rebuild off for ever.
+    constexpr int kRounds = 8;
+    for (int round = 0; round < kRounds && !waiting(); ++round) {
+        const auto last = std::find_if(posted_.rbegin(), posted_.rend(),
+                                       [](const auto& p) { return p.second.heldBy != 0; });
+        if (last == posted_.rend()) return;
+        const std::size_t lastId = last->first;
+        std::vector<std::size_t> ids;
+        for (const auto& [id, d] : posted_) {
+            if (!freesSet(d)) ids.push_back(id);
+            if (id == lastId) break;
+        }
+        for (std::size_t id : ids) runPosted(id);
+    }
 }
 
 void WaitGate::beforeEnd() {

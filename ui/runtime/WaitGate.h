@@ -103,11 +103,14 @@ class WaitGate {
     // (a dialog rejected, a pending call abandoned); it is called when the
     // program ends, for `Holds::Dialog` also before a rebuild, and for every
     // wait that holds no device of the set before a suspend. `what` names
-    // the wait for the operator and the log.
+    // the wait for the operator and the log. A wait that `takesSetApart`
+    // (the set cleared or built) keeps held work queued until it has ended:
+    // held work names devices of the set, which are being freed or are not
+    // there yet.
     class Wait {
       public:
         Wait(WaitGate& gate, std::string what, Holds holds = Holds::Nothing,
-             std::function<void()> giveUp = {});
+             std::function<void()> giveUp = {}, bool takesSetApart = false);
         ~Wait();
         Wait(const Wait&) = delete;
         Wait& operator=(const Wait&) = delete;
@@ -145,6 +148,14 @@ class WaitGate {
     // nothing queued before it waits any longer. One queue, so a value and an
     // action asked for after it never swap.
     void hold(const Wait& wait, std::function<void()> fn);
+    // The device set is about to be freed (a rebuild, a load, a delete, a
+    // suspend): held work that is free to go runs now, while the devices it
+    // names still exist, together with what was queued before it, in their
+    // order. Actions that free or end the set themselves (a rebuild, a power
+    // event, the end) stay queued, in their order, behind it. Nothing runs
+    // while a wait runs (the set is in use below); held work then goes once
+    // the waits have ended and finds the set changed.
+    void deliverHeld();
     // What `ask` would answer now, without running or queueing anything.
     Admission admit(Action action) const { return Policy(action, waiting(), holds(Holds::Dialog)); }
 
@@ -173,6 +184,7 @@ class WaitGate {
         std::string what;
         Holds holds;
         std::function<void()> giveUp;
+        bool takesSetApart = false;
     };
     struct Deferred {
         Action action;
@@ -180,8 +192,13 @@ class WaitGate {
         std::string once;
         // Held by this wait only (see hold); 0: until every wait has ended.
         std::size_t heldBy = 0;
+        // The order it was first queued in.
+        std::size_t seq = 0;
     };
-    std::size_t enter(std::string what, Holds holds, std::function<void()> giveUp);
+    std::size_t enter(std::string what, Holds holds, std::function<void()> giveUp, bool takesSetApart);
+    void queue(Deferred d);
+    // A wait runs that takes the set apart: held work stays queued.
+    bool heldKeptBack() const;
     void leave(std::size_t id);
     // Gives up the waits that hold what `holds` admits.
     void giveUp(bool (*which)(Holds));

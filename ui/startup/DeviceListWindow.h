@@ -26,8 +26,8 @@ class DeviceListWindow {
     virtual void SetHardwareWatch(bool /*on*/) {}
     // The hardware watch rebuilds the set once more at its next tick.
     virtual void SetDevicesChanged() {}
-    // The suspend's steps have torn the set down: nothing builds it again
-    // until RebuildAfterResume.
+    // The suspend's steps begin to tear the set down: nothing builds it
+    // again until RebuildAfterResume, also when one of the steps fails.
     virtual void Suspended() {}
     // After a resume: builds the set the suspend cleared, and starts it with
     // `start`, the hardware watch held off until it has.

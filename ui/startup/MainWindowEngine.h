@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -74,6 +75,9 @@ class MainWindowEngine {
     // The road the spreadsheet work takes (the window's, beside its wait
     // gate); it must outlive the engine or be taken away first (null).
     virtual void SetSpreadsheetRoad(tSpreadsheetRoad* /*road*/) {}
+    // Told when a skip, or spreadsheet work run after its caller returned,
+    // ended a device's measuring cycle; none: nobody is told.
+    virtual void SetCycleEndedHandler(std::function<void(int device)> /*handler*/) {}
     virtual bool ShowHelp(std::uint32_t /*context*/) { return false; }
     // Incoming inspection: opens the template a scanned code names, from
     // the folder of the templates with their extension.

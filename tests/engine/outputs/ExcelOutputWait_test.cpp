@@ -214,6 +214,51 @@ INSTANTIATE_TEST_SUITE_P(
             "geschrieben"}),
     [](const auto& info) { return std::string(info.param.language); });
 
+// Work that waited behind a value runs for the devices of the set it was
+// asked for: a skip whose set was built again meanwhile is not done, and the
+// row of its gauge (found by its station section) says why. A skip that
+// ends the measuring cycle once it runs is told to whoever tells the
+// operator, since the key's handler has long returned.
+TEST_F(ExcelOutputWaitTest, QueuedWorkIsRefusedVisiblyInAnotherSetAndToldWhenItEndsTheCycle) {
+    shipped.engine.LngName = "English";
+    d->Translate();
+    std::vector<int> cycleEnded;
+    d->SetCycleEndedHandler([&](int dev) { cycleEnded.push_back(dev); });
+    // Gauge 1's cycle ends at its second cell, which its skip takes.
+    devices.At(1).MwXlsZielCycle[0].EndRowCol = 6;
+    ASSERT_EQ(Send(1, "3.5"), kXlsDelivered);
+
+    struct Case {
+        const char* name;
+        int skipped;
+        bool setRebuilt;
+    };
+    for (const Case& c : {Case{"set built again", 0, true}, Case{"cycle ended", 1, false}}) {
+        SCOPED_TRACE(c.name);
+        poster.clear();
+        office->stall(true);
+        int queued = -1;
+        wait.event = [&] {
+            queued = Send(c.skipped, "");
+            if (c.setRebuilt) d->ClearDevices();
+            office->stall(false);
+        };
+        const CellPos walkBefore = XlsWalkCell(devices.At(c.skipped));
+        ASSERT_EQ(Send(0, "1.25"), kXlsDelivered) << devices.At(0).GetErrorTxt();
+        EXPECT_EQ(queued, kXlsQueued);
+        if (c.setRebuilt) {
+            EXPECT_EQ(XlsWalkCell(devices.At(0)), (CellPos{walkBefore.row + 1, 2}))
+                << "the skip ran in another set";
+            EXPECT_EQ(devices.At(0).GetErrorTxt(), "Not delivered: the device list was rebuilt meanwhile");
+            EXPECT_TRUE(ErrorPostedFor(0));
+            EXPECT_TRUE(cycleEnded.empty());
+        } else {
+            EXPECT_FALSE(ErrorPostedFor(1)) << devices.At(1).GetErrorTxt();
+            EXPECT_EQ(cycleEnded, std::vector<int>{1});
+        }
+    }
+}
+
 // A spreadsheet that does not answer within the bound: the row says what
 // failed and why in the operator's language, in each shipped language.
 TEST_F(ExcelOutputWaitTest, ASpreadsheetThatDoesNotAnswerIsSaidInTheOperatorsLanguage) {

@@ -10,7 +10,9 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -121,9 +123,20 @@ class DeviceListPowerHost final : public PowerHost {
     explicit DeviceListPowerHost(DeviceListWindow& list) : list_(list) {}
     StartupEngine* powerEngine() override { return nullptr; }
     DeviceListWindow* powerDeviceList() override { return &list_; }
-    void BtnRf(bool) override {}
+    void BtnRf(bool) override {
+        if (atRadioButton) atRadioButton();
+        // A step of the suspend fails.
+        if (radioButtonFails) throw std::runtime_error("radio button gone");
+    }
     void BtnTimer(bool) override {}
-    void showPowerException(const std::string& what) override { ADD_FAILURE() << what; }
+    void showPowerException(const std::string& what) override {
+        if (!radioButtonFails) ADD_FAILURE() << what;
+        shown.push_back(what);
+    }
+
+    bool radioButtonFails = false;
+    std::function<void()> atRadioButton;
+    std::vector<std::string> shown;
 
   private:
     DeviceListWindow& list_;

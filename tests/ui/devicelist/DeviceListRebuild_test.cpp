@@ -589,25 +589,38 @@ INSTANTIATE_TEST_SUITE_P(Waits, WaitGateTableTest,
 
 // A suspend and a refresh asked for during a rebuild both wait for it; the
 // refresh, queued behind the suspend, builds nothing while the machine
-// sleeps (no set started just before the sleep); the resume builds the set,
-// each device once.
+// sleeps (no set started just before the sleep), also when one of the
+// suspend's steps fails; the resume builds the set, each device once.
 TEST_F(DeviceListRebuildTest, ARefreshQueuedBehindASuspendBuildsNothingBeforeTheResume) {
     makeStation();
-    test::DeviceListPowerHost host(w);
-    PowerBroadcast power(host, FrmDiag());
-    whileBuilding([&] {
-        power.WMPowerBroadcast(PowerEvent::Suspend);
+    for (const bool stepFails : {false, true}) {
+        SCOPED_TRACE(stepFails ? "a step fails" : "every step works");
+        test::DeviceListPowerHost host(w);
+        host.radioButtonFails = stepFails;
+        // The set the suspend's steps found; a failed step leaves it standing.
+        std::uint64_t atSuspend = 0;
+        host.atRadioButton = [&] { atSuspend = d->Generation(); };
+        PowerBroadcast power(host, FrmDiag());
+        ranInside = false;
+        whileBuilding([&] {
+            power.WMPowerBroadcast(PowerEvent::Suspend);
+            trigger("MItAktualisieren");
+        });
         trigger("MItAktualisieren");
-    });
-    trigger("MItAktualisieren");
-    ASSERT_TRUE(ranInside);
-    settle();
-    EXPECT_EQ(power.state(), PowerBroadcast::State::Suspended);
-    EXPECT_EQ(d->LstDevices.Count(), 0) << "the set was built again before the sleep";
-    EXPECT_TRUE(w.LstViewDevices().empty());
-    power.WMPowerBroadcast(PowerEvent::ResumeSuspend);
-    settle();
-    expectWholeSet();
+        ASSERT_TRUE(ranInside);
+        settle();
+        EXPECT_EQ(power.state(), PowerBroadcast::State::Suspended);
+        EXPECT_EQ(host.shown.size(), stepFails ? 1u : 0u);
+        EXPECT_EQ(d->Generation(), atSuspend + (stepFails ? 0 : 1))
+            << "the set was built again before the sleep";
+        if (!stepFails) {
+            EXPECT_EQ(d->LstDevices.Count(), 0);
+            EXPECT_TRUE(w.LstViewDevices().empty());
+        }
+        power.WMPowerBroadcast(PowerEvent::ResumeSuspend);
+        settle();
+        expectWholeSet();
+    }
 }
 
 // A suspend while a question waits for the operator (who is not there: the

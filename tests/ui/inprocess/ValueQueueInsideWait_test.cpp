@@ -126,9 +126,9 @@ class ValueStationTest : public ::testing::Test {
         return env;
     }
 
-    // A at COM1 and B at COM2 write down their columns of one workbook; B
-    // types its values instead when `bTypes`.
-    void SetUpStation(bool bTypes) {
+    // A at COM1 and B at COM2 write down their columns of one workbook, from
+    // row 5 to `lastRow`; B types its values instead when `bTypes`.
+    void SetUpStation(bool bTypes, int lastRow = 9) {
         test::PtyStation::saveStation(Env(nullptr), [&](TD& d) {
             d.GetDevices(true, false, false, false, false, false, false);
             ASSERT_EQ(d.LstDevices.Count(), 2);
@@ -147,7 +147,7 @@ class ValueStationTest : public ::testing::Test {
                 g.MwXlsZielZusatzColRowSlct = false;
                 g.MwXlsZielCycleCnt = 1;
                 const int column = a ? 2 : 3;
-                g.MwXlsZielCycle[0] = rMwXlsZielCycle{"Tabelle1", column, 5, 9, column, zsEnd};
+                g.MwXlsZielCycle[0] = rMwXlsZielCycle{"Tabelle1", column, 5, lastRow, column, zsEnd};
                 g.MwXlsZielActCycle = 0;
                 g.MwXlsZielActColRow = column;
                 g.MwXlsZielActRowCol = 5;
@@ -179,6 +179,20 @@ class ValueStationTest : public ::testing::Test {
     void armed(std::function<bool()> when, std::function<void()> inside) {
         test::RunOnceWhen(program->window, std::move(when), std::move(inside), std::chrono::milliseconds(5));
     }
+
+    // The first value of each gauge in its cell (row 5): a walk under way.
+    void WriteFirstValues() {
+        ASSERT_TRUE(program->openAndQuiet(Gauge(1)));
+        ASSERT_TRUE(program->openAndQuiet(Gauge(2)));
+        press(kKeyA);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settled(1); }, 10000)) << Gauge(1).GetErrorTxt();
+        (void)QTest::qWaitFor([&] { return keyAllowed(); }, 1000);
+        press(kKeyB);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settled(2); }, 10000)) << Gauge(2).GetErrorTxt();
+        ASSERT_EQ(office->cellsWritten(),
+                  (std::vector<std::string>{"Tabelle1 R5C2=11.5", "Tabelle1 R5C3=7.5"}));
+    }
+    void refresh() { list->findChild<QAction*>(QStringLiteral("MItAktualisieren"))->trigger(); }
 
     bool keyAllowed() const { return systemClock().nowMs() > lastKey + kKeyGapMs; }
     void press(int key) {
@@ -314,6 +328,96 @@ INSTANTIATE_TEST_SUITE_P(Table, ValueQueueInsideWaitTest,
                                     std::get<1>(info.param).name;
                          });
 
+// "Aktualisieren" while gauge A's value waits for a slow office, then gauge
+// B's value or A's skip key: the refresh waits for A's value, and what came
+// after it, already measured, leaves before the set is rebuilt (never inside
+// the rebuild, whose clear frees the devices it names). The walk goes on
+// from there in the rebuilt set.
+struct RefreshCase {
+    const char* name;
+    bool skip;  // A's skip key, else B's value
+    std::vector<std::string> written;
+};
+
+void PrintTo(const RefreshCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RefreshBehindAValueTest : public ValueStationTest, public ::testing::WithParamInterface<RefreshCase> {};
+
+TEST_P(RefreshBehindAValueTest, WhatCameAfterTheRefreshLeavesBeforeTheSetIsRebuilt) {
+    const RefreshCase& c = GetParam();
+    SetUpStation(false);
+    StartProgram();
+    ASSERT_NE(program->engine, nullptr);
+    ASSERT_NE(list, nullptr);
+    WriteFirstValues();
+    const std::size_t before = office->cellsWritten().size();
+    station.sim.setValue(gaugeA, "12.5");
+    station.sim.setValue(gaugeB, "8.5");
+    office->stallNext(FakeSpreadsheetFault::Connect);
+    (void)QTest::qWaitFor([&] { return keyAllowed(); }, 1000);
+    bool arrived = false;
+    bool insideRebuild = true;
+    bool secondSeen = false;
+    armed([&] { return office->stalling() && WaitGate::main().waiting() && keyAllowed(); },
+          [&] {
+              refresh();
+              if (c.skip) {
+                  press(kSkipKeyA);
+                  arrived = true;
+                  return;
+              }
+              press(kKeyB);
+              armed([this] { return !Gauge(2).LstAntworten.Empty(); }, [&] { arrived = true; });
+          });
+    // Once the office has answered A, what came next is stopped at its own
+    // connection: is the set being rebuilt around it?
+    armed([&] { return arrived; },
+          [&] {
+              office->release();
+              office->stallNext(FakeSpreadsheetFault::Connect);
+              armed([&] { return office->stalling(); },
+                    [&] {
+                        secondSeen = true;
+                        insideRebuild = list->Rebuild().running() || program->engine->AllStopped();
+                        office->release();
+                    });
+          });
+    press(kKeyA);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return secondSeen && settled(before + 2) && !list->Rebuild().running(); }, 20000))
+        << testing::PrintToString(office->cellsWritten()) << " seen: " << secondSeen;
+    EXPECT_FALSE(insideRebuild) << "written while the set was taken apart";
+
+    // The rebuilt set: A's walk goes on below what was written.
+    ASSERT_TRUE(program->openAndQuiet(Gauge(1)));
+    ASSERT_TRUE(program->openAndQuiet(Gauge(2)));
+    station.sim.setValue(gaugeA, "13.5");
+    (void)QTest::qWaitFor([&] { return keyAllowed(); }, 1000);
+    press(kKeyA);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(before + 3); }, 10000))
+        << testing::PrintToString(office->cellsWritten());
+    QTest::qWait(300);
+    const std::vector<std::string> all = office->cellsWritten();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()),
+              c.written);
+    EXPECT_EQ(Gauge(1).GetErrorTxt().find("Excel"), std::string::npos) << Gauge(1).GetErrorTxt();
+    EXPECT_EQ(Gauge(2).GetErrorTxt().find("Excel"), std::string::npos) << Gauge(2).GetErrorTxt();
+    program->window.lifecycle().endSession();
+}
+
+const RefreshCase kRefreshCases[] = {
+    {"value_of_another_gauge", false, {"Tabelle1 R6C2=12.5", "Tabelle1 R6C3=8.5", "Tabelle1 R7C2=13.5"}},
+    // The skipped cell stays empty: the next value goes below it.
+    {"skip_key", true, {"Tabelle1 R6C2=12.5", "Tabelle1 R7C2=", "Tabelle1 R8C2=13.5"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, RefreshBehindAValueTest, ::testing::ValuesIn(kRefreshCases),
+                         [](const ::testing::TestParamInfo<RefreshCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // A gauge whose value the spreadsheet did not take stays on the main
 // window's display (its failure, a red lamp) while other gauges deliver,
 // until that gauge delivers again.
@@ -347,6 +451,93 @@ TEST_F(ValueStationTest, AFailedGaugeStaysOnDisplayUntilItDeliversAgain) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return settled(2); }, 10000)) << a.GetErrorTxt();
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.LedMw->color() != red; }, 2000));
     EXPECT_EQ(office->cellsWritten(), (std::vector<std::string>{"Tabelle1 R5C3=7.5", "Tabelle1 R5C2=11.5"}));
+
+    program->window.lifecycle().endSession();
+}
+
+// A skip that lands on the last cell of the measuring cycle ends it as a
+// value there would: the row says the measurement is finished and the main
+// window shows it, whether the skip ran at once or waited behind a value.
+class SkipEndsTheCycleTest : public ValueStationTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SkipEndsTheCycleTest, TheEndOfTheMeasurementIsTold) {
+    const bool queued = GetParam();
+    SetUpStation(false, 7);
+    StartProgram();
+    ASSERT_NE(program->engine, nullptr);
+    ASSERT_NE(list, nullptr);
+    WriteFirstValues();
+    station.sim.setValue(gaugeA, "12.5");
+    bool pressed = false;
+    if (queued) {
+        // The skip key while A's value waits for the office.
+        office->stallNext(FakeSpreadsheetFault::Connect);
+        armed([&] { return office->stalling() && WaitGate::main().waiting() && keyAllowed(); },
+              [&] {
+                  press(kSkipKeyA);
+                  pressed = true;
+                  armed([] { return true; }, [&] { office->release(); });
+              });
+    }
+    (void)QTest::qWaitFor([&] { return keyAllowed(); }, 1000);
+    press(kKeyA);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(3); }, 10000)) << Gauge(1).GetErrorTxt();
+    if (!queued) {
+        (void)QTest::qWaitFor([&] { return keyAllowed(); }, 1000);
+        press(kSkipKeyA);
+        pressed = true;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pressed && settled(4); }, 10000))
+        << testing::PrintToString(office->cellsWritten());
+    const std::vector<std::string> all = office->cellsWritten();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + 2, all.end()),
+              (std::vector<std::string>{"Tabelle1 R6C2=12.5", "Tabelle1 R7C2="}));
+    // No language file: the source text.
+    EXPECT_EQ(Gauge(1).GetErrorTxt(), "~Messung abgeschlossen");
+    int a = 0;
+    while (&program->engine->Data().LstDevices.At(a) != &Gauge(1)) ++a;
+    const tPnlViewDevice* row = list->RowOfDevice(a);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return row->LblState->text() == QStringLiteral("~Messung abgeschlossen"); }, 2000))
+        << row->LblState->text().toStdString();
+    program->window.lifecycle().endSession();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SkipEndsTheCycleTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "queued" : "at_once");
+                         });
+
+// The failures on display name devices by their number in the set; a
+// rebuilt set may give the numbers to other devices. After "Aktualisieren"
+// the next delivered value shows as delivered (no earlier failure keeps the
+// lamp red or names a gauge of the old set).
+TEST_F(ValueStationTest, AFailureOnDisplayGoesWithItsDeviceSet) {
+    SetUpStation(false);
+    StartProgram();
+    ASSERT_NE(program->engine, nullptr);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(program->openAndQuiet(Gauge(1)));
+    ASSERT_TRUE(program->openAndQuiet(Gauge(2)));
+    const QColor red(255, 0, 0);
+    TFrmQuorixMain& w = program->window;
+
+    office->failNext(FakeSpreadsheetFault::Connect);
+    press(kKeyA);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.LedMw->color() == red && settled(0); }, 10000));
+
+    refresh();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !list->Rebuild().running() && !WaitGate::main().waiting(); }, 10000));
+    ASSERT_TRUE(program->openAndQuiet(Gauge(1)));
+    ASSERT_TRUE(program->openAndQuiet(Gauge(2)));
+    (void)QTest::qWaitFor([&] { return keyAllowed(); }, 1000);
+    press(kKeyB);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(1); }, 10000)) << Gauge(2).GetErrorTxt();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.LedMw->color() != red; }, 2000))
+        << "a failure of the set before still on display: " << w.LblDev->text().toStdString();
+    EXPECT_EQ(w.LblDev->text(), QStringLiteral("Gauge B"));
 
     program->window.lifecycle().endSession();
 }

@@ -159,6 +159,61 @@ TEST(WaitGate, HeldWorkLeavesWithItsWaitInItsPlaceAmongTheDeferredActions) {
     EXPECT_EQ(log, (std::vector<std::string>{"step back", "value 2"}));
 }
 
+// The set is about to be freed: values held behind a spreadsheet wait leave
+// first, while their devices exist, with the actions asked before them (a
+// value measured after a reset still lands in the new cycle); what frees or
+// ends the set itself waits behind them. Inside a wait nothing runs.
+TEST(WaitGate, BeforeTheSetIsFreedHeldWorkLeavesWithWhatCameBeforeIt) {
+    Rig r;
+    std::vector<std::string> log;
+    const auto note = [&](std::string what) { return [&log, what] { log.push_back(what); }; };
+    {
+        const WaitGate::Wait write(r.gate, "write", Holds::DeviceSet);
+        r.gate.ask(Action::Rebuild, note("rebuild"), "rebuild");
+        r.gate.ask(Action::Power, note("suspend"));
+        r.gate.ask(Action::Cycle, note("reset"));
+        r.gate.hold(write, note("value"));
+        r.gate.ask(Action::Save, note("save"));
+        // Inside a wait the set is in use: nothing leaves.
+        r.gate.deliverHeld();
+        EXPECT_TRUE(log.empty());
+    }
+    ASSERT_EQ(r.posted.size(), 5u);
+    // The rebuild asks for the values first when it runs.
+    r.gate.deliverHeld();
+    EXPECT_EQ(log, (std::vector<std::string>{"reset", "value"}));
+    r.runPosted();
+    EXPECT_EQ(log, (std::vector<std::string>{"reset", "value", "rebuild", "suspend", "save"}))
+        << "each ran once, the rest in the order asked";
+}
+
+// While the set is taken apart or built (a wait that says so), held work
+// whose own wait has ended stays queued, also work already handed to the
+// main loop, and leaves in its order once the rebuild is over.
+TEST(WaitGate, HeldWorkNeverRunsWhileTheSetIsTakenApart) {
+    Rig r;
+    std::vector<std::string> log;
+    const auto note = [&](std::string what) { return [&log, what] { log.push_back(what); }; };
+    {
+        const WaitGate::Wait write(r.gate, "write", Holds::DeviceSet);
+        r.gate.hold(write, note("value 1"));
+    }
+    ASSERT_EQ(r.posted.size(), 1u);
+    {
+        const WaitGate::Wait rebuild(r.gate, "rebuild", Holds::DeviceSet, {}, true);
+        // The rebuild's pumps run the main loop: the posted value goes back.
+        r.runPosted();
+        {
+            const WaitGate::Wait write(r.gate, "write", Holds::DeviceSet);
+            r.gate.hold(write, note("value 2"));
+        }
+        r.runPosted();
+        EXPECT_TRUE(log.empty()) << "held work ran inside the rebuild";
+    }
+    r.runPosted();
+    EXPECT_EQ(log, (std::vector<std::string>{"value 1", "value 2"}));
+}
+
 // Who gives up what: the end every wait; a suspend, which the machine does
 // not hold for long, every wait that only waits for the operator (a question,
 // a dialog); a rebuild the dialog that shows a device; the rest nothing.
