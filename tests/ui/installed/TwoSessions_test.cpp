@@ -378,6 +378,14 @@ TEST_F(TwoSessionsTest, EachSessionsValuesGoToAnOfficeOnItsOwnDisplay) {
     ASSERT_TRUE(arrived) << "the second session's value is in no office on its display; offices:" << offices
                          << readBytes(out("second"));
 
+    // Each display as its operator sees it, for a person to look at.
+    EXPECT_EQ(run({QUORIX_DEMO_DISPLAY, "shot", std::string(QUORIX_SCREENSHOT_DIR) + "/two-sessions-first.png"},
+                  first_, "shot", 30s),
+              0);
+    EXPECT_EQ(run({QUORIX_DEMO_DISPLAY, "shot", std::string(QUORIX_SCREENSHOT_DIR) + "/two-sessions-second.png"},
+                  second_, "shot", 30s),
+              0);
+
     // The first session's office took nothing of the second's.
     for (const Office& o : officesOf(configHome())) {
         if (NormalXDisplay(o.display) != NormalXDisplay(first_.xvfb.display())) continue;
