@@ -346,7 +346,7 @@ void tExcelOutput::TakeTarget(tDevice& device) {
     xlsVorlage_ = glob ? settings_.XlsGlobVorlage : device.MwXlsZielVorlage;
     xlsFile_ = glob ? settings_.XlsGlobFile : device.MwXlsZielFile;
 
-    const bool changed = (!xlsVorlageSlct_ && xlsFile_ != device.LastXlsFile) ||
+    const bool changed = (!xlsVorlageSlct_ && !SameTargetFile(xlsFile_, device.LastXlsFile)) ||
                          xlsVorlageSlct_ != device.LastXlsVorlageSlct ||
                          (xlsVorlageSlct_ && xlsVorlage_ != device.LastXlsVorlage);
     if (changed) {
@@ -357,6 +357,15 @@ void tExcelOutput::TakeTarget(tDevice& device) {
         RestartXlsWalk(device);
     }
     device.LastWorkSheetName = CurrentXlsCycle(device).Table;
+}
+
+// The fixed target is read back spelled as the file system has it, the last
+// target kept beside it as it was stored (as typed in the settings): the
+// two name one workbook when they name one file, whatever their case.
+bool tExcelOutput::SameTargetFile(const std::string& file, const std::string& last) const {
+    if (file == last) return true;
+    const auto resolved = ResolvePath(file);
+    return resolved && resolved == ResolvePath(last);
 }
 
 tExcelOutput::BookSearch tExcelOutput::SearchBookOfDevice(tDevice& device, int devIdx, bool logIndex) {

@@ -255,6 +255,7 @@ class tExcelOutput {
     bool StepBackDevice(tDevice& device, int devIdx);
 
     std::optional<std::string> ResolvePath(const std::string& path) const;
+    bool SameTargetFile(const std::string& file, const std::string& last) const;
     // The resolved path of a workbook or template file that exists; else
     // the device shows `errorText` and the name, and nothing.
     std::optional<std::string> ExistingFile(tDevice& device, int devIdx, const std::string& file,

@@ -42,6 +42,8 @@ const char* ReasonSource(SpreadsheetReason reason) {
             return "~die Tabellenkalkulation hat sich während des Starts beendet";
         case SpreadsheetReason::NoAnswerAtStart:
             return "~die Tabellenkalkulation hat beim Start nicht innerhalb von %1 s geantwortet";
+        case SpreadsheetReason::OtherSession:
+            return "~die Tabellenkalkulation läuft in einer anderen Sitzung, nicht auf dem Bildschirm %1";
         case SpreadsheetReason::Other:
             break;
     }

@@ -44,10 +44,13 @@ enum class SpreadsheetReason {
     CannotRun,
     EndedDuringStart,
     NoAnswerAtStart,
+    // The only office reached shows its windows on another display: it
+    // belongs to another session of the user (detail: our display).
+    OtherSession,
 };
 // Number of reasons, for tables by reason.
 inline constexpr std::size_t kSpreadsheetReasonCount =
-    static_cast<std::size_t>(SpreadsheetReason::NoAnswerAtStart) + 1;
+    static_cast<std::size_t>(SpreadsheetReason::OtherSession) + 1;
 
 // Any failure of a spreadsheet call: the application is gone, a workbook was
 // closed under us, a file cannot be opened, a cell is outside the sheet. The

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <exception>
+#include <filesystem>
 
 #include "engine/datamodule/TD.h"
 #include "foundation/CodePage.h"
@@ -10,6 +11,7 @@
 #include "foundation/FormatSettings.h"
 #include "foundation/ProgramFolders.h"
 #include "links/serial/ComPortMapFile.h"
+#include "platform/display/SessionDisplay.h"
 #include "ui/app/DeviceListWiring.h"
 #include "ui/app/ProgramEngine.h"
 #include "ui/devicedialog/TFrmEditDevice.h"
@@ -28,7 +30,7 @@ Program::Program(QApplication& app, std::vector<std::string> arguments)
       arguments_(std::move(arguments)),
       end_([] { QCoreApplication::quit(); }),
       signalWatch_([this](int) { end_.onSignal(); }),
-      instance_(SingleInstance::defaultRuntimeDir()) {}
+      instance_(SingleInstance::defaultRuntimeDir(), SingleInstance::sessionName()) {}
 
 Program::~Program() = default;
 
@@ -87,6 +89,23 @@ Program::Parts::Parts(const CommandLineSwitches& startSwitches)
     mainWindow.setPowerSource(powerSource);
     mainWindow.setMeasureEndNotice(frmHinweis);
 }
+
+#ifdef QUORIX_HAVE_UNO
+// Two sessions of the user (two displays) share the user's pipes and office
+// profile: the pipe is named for the session's display, and where the
+// office of the user's profile serves the other session, this session's
+// office runs with a profile of its own beside the user's configuration.
+UnoOfficeOptions Program::Parts::officeOptions() {
+    const std::string key = SessionDisplayKey(SessionDisplayNameFromProcess());
+    UnoOfficeOptions options;
+    if (!key.empty()) options.pipeName += "-" + key;
+    const std::filesystem::path config = FolderEnvironment::fromProcess().xdgConfigHome;
+    // A relative configuration folder is no folder of the user's.
+    if (config.is_absolute())
+        options.ownProfile = config / "QuorixProf" / (key.empty() ? std::string("office") : "office-" + key);
+    return options;
+}
+#endif
 
 SpreadsheetHost* Program::Parts::spreadsheetHost() {
 #ifdef QUORIX_HAVE_UNO

@@ -73,7 +73,10 @@ class Program {
         // Made before the spreadsheet host, which waits through it.
         SpreadsheetWaitPump spreadsheetWait;
 #ifdef QUORIX_HAVE_UNO
-        ThreadedSpreadsheetHost spreadsheet{std::make_shared<UnoSpreadsheetHost>(UnoOfficeOptions{})};
+        // The office of this session: reached on a pipe named for the
+        // session's display, never the office of another session.
+        static UnoOfficeOptions officeOptions();
+        ThreadedSpreadsheetHost spreadsheet{std::make_shared<UnoSpreadsheetHost>(officeOptions())};
 #endif
         // The language engine: the main window reads the language once the
         // data folder is known; the data module's texts go through it as well.

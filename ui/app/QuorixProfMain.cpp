@@ -1,5 +1,5 @@
 // QuorixProf: waits for the display, then runs the program. What runs is
-// composed in Program (one instance per user, the main and diagnostic
+// composed in Program (one instance per session, the main and diagnostic
 // windows, the start steps and the message loop); what the windows work
 // with is made in ProgramEngine (the data module), KeyboardOutputSink
 // (typing into the display) and the settings room's TFrmSlctDataDir (the
@@ -50,11 +50,11 @@ std::optional<int> AwaitDisplay(int argc, char** argv) {
         }))
         return std::nullopt;
 
-    // A second start needs no window: it only asks the running instance to
-    // come to the front, which works without a display.
+    // A second start needs no window: it only asks the running instance of
+    // its display to come to the front, which works without a display.
     {
         QCoreApplication core(argc, argv);
-        SingleInstance instance(SingleInstance::defaultRuntimeDir());
+        SingleInstance instance(SingleInstance::defaultRuntimeDir(), SingleInstance::sessionName());
         if (instance.acquire() == SingleInstance::Role::Second) {
             instance.askFirstToRaise();
             return 0;

@@ -10,6 +10,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include "platform/display/SessionDisplay.h"
+
 namespace quorix {
 namespace {
 
@@ -45,6 +47,12 @@ SingleInstance::~SingleInstance() {
 
 QString SingleInstance::defaultRuntimeDir() {
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+}
+
+QString SingleInstance::sessionName() {
+    const std::string key = SessionDisplayKey(SessionDisplayNameFromProcess());
+    if (key.empty()) return QStringLiteral("Quorix");
+    return QStringLiteral("Quorix-") + QString::fromStdString(key);
 }
 
 SingleInstance::Role SingleInstance::acquire() {

@@ -9,10 +9,12 @@ class QLocalServer;
 
 namespace quorix {
 
-// One running QuorixProf per user. The first start holds a lock file and
-// listens on a local socket, both in the user's runtime folder; a second
-// start finds the lock taken, asks the first over the socket to bring its
-// window to the front, and ends.
+// One running QuorixProf per session. The first start holds a lock file and
+// listens on a local socket, both in the user's runtime folder and named for
+// the session's display (sessionName): a second start on that display finds
+// the lock taken, asks the first over the socket to bring its window to the
+// front, and ends. Another session of the user shares the runtime folder but
+// not the display, so its start runs a program of its own.
 class SingleInstance {
   public:
     enum class Role {
@@ -40,6 +42,9 @@ class SingleInstance {
 
     // $XDG_RUNTIME_DIR when it is usable, else the per-user folder Qt makes.
     static QString defaultRuntimeDir();
+    // "Quorix" and the key of the display the program's windows go to;
+    // "Quorix" alone where there is no display (offscreen).
+    static QString sessionName();
 
   private:
     void acceptClients();

@@ -8,7 +8,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include <cppuhelper/bootstrap.hxx>
 #include <rtl/bootstrap.hxx>
 
+#include "platform/display/SessionDisplay.h"
 #include "platform/process/Spawn.h"
 #include "platform/spreadsheet/uno/UnoSpreadsheet.h"
 #include "platform/spreadsheet/uno/UnoText.h"
@@ -68,18 +71,33 @@ bool exited(pid_t pid, int& status) {
 
 }  // namespace
 
+OfficeDisplay OfficeDisplay::FromProcess() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return {NormalXDisplay(x ? x : ""), wayland ? wayland : ""};
+}
+
 struct UnoSpreadsheetHost::Impl {
+    // One way to an office: the pipe it accepts on and the profile the
+    // soffice run for it starts with (empty: the user's own).
+    struct Road {
+        std::string pipe;
+        std::filesystem::path profile;
+        pid_t child = 0;  // the soffice we ran for this road, until reaped
+    };
+
     UnoOfficeOptions options;
+    Road userRoad;
+    Road ownRoad;
     Reference<css::uno::XComponentContext> remote;
-    pid_t child = 0;             // the soffice we ran, until it has been reaped
-    bool startedOffice = false;  // that soffice became the office
+    Road* startedRoad = nullptr;  // the road whose soffice became the office
     std::string startToken;
 
     // Whether the office behind `remote` is the one our soffice started,
     // rather than the user's office that took our request over.
-    bool carriesOurToken(const Reference<css::uno::XComponentContext>& remote) const {
+    bool carriesOurToken(const Reference<css::uno::XComponentContext>& answer) const {
         try {
-            const OUString seen = css::util::theMacroExpander::get(remote)->expandMacros(
+            const OUString seen = css::util::theMacroExpander::get(answer)->expandMacros(
                 toOUString("${" + std::string(kStartTokenName) + "}"));
             return !startToken.empty() && uno::toUtf8(seen) == startToken;
         } catch (const css::uno::Exception&) {
@@ -87,23 +105,43 @@ struct UnoSpreadsheetHost::Impl {
         }
     }
 
-    OUString pipeUrl() const {
-        return toOUString("uno:pipe,name=" + options.pipeName + ";urp;StarOffice.ComponentContext");
+    // The display the office shows its windows on: its bootstrap variables
+    // fall back to its environment.
+    std::optional<OfficeDisplay> displayOf(const Reference<css::uno::XComponentContext>& answer) const {
+        try {
+            const auto expander = css::util::theMacroExpander::get(answer);
+            return OfficeDisplay{
+                NormalXDisplay(uno::toUtf8(expander->expandMacros(toOUString("${DISPLAY}")))),
+                uno::toUtf8(expander->expandMacros(toOUString("${WAYLAND_DISPLAY}")))};
+        } catch (const css::uno::Exception&) {
+            return std::nullopt;
+        }
     }
 
-    // The remote context when something answers on our pipe, else null.
-    // Nobody on the pipe is a clear no. A bridge dropped while it is set up
-    // is not: an office that is just ending does it, and so, now and then
-    // on a loaded machine, does one that goes on answering. That is asked
-    // again a few times before the office is taken to be gone, so that no
-    // soffice is run for an office that is there.
-    Reference<css::uno::XComponentContext> tryResolve() {
+    // An office that cannot say where it shows its windows is not taken
+    // for ours either.
+    bool inOurSession(const Reference<css::uno::XComponentContext>& answer) const {
+        return displayOf(answer) == options.display;
+    }
+
+    static OUString pipeUrl(const Road& road) {
+        return toOUString("uno:pipe,name=" + road.pipe + ";urp;StarOffice.ComponentContext");
+    }
+
+    // The remote context when something answers on the road's pipe, else
+    // null. Nobody on the pipe is a clear no. A bridge dropped while it is
+    // set up is not: an office that is just ending does it, and so, now and
+    // then on a loaded machine, does one that goes on answering. That is
+    // asked again a few times before the office is taken to be gone, so
+    // that no soffice is run for an office that is there.
+    static Reference<css::uno::XComponentContext> tryResolve(const Road& road) {
         constexpr int kTries = 4;
         constexpr auto kPause = std::chrono::milliseconds(50);
         for (int attempt = 1;; ++attempt) {
             try {
                 const auto resolver = css::bridge::UnoUrlResolver::create(localContext());
-                return Reference<css::uno::XComponentContext>(resolver->resolve(pipeUrl()), UNO_QUERY_THROW);
+                return Reference<css::uno::XComponentContext>(resolver->resolve(pipeUrl(road)),
+                                                              UNO_QUERY_THROW);
             } catch (const css::connection::NoConnectException&) {
                 return {};
             } catch (const css::uno::RuntimeException&) {
@@ -124,16 +162,18 @@ struct UnoSpreadsheetHost::Impl {
         }
     }
 
-    void reapChild() {
-        int status = 0;
-        if (child > 0 && exited(child, status)) child = 0;
+    void reapChildren() {
+        for (Road* road : {&userRoad, &ownRoad}) {
+            int status = 0;
+            if (road->child > 0 && exited(road->child, status)) road->child = 0;
+        }
     }
 
-    void spawnOffice() {
+    void spawnOffice(Road& road) {
         const std::filesystem::path program = options.soffice.empty() ? QUORIX_SOFFICE : options.soffice;
-        std::vector<std::string> args{
-            program.string(), "--accept=pipe,name=" + options.pipeName + ";urp;StarOffice.ComponentContext",
-            "--norestore", "--nologo", "--nodefault"};
+        std::vector<std::string> args{program.string(),
+                                      "--accept=pipe,name=" + road.pipe + ";urp;StarOffice.ComponentContext",
+                                      "--norestore", "--nologo", "--nodefault"};
         if (options.headless) {
             args.push_back("--headless");
             args.push_back("--invisible");
@@ -142,8 +182,8 @@ struct UnoSpreadsheetHost::Impl {
         // bootstrap variables; one that took the request over does not.
         startToken = "quorix-" + std::to_string(getpid()) + "-" + std::to_string(++startCount);
         args.push_back("-env:" + std::string(kStartTokenName) + "=" + startToken);
-        if (!options.userInstallation.empty()) {
-            args.push_back("-env:UserInstallation=" + uno::toUtf8(uno::fileUrl(options.userInstallation)));
+        if (!road.profile.empty()) {
+            args.push_back("-env:UserInstallation=" + uno::toUtf8(uno::fileUrl(road.profile)));
         }
         // A process group of its own: the office outlives a Ctrl+C in our
         // terminal, and an office we started can be ended as a whole.
@@ -155,22 +195,22 @@ struct UnoSpreadsheetHost::Impl {
             throw SpreadsheetStartError("cannot run " + program.string() + ": " + std::strerror(rc),
                                         SpreadsheetReason::CannotRun, {program.string()});
         }
-        child = pid;
+        road.child = pid;
     }
 
     // After soffice was run: wait for the pipe. The soffice we ran either
     // becomes the office or hands the request to the running one and ends
     // with 0; ending otherwise is a failed start.
-    Reference<css::uno::XComponentContext> waitForPipe() {
+    Reference<css::uno::XComponentContext> waitForPipe(Road& road) {
         const auto deadline = std::chrono::steady_clock::now() + options.startTimeout;
         for (;;) {
             int status = 0;
-            if (auto answer = tryResolve(); answer.is()) {
-                startedOffice = carriesOurToken(answer);
+            if (auto answer = tryResolve(road); answer.is()) {
+                startedRoad = carriesOurToken(answer) ? &road : nullptr;
                 return answer;
             }
-            if (child > 0 && exited(child, status)) {
-                child = 0;
+            if (road.child > 0 && exited(road.child, status)) {
+                road.child = 0;
                 if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
                     throw SpreadsheetStartError(
                         "the office ended during its start (status " + std::to_string(status) + ")",
@@ -181,7 +221,7 @@ struct UnoSpreadsheetHost::Impl {
                 // The operator's text gives whole seconds, at least one.
                 const auto seconds = std::max<long long>(
                     1, std::chrono::duration_cast<std::chrono::seconds>(options.startTimeout).count());
-                throw SpreadsheetStartError("the office did not answer on the pipe " + options.pipeName +
+                throw SpreadsheetStartError("the office did not answer on the pipe " + road.pipe +
                                                 " within " + std::to_string(options.startTimeout.count()) +
                                                 " ms",
                                             SpreadsheetReason::NoAnswerAtStart, {std::to_string(seconds)});
@@ -189,10 +229,37 @@ struct UnoSpreadsheetHost::Impl {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }
+
+    // The office on the road: the one answering its pipe, else the one its
+    // soffice starts or hands the request to. Null when that office belongs
+    // to another session.
+    Reference<css::uno::XComponentContext> reach(Road& road, SpreadsheetReach& how) {
+        auto answer = tryResolve(road);
+        how = SpreadsheetReach::Attached;
+        if (!answer.is()) {
+            // A soffice of ours that outlived the last wait is still
+            // starting: wait for it again rather than run another one.
+            if (road.child <= 0) spawnOffice(road);
+            answer = waitForPipe(road);
+            how = SpreadsheetReach::Started;
+        }
+        if (inOurSession(answer)) return answer;
+        return {};
+    }
+
+    std::string otherSessionText() const {
+        return "the office answering on the pipe " + userRoad.pipe +
+               " shows its windows on another display, not on " + shownDisplay();
+    }
+    std::string shownDisplay() const {
+        return options.display.wayland.empty() ? options.display.x : options.display.wayland;
+    }
 };
 
 UnoSpreadsheetHost::UnoSpreadsheetHost(UnoOfficeOptions options) : impl_(std::make_unique<Impl>()) {
     impl_->options = std::move(options);
+    impl_->userRoad = {impl_->options.pipeName, impl_->options.userInstallation};
+    impl_->ownRoad = {impl_->options.pipeName + "-own", impl_->options.ownProfile};
     // The bridge writes to the office over a local socket. An office that
     // went away must turn into a failed call, not end this process with
     // SIGPIPE; a handler someone else installed is left alone.
@@ -206,28 +273,29 @@ UnoSpreadsheetHost::UnoSpreadsheetHost(UnoOfficeOptions options) : impl_(std::ma
 }
 
 UnoSpreadsheetHost::~UnoSpreadsheetHost() {
-    impl_->reapChild();
+    impl_->reapChildren();
 }
 
 SpreadsheetConnection UnoSpreadsheetHost::connect() {
-    impl_->reapChild();
-    SpreadsheetReach reach = SpreadsheetReach::Attached;
+    impl_->reapChildren();
+    SpreadsheetReach how = SpreadsheetReach::Attached;
     if (!impl_->alive()) {
-        impl_->remote = impl_->tryResolve();
-        if (!impl_->remote.is()) {
-            // A soffice of ours that outlived the last wait is still
-            // starting: wait for it again rather than run another one.
-            if (impl_->child <= 0) impl_->spawnOffice();
-            impl_->remote = impl_->waitForPipe();
-            reach = SpreadsheetReach::Started;
-        }
+        impl_->remote = impl_->reach(impl_->userRoad, how);
+        // The office of the user's profile serves another session: this
+        // session's office runs with a profile of its own.
+        if (!impl_->remote.is() && !impl_->options.ownProfile.empty())
+            impl_->remote = impl_->reach(impl_->ownRoad, how);
+        if (!impl_->remote.is())
+            throw SpreadsheetStartError(impl_->otherSessionText(), SpreadsheetReason::OtherSession,
+                                        {impl_->shownDisplay()});
     }
-    return SpreadsheetConnection{uno::makeSpreadsheet(impl_->remote, impl_->options.hidden), reach};
+    return SpreadsheetConnection{uno::makeSpreadsheet(impl_->remote, impl_->options.hidden), how};
 }
 
 bool UnoSpreadsheetHost::terminateOffice(std::chrono::milliseconds bound) {
-    if (!impl_->startedOffice) return false;
-    impl_->startedOffice = false;
+    if (!impl_->startedRoad) return false;
+    Impl::Road& road = *impl_->startedRoad;
+    impl_->startedRoad = nullptr;
     if (impl_->alive()) {
         try {
             css::frame::Desktop::create(impl_->remote)->terminate();
@@ -236,19 +304,19 @@ bool UnoSpreadsheetHost::terminateOffice(std::chrono::milliseconds bound) {
         }
     }
     impl_->remote.clear();
-    if (impl_->child <= 0) return true;
-    const pid_t group = impl_->child;
+    if (road.child <= 0) return true;
+    const pid_t group = road.child;
     const auto deadline = std::chrono::steady_clock::now() + bound;
     int status = 0;
-    while (!exited(impl_->child, status)) {
+    while (!exited(road.child, status)) {
         if (std::chrono::steady_clock::now() >= deadline) {
             kill(-group, SIGKILL);
-            waitpid(impl_->child, &status, 0);
+            waitpid(road.child, &status, 0);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    impl_->child = 0;
+    road.child = 0;
     return true;
 }
 

@@ -9,15 +9,32 @@
 
 namespace quorix {
 
+// The display an office shows its windows on, as its environment names it.
+struct OfficeDisplay {
+    std::string x;        // DISPLAY, in its normal form
+    std::string wayland;  // WAYLAND_DISPLAY
+    static OfficeDisplay FromProcess();
+    bool operator==(const OfficeDisplay&) const = default;
+};
+
 struct UnoOfficeOptions {
     // Name of the pipe the office accepts UNO connections on. Pipes are per
-    // user, so one name serves every user of the machine.
+    // user: a program that runs in each session of a user names its pipe
+    // for the session's display.
     std::string pipeName = "quorix";
     // The program run when no office answers.
     std::filesystem::path soffice;
     // A profile folder for the office; empty: the user's own profile, so a
     // running office of the user is the one we reach.
     std::filesystem::path userInstallation;
+    // The session's display. An office whose environment names another
+    // display belongs to another session of the user (its operator sees
+    // it, ours does not) and is never used: the office of the user's profile
+    // runs there, and a second office of that profile cannot run, so this
+    // session's office runs with `ownProfile` on the pipe `pipeName`-own.
+    OfficeDisplay display = OfficeDisplay::FromProcess();
+    // Empty: an office of another session is a start error.
+    std::filesystem::path ownProfile;
     // Start without a display (tests, servers).
     bool headless = false;
     // Load workbooks hidden; the operator's workbooks are visible.
@@ -33,7 +50,8 @@ struct UnoOfficeOptions {
 // nothing answers, runs soffice with that pipe, which either starts the office
 // or hands the request to the office the user already runs, and waits for
 // the pipe within startTimeout. A start that fails or is not answered in
-// time throws SpreadsheetStartError. The office outlives this object, as a
+// time, or that reaches only an office of another session, throws
+// SpreadsheetStartError. The office outlives this object, as a
 // user's spreadsheet application does.
 class UnoSpreadsheetHost final : public SpreadsheetHost {
   public:

@@ -20,6 +20,7 @@
 #include "engine/device/DeviceKeyTexts.h"
 #include "foundation/CodePage.h"
 #include "foundation/NewIniFile.h"
+#include "platform/display/SessionDisplay.h"
 #include "tests/foundation/TempDir.h"
 #include "tests/platform/x11support/XvfbServer.h"
 #include "tests/support/MachineLock.h"
@@ -763,8 +764,9 @@ TEST_F(InstalledStationTest, ASignalDuringARebuildEndsTheProgramWithinTwoSeconds
     EXPECT_TRUE(insideTheWait) << "no signal came inside the rebuild's waits\nlog:\n" << logText();
 }
 
-// The processes of the office the program started on its pipe, for this
-// test's home only (another office on the machine is left alone).
+// The processes of the office the program started on its pipe (named for
+// its display), for this test's home only (another office on the machine is
+// left alone).
 std::vector<pid_t> programsOffice(const std::string& home) {
     std::vector<pid_t> out;
     std::error_code ec;
@@ -773,7 +775,7 @@ std::vector<pid_t> programsOffice(const std::string& home) {
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
         const std::string cmdline = readProcFile(entry.path() / "cmdline");
         const std::string environ = readProcFile(entry.path() / "environ");
-        if (cmdline.find("name=quorix;") != std::string::npos &&
+        if (cmdline.find("name=quorix-") != std::string::npos &&
             environ.find(std::string("HOME=") + home + '\0') != std::string::npos)
             out.push_back(static_cast<pid_t>(std::stoi(name)));
     }
@@ -797,16 +799,15 @@ class StoppedOfficeTest : public InstalledStationTest {
         if (IsSkipped()) return;
         if (std::string(QUORIX_XDOTOOL).empty()) GTEST_SKIP() << "no xdotool to press the request key with";
         if (!fs::exists("/usr/bin/soffice")) GTEST_SKIP() << "no office program to write the values to";
-        // The program's office listens on a pipe named for the user alone,
-        // the same for every home: two of these tests side by side (another
-        // checkout's, too) would each reach the other's office, take a
-        // killed one for none and start another, or wait on the other's
-        // stopped one. One at a time on the machine, then, and only once
-        // no office of an earlier run is left on the pipe.
+        // The program's office listens on a pipe named for the user and the
+        // display: a test on the same display number before this one may
+        // still hold it. One at a time on that pipe, then, and only once no
+        // office of an earlier run is left on it.
+        const std::string pipeName = "quorix-" + SessionDisplayKey(NormalXDisplay(xvfb_.display()));
         officePipe_ =
-            std::make_unique<MachineLock>("office-pipe-" + std::to_string(::getuid()) + "-quorix", 180s);
+            std::make_unique<MachineLock>("office-pipe-" + std::to_string(::getuid()) + "-" + pipeName, 180s);
         ASSERT_TRUE(officePipe_->held()) << "another test kept the office pipe for 3 minutes";
-        const std::string pipe = "/tmp/OSL_PIPE_" + std::to_string(::getuid()) + "_quorix";
+        const std::string pipe = "/tmp/OSL_PIPE_" + std::to_string(::getuid()) + "_" + pipeName;
         ASSERT_TRUE(pollUntil([&] { return !pipeIsServed(pipe); }, 60s))
             << "an office of another run still listens on " << pipe;
     }

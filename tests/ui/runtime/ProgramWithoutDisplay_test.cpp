@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 
+#include "platform/display/SessionDisplay.h"
 #include "tests/support/ReservedDisplay.h"
 #include "ui/runtime/QtMainLoop.h"
 #include "ui/runtime/SingleInstance.h"
@@ -99,11 +100,18 @@ TEST_F(ProgramWithoutDisplayTest, ADisplayThatComesUpLateIsUsed) {
 }
 
 // A second start needs no window: without a display it still asks the
-// running instance to come to the front.
-TEST_F(ProgramWithoutDisplayTest, ASecondStartWithoutADisplayRaisesTheFirst) {
-    SingleInstance first(runtime.path());
+// running instance of its display to come to the front. The instance of
+// another display in the same runtime folder (another session of the user)
+// is left alone.
+TEST_F(ProgramWithoutDisplayTest, ASecondStartWithoutADisplayRaisesTheFirstOfItsDisplay) {
+    const QString key = QString::fromStdString(SessionDisplayKey(NormalXDisplay(display.toStdString())));
+    SingleInstance otherSession(runtime.path(), QStringLiteral("Quorix-other"));
+    SingleInstance first(runtime.path(), QStringLiteral("Quorix-") + key);
     int raised = 0;
+    int otherRaised = 0;
     first.setOnRaise([&] { ++raised; });
+    otherSession.setOnRaise([&] { ++otherRaised; });
+    ASSERT_EQ(otherSession.acquire(), SingleInstance::Role::First);
     ASSERT_EQ(first.acquire(), SingleInstance::Role::First);
     program.start(QStringLiteral(QUORIX_PROF_EXE), {});
     ASSERT_TRUE(program.waitForStarted(20000));
@@ -111,6 +119,7 @@ TEST_F(ProgramWithoutDisplayTest, ASecondStartWithoutADisplayRaisesTheFirst) {
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
     EXPECT_TRUE(loop.pumpUntil([&] { return raised == 1; }, 20s));
+    EXPECT_EQ(otherRaised, 0);
 }
 
 }  // namespace

@@ -95,6 +95,10 @@ TEST_F(ExcelOutputUno, TheOfficesRefusalsAreSaidInTheOperatorsLanguage) {
     options.pipeName += "_missing";
     options.soffice = "/nonexistent/soffice";
     UnoSpreadsheetHost missing(options);
+    // The office of the test answers as one of another session would.
+    UnoOfficeOptions otherDisplay = Office::options;
+    otherDisplay.display = {":987", ""};
+    UnoSpreadsheetHost otherSession(otherDisplay);
     const std::string notes = Office::dir->folder() + "Notes.txt";
     test::writeBytes(notes, "not a workbook\n");
     struct Case {
@@ -109,6 +113,10 @@ TEST_F(ExcelOutputUno, TheOfficesRefusalsAreSaidInTheOperatorsLanguage) {
                "Excel? the spreadsheet application /nonexistent/soffice cannot be started"},
           Case{"Deutsch", &missing, "",
                "Excel? die Tabellenkalkulation /nonexistent/soffice kann nicht gestartet werden"},
+          Case{"English", &otherSession, "",
+               "Excel? the spreadsheet application runs in another session, not on the display :987"},
+          Case{"Deutsch", &otherSession, "",
+               "Excel? die Tabellenkalkulation läuft in einer anderen Sitzung, nicht auf dem Bildschirm :987"},
           Case{"English", Office::host.get(), notes,
                "Excel file? " + notes + " cannot be opened as a workbook"},
           Case{"Deutsch", Office::host.get(), notes,
@@ -147,35 +155,50 @@ TEST_F(ExcelOutputUno, ASecondGaugeJoinsTheWorkbook) {
 // The program ended and started again, the office and the gauge's workbook
 // still open: the gauge comes back from the temporary station file, finds its
 // workbook by the book id, and its walk goes on there, not in a new workbook
-// from the template.
+// from the template. A fixed workbook named in another letter case than the
+// file has (as typed in the settings) is the same target after the restart:
+// the walk goes on instead of starting again over the cells filled.
 TEST_F(ExcelOutputUno, AfterARestartTheWalkGoesOnInTheWorkbookStillOpen) {
-    tDevice& before = AddGauge(2);
-    ASSERT_EQ(Send(before, "1"), kXlsDelivered) << before.GetErrorTxt();
-    ASSERT_EQ(Send(before, "2"), kXlsDelivered) << before.GetErrorTxt();
-    const std::string id = before.ExcelBookIdS;
-    {
-        TNewIniFile ini(Office::dir->folder() + "QZC.TMP");
-        before.SaveToOpenIni(ini);
-        ini.UpdateFile();
-    }
+    // Empty: the template's new workbook.
+    for (const std::string fixedFile : {"", "dat/quorix.xls"}) {
+        SCOPED_TRACE(fixedFile.empty() ? "template" : fixedFile);
+        const auto target = [&](tDevice& d) {
+            if (fixedFile.empty()) return;
+            d.MwXlsZielVorlageSlct = false;
+            d.MwXlsZielFile = Office::dir->folder() + fixedFile;
+        };
+        devices.devices.clear();
+        tDevice& before = AddGauge(2);
+        target(before);
+        ASSERT_EQ(Send(before, "1"), kXlsDelivered) << before.GetErrorTxt();
+        ASSERT_EQ(Send(before, "2"), kXlsDelivered) << before.GetErrorTxt();
+        const std::string id = before.ExcelBookIdS;
+        {
+            TNewIniFile ini(Office::dir->folder() + "QZC.TMP");
+            before.SaveToOpenIni(ini);
+            ini.UpdateFile();
+        }
 
-    // The next run, a minute later: a set of its own read from the file, a
-    // spreadsheet output of its own.
-    clock.advance(60'000);
-    devices.devices.clear();
-    tDevice& after = AddGauge(2);
-    after.MwXlsZielActColRow = after.MwXlsZielActRowCol = 0;
-    TNewIniFile ini(Office::dir->folder() + "QZC.TMP");
-    ASSERT_EQ(after.LoadFromOpenIni(ini, true, ctx).status, tDeviceLoadResult::Loaded);
-    ASSERT_EQ(after.MwXlsZielActRowCol, 7) << "the walk read back names the next cell";
-    out = std::make_unique<tExcelOutput>(*Office::host, devices, poster, clock, host);
-    ASSERT_EQ(Send(after, "3"), kXlsDelivered) << after.GetErrorTxt();
-    EXPECT_EQ(after.ExcelBookIdS, id);
-    EXPECT_EQ(Office::host->connect().app->workbookCount(), 1);
-    auto sheet = BookOf(id)->findSheet("Tabelle1");
-    EXPECT_EQ(sheet->value({5, 2}), CellValue{1.0});
-    EXPECT_EQ(sheet->value({6, 2}), CellValue{2.0});
-    EXPECT_EQ(sheet->value({7, 2}), CellValue{3.0});
+        // The next run, a minute later: a set of its own read from the file,
+        // a spreadsheet output of its own.
+        clock.advance(60'000);
+        devices.devices.clear();
+        tDevice& after = AddGauge(2);
+        after.MwXlsZielActColRow = after.MwXlsZielActRowCol = 0;
+        TNewIniFile ini(Office::dir->folder() + "QZC.TMP");
+        ASSERT_EQ(after.LoadFromOpenIni(ini, true, ctx).status, tDeviceLoadResult::Loaded);
+        ASSERT_EQ(after.MwXlsZielActRowCol, 7) << "the walk read back names the next cell";
+        out = std::make_unique<tExcelOutput>(*Office::host, devices, poster, clock, host);
+        ASSERT_EQ(Send(after, "3"), kXlsDelivered) << after.GetErrorTxt();
+        EXPECT_EQ(after.ExcelBookIdS, id);
+        auto app = Office::host->connect().app;
+        EXPECT_EQ(app->workbookCount(), 1);
+        auto sheet = BookOf(id)->findSheet("Tabelle1");
+        EXPECT_EQ(sheet->value({5, 2}), CellValue{1.0});
+        EXPECT_EQ(sheet->value({6, 2}), CellValue{2.0});
+        EXPECT_EQ(sheet->value({7, 2}), CellValue{3.0});
+        while (app->workbookCount() > 0) app->workbook(1)->close();
+    }
 }
 
 TEST_F(ExcelOutputUno, StepBackClearsTheCell) {

@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "platform/spreadsheet/SpreadsheetError.h"
 #include "tests/platform/spreadsheet/uno/HangUpOncePipe.h"
@@ -107,6 +110,51 @@ TEST_F(UnoSpreadsheet, ABridgeDroppedWhileSetUpIsAskedAgain) {
     EXPECT_GE(pipe.callers(), 2);
     EXPECT_EQ(second.app->workbookCount(), app->workbookCount());
     EXPECT_FALSE(other.terminateOffice(std::chrono::seconds(1)));
+}
+
+// The office answering the pipe shows its windows on another display: it
+// belongs to another session of the user, whose operator would see the
+// values, and is never used. Without a profile of its own the host says so;
+// with one it runs soffice for an office of its own, with that profile, on a
+// pipe of its own (here a stand-in that notes its command line and never
+// answers).
+TEST_F(UnoSpreadsheet, TheOfficeOfAnotherSessionIsNeverUsed) {
+    const std::filesystem::path script = Office::dir / "own-office";
+    const std::filesystem::path runs = Office::dir / "own-office.runs";
+    {
+        std::ofstream f(script);
+        f << "#!/bin/sh\necho \"$*\" >> '" << runs.string() << "'\nsleep 5\n";
+    }
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    for (const bool ownProfile : {false, true}) {
+        SCOPED_TRACE(ownProfile ? "with a profile of its own" : "without a profile of its own");
+        UnoOfficeOptions options = Office::options;
+        options.display = {":987", ""};
+        options.soffice = script;
+        options.startTimeout = std::chrono::milliseconds(500);
+        if (ownProfile) options.ownProfile = Office::dir / "own profile";
+        UnoSpreadsheetHost host(options);
+        try {
+            host.connect();
+            ADD_FAILURE() << "the office of another session was used";
+        } catch (const SpreadsheetStartError& e) {
+            EXPECT_EQ(e.reason(), ownProfile ? SpreadsheetReason::NoAnswerAtStart : SpreadsheetReason::OtherSession)
+                << e.what();
+            if (!ownProfile) EXPECT_EQ(e.details(), std::vector<std::string>{":987"});
+        }
+        std::ifstream in(runs);
+        const std::string ran{std::istreambuf_iterator<char>(in), {}};
+        if (!ownProfile) {
+            EXPECT_TRUE(ran.empty()) << ran;
+        } else {
+            EXPECT_NE(ran.find("--accept=pipe,name=" + Office::options.pipeName + "-own;"), std::string::npos) << ran;
+            EXPECT_NE(ran.find("-env:UserInstallation=file://" + Office::dir.string() + "/own%20profile"),
+                      std::string::npos)
+                << ran;
+        }
+    }
+    // The office of the test's own session is left as it was.
+    EXPECT_NO_THROW(app->workbookCount());
 }
 
 TEST_F(UnoSpreadsheet, ATemplateOpensAsANewWorkbook) {
