@@ -630,7 +630,8 @@ TEST_F(ParamPagesWired, AmplifierValuesAsReportedNeverBlockASend) {
     ASSERT_TRUE(send.isEnabled());
     const std::vector<std::string> writes = SendWrites();
     EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
-    EXPECT_EQ(writes, (std::vector<std::string>{"NOMINAL1 +12.6000 mm", "MASTER2 +0.1500 +0.0000 +0.0000 mm"}));
+    EXPECT_EQ(writes,
+              (std::vector<std::string>{"NOMINAL1 +12.6000 mm", "MASTER2 +0.1500 +0.0000 +0.0000 mm"}));
     EXPECT_NE(gauge->value("TOL?").find("TOL 3 +0.0100 -0.0100 mm"), std::string::npos)
         << "the reported tolerances were rewritten: " << gauge->value("TOL?");
 }

@@ -89,8 +89,8 @@ bool ParamPageK7305::StoreMerkmal(int idx, bool check) {
             *fields[i] = ReadValue(*e[i], format, false);
         }
         if (!check) continue;
-        const AmplifierHalfMarks m =
-            CheckAmplifierHalf(h, ctx_.K7305Old.Merkmal[static_cast<std::size_t>(idx - 1)][static_cast<std::size_t>(half)]);
+        const AmplifierHalfMarks m = CheckAmplifierHalf(
+            h, ctx_.K7305Old.Merkmal[static_cast<std::size_t>(idx - 1)][static_cast<std::size_t>(half)]);
         Mark(*e[0], m.Meister1P);
         Mark(*e[3], m.Nenn);
         Mark(*e[1], m.Meister2P1);
@@ -129,7 +129,8 @@ void ParamPageK7305::MarkFromImage() {
         for (int half = 0; half < 2; ++half) {
             const auto mi = static_cast<std::size_t>(m);
             const auto hi = static_cast<std::size_t>(half);
-            const AmplifierHalfMarks marks = CheckAmplifierHalf(ctx_.K7305.Merkmal[mi][hi], ctx_.K7305Old.Merkmal[mi][hi]);
+            const AmplifierHalfMarks marks =
+                CheckAmplifierHalf(ctx_.K7305.Merkmal[mi][hi], ctx_.K7305Old.Merkmal[mi][hi]);
             wrong = wrong || !marks.Ok();
             if (m != shown) continue;
             const HalfEdits& e = edits[static_cast<std::size_t>(half)];
