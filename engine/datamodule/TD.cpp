@@ -227,6 +227,18 @@ bool TD::ChangeHeld(int deviceIndex, bool closePort, const std::function<void(tD
     return true;
 }
 
+bool TD::ChangeHeldOrLater(int deviceIndex, std::function<void(tDevice&)> change) {
+    if (ChangeHeld(deviceIndex, false, change)) return true;
+    if (deviceIndex < 0 || deviceIndex >= LstDevices.Count()) return false;
+    Workers().WhenEnded(LstDevices.At(deviceIndex), std::move(change));
+    return false;
+}
+
+bool TD::ChangeWaiting(int deviceIndex) {
+    return deviceIndex >= 0 && deviceIndex < LstDevices.Count() &&
+           Workers().ChangeWaiting(LstDevices.At(deviceIndex));
+}
+
 bool TD::ChangeDescription(int deviceIndex, int descrIndex) {
     return ChangeHeld(deviceIndex, true, [&](tDevice& dev) {
         dev.SetDescription(Catalogue(), descrIndex);

@@ -324,6 +324,15 @@ class TD final : public tDeviceContext {
     // Main thread only. False (nothing run) when the worker did not end
     // within its bound.
     bool ChangeHeld(int deviceIndex, bool closePort, const std::function<void(tDevice&)>& change);
+    // ChangeHeld without closing the port, for a change that may not be
+    // refused (Cancel's undo once its dialog has gone): when the worker did
+    // not end within its bound, `change` runs once it has ended, and the
+    // worker is started again then (tDeviceWorkers::WhenEnded). True when
+    // it ran now. Main thread only.
+    bool ChangeHeldOrLater(int deviceIndex, std::function<void(tDevice&)> change);
+    // Whether a change of ChangeHeldOrLater still waits for the device's
+    // worker to end.
+    bool ChangeWaiting(int deviceIndex);
     bool OneAntOpenSelected() const;
     tDeviceWorkers& Workers() { return *workers_; }
     // The radio links' events (ANT sticks, FM2, steute), attached to the
