@@ -358,6 +358,39 @@ bool TD::SaveToIni() {
     }
 }
 
+namespace {
+constexpr const char* kPartNumberIdxs = "PartNumberIdxs";
+}
+
+int TD::ReadPartNumberIdx(const std::string& deviceType) {
+    try {
+        TNewIniFile ini(env_.iniName);
+        const int index = ini.ReadInteger(kPartNumberIdxs, deviceType, 0);
+        ini.DiscardChanges();
+        return index;
+    } catch (const IniReadError& e) {
+        FrmDiag().AddLog("Program INI not readable, the first part number is proposed for " + deviceType +
+                         ": " + e.what());
+        return 0;
+    }
+}
+
+bool TD::WritePartNumberIdx(const std::string& deviceType, int index) {
+    if (env_.readOnly) return false;
+    try {
+        TNewIniFile ini(env_.iniName);
+        ini.WriteInteger(kPartNumberIdxs, deviceType, index);
+        if (ini.FlushBuffer()) return true;
+        const std::string why = ini.LastError();
+        ini.DiscardChanges();
+        reportSaveFailure(env_.iniName, why);
+        return false;
+    } catch (const IniReadError& e) {
+        reportSaveFailure(env_.iniName, e.what());
+        return false;
+    }
+}
+
 void TD::applyKeyboardSettings() {
     env_.keyboard->KeyDelay.store(Settings.KeyCodeWait);
     env_.keyboard->UseSendInput.store(Settings.UseSendKey);

@@ -171,6 +171,14 @@ class TD final : public tDeviceContext {
     // The file is replaced atomically, so a failed save leaves the previous
     // file whole; false then (the failure is logged and shown).
     bool SaveToIni();
+    // The part-number list entry remembered for a device type (program INI,
+    // [PartNumberIdxs]); 0 when none is, and when the file is there but
+    // cannot be read (logged).
+    int ReadPartNumberIdx(const std::string& deviceType);
+    // Remembers it. A file that cannot be read is not replaced (nor is one
+    // that cannot be written left half): the write is skipped, logged and
+    // shown like any failed save; false then.
+    bool WritePartNumberIdx(const std::string& deviceType, int index);
 
     // Translates the texts again (after a language change).
     void Translate();
