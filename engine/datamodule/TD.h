@@ -390,8 +390,12 @@ class TD final : public tDeviceContext {
     // ---- Emulated boxes ---------------------------------------------------
     // Made from the box settings of the program settings (VirtualCom*);
     // a box refused because its port is present in hardware is switched
-    // off there. What could not be set up is told the operator. Main thread.
-    void CreateBoxes();
+    // off there. What could not be set up is told the operator. With
+    // `registerPorts` the boxes' ports are registered in the COM database
+    // (else RegisterBoxPorts does it, once a tried setting has every box set
+    // up). Main thread.
+    void CreateBoxes(bool registerPorts = true);
+    void RegisterBoxPorts();
     void DestroyBoxes(bool doShowInfo);
     // True when every active box with a COM number has its port (after
     // CreateBoxes): a box without one answers nobody.
