@@ -605,13 +605,18 @@ TEST_F(ParamPagesWired, AmplifierValuesAsReportedNeverBlockASend) {
                     "TOL 3 +0.0100 -0.0100 mm;TOL 3 -0.500000 +0.500000 deg");
     ASSERT_TRUE(Open());
     auto* merkmal = Find<QTabWidget>("PageCtrlK7305");
+    auto* halves = Find<QTabWidget>("PgCtrlLaengeWinkel");
     for (int m = 0; m < 3; ++m) {
         merkmal->setCurrentIndex(m);
         EXPECT_FALSE(ParamPage::IsTabMarked(*merkmal, m));
-        for (TNumEdit* e : merkmal->widget(m)->window()->findChildren<TNumEdit*>())
-            if (e->objectName().endsWith(QStringLiteral("_K7305")) && e->isVisible())
+        for (int half = 0; half < 2; ++half) {
+            halves->setCurrentIndex(half);
+            for (TNumEdit* e : halves->widget(half)->findChildren<TNumEdit*>()) {
                 EXPECT_FALSE(ParamPage::IsMarked(*e)) << e->objectName().toStdString() << " on " << m + 1;
+            }
+        }
     }
+    halves->setCurrentIndex(0);
     // A change on characteristic 1, with characteristics 2 and 3 as read.
     merkmal->setCurrentIndex(0);
     Type(*Find<TNumEdit>("NEdNennL_K7305"), "12.6");
