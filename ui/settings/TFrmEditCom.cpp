@@ -142,7 +142,8 @@ void ShowEditCom(const tSettingsDialogEnv& env, TD& d) {
             return false;
         }
         if (WriteChosenDevices(form.ChosenDevices(), d, boxes)) return true;
-        if (shownChanged && !StoreSettings(d, before)) FrmDiag().AddLog("EditCom: the program INI not put back");
+        if (shownChanged && !StoreSettings(d, before))
+            FrmDiag().AddLog("EditCom: the program INI not put back");
         return false;
     });
     TranslateSettingsForm(form, env.lang);
