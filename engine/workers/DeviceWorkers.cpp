@@ -58,7 +58,7 @@ void tDeviceWorkers::runEndedChanges(bool restart) {
         c.change(*c.device);
         FrmDiag().AddLog("Worker " + std::to_string(c.device->LstDeviceIndex) +
                          ": a change that waited for its end is made");
-        if (!restart || !threadsRunning_ || c.device->Closing.load()) continue;
+        if (!restart || stoppingAll_ || !threadsRunning_ || c.device->Closing.load()) continue;
         for (int i = 0; i < devices_.Count(); ++i)
             if (&devices_.At(i) == c.device) StartThread(i);
     }
@@ -198,7 +198,11 @@ bool tDeviceWorkers::StopAllThreads() {
         if (device.ThreadRunning.load() && device.Thread_ != nullptr) device.Thread_->Terminate();
         device.ThreadRunning.store(false);
     }
+    // The look of a waiting change runs in the wait below: it must not start
+    // a worker that this stop is ending.
+    stoppingAll_ = true;
     const bool ended = waitBelow(1);
+    stoppingAll_ = false;
     threadsRunning_ = false;
     runEndedChanges(false);
     return ended;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -137,6 +138,8 @@ class tDeviceWorkers {
     std::vector<WaitingChange> waitingChanges_;
     // The look of WhenEnded; 0 while no change waits.
     std::uint64_t endedLook_ = 0;
+    // StopAllThreads is waiting for the workers to end.
+    bool stoppingAll_ = false;
     bool threadsRunning_ = false;
     int threadsRunningCnt_ = 0;
     int holds_ = 0;
