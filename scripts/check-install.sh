@@ -28,7 +28,7 @@ folder=$prefix/lib/quorix
 missing=()
 for f in QuorixProf Serivox Elvarin ZorvFxHook.so libquorix_ant.so libquorix_ant3.so Deutsch.LLNG English.LLNG \
          Mw.Wav End.Wav Personal DAT/Default.xlt dat/Quorix.xls Help/Quorix_DE/index.html \
-         Help/Quorix_EN/index.html ANT_LibUsb.inf x64/FTDIBUS.inf; do
+         Help/Quorix_EN/index.html ANT_LibUsb.inf x64/FTDIBUS.inf readme.txt liesmich.txt; do
   [ -e "$folder/$f" ] || missing+=("$f")
 done
 for program in QuorixProf Serivox Elvarin; do

@@ -39,9 +39,7 @@ TBox* TBoxSet::Box(int boxIndex) const {
     return validIndex(boxIndex) ? boxes_[static_cast<std::size_t>(boxIndex)].get() : nullptr;
 }
 
-void TBoxSet::CreateBoxes() {
-    std::string comDb = host_.ComDBStr();
-    bool comDbChanged = false;
+void TBoxSet::CreateBoxes(bool registerPorts) {
     bool infoShown = false;
     bool portFailed = false;
     bool first = true;
@@ -69,21 +67,27 @@ void TBoxSet::CreateBoxes() {
                                           BoxContext{host_, loop_, clock_, portFolder_});
         if (!box->VSPortAxOk()) portFailed = true;
         boxes_[static_cast<std::size_t>(b)] = std::move(box);
-        if (ComDbMarkPort(comDb, port)) comDbChanged = true;
     }
-
-    if (comDbChanged) {
-        host_.SetComDBStr(comDb);
-        FrmDiag().AddLog("Register COMs: " + comDb);
-        std::string error;
-        if (!host_.RegisterComDB(comDb, error)) {
-            FrmDiag().AddLog("Register COMs failed: " + error);
-            host_.ShowMessage(host_.Translate(kTxtVcpInstall) + "\n\r" + error);
-        }
-    }
+    if (registerPorts) RegisterPorts();
     if (infoShown) host_.CloseInfo();
     BoxInfoVisible = false;
     if (portFailed) host_.ShowMessage(host_.Translate(kMsgVcpNotInstalled));
+}
+
+void TBoxSet::RegisterPorts() {
+    std::string comDb = host_.ComDBStr();
+    bool comDbChanged = false;
+    for (int b = 0; b < kBoxCount; ++b)
+        if (const auto& box = boxes_[static_cast<std::size_t>(b)]; box && ComDbMarkPort(comDb, box->Port()))
+            comDbChanged = true;
+    if (!comDbChanged) return;
+    host_.SetComDBStr(comDb);
+    FrmDiag().AddLog("Register COMs: " + comDb);
+    std::string error;
+    if (!host_.RegisterComDB(comDb, error)) {
+        FrmDiag().AddLog("Register COMs failed: " + error);
+        host_.ShowMessage(host_.Translate(kTxtVcpInstall) + "\n\r" + error);
+    }
 }
 
 void TBoxSet::DestroyBoxes(bool doShowInfo) {

@@ -31,9 +31,14 @@ class TBoxSet {
 
     // Creates every active box with a COM number that is not created yet. A
     // COM number present in hardware is refused: that box is switched off and
-    // the operator told. The ports of new boxes are marked in the COM
-    // database text, which is then registered.
-    void CreateBoxes();
+    // the operator told. With `registerPorts` the ports of the boxes made
+    // are then registered (RegisterPorts).
+    void CreateBoxes(bool registerPorts = true);
+    // Marks the ports of the boxes made in the COM database text and
+    // registers the text when that changed it. A setting that is tried
+    // (the box dialog's OK) registers only once every box is set up: a
+    // failed try leaves the database as it was.
+    void RegisterPorts();
     // Frees every created box. With `doShowInfo` the next CreateBoxes shows
     // no info window, and when a box was freed the ports get 5 s to go.
     void DestroyBoxes(bool doShowInfo);

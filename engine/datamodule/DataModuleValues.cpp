@@ -125,11 +125,11 @@ void TD::setUpValueOutput() {
         tRequestTriggerEnv{*env_.clock, linkEnv_.Poster, *this, [this] { return Generation(); }});
 }
 
-void TD::CreateBoxes() {
+void TD::CreateBoxes(bool registerPorts) {
     boxes_->Settings = StationBoxes(Settings);
     const BoxSettings& b = boxes_->Settings;
     boxes_->BoxInfoVisible = BoxInfoVisible;
-    boxes_->CreateBoxes();
+    boxes_->CreateBoxes(registerPorts);
     // A box whose port is present in hardware was switched off. A box whose
     // port could not be made is not shown as one other programs can open.
     for (int i = 0; i < kVirtualBoxCount; ++i) {
@@ -139,6 +139,10 @@ void TD::CreateBoxes() {
         VirtualComCreated[k] = box != nullptr && box->VSPortAxOk();
     }
     BoxInfoVisible = boxes_->BoxInfoVisible;
+}
+
+void TD::RegisterBoxPorts() {
+    boxes_->RegisterPorts();
 }
 
 bool TD::BoxesSetUp() const {

@@ -227,6 +227,18 @@ bool TD::ChangeHeld(int deviceIndex, bool closePort, const std::function<void(tD
     return true;
 }
 
+bool TD::ChangeHeldOrLater(int deviceIndex, std::function<void(tDevice&)> change) {
+    if (ChangeHeld(deviceIndex, false, change)) return true;
+    if (deviceIndex < 0 || deviceIndex >= LstDevices.Count()) return false;
+    Workers().WhenEnded(LstDevices.At(deviceIndex), std::move(change));
+    return false;
+}
+
+bool TD::ChangeWaiting(int deviceIndex) {
+    return deviceIndex >= 0 && deviceIndex < LstDevices.Count() &&
+           Workers().ChangeWaiting(LstDevices.At(deviceIndex));
+}
+
 bool TD::ChangeDescription(int deviceIndex, int descrIndex) {
     return ChangeHeld(deviceIndex, true, [&](tDevice& dev) {
         dev.SetDescription(Catalogue(), descrIndex);
@@ -343,6 +355,39 @@ bool TD::SaveToIni() {
         return false;
     } catch (const IniReadError& e) {
         reportSaveFailure(env_.iniName, e.what(), false, Texts.FileFailureText(e.failure()));
+        return false;
+    }
+}
+
+namespace {
+constexpr const char* kPartNumberIdxs = "PartNumberIdxs";
+}
+
+int TD::ReadPartNumberIdx(const std::string& deviceType) {
+    try {
+        TNewIniFile ini(env_.iniName);
+        const int index = ini.ReadInteger(kPartNumberIdxs, deviceType, 0);
+        ini.DiscardChanges();
+        return index;
+    } catch (const IniReadError& e) {
+        FrmDiag().AddLog("Program INI not readable, the first part number is proposed for " + deviceType +
+                         ": " + e.what());
+        return 0;
+    }
+}
+
+bool TD::WritePartNumberIdx(const std::string& deviceType, int index) {
+    if (env_.readOnly) return false;
+    try {
+        TNewIniFile ini(env_.iniName);
+        ini.WriteInteger(kPartNumberIdxs, deviceType, index);
+        if (ini.FlushBuffer()) return true;
+        const std::string why = ini.LastError();
+        ini.DiscardChanges();
+        reportSaveFailure(env_.iniName, why);
+        return false;
+    } catch (const IniReadError& e) {
+        reportSaveFailure(env_.iniName, e.what());
         return false;
     }
 }

@@ -171,6 +171,14 @@ class TD final : public tDeviceContext {
     // The file is replaced atomically, so a failed save leaves the previous
     // file whole; false then (the failure is logged and shown).
     bool SaveToIni();
+    // The part-number list entry remembered for a device type (program INI,
+    // [PartNumberIdxs]); 0 when none is, and when the file is there but
+    // cannot be read (logged).
+    int ReadPartNumberIdx(const std::string& deviceType);
+    // Remembers it. A file that cannot be read is not replaced (nor is one
+    // that cannot be written left half): the write is skipped, logged and
+    // shown like any failed save; false then.
+    bool WritePartNumberIdx(const std::string& deviceType, int index);
 
     // Translates the texts again (after a language change).
     void Translate();
@@ -338,6 +346,15 @@ class TD final : public tDeviceContext {
     // Main thread only. False (nothing run) when the worker did not end
     // within its bound.
     bool ChangeHeld(int deviceIndex, bool closePort, const std::function<void(tDevice&)>& change);
+    // ChangeHeld without closing the port, for a change that may not be
+    // refused (Cancel's undo once its dialog has gone): when the worker did
+    // not end within its bound, `change` runs once it has ended, and the
+    // worker is started again then (tDeviceWorkers::WhenEnded). True when
+    // it ran now. Main thread only.
+    bool ChangeHeldOrLater(int deviceIndex, std::function<void(tDevice&)> change);
+    // Whether a change of ChangeHeldOrLater still waits for the device's
+    // worker to end.
+    bool ChangeWaiting(int deviceIndex);
     bool OneAntOpenSelected() const;
     tDeviceWorkers& Workers() { return *workers_; }
     // The radio links' events (ANT sticks, FM2, steute), attached to the
@@ -393,8 +410,12 @@ class TD final : public tDeviceContext {
     // ---- Emulated boxes ---------------------------------------------------
     // Made from the box settings of the program settings (VirtualCom*);
     // a box refused because its port is present in hardware is switched
-    // off there. What could not be set up is told the operator. Main thread.
-    void CreateBoxes();
+    // off there. What could not be set up is told the operator. With
+    // `registerPorts` the boxes' ports are registered in the COM database
+    // (else RegisterBoxPorts does it, once a tried setting has every box set
+    // up). Main thread.
+    void CreateBoxes(bool registerPorts = true);
+    void RegisterBoxPorts();
     void DestroyBoxes(bool doShowInfo);
     // True when every active box with a COM number has its port (after
     // CreateBoxes): a box without one answers nobody.

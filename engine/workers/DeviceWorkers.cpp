@@ -25,6 +25,45 @@ tDeviceWorkers::~tDeviceWorkers() {
     JoinAll();
 }
 
+void tDeviceWorkers::WhenEnded(tDevice& device, std::function<void(tDevice&)> change) {
+    waitingChanges_.push_back({&device, std::move(change)});
+    if (endedLook_ == 0)
+        endedLook_ = loop_.startTimer(kEndedLook, [this] {
+            reapEnded();
+            runEndedChanges(true);
+        });
+}
+
+bool tDeviceWorkers::ChangeWaiting(const tDevice& device) const {
+    return std::any_of(waitingChanges_.begin(), waitingChanges_.end(),
+                       [&](const WaitingChange& c) { return c.device == &device; });
+}
+
+void tDeviceWorkers::runEndedChanges(bool restart) {
+    // Taken out first: a change or a start may come back here.
+    std::vector<WaitingChange> ready;
+    for (auto it = waitingChanges_.begin(); it != waitingChanges_.end();) {
+        if (HasWorker(*it->device)) {
+            ++it;
+            continue;
+        }
+        ready.push_back(std::move(*it));
+        it = waitingChanges_.erase(it);
+    }
+    if (waitingChanges_.empty() && endedLook_ != 0) {
+        loop_.stopTimer(endedLook_);
+        endedLook_ = 0;
+    }
+    for (WaitingChange& c : ready) {
+        c.change(*c.device);
+        FrmDiag().AddLog("Worker " + std::to_string(c.device->LstDeviceIndex) +
+                         ": a change that waited for its end is made");
+        if (!restart || stoppingAll_ || !threadsRunning_ || c.device->Closing.load()) continue;
+        for (int i = 0; i < devices_.Count(); ++i)
+            if (&devices_.At(i) == c.device) StartThread(i);
+    }
+}
+
 void tDeviceWorkers::WorkerTurn(tDevice& device, int devIdx, tDeviceTimerThread& thread,
                                 std::atomic<bool>& inPass) {
     if (device.Closing.load() || held_.load()) {
@@ -138,6 +177,7 @@ bool tDeviceWorkers::StopThread(int deviceIndex) {
         },
         kStopBound);
     if (threadsRunningCnt_ == 0) threadsRunning_ = false;
+    if (ended) runEndedChanges(false);
     return ended;
 }
 
@@ -158,8 +198,13 @@ bool tDeviceWorkers::StopAllThreads() {
         if (device.ThreadRunning.load() && device.Thread_ != nullptr) device.Thread_->Terminate();
         device.ThreadRunning.store(false);
     }
+    // The look of a waiting change runs in the wait below: it must not start
+    // a worker that this stop is ending.
+    stoppingAll_ = true;
     const bool ended = waitBelow(1);
+    stoppingAll_ = false;
     threadsRunning_ = false;
+    runEndedChanges(false);
     return ended;
 }
 
@@ -173,6 +218,9 @@ void tDeviceWorkers::JoinAll() {
     workers_.clear();
     threadsRunningCnt_ = 0;
     threadsRunning_ = false;
+    // No worker is left: what waited for one to end is made now, before the
+    // owner saves or frees the devices.
+    runEndedChanges(false);
 }
 
 void tDeviceWorkers::reapEnded() {

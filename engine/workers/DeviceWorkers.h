@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -48,6 +49,8 @@ class tDeviceWorkers {
     static constexpr std::chrono::milliseconds kIdleBound = tPassWait::kShortBound;
     // The longest sleep between two passes, whatever the pass asked for.
     static constexpr std::chrono::milliseconds kLongestSleep{2000};
+    // How often a change waiting for a worker's end looks (WhenEnded).
+    static constexpr std::chrono::milliseconds kEndedLook{50};
 
     tDeviceWorkers(tDeviceSet& devices, tFairnessGate& gate, MainLoop& loop, tPassHook pass,
                    tAntSelected antSelected = {}, tInputFd inputFd = {});
@@ -62,6 +65,18 @@ class tDeviceWorkers {
     // Whether a worker of the device has not ended yet (running, or told
     // to end and still in its pass).
     bool HasWorker(const tDevice& device) const;
+    // Runs `change` on the device once its worker has ended, for a change
+    // that cannot wait for the caller (an undo when its dialog has closed)
+    // and must not run beside the worker, which reads the device's settings
+    // without a lock. The worker has been told to end (a StopThread that
+    // gave up at its bound). A look every kEndedLook runs the change as soon
+    // as the worker has gone and starts the device's worker again, unless
+    // every worker was stopped meanwhile; a stop of the device, of all
+    // workers or the join runs it too (without the start: they stop). Main
+    // thread only.
+    void WhenEnded(tDevice& device, std::function<void(tDevice&)> change);
+    // Whether a change waits for the device's worker to end.
+    bool ChangeWaiting(const tDevice& device) const;
     void StartAllThreads();
     bool StopAllThreads();
     // Asks every worker to end and waits for each without a bound: for the
@@ -104,6 +119,9 @@ class tDeviceWorkers {
     void sleep(tDevice& device, tDeviceTimerThread& thread, const tPassWait& wait);
     // Frees the workers that have ended and counts them down.
     void reapEnded();
+    // Runs the waiting changes whose device has no worker any more; with
+    // `restart` their workers are started again (the look's timer).
+    void runEndedChanges(bool restart);
     bool waitBelow(int count);
 
     tDeviceSet& devices_;
@@ -113,6 +131,15 @@ class tDeviceWorkers {
     tAntSelected antSelected_;
     tInputFd inputFd_;
     std::vector<Worker> workers_;
+    struct WaitingChange {
+        tDevice* device;
+        std::function<void(tDevice&)> change;
+    };
+    std::vector<WaitingChange> waitingChanges_;
+    // The look of WhenEnded; 0 while no change waits.
+    std::uint64_t endedLook_ = 0;
+    // StopAllThreads is waiting for the workers to end.
+    bool stoppingAll_ = false;
     bool threadsRunning_ = false;
     int threadsRunningCnt_ = 0;
     int holds_ = 0;

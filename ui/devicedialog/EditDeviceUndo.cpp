@@ -42,7 +42,7 @@ EditDeviceUndo::Values EditDeviceUndo::valuesOf(const TD& d) {
     return v;
 }
 
-void EditDeviceUndo::Restore() {
+bool EditDeviceUndo::Restore() {
     // Only the edited device is read back. The other gauges and switches go
     // on measuring while the dialog is open: their spreadsheet cursor,
     // workbook, switch cycle and reported type are the engine's, and their
@@ -53,22 +53,23 @@ void EditDeviceUndo::Restore() {
     // the rest of what the edited device's worker reads, so the worker is
     // held meanwhile, as OK holds it for a new description. The port stays
     // open: the dialog changes it only with OK.
-    const auto load = [this](tDevice& dev) {
+    auto fromTmp = std::make_shared<bool>(tmpWritten_);
+    const auto load = [&d = d_, copy = device_, fromTmp](tDevice& dev) {
         bool restored = false;
-        if (tmpWritten_) {
-            const tDeviceLoadResult r = dev.LoadFromTmpIni(d_);
+        if (*fromTmp) {
+            const tDeviceLoadResult r = dev.LoadFromTmpIni(d);
             restored = r.status == tDeviceLoadResult::Loaded;
             if (!restored)
                 FrmDiag().AddLog("EditDevice: " + std::string(kDeviceTmpFile) + " not read back (" + r.Error +
                                  "); the copy in memory is restored");
         }
-        if (!restored) (void)dev.LoadFromOpenIni(*device_, true, d_);
+        if (!restored) (void)dev.LoadFromOpenIni(*copy, true, d);
     };
-    if (!d_.ChangeHeld(deviceIndex_, false, load)) {
-        // A worker stuck in a link call has been told to end; Cancel must
-        // not keep the dialog's edits, so they are given back all the same.
-        FrmDiag().AddLog("EditDevice: the device's worker did not stop; its settings are restored beside it");
-        load(d_.LstDevices.At(deviceIndex_));
+    const bool now = d_.ChangeHeldOrLater(deviceIndex_, load);
+    if (!now) {
+        *fromTmp = false;
+        FrmDiag().AddLog(
+            "EditDevice: the device's worker did not stop; its settings are restored once it has");
     }
     d_.Settings.XlsZielVorlageDir = values_.XlsZielVorlageDir;
     d_.Settings.XlsZielFileDir = values_.XlsZielFileDir;
@@ -79,6 +80,7 @@ void EditDeviceUndo::Restore() {
     d_.Settings.SavedSerNoAutoMonth = values_.SavedSerNoAutoMonth;
     d_.Settings.SavedSerNoAuto = values_.SavedSerNoAuto;
     d_.SetMaxColRow(values_.MaxColRow);
+    return now;
 }
 
 }  // namespace quorix

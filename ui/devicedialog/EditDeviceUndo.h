@@ -26,8 +26,11 @@ class EditDeviceUndo {
     bool TmpWritten() const { return tmpWritten_; }
     // The device as DEVICE.TMP holds it (the copy in memory when the file
     // was not written or cannot be read) and the data module's values the
-    // dialog writes.
-    void Restore();
+    // dialog writes. The device is read back while its worker is held; a
+    // worker that does not end within its bound gets the copy in memory
+    // once it has ended, and is started again then (another dialog may
+    // write DEVICE.TMP meanwhile). False in that case.
+    bool Restore();
 
   private:
     struct Values {
@@ -46,7 +49,8 @@ class EditDeviceUndo {
     TD& d_;
     int deviceIndex_;
     bool tmpWritten_ = false;
-    std::unique_ptr<TNewIniFile> device_;
+    // Shared with a read-back that waits for the worker's end.
+    std::shared_ptr<TNewIniFile> device_;
     Values values_;
 };
 

@@ -473,6 +473,16 @@ void TFrmEditDevice::FormClose() {
 
 bool ShowEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env) {
     if (openDialog != nullptr || deviceIndex < 0 || deviceIndex >= d.LstDevices.Count()) return false;
+    // Settings an earlier Cancel gave back wait for the device's worker to
+    // end: they are read back first, or the dialog would show (and its
+    // undo keep) what was cancelled, and be overwritten beneath it.
+    if (d.ChangeWaiting(deviceIndex) && !d.ChangeHeld(deviceIndex, false, [](tDevice&) {})) {
+        // Language block: FrmEditDevice
+        const std::string text = d.Translator().Translate(
+            "~Das Gerät ist beschäftigt. Bitte später erneut versuchen.", "FrmEditDevice");
+        if (env.boxes) env.boxes->ShowMsgDlg(text);
+        return false;
+    }
     // Language block: FrmMainBig
     if (env.info) env.info->ShowInfoForm(env.owner, 0, "FrmMainBig", "", "~Bitte warten.", "", 0);
     auto dlg = std::make_unique<TFrmEditDevice>(d, deviceIndex, env);

@@ -48,13 +48,12 @@ void ProgramItems::Autostart(std::optional<bool> desktop) {
     const std::string program = programFile();
     const std::string base = std::filesystem::path(program).stem().string();
     const std::string name = on ? base : base + " Init";
+    // The new entry first, the old one only once it is there: an entry that
+    // cannot be written leaves the one that was, never neither.
     FileFailure why;
-    if (on) {
-        DeleteAutostartLink(base + " Init");
-        if (CreateAutostartLink(program, name, m.MItMinimiert->isChecked() ? "AT" : "A", &why)) return;
-    } else {
-        DeleteAutostartLink(base);
-        if (CreateAutostartLink(program, name, "I", &why)) return;
+    if (CreateAutostartLink(program, name, on ? (m.MItMinimiert->isChecked() ? "AT" : "A") : "I", &why)) {
+        DeleteAutostartLink(on ? base + " Init" : base);
+        return;
     }
     // The marks must not promise a start at login that no entry makes.
     showAutostartOnDisk(base);

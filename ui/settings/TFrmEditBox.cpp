@@ -178,13 +178,16 @@ namespace {
 // again and nothing is stored, so Cancel leaves the station as it was and
 // the next start does not meet a box it cannot set up. The rows show what
 // was tried, as it was set up: a box refused for a port present in hardware
-// is switched off.
+// is switched off. `rebuilt`: the try made the boxes anew (else the boxes
+// running are those of before and stay).
 void refuseBoxes(TFrmEditBox& form, tBoxDialogHost& host, const std::array<tBoxRow, kVirtualBoxCount>& before,
-                 const std::function<std::string(int)>& portPath) {
+                 const std::function<std::string(int)>& portPath, bool rebuilt) {
     tProgramSettings tried = host.Settings();
     StoreBoxRows(before, host.Settings());
-    host.DestroyBoxes(false);
-    host.CreateBoxes();
+    if (rebuilt) {
+        host.DestroyBoxes(false);
+        host.CreateBoxes();
+    }
     // The port list marks the boxes that run, not the ones tried.
     tComPortList ports = host.ComPorts();
     form.InitData(tried, ports, portPath);
@@ -203,15 +206,21 @@ bool ShowEditBox(const tSettingsDialogEnv& env, tBoxDialogHost& host) {
         const auto before = BoxRowsOf(host.Settings());
         form.GetData(host.Settings());
         // A box left without its port by an earlier try is tried again.
-        if (tBoxPortRules::BoxesChanged(before, BoxRowsOf(host.Settings())) || !host.BoxesSetUp()) {
+        const bool rebuild =
+            tBoxPortRules::BoxesChanged(before, BoxRowsOf(host.Settings())) || !host.BoxesSetUp();
+        if (rebuild) {
             host.DestroyBoxes(true);
             host.CreateBoxes();
-            if (!host.BoxesSetUp()) {
-                refuseBoxes(form, host, before, portPath);
-                return false;
-            }
         }
-        host.SaveToIni();
+        // What lasts (the program INI, the COM numbers registered) is written
+        // only once every box is set up, the settings first: a failed OK
+        // leaves the boxes of before, the file and the COM database as they
+        // were.
+        if (!host.BoxesSetUp() || !host.SaveToIni()) {
+            refuseBoxes(form, host, before, portPath, rebuild);
+            return false;
+        }
+        if (rebuild) host.RegisterBoxPorts();
         return true;
     });
     return ExecModal(form) == QDialog::Accepted;
@@ -243,7 +252,8 @@ class DataModuleBoxDialogHost final : public tBoxDialogHost {
     }
     bool SaveToIni() override { return d_.SaveToIni(); }
     void DestroyBoxes(bool doShowInfo) override { d_.DestroyBoxes(doShowInfo); }
-    void CreateBoxes() override { d_.CreateBoxes(); }
+    void CreateBoxes() override { d_.CreateBoxes(false); }
+    void RegisterBoxPorts() override { d_.RegisterBoxPorts(); }
     bool BoxesSetUp() const override { return d_.BoxesSetUp(); }
     std::string PortPath(int com) const override { return d_.BoxPortPath(com); }
 

@@ -37,8 +37,11 @@ class tBoxDialogHost {
     virtual std::vector<Switch> Switches() const = 0;
     virtual bool SaveToIni() = 0;
     virtual void DestroyBoxes(bool doShowInfo) = 0;
-    // Makes the active boxes; what fails is told the operator.
+    // Makes the active boxes; what fails is told the operator. Their ports
+    // are registered only by RegisterBoxPorts.
     virtual void CreateBoxes() = 0;
+    // Registers the ports of the boxes made in the COM database.
+    virtual void RegisterBoxPorts() {}
     // True when every active box has its port.
     virtual bool BoxesSetUp() const { return true; }
     // The path other programs open for a box on COM `com`.

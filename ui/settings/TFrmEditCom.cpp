@@ -127,8 +127,28 @@ void ShowEditCom(const tSettingsDialogEnv& env, TD& d) {
     QtMessageBoxes ownBoxes(nullptr, &form);
     MessageBoxes& boxes = env.boxes ? *env.boxes : ownBoxes;
     form.SetPorts(ComPortMap::global().entries(), d.SerialDevicesPresentNow());
-    form.SetOnOk([&form, &d, &boxes] { return WriteChosenDevices(form.ChosenDevices(), d, boxes); });
-    EditProgramSettings(form, env, d);
+    // OK writes two files. A failed OK changes neither: the program INI
+    // first when the shown ports changed (a failure there has been shown by
+    // the data module), then PORTS.INI; when that is refused, the program
+    // INI goes back to what it held. The dialog stays open in both cases.
+    form.SetOnOk([&form, &d, &boxes] {
+        const tProgramSettings before = d.Settings;
+        tProgramSettings edited = before;
+        form.GetData(edited);
+        const bool shownChanged = edited.ShowCom != before.ShowCom;
+        if (shownChanged && !StoreSettings(d, edited)) {
+            d.Settings = before;
+            d.SetMessplatz(before.Messplatz);
+            return false;
+        }
+        if (WriteChosenDevices(form.ChosenDevices(), d, boxes)) return true;
+        if (shownChanged && !StoreSettings(d, before))
+            FrmDiag().AddLog("EditCom: the program INI not put back");
+        return false;
+    });
+    TranslateSettingsForm(form, env.lang);
+    form.InitData(d.Settings);
+    (void)ExecModal(form);
 }
 
 }  // namespace quorix

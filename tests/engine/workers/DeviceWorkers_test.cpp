@@ -246,6 +246,61 @@ TEST_F(DeviceWorkersTest, AStuckPassMakesTheStopGiveUpAfterItsBoundAndKeepsTheDe
     EXPECT_EQ(touched.load(), 1);
 }
 
+// A change that waits for a stuck worker's end is never made beside it: the
+// look makes it once the worker has ended and starts the worker again; a
+// join or a stop of every worker makes it without the start.
+TEST_F(DeviceWorkersTest, AChangeWaitingForAStuckWorkerIsMadeOnceItHasEnded) {
+    enum Road { Look, Join, StopAll };
+    for (const Road road : {Look, Join, StopAll}) {
+        SCOPED_TRACE(road);
+        addOpen(1);
+        std::atomic<bool> inPass{false};
+        std::atomic<bool> release{false};
+        std::atomic<int> passes{0};
+        std::atomic<bool> changed{false};
+        makeWorkers([&](tDevice&, int) {
+            ++passes;
+            inPass = true;
+            WaitUntil([&] { return release.load(); }, 20s);
+            inPass = false;
+            return true;
+        });
+        workers->StartThread(0);
+        ASSERT_TRUE(WaitUntil([&] { return inPass.load(); }));
+        ASSERT_FALSE(workers->StopThread(0));
+        tDevice& dev = set.At(0);
+        workers->WhenEnded(dev, [&](tDevice& d) {
+            EXPECT_FALSE(workers->HasWorker(d)) << "made beside the worker";
+            EXPECT_FALSE(inPass.load()) << "made during the pass";
+            changed = true;
+        });
+        EXPECT_TRUE(workers->ChangeWaiting(dev));
+        loop.pumpFor(100ms);
+        EXPECT_FALSE(changed.load()) << "made while the worker was stuck";
+        release = true;
+        switch (road) {
+            case Look:
+                EXPECT_TRUE(loop.pumpUntil([&] { return changed.load(); }, 5s));
+                EXPECT_TRUE(dev.ThreadRunning.load()) << "the worker was not started again";
+                EXPECT_TRUE(WaitUntil([&] { return passes.load() > 1; }));
+                break;
+            case Join:
+                workers->JoinAll();
+                EXPECT_TRUE(changed.load());
+                EXPECT_FALSE(workers->HasWorker(dev));
+                break;
+            case StopAll:
+                EXPECT_TRUE(workers->StopAllThreads());
+                EXPECT_TRUE(changed.load());
+                EXPECT_FALSE(workers->HasWorker(dev));
+                break;
+        }
+        EXPECT_FALSE(workers->ChangeWaiting(dev));
+        workers.reset();
+        set.devices.clear();
+    }
+}
+
 TEST_F(DeviceWorkersTest, ExceptionsOfAPassAreDroppedAndTheWorkerGoesOn) {
     addOpen(1);
     makeWorkers([&](tDevice&, int) -> bool {

@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <filesystem>
 #include <stdexcept>
@@ -343,6 +344,63 @@ TEST_F(DialogHeaderTest, ADescriptionTheWorkerWillNotReleaseKeepsTheDialogOpen) 
     EXPECT_EQ(dev.DeviceDescription, "931WJM");
     EXPECT_TRUE(dev.ThreadRunning.load()) << "the gauge's worker did not come back after the description";
     td.StopThread(gauge);
+}
+
+// Cancel while the gauge's worker cannot be stopped (its link call hangs):
+// the dialog closes, and the settings are not read back beside the running
+// worker but once it has ended, and the gauge goes on measuring. Until then
+// the dialog does not open again on the gauge: it would show, and keep for
+// its own Cancel, what was cancelled.
+TEST_F(DialogHeaderTest, CancelWhileTheWorkerWillNotStopRestoresOnceItHasEnded) {
+    TD& td = MakeStation();
+    const int gauge = rs232Gauge();
+    tDevice& dev = td.LstDevices.At(gauge);
+    dev.AnforderTicksTimer = 60000;
+    const auto requestBefore = dev.Binding(dfAnforder).Fkt.Load();
+    td.StartThread(gauge);
+    const bool ok = Edit(gauge, [&](TFrmEditDevice& f) {
+        BindingsTab& b = f.Bindings();
+        Choose(*b.Row(bAnforder).Type, affTimerOrButton);
+        ASSERT_TRUE(b.MEdAnforderTimer->isVisible());
+        b.MEdAnforderTimer->setFocus();
+        b.MEdAnforderTimer->selectAll();
+        QTest::keyClicks(b.MEdAnforderTimer, "000007");
+        b.MEdAnforderTimer->clearFocus();
+        ASSERT_EQ(dev.AnforderTicksTimer.Load(), 7000u);
+        hang = true;
+        td.Workers().Wake(gauge);
+        ASSERT_TRUE(WaitUntil([&] { return inHang.load(); }, std::chrono::seconds(5)));
+        QTest::mouseClick(f.ui().BtnCancel, Qt::LeftButton);
+    });
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(EditDeviceOpen());
+    EXPECT_EQ(dev.AnforderTicksTimer.Load(), 7000u)
+        << "the settings were read back beside the running worker";
+    EXPECT_TRUE(td.ChangeWaiting(gauge));
+
+    boxes.shown.clear();
+    EditDeviceEnv env;
+    env.boxes = &boxes;
+    // A dialog that opened all the same is closed again.
+    QTimer closer;
+    closer.setSingleShot(true);
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (TFrmEditDevice* f = FrmEditDevice()) f->reject();
+    });
+    closer.start(500);
+    EXPECT_FALSE(ShowEditDevice(td, gauge, env));
+    closer.stop();
+    EXPECT_EQ(boxes.shown,
+              (std::vector<std::string>{"Das Gerät ist beschäftigt. Bitte später erneut versuchen."}));
+
+    hang = false;
+    EXPECT_TRUE(WaitUntilPumped([&] { return !td.ChangeWaiting(gauge); }));
+    EXPECT_EQ(dev.AnforderTicksTimer.Load(), 60000u);
+    EXPECT_EQ(dev.Binding(dfAnforder).Fkt.Load(), requestBefore);
+    EXPECT_TRUE(WaitUntilPumped([&] { return dev.ThreadRunning.load(); }))
+        << "the gauge's worker did not come back after Cancel";
+    EXPECT_FALSE(Edit(gauge, [](TFrmEditDevice& f) { QTest::mouseClick(f.ui().BtnCancel, Qt::LeftButton); }));
+    EXPECT_TRUE(td.StopThread(gauge));
 }
 
 // A switch shows "Schalter" instead of a type box and has no target tab; a

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QTest>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -153,6 +154,38 @@ TEST_F(IdentityPanelTest, ServiceModeLoadsThePartNumberListAndRemembersTheChoice
     p.Closing(ctx, true);
     TNewIniFile ini(td.IniName());
     EXPECT_EQ(ini.ReadInteger("PartNumberIdxs", "Calvex 3", -1), 1);
+}
+
+// A program INI that is there but cannot be read (a folder in its place)
+// ends nothing: the list proposes its first part number, the panel closes,
+// the file is not replaced, and the operator is told it was not saved.
+TEST_F(IdentityPanelTest, AnUnreadableProgramIniProposesTheFirstPartNumberAndIsLeftAlone) {
+    ScriptedMessageBoxes boxes;
+    com12 = {1};
+    tDataModuleEnv e = radioEnv();
+    e.messageBoxes = &boxes;
+    d = std::make_unique<TD>(e);
+    TD& td = *d;
+    td.SetMessplatz(kMessplatz);
+    td.Flags.Service = true;
+    td.GetDevices(true, false, true, false, false, false, false);
+    PartNumbers("Calvex 3", "0815\r\n4711\r\n");
+    std::filesystem::remove(td.IniName());
+    std::filesystem::create_directory(td.IniName());
+    tDevice& dev = NewAntDevice(4);
+    dev.DeviceType.Set("Calvex 3");
+    IdentityPanel* p = nullptr;
+    EXPECT_NO_THROW(p = &Open(dev));
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->ui().CBxTeileNr->count(), 2);
+    EXPECT_EQ(p->ui().CBxTeileNr->currentIndex(), 0);
+    p->ui().CBxTeileNr->setCurrentIndex(1);
+    EXPECT_NO_THROW(p->Closing(ctx, true));
+    panel.reset();
+    EXPECT_TRUE(std::filesystem::is_directory(td.IniName()));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].rfind("Datei nicht gespeichert!\n" + td.IniName() + "\n", 0), 0u)
+        << boxes.shown[0];
 }
 
 // The serial number counts on when the identity answer of a write arrives,

@@ -588,6 +588,59 @@ TEST_F(ParamPagesWired, AmplifierChecksEveryCharacteristicBeforeSending) {
     EXPECT_EQ(marked(*merkmal), (std::vector<bool>{false, true, false}));
 }
 
+// Values as the amplifier reported them never keep "~Senden" off: an empty
+// two-point master (read as 0 and 0) and a tolerance pair in reverse order
+// stay uncoloured, a change on any characteristic can be sent, and the send
+// writes the change with the reported values beside it as they were. A
+// typed value that breaks a rule is still refused.
+TEST_F(ParamPagesWired, AmplifierValuesAsReportedNeverBlockASend) {
+    Gauge(ParamGauge::Amplifier(), "Vastigon K7305");
+    gauge->setValue("MASTER?",
+                    "MASTER 1 +0.1000 +0.2000 +0.3000 mm;MASTER 1 +1.000000 +2.000000 +3.000000 deg;"
+                    "MASTER 2 +0.1000 +0.0000 +0.0000 mm;MASTER 2 +1.000000 +2.000000 +3.000000 deg;"
+                    "MASTER 3 +0.1000 +0.2000 +0.3000 mm;MASTER 3 +1.000000 +2.000000 +3.000000 deg");
+    gauge->setValue("TOL?",
+                    "TOL 1 -0.0100 +0.0100 mm;TOL 1 -0.500000 +0.500000 deg;"
+                    "TOL 2 -0.0100 +0.0100 mm;TOL 2 -0.500000 +0.500000 deg;"
+                    "TOL 3 +0.0100 -0.0100 mm;TOL 3 -0.500000 +0.500000 deg");
+    ASSERT_TRUE(Open());
+    auto* merkmal = Find<QTabWidget>("PageCtrlK7305");
+    auto* halves = Find<QTabWidget>("PgCtrlLaengeWinkel");
+    for (int m = 0; m < 3; ++m) {
+        merkmal->setCurrentIndex(m);
+        EXPECT_FALSE(ParamPage::IsTabMarked(*merkmal, m));
+        for (int half = 0; half < 2; ++half) {
+            halves->setCurrentIndex(half);
+            for (TNumEdit* e : halves->widget(half)->findChildren<TNumEdit*>()) {
+                EXPECT_FALSE(ParamPage::IsMarked(*e)) << e->objectName().toStdString() << " on " << m + 1;
+            }
+        }
+    }
+    halves->setCurrentIndex(0);
+    // A change on characteristic 1, with characteristics 2 and 3 as read.
+    merkmal->setCurrentIndex(0);
+    Type(*Find<TNumEdit>("NEdNennL_K7305"), "12.6");
+    EXPECT_TRUE(send.isEnabled()) << "the values the amplifier reported refused the send";
+    // The one-point master of characteristic 2 beside its empty two-point
+    // master: sent with the two values as read.
+    merkmal->setCurrentIndex(1);
+    Type(*Find<TNumEdit>("NEdMeistL1P_K7305"), "0.15");
+    EXPECT_FALSE(ParamPage::IsMarked(*Find<TNumEdit>("NEdMeistL2P1_K7305")));
+    EXPECT_TRUE(send.isEnabled());
+    // A second master typed below the first is the operator's: refused.
+    Type(*Find<TNumEdit>("NEdMeistL2P2_K7305"), "-0.1");
+    EXPECT_TRUE(ParamPage::IsMarked(*Find<TNumEdit>("NEdMeistL2P2_K7305")));
+    EXPECT_FALSE(send.isEnabled());
+    Type(*Find<TNumEdit>("NEdMeistL2P2_K7305"), "0");
+    ASSERT_TRUE(send.isEnabled());
+    const std::vector<std::string> writes = SendWrites();
+    EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
+    EXPECT_EQ(writes,
+              (std::vector<std::string>{"NOMINAL1 +12.6000 mm", "MASTER2 +0.1500 +0.0000 +0.0000 mm"}));
+    EXPECT_NE(gauge->value("TOL?").find("TOL 3 +0.0100 -0.0100 mm"), std::string::npos)
+        << "the reported tolerances were rewritten: " << gauge->value("TOL?");
+}
+
 // An amplifier edit emptied (or holding no number) is refused by the page's
 // own check: the edit turns red and "~Senden" stays off, whichever value it
 // is (the master and nominal values included); nothing reaches the

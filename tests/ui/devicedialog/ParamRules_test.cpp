@@ -405,6 +405,50 @@ TEST(AmplifierChecks, MarksOfOneHalf) {
     }
 }
 
+// Against what the amplifier reported (an empty two-point master read as 0
+// and 0, tolerances in reverse order): values as read never mark; a rule
+// marks once one of its values is typed and it fails.
+TEST(AmplifierChecks, OnlyTypedValuesAreJudged) {
+    rAmplifierHalf read;
+    read.Meister1P = "+0.0000";
+    read.Meister2P1 = "+0.0000";
+    read.Meister2P2 = "+0.0000";
+    read.Nenn = "+12.5000";
+    read.Tol0 = "+0.0100";
+    read.Tol1 = "-0.0100";
+    read.TolW0 = "-0.0080";
+    read.TolW1 = "+0.0080";
+    ASSERT_FALSE(CheckAmplifierHalf(read).Ok()) << "the rules themselves refuse these values";
+    struct Case {
+        const char* name;
+        std::string rAmplifierHalf::*field;
+        const char* typed;
+        AmplifierHalfMarks marks;
+    };
+    const Case cases[] = {
+        {"nothing typed", nullptr, "", {}},
+        {"the nominal value", &rAmplifierHalf::Nenn, "+12.6000", {}},
+        {"the one-point master", &rAmplifierHalf::Meister1P, "+0.1000", {}},
+        {"the read master typed again", &rAmplifierHalf::Meister2P2, "+0.0000", {}},
+        {"a second master below the first",
+         &rAmplifierHalf::Meister2P2,
+         "-0.1000",
+         {.Meister2P1 = true, .Meister2P2 = true}},
+        {"an upper tolerance still below the lower",
+         &rAmplifierHalf::Tol1,
+         "+0.0050",
+         {.Tol0 = true, .Tol1 = true, .TolW1 = true}},
+        {"an upper tolerance that puts them in order", &rAmplifierHalf::Tol1, "+0.0200", {}},
+        {"an emptied master", &rAmplifierHalf::Meister1P, "", {.Meister1P = true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rAmplifierHalf half = read;
+        if (c.field != nullptr) half.*c.field = c.typed;
+        EXPECT_EQ(CheckAmplifierHalf(half, read), c.marks);
+    }
+}
+
 TEST(AmplifierChecks, EveryCharacteristicIsCheckedNotOnlyTheShownOne) {
     rDeviceParamsK7305 p;
     for (auto& m : p.Merkmal)
@@ -418,9 +462,12 @@ TEST(AmplifierChecks, EveryCharacteristicIsCheckedNotOnlyTheShownOne) {
             h.TolW0 = "-0.5";
             h.TolW1 = "0.5";
         }
-    EXPECT_TRUE(AmplifierParamsOk(p));
+    const rDeviceParamsK7305 read = p;
+    EXPECT_TRUE(AmplifierParamsOk(p, read));
     p.Merkmal[2][1].Tol1 = "-2";  // the angle half of characteristic 3
-    EXPECT_FALSE(AmplifierParamsOk(p));
+    EXPECT_FALSE(AmplifierParamsOk(p, read));
+    // The amplifier reported it so: nothing typed, nothing refused.
+    EXPECT_TRUE(AmplifierParamsOk(p, p));
     // The comparison is field-wise: a changed format alone is a change.
     rDeviceParamsK7305 q = p;
     EXPECT_EQ(p, q);

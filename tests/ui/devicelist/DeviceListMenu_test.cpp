@@ -14,9 +14,12 @@
 #include <QToolButton>
 #include <QUrl>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/datamodule/TD.h"
@@ -452,14 +455,45 @@ TEST_F(DeviceListMenuTest, AnAutostartEntryNotWrittenIsSaidAndTheMarksShowTheDis
     EXPECT_NE(boxes.shown[0].find("Datei nicht gespeichert!"), std::string::npos) << boxes.shown[0];
     EXPECT_NE(boxes.shown[0].find(entry), std::string::npos) << boxes.shown[0];
 
-    // Switched off, the " Init" entry cannot be written either: no mark.
+    // Switched off, the " Init" entry cannot be written either: the entry
+    // that starts the program stays, and so do its marks.
     std::filesystem::create_directory(autostart + "QuorixProf Init.desktop.tmp~");
     boxes.shown.clear();
     action(w, "MItDesktop")->trigger();
-    EXPECT_FALSE(AutostartLinkExists("QuorixProf", args));
-    EXPECT_FALSE(action(w, "MItAutostart")->isChecked());
-    EXPECT_FALSE(action(w, "MItDesktop")->isChecked());
+    ASSERT_TRUE(AutostartLinkExists("QuorixProf", args));
+    EXPECT_EQ(args, "A");
+    EXPECT_FALSE(AutostartLinkExists("QuorixProf Init", args));
+    EXPECT_TRUE(action(w, "MItAutostart")->isChecked());
+    EXPECT_TRUE(action(w, "MItDesktop")->isChecked());
     EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
+// Switched on while the entry that starts the program cannot be written:
+// the " Init" entry stays (the new entry is made before the old one goes),
+// so the login still runs the program's first-start step.
+TEST_F(DeviceListMenuTest, AnAutostartTurnedOnThatFailsKeepsTheInitEntry) {
+    const AutostartFolder folder(dir.path());
+    ASSERT_TRUE(folder.ok);
+    auto d = makeD();
+    ScriptedMessageBoxes boxes;
+    TFrmMainBig w;
+    w.setMessageBoxes(&boxes);
+    w.setProgramFile("/opt/quorix/QuorixProf");
+    w.FormCreate();
+    action(w, "MItDesktop")->trigger();
+    action(w, "MItDesktop")->trigger();  // off: the " Init" entry
+    std::string args;
+    ASSERT_TRUE(AutostartLinkExists("QuorixProf Init", args));
+    ASSERT_FALSE(AutostartLinkExists("QuorixProf", args));
+
+    std::filesystem::create_directory(folder.path + "QuorixProf.desktop.tmp~");
+    action(w, "MItMinimiert")->trigger();
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_FALSE(AutostartLinkExists("QuorixProf", args));
+    ASSERT_TRUE(AutostartLinkExists("QuorixProf Init", args)) << "a failed turn-on left no entry";
+    EXPECT_EQ(args, "I");
+    EXPECT_FALSE(action(w, "MItAutostart")->isChecked());
+    EXPECT_FALSE(action(w, "MItMinimiert")->isChecked());
 }
 
 // The readme of the program folder, else the one in its Setup folder; the
@@ -511,6 +545,40 @@ TEST_F(DeviceListMenuTest, TheReadmeFollowsTheLanguageOfTheLastStart) {
         w.setMultiLang(&languages.multiLang);
         w.FormCreate();
         EXPECT_EQ(action(w, "MItLiesmich")->text(), QString::fromLatin1(readme));
+    }
+}
+
+// The readme item of the built program's folder, in each shipped language:
+// its file is there and is opened, and it says where the data folder and the
+// help pages are.
+TEST_F(DeviceListMenuTest, TheProgramFolderHasTheReadmeOfEachLanguage) {
+    for (const auto& [language, readme, dataFolder] :
+         {std::tuple{"English", "readme.txt", "Data folder"},
+          std::tuple{"Deutsch", "liesmich.txt", "Datenordner"}}) {
+        SCOPED_TRACE(language);
+        test::ShippedMultiLang languages(language);
+        ScriptedMessageBoxes boxes;
+        auto d = makeD();
+        TFrmMainBig w;
+        w.setMultiLang(&languages.multiLang);
+        w.setMessageBoxes(&boxes);
+        w.setProgramDir(QUORIX_PROGRAM_DIR);
+        std::vector<QUrl> opened;
+        w.setOpenUrl([&](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        });
+        w.FormCreate();
+        action(w, "MItLiesmich")->trigger();
+        EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front();
+        const std::string file = std::string(QUORIX_PROGRAM_DIR) + readme;
+        ASSERT_EQ(opened, std::vector<QUrl>{QUrl::fromLocalFile(QString::fromStdString(file))});
+        std::ifstream in(file, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_NE(text.find(dataFolder), std::string::npos);
+        EXPECT_NE(text.find("Documents/QuorixProf/"), std::string::npos);
+        EXPECT_NE(text.find("Help/Quorix_EN/"), std::string::npos);
+        EXPECT_NE(text.find("Help/Quorix_DE/"), std::string::npos);
     }
 }
 

@@ -542,8 +542,9 @@ TEST_F(InstalledStationTest, F5BringsTheValuesToTheFocusedWindowTheTextFileAndTh
     if (std::string(QUORIX_XDOTOOL).empty()) GTEST_SKIP() << "no xdotool to press the request key with";
     install();
     if (HasFatalFailure()) return;
-    for (const char* file : {"QuorixProf", "ZorvFxHook.so", "libquorix_ant.so", "Personal", "DAT/Default.xlt",
-                             "Deutsch.LLNG", "English.LLNG", "DEVICES/Opto-Duplex_K.bmp"})
+    for (const char* file :
+         {"QuorixProf", "ZorvFxHook.so", "libquorix_ant.so", "Personal", "DAT/Default.xlt", "Deutsch.LLNG",
+          "English.LLNG", "DEVICES/Opto-Duplex_K.bmp", "readme.txt", "liesmich.txt"})
         EXPECT_TRUE(fs::exists(programDir() + file)) << file;
     ASSERT_TRUE(fs::exists(prefix() + "bin/QuorixProf"));
 

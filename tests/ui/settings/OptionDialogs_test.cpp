@@ -28,6 +28,7 @@
 #include "ui/settings/TFrmEditRF.h"
 #include "ui/settings/TFrmEditSounds.h"
 #include "ui/settings/TFrmEditZusatzdaten.h"
+#include "ui/widgets/QtMessageBoxes.h"
 #include "ui_TFrmEditCom.h"
 #include "ui_TFrmEditExcel.h"
 #include "ui_TFrmEditKeyCode.h"
@@ -269,6 +270,49 @@ TEST_F(OptionDialogs, APortsIniThatCannotBeWrittenIsSaidAndTheDialogStaysOpen) {
     EXPECT_TRUE(openAfterOk);
     EXPECT_TRUE(ComPortMap::global().entries().empty());
     EXPECT_TRUE(d->Settings.ShowCom[1]) << "the dialog was left with Cancel";
+    EXPECT_NE(iniValue("DEFAULT", "ShowCom2"), "0") << "the program INI kept the failed OK's choice";
+
+    ComPortMap::global().reset();
+    for (const auto& [com, path] : savedMap) ComPortMap::global().set(com, path);
+}
+
+// A program INI that cannot be written (a folder stands where it belongs):
+// OK says so and stays open, and PORTS.INI, which OK writes too, is left as
+// it was: a failed OK changes neither file, nor the map in force.
+TEST_F(OptionDialogs, AProgramIniThatCannotBeWrittenLeavesPortsIniAsItWas) {
+    const auto savedMap = ComPortMap::global().entries();
+    ComPortMap::global().reset();
+    test::EnglishTranslator english;
+    tDataModuleEnv e = test::DataModuleTest::env();
+    e.translator = &english.translator;
+    QtMessageBoxes operatorBoxes{&english.translator};
+    e.messageBoxes = &operatorBoxes;
+    d.reset();
+    d = std::make_unique<TD>(e);
+    std::filesystem::remove(iniName());
+    std::filesystem::create_directories(iniName());
+
+    bool openAfterOk = false;
+    std::vector<std::string> shownAtOk;
+    test::whenShown<TFrmEditCom>([&](TFrmEditCom& form) {
+        form.ui().CBxCOM1Device->setEditText(QStringLiteral("/dev/ttyUSB7"));
+        form.ui().CBxCOM2->click();
+        {
+            test::MessageBoxReader reader;
+            QTest::mouseClick(form.ui().BtnOk, Qt::LeftButton);
+            shownAtOk = reader.texts;
+        }
+        openAfterOk = form.isVisible();
+        QTest::mouseClick(form.ui().BtnCancel, Qt::LeftButton);
+    });
+    ShowEditCom(env(), *d);
+
+    ASSERT_EQ(shownAtOk.size(), 1u);
+    EXPECT_EQ(shownAtOk[0].rfind("File not saved!\n" + iniName() + "\n", 0), 0u) << shownAtOk[0];
+    EXPECT_TRUE(openAfterOk);
+    EXPECT_FALSE(std::filesystem::exists(dataDir() + "PORTS.INI")) << "PORTS.INI written by a failed OK";
+    EXPECT_TRUE(ComPortMap::global().entries().empty());
+    EXPECT_TRUE(d->Settings.ShowCom[1]) << "the settings in memory are those of before";
 
     ComPortMap::global().reset();
     for (const auto& [com, path] : savedMap) ComPortMap::global().set(com, path);

@@ -6,11 +6,15 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "engine/devicelinks/ComPortList.h"
 #include "foundation/HeadlessMainLoop.h"
 #include "platform/vserial/VirtualSerialPort.h"
 #include "tests/engine/box/BoxStation.h"
+#include "tests/foundation/WaitUntil.h"
 #include "tests/ui/WindowFit.h"
 #include "tests/ui/settings/SettingsFixture.h"
 #include "ui/widgets/QtMessageBoxes.h"
@@ -290,6 +294,62 @@ TEST_F(BoxDialogOnTheDataModule, ABoxThatCannotBeSetUpIsSaidAndCancelLeavesTheSt
     EXPECT_TRUE(client.ok());
     d->DestroyBoxes(false);
 }
+
+#ifdef QUORIX_SERIVOX
+// The COM numbers of the boxes reach the COM database through the program
+// folder's registrar, and only once an OK has set every box up: a failed OK
+// registers none of the numbers it tried, so Cancel leaves the database as
+// it was.
+TEST_F(BoxDialogOnTheDataModule, AFailedOkRegistersNoComNumber) {
+    std::filesystem::create_symlink(QUORIX_SERIVOX, programDir() + "Serivox");
+    const std::string comDb = d->ComDbFileName();
+    std::ofstream(comDb, std::ios::binary) << "00,00,00,00";
+    d->ComPorts.ComDBStr = "00,00,00,00";
+    const auto fileHolds = [&](const std::string& text) {
+        return test::WaitUntil([&] {
+            std::ifstream in(comDb, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {}) == text;
+        });
+    };
+    // COM 23 (byte 3, bit 7 of 8) set up and registered.
+    test::whenShown<TFrmEditBox>([&](TFrmEditBox& form) {
+        choose(form.CBxVirtualCom(0), 23);
+        form.CBxActive(0).click();
+        QTest::mouseClick(form.ui().BtnOk, Qt::LeftButton);
+    });
+    ASSERT_TRUE(ShowEditBox({}, *d));
+    ASSERT_TRUE(fileHolds("00,00,40,00"));
+
+    // COM 24 held by another program's port: the OK fails, Cancel.
+    std::string error;
+    auto other = VirtualSerialPort::create(24, dir.path() + "/ports", error);
+    ASSERT_TRUE(other) << error;
+    test::whenShown<TFrmEditBox>([&](TFrmEditBox& form) {
+        choose(form.CBxVirtualCom(1), 24);
+        form.CBxActive(1).click();
+        {
+            test::MessageBoxReader reader;
+            QTest::mouseClick(form.ui().BtnOk, Qt::LeftButton);
+        }
+        EXPECT_TRUE(form.isVisible());
+        QTest::mouseClick(form.ui().BtnCancel, Qt::LeftButton);
+    });
+    EXPECT_FALSE(ShowEditBox({}, *d));
+    EXPECT_EQ(d->ComPorts.ComDBStr, "00,00,40,00") << "the failed OK registered what it tried";
+
+    // The next OK that sets its boxes up registers its own number alone
+    // (COM 25: byte 4, bit 1).
+    other.reset();
+    test::whenShown<TFrmEditBox>([&](TFrmEditBox& form) {
+        choose(form.CBxVirtualCom(1), 25);
+        form.CBxActive(1).click();
+        QTest::mouseClick(form.ui().BtnOk, Qt::LeftButton);
+    });
+    ASSERT_TRUE(ShowEditBox({}, *d));
+    EXPECT_TRUE(fileHolds("00,00,40,01"));
+    d->DestroyBoxes(false);
+}
+#endif
 
 TEST_F(BoxDialogOnTheDataModule, ABoxSetUpOnAFreeComNumberAnswersAClient) {
     // The dialog names the path the client opens, beside the box, selectable.

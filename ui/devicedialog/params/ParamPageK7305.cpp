@@ -89,7 +89,8 @@ bool ParamPageK7305::StoreMerkmal(int idx, bool check) {
             *fields[i] = ReadValue(*e[i], format, false);
         }
         if (!check) continue;
-        const AmplifierHalfMarks m = CheckAmplifierHalf(h);
+        const AmplifierHalfMarks m = CheckAmplifierHalf(
+            h, ctx_.K7305Old.Merkmal[static_cast<std::size_t>(idx - 1)][static_cast<std::size_t>(half)]);
         Mark(*e[0], m.Meister1P);
         Mark(*e[3], m.Nenn);
         Mark(*e[1], m.Meister2P1);
@@ -126,8 +127,10 @@ void ParamPageK7305::MarkFromImage() {
     for (int m = 0; m < 3; ++m) {
         bool wrong = false;
         for (int half = 0; half < 2; ++half) {
-            const AmplifierHalfMarks marks = CheckAmplifierHalf(
-                ctx_.K7305.Merkmal[static_cast<std::size_t>(m)][static_cast<std::size_t>(half)]);
+            const auto mi = static_cast<std::size_t>(m);
+            const auto hi = static_cast<std::size_t>(half);
+            const AmplifierHalfMarks marks =
+                CheckAmplifierHalf(ctx_.K7305.Merkmal[mi][hi], ctx_.K7305Old.Merkmal[mi][hi]);
             wrong = wrong || !marks.Ok();
             if (m != shown) continue;
             const HalfEdits& e = edits[static_cast<std::size_t>(half)];
@@ -149,9 +152,10 @@ bool ParamPageK7305::GetAndCtrl(bool /*formatNew*/) {
     if (!ctx_.State.DoGetDeviceParams) return false;
     const bool shownOk = StoreMerkmal(ui_->PageCtrlK7305->currentIndex() + 1, true);
     MarkFromImage();
-    // The characteristics not on screen are sent too: they must be
-    // plausible as well (their captions say which is not).
-    return shownOk && AmplifierParamsOk(ctx_.K7305);
+    // The characteristics not on screen are sent too: what was typed there
+    // must be plausible as well (their captions say which is not). Values
+    // as the amplifier reported them never refuse a send.
+    return shownOk && AmplifierParamsOk(ctx_.K7305, ctx_.K7305Old);
 }
 
 }  // namespace quorix

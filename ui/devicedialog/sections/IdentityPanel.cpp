@@ -8,7 +8,6 @@
 
 #include "engine/datamodule/TD.h"
 #include "engine/device/Device.h"
-#include "foundation/NewIniFile.h"
 #include "links/ant/AntDevice.h"
 #include "ui/devicedialog/SectionInfoWindow.h"
 #include "ui/devicedialog/sections/IdentityRules.h"
@@ -19,7 +18,6 @@ namespace quorix {
 namespace {
 
 constexpr int kWriteStepMs = 50;
-const char* const kPartNumberIdxs = "PartNumberIdxs";
 
 void Shade(QLabel* label, IdShade shade) {
     const char* colour = shade == IdShade::Black ? "black" : shade == IdShade::Red ? "red" : "grey";
@@ -172,8 +170,7 @@ void IdentityPanel::LoadPartNumbers() {
     }
     savePartNumberIdx_ = true;
     for (const std::string& line : *lines) ui_->CBxTeileNr->addItem(QString::fromStdString(line));
-    TNewIniFile ini(d_.IniName());
-    const int saved = ini.ReadInteger(kPartNumberIdxs, type, 0);
+    const int saved = d_.ReadPartNumberIdx(type);
     ui_->CBxTeileNr->setCurrentIndex(PartNumberIndex(saved, ui_->CBxTeileNr->count()));
     ui_->CBxTeileNr->setVisible(device_->CanId() != ciOnlySerNr);
     const bool selected = ui_->CBxTeileNr->currentIndex() >= 0;
@@ -231,9 +228,7 @@ void IdentityPanel::Closing(EditDeviceContext& /*ctx*/, bool /*accepted*/) {
     if (writer_) writer_->Abort();
     if (InfoDone) InfoDone();
     if (savePartNumberIdx_ && device_ != nullptr && ui_->CBxTeileNr->currentIndex() >= 0) {
-        TNewIniFile ini(d_.IniName());
-        ini.WriteInteger(kPartNumberIdxs, device_->DeviceType.Get(), ui_->CBxTeileNr->currentIndex());
-        ini.UpdateFile();
+        (void)d_.WritePartNumberIdx(device_->DeviceType.Get(), ui_->CBxTeileNr->currentIndex());
     }
 }
 
