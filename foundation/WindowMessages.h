@@ -22,6 +22,7 @@ inline constexpr std::uint32_t WM_DEVICEPARAMS = 0x040A;    // WParam 0/2 ready,
 inline constexpr std::uint32_t WM_SCHRITTZURUECK = 0x040B;  // LParam 1: last spreadsheet value can be taken back
 inline constexpr std::uint32_t WM_DEVICETYPE = 0x040C;      // device type read
 inline constexpr std::uint32_t WM_STATEMSG = 0x040D;        // state text set
+inline constexpr std::uint32_t WM_REFRESHDEST = 0x040E;     // the cell of a spreadsheet value moved
 inline constexpr std::uint32_t WM_TRAYICON = 0x0432;        // LParam: mouse message on the tray icon
 inline constexpr std::uint32_t WM_TRAYRESTORE = 0x0433;     // restore from the tray, as a left click on the icon
 inline constexpr std::uint32_t WM_ANTMESSAGE = 0x04CC;      // WParam ANT channel event

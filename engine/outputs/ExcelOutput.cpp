@@ -321,7 +321,9 @@ bool tExcelOutput::OpenFileWorkbook(tDevice& device, int devIdx, const std::stri
 }
 
 bool tExcelOutput::ActivateExcelWorkBookAndSheet(tDevice& device, int devIdx) {
+    namedPlace_ = NextXlsValuePlace(device);
     TakeTarget(device);
+    TellValueCell(device, devIdx);
     bool listFailed = xlsVorlageSlct_ && FindTemplateBook(device, devIdx) == BookSearch::ListFailed;
     if (!listFailed && !workBookFound_ && !device.ExcelBookIdS.empty())
         listFailed = SearchBookOfDevice(device, devIdx, true) == BookSearch::ListFailed;
@@ -332,6 +334,7 @@ bool tExcelOutput::ActivateExcelWorkBookAndSheet(tDevice& device, int devIdx) {
         return false;
     }
     if (!workBookFound_ && !OpenTargetWorkbook(device, devIdx)) return false;
+    TellValueCell(device, devIdx);
     return FindCycleSheet(device, devIdx);
 }
 
@@ -388,6 +391,7 @@ tExcelOutput::BookSearch tExcelOutput::FindTemplateBook(tDevice& device, int dev
     if (!workBookFound_ && !listFailed) {
         ResetExcelCycle(device);
         Log(devIdx, "Zyklus reset");
+        TellValueCell(device, devIdx);
     }
     if (workBookFound_) {
         device.MwXlsTableDefined = true;
@@ -444,6 +448,7 @@ void tExcelOutput::ReleaseGoneBookId(tDevice& device) {
 bool tExcelOutput::OpenTargetWorkbook(tDevice& device, int devIdx) {
     if (!xlsVorlageSlct_) return OpenFileWorkbook(device, devIdx, xlsFile_);
     RestartXlsWalk(device);
+    TellValueCell(device, devIdx);
     const auto path = ExistingFile(device, devIdx, xlsVorlage_, settings_.StrErrXlsVorlage);
     if (!path) return false;
     try {
@@ -553,6 +558,7 @@ bool tExcelOutput::PrepareCycleSheet(tDevice& device, int devIdx) {
         if (!workSheetFound_) {
             step = "Error adding Worksheet";
             RestartXlsCycleCells(device);
+            TellValueCell(device, devIdx);
             actWorksheet_ = actWorkbook_->addSheet();
             actWorksheet_->rename(cycle.Table);
             bookIdSFound_ = false;
@@ -638,6 +644,7 @@ int tExcelOutput::WriteCells(tDevice& device, int devIdx, const Value& v) {
     if (xlsVorlageSlct_) {
         const std::optional<CellPos> own = SettleGivenUpWrite(device, devIdx, sheet);
         cycleEnded = !SkipFilledCells(device, sheet, cell, own);
+        if (!cycleEnded) TellValueCell(device, devIdx);
     }
     if (!cycleEnded) {
         bool written = false;
@@ -800,6 +807,13 @@ void tExcelOutput::WriteCellsOfValue(tDevice& device, tValueCells& cells, const 
         if (cells.InLine() && p >= valuePos && v.param != 0) continue;
         cells.Item(ItemText(device, item));
     }
+}
+
+void tExcelOutput::TellValueCell(const tDevice& device, int devIdx) {
+    const XlsWalkPlace place = NextXlsValuePlace(device);
+    if (devIdx < 0 || place == namedPlace_) return;
+    namedPlace_ = place;
+    Post(WM_REFRESHDEST, 0, devIdx);
 }
 
 // The measuring cycle has no next cell: it starts again with the next value.

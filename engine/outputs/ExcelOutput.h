@@ -38,6 +38,7 @@
 #include "engine/catalogue/AdditionalItems.h"
 #include "engine/catalogue/DeviceVocabulary.h"
 #include "engine/device/DeviceSet.h"
+#include "engine/outputs/ExcelWalk.h"
 #include "engine/outputs/SpreadsheetRoad.h"
 #include "engine/settings/TranslatedTexts.h"
 #include "foundation/Clock.h"
@@ -251,6 +252,11 @@ class tExcelOutput {
     void WriteValueAndItems(tDevice& device, int devIdx, CellPos& cell, const std::string& text,
                             const Value& value, bool& written);
     void EndCycle(tDevice& device, int devIdx);
+    // The device list row names the cell of the device's next value. When
+    // the output moves it during the value (a restarted walk, a new
+    // workbook, filled cells passed over), the row is told before the next
+    // call into the application, which may keep the value waiting.
+    void TellValueCell(const tDevice& device, int devIdx);
 
     bool StepBackDevice(tDevice& device, int devIdx);
 
@@ -295,6 +301,10 @@ class tExcelOutput {
     std::optional<std::uint64_t> failedStartTick_;
     // Why it failed, said in the operator's language at each value it fails.
     std::optional<SpreadsheetStartError> failedStart_;
+
+    // The place of the next value the row named when the device's workbook
+    // was looked for.
+    XlsWalkPlace namedPlace_;
 
     // The cells the last value of each device wrote, for the step back.
     std::map<int, LastWrite> lastWrites_;

@@ -46,6 +46,7 @@ struct XlsWalkPlace {
     int cycle = 0;
     int colRow = 0;
     int rowCol = 0;
+    bool operator==(const XlsWalkPlace&) const = default;
 };
 XlsWalkPlace NextXlsValuePlace(const tDevice& device);
 

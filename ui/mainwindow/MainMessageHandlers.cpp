@@ -70,6 +70,10 @@ void MainMessageHandlers::RefreshStateMsg(const WindowMessage& m) {
     peers_.deviceList().RefreshStateMsg(m.lParam, m.wParam);
 }
 
+void MainMessageHandlers::RefreshLblDest(const WindowMessage& m) {
+    peers_.deviceList().RefreshLblDest(m.lParam);
+}
+
 // ---- Radio links ------------------------------------------------------------
 
 void MainMessageHandlers::RefreshFunkSym(const WindowMessage& m) {

@@ -40,6 +40,7 @@ class MainMessageHandlers final : public MainWindowHandlers {
     void Msg_SchrittZurueck(const WindowMessage& m) override;
     void RefreshDeviceType(const WindowMessage& m) override;
     void RefreshStateMsg(const WindowMessage& m) override;
+    void RefreshLblDest(const WindowMessage& m) override;
     void HandleAntMessage(const WindowMessage& m) override;
     void HandleFM2Message(const WindowMessage& m) override;
     void HandleBlueDatMessage(const WindowMessage& m) override;

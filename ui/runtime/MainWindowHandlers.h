@@ -26,6 +26,7 @@ class MainWindowHandlers {
     virtual void Msg_SchrittZurueck(const WindowMessage& m) = 0;
     virtual void RefreshDeviceType(const WindowMessage& m) = 0;
     virtual void RefreshStateMsg(const WindowMessage& m) = 0;
+    virtual void RefreshLblDest(const WindowMessage& m) = 0;
     virtual void HandleAntMessage(const WindowMessage& m) = 0;
     virtual void HandleFM2Message(const WindowMessage& m) = 0;
     virtual void HandleBlueDatMessage(const WindowMessage& m) = 0;

@@ -44,6 +44,7 @@ constexpr std::array kRoutes{
     Route{WM_SCHRITTZURUECK, kStd, Target::None, &H::Msg_SchrittZurueck},
     Route{WM_DEVICETYPE, kStd, Target::Device, &H::RefreshDeviceType},
     Route{WM_STATEMSG, kStd, Target::Device, &H::RefreshStateMsg},
+    Route{WM_REFRESHDEST, kStd, Target::Device, &H::RefreshLblDest},
     Route{WM_ANTMESSAGE, kStd, Target::Device, &H::HandleAntMessage},
     Route{WM_FM2MESSAGE, kStd, Target::Device, &H::HandleFM2Message},
     Route{WM_BLUEDATMESSAGE, kStd, Target::Device, &H::HandleBlueDatMessage},

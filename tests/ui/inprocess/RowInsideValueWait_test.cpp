@@ -3,6 +3,8 @@
 // and the device list window, a simulated gauge on a pseudo-terminal and an
 // office stopped at the connection. The row says that it waits (not "OK",
 // which the gauge's answer reports meanwhile) until the value is written.
+// A gauge whose workbook is gone after a restart names, while its value
+// waits for the office, the cell of the new workbook the value goes to.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,11 +15,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/device/Device.h"
 #include "platform/spreadsheet/ThreadedSpreadsheetHost.h"
+#include "sim/spreadsheet/FakeSpreadsheet.h"
 #include "tests/support/PtyStation.h"
 #include "tests/support/StationMainWindow.h"
 #include "tests/support/StoppedOffice.h"
@@ -134,6 +139,145 @@ TEST_F(RowInsideValueWaitTest, TheRowSaysItWaitsUntilTheValueIsWritten) {
     EXPECT_TRUE(StoppedOffice::holdsValue(spreadsheet, "values.xls", 12.5))
         << program->engine->Data().LstDevices.At(0).GetErrorTxt();
 }
+
+// A template gauge whose walk the station file kept at B7 of a workbook
+// the office no longer holds (the office was ended while the program was
+// not running). Its next value goes to a new workbook from the template;
+// the office stops answering at chosen calls of that value.
+struct GoneBookStall {
+    FakeSpreadsheetFault at;
+    // The cell the row names while the office does not answer there.
+    const char* named;
+};
+
+struct GoneBookCase {
+    const char* name;
+    // What the template holds in the gauge's column (row 2 down).
+    std::vector<std::string> templateColumn;
+    std::vector<GoneBookStall> stalls;
+    // The cell written, and the one the row names afterwards.
+    const char* written;
+    const char* nextCell;
+};
+
+void PrintTo(const GoneBookCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const GoneBookCase kGoneBookCases[] = {
+    // The new workbook is being made: its first cell takes the value.
+    {"new_workbook_being_made", {}, {{FakeSpreadsheetFault::Open, "B,2"}}, "Tabelle1 R2C2=12.5", "B,3"},
+    // Cells the template fills are left alone: once the new workbook shows
+    // them, the row names the cell below them.
+    {"template_cells_skipped",
+     {"Soll", "10"},
+     {{FakeSpreadsheetFault::Open, "B,2"}, {FakeSpreadsheetFault::Write, "B,4"}},
+     "Tabelle1 R4C2=12.5",
+     "B,5"},
+};
+
+class RowOfGoneWorkbookTest : public ::testing::TestWithParam<GoneBookCase> {
+  protected:
+    RowOfGoneWorkbookTest() {
+        station.addGauge("Opto Duplex", "12.5");
+        spreadsheet.setWait(&spreadsheetWait);
+    }
+    ~RowOfGoneWorkbookTest() override { office->release(); }
+
+    tDataModuleEnv Env(MessagePoster* poster) {
+        tDataModuleEnv env = station.env(poster, &loop);
+        env.spreadsheet = &spreadsheet;
+        return env;
+    }
+
+    void StartProgram(const std::vector<std::string>& templateColumn) {
+        const std::string pattern = station.dataDir() + "Pruefung.xlt";
+        std::ofstream(pattern) << "x";
+        FakeSheetContent sheet{"Tabelle1", {}};
+        for (std::size_t i = 0; i < templateColumn.size(); ++i)
+            sheet.cells[CellPos{2 + static_cast<int>(i), 2}].value = templateColumn[i];
+        office->addFile(pattern, {sheet});
+        station.saveStation(Env(nullptr), "Opto Duplex", "Bore gauge", [pattern](TD& d, tDevice& g) {
+            g.Binding(dfAnforder) = {affKeyb, kRequestKey, {}};
+            g.MwZielAppl = zaExcel;
+            g.MwXlsZielVorlageSlct = true;
+            g.MwXlsZielVorlage = pattern;
+            g.MwXlsZielColRowSlct = true;
+            g.MwXlsZielCycleCnt = 1;
+            g.MwXlsZielCycle[0] = rMwXlsZielCycle{"Tabelle1", 2, 2, 20, 2, zsEnd};
+            // The walk of the last session, in a workbook of its own.
+            g.MwXlsZielActCycle = 0;
+            g.MwXlsZielActColRow = 2;
+            g.MwXlsZielActRowCol = 7;
+            g.ExcelBookIdS = "Quorix45000123456789";
+            g.LastXlsVorlageSlct = true;
+            g.LastXlsVorlage = pattern;
+            d.XlsGlobSlct = false;
+        });
+        program = std::make_unique<test::StationMainWindow>(
+            loop, station.dir.path(), station.dataDir(),
+            [this](MessagePoster& poster) { return Env(&poster); }, test::ProgramDeviceList(list));
+        program->window.setSpreadsheetWait(spreadsheetWait);
+        program->start();
+    }
+
+    // The cell the row names as the target of the next value.
+    std::string NamedCell() const {
+        const std::string dest = list->LstViewDevices().at(0)->LblDest->text().toStdString();
+        return dest.substr(dest.rfind('/') + 1);
+    }
+
+    test::PtyStation station;
+    std::shared_ptr<FakeSpreadsheet> office = std::make_shared<FakeSpreadsheet>();
+    QtMainLoop loop;
+    SpreadsheetWaitPump spreadsheetWait;
+    ThreadedSpreadsheetHost spreadsheet{office, ThreadedSpreadsheetOptions{.callBound = 20s}};
+    std::unique_ptr<test::StationMainWindow> program;
+    TFrmMainBig* list = nullptr;
+};
+
+TEST_P(RowOfGoneWorkbookTest, WhileTheValueWaitsTheRowNamesTheCellOfTheNewWorkbook) {
+    const GoneBookCase& c = GetParam();
+    StartProgram(c.templateColumn);
+    ASSERT_NE(program->engine, nullptr);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(program->engine->DeviceCount(), 1);
+    ASSERT_TRUE(program->openAndQuiet(program->engine->Data().LstDevices.At(0)));
+    // Before the value only the office knows that the workbook is gone: the
+    // row names the walk's cell.
+    EXPECT_EQ(NamedCell(), "B,7");
+
+    // The cells the row names at each stop of the office, in order.
+    std::vector<std::set<std::string>> named(c.stalls.size());
+    std::size_t stop = 0;
+    int ticks = 0;
+    office->stallNext(c.stalls[0].at);
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (stop >= c.stalls.size() || !spreadsheetWait.waiting() || !office->stalling()) return;
+        named[stop].insert(NamedCell());
+        if (++ticks < 30) return;
+        // The next call can only start once this handler has returned.
+        office->release();
+        ticks = 0;
+        if (++stop < c.stalls.size()) office->stallNext(c.stalls[stop].at);
+    });
+    watch.start(10);
+    program->pressRequestKey(kRequestKey);
+
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return stop == c.stalls.size() && !spreadsheetWait.waiting(); }, 20000));
+    watch.stop();
+    for (std::size_t i = 0; i < c.stalls.size(); ++i)
+        EXPECT_EQ(named[i], std::set<std::string>{c.stalls[i].named}) << "stop " << i;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !office->cellsWritten().empty(); }, 5000));
+    EXPECT_EQ(office->cellsWritten(), std::vector<std::string>{c.written})
+        << program->engine->Data().LstDevices.At(0).GetErrorTxt();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return NamedCell() == c.nextCell; }, 5000)) << NamedCell();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RowOfGoneWorkbookTest, ::testing::ValuesIn(kGoneBookCases),
+                         ::testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace quorix

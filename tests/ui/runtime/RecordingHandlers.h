@@ -34,6 +34,7 @@ class RecordingHandlers final : public MainWindowHandlers {
     void Msg_SchrittZurueck(const WindowMessage& m) override { note("Msg_SchrittZurueck", m); }
     void RefreshDeviceType(const WindowMessage& m) override { note("RefreshDeviceType", m); }
     void RefreshStateMsg(const WindowMessage& m) override { note("RefreshStateMsg", m); }
+    void RefreshLblDest(const WindowMessage& m) override { note("RefreshLblDest", m); }
     void HandleAntMessage(const WindowMessage& m) override { note("HandleAntMessage", m); }
     void HandleFM2Message(const WindowMessage& m) override { note("HandleFM2Message", m); }
     void HandleBlueDatMessage(const WindowMessage& m) override { note("HandleBlueDatMessage", m); }

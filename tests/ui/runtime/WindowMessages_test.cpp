@@ -100,6 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{"StepBackWhileRebuilding", msg(WM_SCHRITTZURUECK, 0, 1), rebuilding(), nullptr},
         GuardCase{"DeviceType", msg(WM_DEVICETYPE, 0, 0), running(), "RefreshDeviceType"},
         GuardCase{"StateMsg", msg(WM_STATEMSG, 0, 0), running(), "RefreshStateMsg"},
+        GuardCase{"RefreshDest", msg(WM_REFRESHDEST, 0, 1, "", 7), running(), "RefreshLblDest"},
+        GuardCase{"RefreshDestOfEarlierDeviceSet", msg(WM_REFRESHDEST, 0, 1, "", 6), running(), nullptr},
         GuardCase{"AntMessage", msg(WM_ANTMESSAGE, 3, 0), running(), "HandleAntMessage"},
         GuardCase{"Fm2Message", msg(WM_FM2MESSAGE, 9, 0), running(), "HandleFM2Message"},
         GuardCase{"BlueDat", msg(WM_BLUEDATMESSAGE, 9, 0), running(), "HandleBlueDatMessage"},
