@@ -18,24 +18,16 @@
 #include <mutex>
 #include <string>
 
-#include "engine/device/Device.h"
 #include "foundation/MessageBoxes.h"
-#include "platform/spreadsheet/ThreadedSpreadsheetHost.h"
 #include "sim/spreadsheet/FakeSpreadsheet.h"
-#include "tests/support/PtyStation.h"
-#include "tests/support/StationMainWindow.h"
 #include "tests/support/StoppedOffice.h"
-#include "ui/devicelist/TFrmMainBig.h"
-#include "ui/mainwindow/SpreadsheetWaitPump.h"
+#include "tests/ui/inprocess/SpreadsheetStation.h"
 #include "ui/runtime/WaitGate.h"
-#include "ui/widgets/QtMessageBoxes.h"
 
 namespace quorix {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr int kRequestKey = 1;
 
 // The message box on screen that runs no loop of its own.
 QMessageBox* shownNotice() {
@@ -44,69 +36,23 @@ QMessageBox* shownNotice() {
     return nullptr;
 }
 
-class NoticeInsideValueWaitTest : public ::testing::Test {
+class NoticeInsideValueWaitTest : public test::SpreadsheetStation<StoppedOffice> {
   protected:
-    NoticeInsideValueWaitTest() {
-        station.addGauge("Opto Duplex", "12.5");
-        spreadsheet.setWait(&spreadsheetWait);
-    }
+    NoticeInsideValueWaitTest()
+        : SpreadsheetStation(ThreadedSpreadsheetOptions{.callBound = 1500ms, .stopBound = 100ms}) {}
     ~NoticeInsideValueWaitTest() override { office->stop(false); }
-
-    tDataModuleEnv Env(MessagePoster* poster) {
-        tDataModuleEnv env = station.env(poster, &loop);
-        env.spreadsheet = &spreadsheet;
-        return env;
-    }
-
-    // The gauge at COM1 bound to the request key, its values going to a workbook.
-    void SetUpStation() {
-        station.saveStation(Env(nullptr), "Opto Duplex", "Bore gauge", [this](TD& d, tDevice& g) {
-            g.Binding(dfAnforder) = {affKeyb, kRequestKey, {}};
-            g.MwZielAppl = zaExcel;
-            g.MwXlsZielVorlageSlct = false;
-            g.MwXlsZielFile = station.dataDir() + "values.xls";
-            d.XlsGlobSlct = false;
-        });
-    }
-
-    void StartProgram() {
-        program = std::make_unique<test::StationMainWindow>(
-            loop, station.dir.path(), station.dataDir(),
-            [this](MessagePoster& poster) { return Env(&poster); },
-            [this]() -> std::unique_ptr<DeviceListWindow> {
-                auto w = std::make_unique<TFrmMainBig>();
-                w->setMessageBoxes(&boxes);
-                w->FormCreate();
-                list = w.get();
-                return w;
-            });
-        program->window.setMessageBoxes(boxes);
-        program->window.setSpreadsheetWait(spreadsheetWait);
-        program->start();
-    }
-
-    test::PtyStation station;
-    std::shared_ptr<StoppedOffice> office = std::make_shared<StoppedOffice>();
-    QtMainLoop loop;
-    // Outlive the window, as in the program.
-    SpreadsheetWaitPump spreadsheetWait;
-    ThreadedSpreadsheetHost spreadsheet{office,
-                                        ThreadedSpreadsheetOptions{.callBound = 1500ms, .stopBound = 100ms}};
-    QtMessageBoxes boxes;
-    std::unique_ptr<test::StationMainWindow> program;
-    TFrmMainBig* list = nullptr;
 };
 
 // "? → liesmich.txt" with no readme there, while the value waits: the notice
 // that says so is still open, unanswered, when the call is given up at its
 // bound.
 TEST_F(NoticeInsideValueWaitTest, TheReadmeNoticeLeavesTheValuesCallItsBound) {
-    SetUpStation();
+    SaveStation([this](tDevice& g) {
+        g.MwXlsZielVorlageSlct = false;
+        g.MwXlsZielFile = station.dataDir() + "values.xls";
+    });
     StartProgram();
-    ASSERT_NE(program->engine, nullptr);
-    ASSERT_NE(list, nullptr);
-    ASSERT_EQ(program->engine->DeviceCount(), 1);
-    ASSERT_TRUE(program->openAndQuiet(program->engine->Data().LstDevices.At(0)));
+    ASSERT_NO_FATAL_FAILURE(ExpectGaugeRunning());
     office->stop(true);
 
     bool askedInside = false;
@@ -132,7 +78,7 @@ TEST_F(NoticeInsideValueWaitTest, TheReadmeNoticeLeavesTheValuesCallItsBound) {
             box->button(QMessageBox::Ok)->click();
     });
     latePerson.start(10000);
-    program->pressRequestKey(kRequestKey);
+    program->pressRequestKey(test::kSpreadsheetStationKey);
 
     // The test's own loop stands for the program's top level.
     ASSERT_TRUE(QTest::qWaitFor([&] { return givenUp; }, 30000));

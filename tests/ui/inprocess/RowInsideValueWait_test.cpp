@@ -20,96 +20,47 @@
 #include <string>
 #include <vector>
 
-#include "engine/device/Device.h"
-#include "platform/spreadsheet/ThreadedSpreadsheetHost.h"
 #include "sim/spreadsheet/FakeSpreadsheet.h"
-#include "tests/support/PtyStation.h"
-#include "tests/support/StationMainWindow.h"
 #include "tests/support/StoppedOffice.h"
-#include "ui/devicelist/DeviceRowWidgets.h"
-#include "ui/devicelist/TFrmMainBig.h"
-#include "ui/mainwindow/SpreadsheetWaitPump.h"
+#include "tests/ui/inprocess/SpreadsheetStation.h"
 #include "ui/widgets/LedLamp.h"
-#include "ui/widgets/QtMessageBoxes.h"
 
 namespace quorix {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kRequestKey = 1;
 // The waiting text without a language chosen: the source text.
 const QString kWaiting = QStringLiteral("Warte auf die Tabellenkalkulation …");
 
-class RowInsideValueWaitTest : public ::testing::Test {
+class RowInsideValueWaitTest : public test::SpreadsheetStation<StoppedOffice> {
   protected:
-    RowInsideValueWaitTest() {
-        station.addGauge("Opto Duplex", "12.5");
-        spreadsheet.setWait(&spreadsheetWait);
-    }
+    RowInsideValueWaitTest()
+        : SpreadsheetStation(ThreadedSpreadsheetOptions{.callBound = 20s, .stopBound = 100ms}) {}
     ~RowInsideValueWaitTest() override { office->stop(false); }
 
-    tDataModuleEnv Env(MessagePoster* poster) {
-        tDataModuleEnv env = station.env(poster, &loop);
-        env.spreadsheet = &spreadsheet;
-        return env;
-    }
-
-    // The gauge at COM1 bound to the request key, its values going to a
-    // workbook file in the data folder.
+    // Values to a workbook file in the data folder, down column B of the
+    // sheet a workbook the office did not know before opens with.
     void StartProgram() {
         const std::string book = station.dataDir() + "values.xls";
         std::ofstream(book) << "x";
-        station.saveStation(Env(nullptr), "Opto Duplex", "Bore gauge", [book](TD& d, tDevice& g) {
-            g.Binding(dfAnforder) = {affKeyb, kRequestKey, {}};
-            g.MwZielAppl = zaExcel;
+        SaveStation([book](tDevice& g) {
             g.MwXlsZielVorlageSlct = false;
             g.MwXlsZielFile = book;
-            // Down column B of the sheet a workbook the office did not know
-            // before opens with.
             g.MwXlsZielColRowSlct = true;
             g.MwXlsZielCycleCnt = 1;
             g.MwXlsZielCycle[0] = rMwXlsZielCycle{"Sheet1", 2, 5, 9, 2, zsEnd};
             g.MwXlsZielActCycle = 0;
             g.MwXlsZielActColRow = 2;
             g.MwXlsZielActRowCol = 5;
-            d.XlsGlobSlct = false;
         });
-        program = std::make_unique<test::StationMainWindow>(
-            loop, station.dir.path(), station.dataDir(),
-            [this](MessagePoster& poster) { return Env(&poster); },
-            [this]() -> std::unique_ptr<DeviceListWindow> {
-                auto w = std::make_unique<TFrmMainBig>();
-                w->setMessageBoxes(&boxes);
-                w->FormCreate();
-                list = w.get();
-                return w;
-            });
-        program->window.setMessageBoxes(boxes);
-        program->window.setSpreadsheetWait(spreadsheetWait);
-        program->start();
+        SpreadsheetStation::StartProgram();
     }
-
-    const tPnlViewDevice& Row() const { return *list->LstViewDevices().at(0); }
-
-    test::PtyStation station;
-    std::shared_ptr<StoppedOffice> office = std::make_shared<StoppedOffice>();
-    QtMainLoop loop;
-    // Outlive the window, as in the program.
-    SpreadsheetWaitPump spreadsheetWait;
-    ThreadedSpreadsheetHost spreadsheet{office,
-                                        ThreadedSpreadsheetOptions{.callBound = 20s, .stopBound = 100ms}};
-    QtMessageBoxes boxes;
-    std::unique_ptr<test::StationMainWindow> program;
-    TFrmMainBig* list = nullptr;
 };
 
 TEST_F(RowInsideValueWaitTest, TheRowSaysItWaitsUntilTheValueIsWritten) {
     StartProgram();
-    ASSERT_NE(program->engine, nullptr);
-    ASSERT_NE(list, nullptr);
-    ASSERT_EQ(program->engine->DeviceCount(), 1);
-    ASSERT_TRUE(program->openAndQuiet(program->engine->Data().LstDevices.At(0)));
+    ASSERT_NO_FATAL_FAILURE(ExpectGaugeRunning());
     office->stop(true);
 
     // What the row shows while the main window says it waits, from a moment
@@ -126,7 +77,7 @@ TEST_F(RowInsideValueWaitTest, TheRowSaysItWaitsUntilTheValueIsWritten) {
         if (++ticksWaiting == 40) office->stop(false);
     });
     watch.start(10);
-    program->pressRequestKey(kRequestKey);
+    program->pressRequestKey(test::kSpreadsheetStationKey);
 
     // The test's own loop stands for the program's top level.
     ASSERT_TRUE(QTest::qWaitFor([&] { return ticksWaiting >= 40 && !spreadsheetWait.waiting(); }, 20000));
@@ -176,19 +127,11 @@ const GoneBookCase kGoneBookCases[] = {
      "B,5"},
 };
 
-class RowOfGoneWorkbookTest : public ::testing::TestWithParam<GoneBookCase> {
+class RowOfGoneWorkbookTest
+    : public test::SpreadsheetStation<FakeSpreadsheet, ::testing::TestWithParam<GoneBookCase>> {
   protected:
-    RowOfGoneWorkbookTest() {
-        station.addGauge("Opto Duplex", "12.5");
-        spreadsheet.setWait(&spreadsheetWait);
-    }
+    RowOfGoneWorkbookTest() : SpreadsheetStation(ThreadedSpreadsheetOptions{.callBound = 20s}) {}
     ~RowOfGoneWorkbookTest() override { office->release(); }
-
-    tDataModuleEnv Env(MessagePoster* poster) {
-        tDataModuleEnv env = station.env(poster, &loop);
-        env.spreadsheet = &spreadsheet;
-        return env;
-    }
 
     void StartProgram(const std::vector<std::string>& templateColumn) {
         const std::string pattern = station.dataDir() + "Pruefung.xlt";
@@ -197,9 +140,7 @@ class RowOfGoneWorkbookTest : public ::testing::TestWithParam<GoneBookCase> {
         for (std::size_t i = 0; i < templateColumn.size(); ++i)
             sheet.cells[CellPos{2 + static_cast<int>(i), 2}].value = templateColumn[i];
         office->addFile(pattern, {sheet});
-        station.saveStation(Env(nullptr), "Opto Duplex", "Bore gauge", [pattern](TD& d, tDevice& g) {
-            g.Binding(dfAnforder) = {affKeyb, kRequestKey, {}};
-            g.MwZielAppl = zaExcel;
+        SaveStation([pattern](tDevice& g) {
             g.MwXlsZielVorlageSlct = true;
             g.MwXlsZielVorlage = pattern;
             g.MwXlsZielColRowSlct = true;
@@ -212,37 +153,21 @@ class RowOfGoneWorkbookTest : public ::testing::TestWithParam<GoneBookCase> {
             g.ExcelBookIdS = "Quorix45000123456789";
             g.LastXlsVorlageSlct = true;
             g.LastXlsVorlage = pattern;
-            d.XlsGlobSlct = false;
         });
-        program = std::make_unique<test::StationMainWindow>(
-            loop, station.dir.path(), station.dataDir(),
-            [this](MessagePoster& poster) { return Env(&poster); }, test::ProgramDeviceList(list));
-        program->window.setSpreadsheetWait(spreadsheetWait);
-        program->start();
+        SpreadsheetStation::StartProgram();
     }
 
     // The cell the row names as the target of the next value.
     std::string NamedCell() const {
-        const std::string dest = list->LstViewDevices().at(0)->LblDest->text().toStdString();
+        const std::string dest = Row().LblDest->text().toStdString();
         return dest.substr(dest.rfind('/') + 1);
     }
-
-    test::PtyStation station;
-    std::shared_ptr<FakeSpreadsheet> office = std::make_shared<FakeSpreadsheet>();
-    QtMainLoop loop;
-    SpreadsheetWaitPump spreadsheetWait;
-    ThreadedSpreadsheetHost spreadsheet{office, ThreadedSpreadsheetOptions{.callBound = 20s}};
-    std::unique_ptr<test::StationMainWindow> program;
-    TFrmMainBig* list = nullptr;
 };
 
 TEST_P(RowOfGoneWorkbookTest, WhileTheValueWaitsTheRowNamesTheCellOfTheNewWorkbook) {
     const GoneBookCase& c = GetParam();
     StartProgram(c.templateColumn);
-    ASSERT_NE(program->engine, nullptr);
-    ASSERT_NE(list, nullptr);
-    ASSERT_EQ(program->engine->DeviceCount(), 1);
-    ASSERT_TRUE(program->openAndQuiet(program->engine->Data().LstDevices.At(0)));
+    ASSERT_NO_FATAL_FAILURE(ExpectGaugeRunning());
     // Before the value only the office knows that the workbook is gone: the
     // row names the walk's cell.
     EXPECT_EQ(NamedCell(), "B,7");
@@ -263,7 +188,7 @@ TEST_P(RowOfGoneWorkbookTest, WhileTheValueWaitsTheRowNamesTheCellOfTheNewWorkbo
         if (++stop < c.stalls.size()) office->stallNext(c.stalls[stop].at);
     });
     watch.start(10);
-    program->pressRequestKey(kRequestKey);
+    program->pressRequestKey(test::kSpreadsheetStationKey);
 
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return stop == c.stalls.size() && !spreadsheetWait.waiting(); }, 20000));
