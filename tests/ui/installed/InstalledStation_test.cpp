@@ -1160,7 +1160,9 @@ TEST_F(InstalledStationTest, AGaugeGivenCom2InTheComDialogAnswersF5) {
 // the time the end reaches them).
 class DisplayLossTest : public InstalledStationTest {
   protected:
-    void endWithTheDisplay(bool signalFirst) {
+    // `loseTheDisplay` takes the display away from the program running with
+    // a value brought by F5.
+    void endWithTheDisplay(const std::function<void(ChildProcess&)>& loseTheDisplay) {
         if (std::string(QUORIX_XDOTOOL).empty()) GTEST_SKIP() << "no xdotool to press the request key with";
         std::unique_ptr<ChildProcess> gauges;
         setUpStation(gauges);
@@ -1173,8 +1175,8 @@ class DisplayLossTest : public InstalledStationTest {
             << logText();
         const std::string tmpFile = dataDir() + "QZC.TMP";
         ASSERT_FALSE(fs::exists(tmpFile)) << "kept before the end";
-        if (signalFirst) program.signal(SIGTERM);
-        xvfb_.stop();
+        loseTheDisplay(program);
+        if (HasFatalFailure()) return;
         const auto rc = program.waitExit(30s);
         ASSERT_TRUE(rc.has_value()) << "QuorixProf did not end" << outputOf(out("program"));
         EXPECT_EQ(*rc, 0) << outputOf(out("program")) << "\nlog:\n" << logText();
@@ -1191,44 +1193,31 @@ class DisplayLossTest : public InstalledStationTest {
 // (its workers' stop comes next) the server is killed. The program ends
 // with status 0 and the running station kept in QZC.TMP.
 TEST_F(DisplayLossTest, TheDisplayEndingDuringTheOperatorsCloseKeepsTheStation) {
-    if (std::string(QUORIX_XDOTOOL).empty()) GTEST_SKIP() << "no xdotool to work the menu with";
-    std::unique_ptr<ChildProcess> gauges;
-    setUpStation(gauges);
-    if (HasFatalFailure()) return;
-    ChildProcess program({prefix() + "bin/QuorixProf", "DIAGLOG"}, environment(), out("program"));
-    ASSERT_TRUE(program.started());
-    // The key hook has F5 on the display.
-    ASSERT_TRUE(pressUntil(program, "F5", [&] { return textFileHasALine(); }))
-        << outputOf(out("program")) << "\nlog:\n"
-        << logText();
-    const std::string tmpFile = dataDir() + "QZC.TMP";
-    ASSERT_FALSE(fs::exists(tmpFile)) << "kept before the end";
-    askToEndFromTheMenu(program);
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(screenshot("close-question-screenshot.png")) << outputOf(out("shot"));
-    const std::size_t clearsBefore = occurrences(logText(), "ClearDevices 1");
-    xdotool({"key", "Return"}, "answer");
-    xvfb_.pause();
-    const bool clearing =
-        pollUntil([&] { return occurrences(logText(), "ClearDevices 1") > clearsBefore; }, 20s);
-    xvfb_.kill();
-    ASSERT_TRUE(clearing) << "the close did not begin to clear the set" << outputOf(out("program"))
-                          << "\nlog:\n"
-                          << logText();
-    const auto rc = program.waitExit(30s);
-    ASSERT_TRUE(rc.has_value()) << "QuorixProf did not end" << outputOf(out("program"));
-    EXPECT_EQ(*rc, 0) << outputOf(out("program")) << "\nlog:\n" << logText();
-    const std::string kept = readBytes(tmpFile);
-    for (const char* device : {"Typing gauge", "File gauge"})
-        EXPECT_EQ(occurrences(kept, utf8ToUtf16le(device)), 1u) << device << "\nlog:\n" << logText();
+    endWithTheDisplay([this](ChildProcess& program) {
+        askToEndFromTheMenu(program);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(screenshot("close-question-screenshot.png")) << outputOf(out("shot"));
+        const std::size_t clearsBefore = occurrences(logText(), "ClearDevices 1");
+        xdotool({"key", "Return"}, "answer");
+        xvfb_.pause();
+        const bool clearing =
+            pollUntil([&] { return occurrences(logText(), "ClearDevices 1") > clearsBefore; }, 20s);
+        xvfb_.kill();
+        ASSERT_TRUE(clearing) << "the close did not begin to clear the set" << outputOf(out("program"))
+                              << "\nlog:\n"
+                              << logText();
+    });
 }
 
 TEST_F(DisplayLossTest, TheDisplayEndingRightAfterASignalKeepsTheStation) {
-    endWithTheDisplay(true);
+    endWithTheDisplay([this](ChildProcess& program) {
+        program.signal(SIGTERM);
+        xvfb_.stop();
+    });
 }
 
 TEST_F(DisplayLossTest, TheDisplayEndingAloneEndsTheProgramAndKeepsTheStation) {
-    endWithTheDisplay(false);
+    endWithTheDisplay([this](ChildProcess&) { xvfb_.stop(); });
 }
 
 // The display tool of the demonstration run refuses what it cannot do

@@ -133,6 +133,25 @@ class OptionDialogs : public test::SettingsDialogTest {
         d = reread();
         return d->Settings;
     }
+    // The COM dialog: COM1 set to another device and COM2 hidden, OK, then
+    // Cancel. What OK showed, and whether the dialog was still open after it.
+    std::pair<std::vector<std::string>, bool> OkWithAnotherPortThenCancel() {
+        bool openAfterOk = false;
+        std::vector<std::string> shownAtOk;
+        test::whenShown<TFrmEditCom>([&](TFrmEditCom& form) {
+            form.ui().CBxCOM1Device->setEditText(QStringLiteral("/dev/ttyUSB7"));
+            form.ui().CBxCOM2->click();
+            {
+                test::MessageBoxReader reader;
+                QTest::mouseClick(form.ui().BtnOk, Qt::LeftButton);
+                shownAtOk = reader.texts;
+            }
+            openAfterOk = form.isVisible();
+            QTest::mouseClick(form.ui().BtnCancel, Qt::LeftButton);
+        });
+        ShowEditCom(env(), *d);
+        return {shownAtOk, openAfterOk};
+    }
     ScriptedPicker picker;
 };
 
@@ -250,20 +269,7 @@ TEST_F(OptionDialogs, APortsIniThatCannotBeWrittenIsSaidAndTheDialogStaysOpen) {
     ComPortMap::global().reset();
     std::filesystem::create_directories(dataDir() + "PORTS.INI");
 
-    bool openAfterOk = false;
-    std::vector<std::string> shownAtOk;
-    test::whenShown<TFrmEditCom>([&](TFrmEditCom& form) {
-        form.ui().CBxCOM1Device->setEditText(QStringLiteral("/dev/ttyUSB7"));
-        form.ui().CBxCOM2->click();
-        {
-            test::MessageBoxReader reader;
-            QTest::mouseClick(form.ui().BtnOk, Qt::LeftButton);
-            shownAtOk = reader.texts;
-        }
-        openAfterOk = form.isVisible();
-        QTest::mouseClick(form.ui().BtnCancel, Qt::LeftButton);
-    });
-    ShowEditCom(env(), *d);
+    const auto [shownAtOk, openAfterOk] = OkWithAnotherPortThenCancel();
 
     ASSERT_EQ(shownAtOk.size(), 1u);
     EXPECT_EQ(shownAtOk[0].rfind("File not saved!\n" + dataDir() + "PORTS.INI\n", 0), 0u) << shownAtOk[0];
@@ -292,20 +298,7 @@ TEST_F(OptionDialogs, AProgramIniThatCannotBeWrittenLeavesPortsIniAsItWas) {
     std::filesystem::remove(iniName());
     std::filesystem::create_directories(iniName());
 
-    bool openAfterOk = false;
-    std::vector<std::string> shownAtOk;
-    test::whenShown<TFrmEditCom>([&](TFrmEditCom& form) {
-        form.ui().CBxCOM1Device->setEditText(QStringLiteral("/dev/ttyUSB7"));
-        form.ui().CBxCOM2->click();
-        {
-            test::MessageBoxReader reader;
-            QTest::mouseClick(form.ui().BtnOk, Qt::LeftButton);
-            shownAtOk = reader.texts;
-        }
-        openAfterOk = form.isVisible();
-        QTest::mouseClick(form.ui().BtnCancel, Qt::LeftButton);
-    });
-    ShowEditCom(env(), *d);
+    const auto [shownAtOk, openAfterOk] = OkWithAnotherPortThenCancel();
 
     ASSERT_EQ(shownAtOk.size(), 1u);
     EXPECT_EQ(shownAtOk[0].rfind("File not saved!\n" + iniName() + "\n", 0), 0u) << shownAtOk[0];
