@@ -90,7 +90,7 @@ bool WriteComPortEntries(const std::string& dataDir, const std::map<int, std::st
                          ComPortMapRefusal* why) {
     using Kind = ComPortMapRefusal::Kind;
     const auto fail = [why](std::string reason, Kind kind = Kind::FileError, std::string detail = {}) {
-        if (why) *why = {kind, std::move(detail), std::move(reason)};
+        if (why) *why = {kind, std::move(detail), std::move(reason), {}};
         return false;
     };
     for (const auto& [com, path] : entries) {
@@ -145,7 +145,7 @@ std::optional<int> ComNumberForDevice(const std::string& dataDir, const std::str
         ReloadComPortMap(dataDir);
         return com;
     }
-    if (why) *why = {ComPortMapRefusal::Kind::NoComNumberFree, {}, "no COM number is free"};
+    if (why) *why = {ComPortMapRefusal::Kind::NoComNumberFree, {}, "no COM number is free", {}};
     return std::nullopt;
 }
 

@@ -138,16 +138,20 @@ TEST_F(UnoSpreadsheet, TheOfficeOfAnotherSessionIsNeverUsed) {
             host.connect();
             ADD_FAILURE() << "the office of another session was used";
         } catch (const SpreadsheetStartError& e) {
-            EXPECT_EQ(e.reason(), ownProfile ? SpreadsheetReason::NoAnswerAtStart : SpreadsheetReason::OtherSession)
+            EXPECT_EQ(e.reason(),
+                      ownProfile ? SpreadsheetReason::NoAnswerAtStart : SpreadsheetReason::OtherSession)
                 << e.what();
-            if (!ownProfile) EXPECT_EQ(e.details(), std::vector<std::string>{":987"});
+            if (!ownProfile) {
+                EXPECT_EQ(e.details(), std::vector<std::string>{":987"});
+            }
         }
         std::ifstream in(runs);
         const std::string ran{std::istreambuf_iterator<char>(in), {}};
         if (!ownProfile) {
             EXPECT_TRUE(ran.empty()) << ran;
         } else {
-            EXPECT_NE(ran.find("--accept=pipe,name=" + Office::options.pipeName + "-own;"), std::string::npos) << ran;
+            EXPECT_NE(ran.find("--accept=pipe,name=" + Office::options.pipeName + "-own;"), std::string::npos)
+                << ran;
             EXPECT_NE(ran.find("-env:UserInstallation=file://" + Office::dir.string() + "/own%20profile"),
                       std::string::npos)
                 << ran;
