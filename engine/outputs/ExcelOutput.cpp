@@ -131,13 +131,9 @@ void tExcelOutput::RefuseForRebuiltSet(int devIdx, const std::string& section, c
                      " not done: the device set was built again before it could run");
     if (section.empty()) return;
     settings_ = host_.ExcelSettings();
-    for (int i = 0; i < devices_.Count(); ++i) {
-        tDevice& device = devices_.At(i);
-        if (device.IniBlockName() == section) {
-            PostDeviceError(device, i, settings_.StrNotDeliveredRebuilt);
-            return;
-        }
-    }
+    int index = -1;
+    if (tDevice* device = DeviceOfSection(devices_, section, &index))
+        PostDeviceError(*device, index, settings_.StrNotDeliveredRebuilt);
 }
 
 void tExcelOutput::Log(int devIdx, const std::string& text) const {

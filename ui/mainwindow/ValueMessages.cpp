@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "engine/device/Device.h"
+#include "engine/device/DeviceSet.h"
 #include "engine/outputs/ExcelOutput.h"
 #include "engine/outputs/TextFileOutput.h"
 #include "engine/settings/Translator.h"
@@ -256,29 +257,29 @@ void ValueMessages::notDeliveredBeforeRebuild(const std::string& section, const 
     MainWindowEngine* d = peers_.engine();
     if (!d) return;
     // The gauge's row in the new set: the one of its station section.
-    for (int i = 0; i < d->Devices().Count(); ++i) {
-        tDevice& device = d->Devices().At(i);
-        if (device.IniBlockName() != section) continue;
-        device.SetErrorTxt(peers_.translator().Translate(kNotDeliveredRebuilt, "_"));
-        peers_.deviceList().RefreshErrorMsg(i, kErrValueNotTaken);
-        holdFailedDelivery(i);
-        return;
-    }
+    int index = -1;
+    tDevice* device = DeviceOfSection(d->Devices(), section, &index);
+    if (!device) return;
+    device->SetErrorTxt(peers_.translator().Translate(kNotDeliveredRebuilt, "_"));
+    peers_.deviceList().RefreshErrorMsg(index, kErrValueNotTaken);
+    holdFailedDelivery(index);
 }
 
-void ValueMessages::forgetFailuresOfAnOldSet() {
+std::vector<int>& ValueMessages::failedDeliveries() {
     // Device numbers name the devices of one set: a rebuilt set (a refresh,
     // a load, a delete, the resume) may give them to other devices.
     const std::uint64_t generation = lifecycle_.dispatchState().generation;
-    if (generation == failedGeneration_) return;
-    failedGeneration_ = generation;
-    failedDeliveries_.clear();
+    if (generation != failedGeneration_) {
+        failedGeneration_ = generation;
+        failedDeliveries_.clear();
+    }
+    return failedDeliveries_;
 }
 
 void ValueMessages::holdFailedDelivery(int dev) {
-    forgetFailuresOfAnOldSet();
-    std::erase(failedDeliveries_, dev);
-    failedDeliveries_.push_back(dev);
+    std::vector<int>& failed = failedDeliveries();
+    std::erase(failed, dev);
+    failed.push_back(dev);
     showFailedDelivery(dev);
 }
 
@@ -298,12 +299,12 @@ void ValueMessages::showFailedDelivery(int dev) {
 }
 
 void ValueMessages::clearFailedDelivery(int dev) {
-    forgetFailuresOfAnOldSet();
-    const bool was = std::erase(failedDeliveries_, dev) > 0;
-    if (!failedDeliveries_.empty()) {
+    std::vector<int>& failed = failedDeliveries();
+    const bool was = std::erase(failed, dev) > 0;
+    if (!failed.empty()) {
         // Another gauge's value is still not delivered: it stays on display
         // until that gauge delivers.
-        showFailedDelivery(failedDeliveries_.back());
+        showFailedDelivery(failed.back());
         return;
     }
     if (!was) return;
@@ -328,8 +329,7 @@ void ValueMessages::showMainValue(const tDevice& device) {
     w_.value.setText(QString::fromStdString(device.ActMesswertStr) + QLatin1Char(' '));
     w_.device.setText(name);
     // A value not yet delivered does not end a failure on display.
-    forgetFailuresOfAnOldSet();
-    if (device.ActMesswertStr != "no data" && failedDeliveries_.empty()) w_.lamp.setColor(kGreen);
+    if (device.ActMesswertStr != "no data" && failedDeliveries().empty()) w_.lamp.setColor(kGreen);
     w_.lamp.setActive(true);
     w_.value.repaint();
 }
@@ -364,8 +364,7 @@ void ValueMessages::ledState(const WindowMessage& m) {
     w_.lamp.show();
     // The lamp's return to lime (and a new request's yellow) leaves a failed
     // delivery on display; the row has its own lamp.
-    forgetFailuresOfAnOldSet();
-    if (!failedDeliveries_.empty()) return;
+    if (!failedDeliveries().empty()) return;
     w_.lamp.setColor(ledColor(led));
     w_.lamp.setActive(true);
 }

@@ -117,9 +117,9 @@ class ValueMessages {
     // the operator looks here while working in the target application.
     void holdFailedDelivery(int device);
     void clearFailedDelivery(int device);
-    // The failures held belong to the set of their device numbers: once the
-    // set has been built again they are forgotten.
-    void forgetFailuresOfAnOldSet();
+    // The devices whose last value was not delivered, of the set in force:
+    // failures of an earlier set are forgotten here.
+    std::vector<int>& failedDeliveries();
     // A held value whose device set was built again before it could leave:
     // said in the log and on the row of the gauge of that station section.
     void notDeliveredBeforeRebuild(const std::string& section, const std::string& name);
@@ -134,7 +134,8 @@ class ValueMessages {
     SignalPlayer& sounds_;
     DiagLog& diag_;
     // The devices whose last value was not delivered, the latest last, and
-    // the generation of the set their numbers name.
+    // the generation of the set their numbers name (read through
+    // failedDeliveries()).
     std::vector<int> failedDeliveries_;
     std::uint64_t failedGeneration_ = 0;
     SpreadsheetWaitPump* spreadsheetWait_ = nullptr;
