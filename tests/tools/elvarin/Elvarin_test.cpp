@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -61,6 +63,91 @@ class RecordingMessages final : public ElvarinMessages {
     void Log(const std::string& text) override { logs.push_back(text); }
     std::vector<std::string> messages, errors, logs;
 };
+
+// What a child process wrote and how it ended.
+struct ChildReport {
+    int status = -1;  // the exit status, -1 when it did not end normally
+    std::string text;
+};
+
+// Runs `step` in a child process: Elvarin's steps end with the process, as
+// the program does after them, and a process that ends lets go of what it
+// started.
+ChildReport InAChild(const std::function<std::string()>& step) {
+    ChildReport report;
+    int fds[2];
+    if (::pipe(fds) != 0) return report;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const std::string text = step();
+        std::size_t written = 0;
+        while (written < text.size()) {
+            const ssize_t n = ::write(fds[1], text.data() + written, text.size() - written);
+            if (n <= 0) ::_exit(99);
+            written += static_cast<std::size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        report.text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) report.status = WEXITSTATUS(status);
+    return report;
+}
+
+// Gives the calling process a /tmp of its own, an empty tmpfs in a mount
+// namespace of its own, made as root, or else in a user namespace that maps
+// the user to itself (where the kernel lets a user make one). The reason
+// when it cannot be had. Elvarin places its file into the setup program's
+// /tmp whatever the test's temporary folder is: with the machine's /tmp a
+// run would delete, or trip over, what another user (another user's run of
+// these tests) left there.
+std::string TakeOwnTmp() {
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::geteuid() == 0) {
+        if (::unshare(CLONE_NEWNS) != 0)
+            return std::string("no mount namespace of the test's own: ") + std::strerror(errno);
+    } else {
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return std::string("no user and mount namespace for a user here (a /tmp of the test's own): ") +
+                   std::strerror(errno);
+        const auto put = [](const char* file, const std::string& text) {
+            const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+            if (fd < 0) return false;
+            const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+            ::close(fd);
+            return written;
+        };
+        if (!put("/proc/self/setgroups", "deny") ||
+            !put("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1\n") ||
+            !put("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1\n"))
+            return "the user namespace takes no mapping of the user to itself";
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0)
+        return std::string("no tmpfs of the test's own on /tmp: ") + std::strerror(errno);
+    ::setenv("TMPDIR", "/tmp", 1);
+    return {};
+}
+
+// `step` run in a child process with a /tmp of its own (TakeOwnTmp); a
+// report whose text begins with '!' says why that cannot be had here.
+ChildReport WithOwnTmp(const std::function<std::string()>& step) {
+    return InAChild([&] {
+        if (const std::string missing = TakeOwnTmp(); !missing.empty()) return "!" + missing;
+        return step();
+    });
+}
 
 class ElvarinTest : public ::testing::Test {
   protected:
@@ -349,15 +436,41 @@ TEST(ElvarinProgram, WithoutASetupProgramSaysSoOnStandardErrorAndEndsWithZero) {
     EXPECT_EQ(run.err, "Error copying \"\"\n");
 }
 
+// The program run in a package folder /tmp/package (`prefix` before it, to
+// run it as another user), in a /tmp of the test's own; how it ended
+// ("<status>" or "killed"), what it wrote on standard error, the parameter
+// file it left in /tmp, and what the setup program wrote to "ran".
+std::string RunInAPackage(const std::string& setup, mode_t setupMode, std::vector<std::string> prefix = {}) {
+    const std::string package = "/tmp/package";
+    std::filesystem::remove_all(package);
+    std::filesystem::remove("/tmp/P2240Pars.ini");
+    std::filesystem::create_directory(package);
+    ::chmod(package.c_str(), 0755);
+    writeBytes(package + "/setup.SUE", setup);
+    ::chmod((package + "/setup.SUE").c_str(), setupMode);
+    writeBytes(package + "/P2240Pars.ini", "the package's parameters");
+    ::chmod((package + "/P2240Pars.ini").c_str(), 0644);
+    prefix.push_back(QUORIX_ELVARIN);
+    const auto run = test::RunProgram(prefix, package, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
+                                      std::chrono::seconds(60));
+    return (run.exited ? std::to_string(run.status) : std::string("killed")) + "\n" + run.err +
+           "\nleft: " + readBytes("/tmp/P2240Pars.ini") + "\nran: " + readBytes(package + "/ran");
+}
+
+std::string StatusOf(const ChildReport& report) {
+    return report.text.substr(0, report.text.find('\n'));
+}
+
+// Another user's /tmp/P2240Pars.ini (another user's run of these tests) is
+// not seen: the program runs with a /tmp of its own.
 TEST(ElvarinProgram, ASetupProgramThatCannotStartIsReportedWithExitStatusOne) {
-    TempDir package;
-    writeBytes(package.file("setup.SUE"), "not a program");
-    ::chmod(package.file("setup.SUE").c_str(), 0644);
-    const auto run =
-        test::RunProgram({QUORIX_ELVARIN}, package.path(), {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
-    ASSERT_TRUE(run.exited);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("Permission denied"), std::string::npos) << run.err;
+    const ChildReport report = WithOwnTmp([] { return RunInAPackage("not a program", 0644); });
+    if (report.text.rfind('!', 0) == 0) GTEST_SKIP() << report.text.substr(1);
+    ASSERT_EQ(report.status, 0) << "the child did not report";
+    EXPECT_EQ(StatusOf(report), "1") << report.text;
+    EXPECT_NE(report.text.find("/tmp/package/setup.SUE: Permission denied"), std::string::npos)
+        << report.text;
+    EXPECT_NE(report.text.find("left: the package's parameters"), std::string::npos) << report.text;
 }
 
 // Another local user placed the parameter file (or a link by that name)
