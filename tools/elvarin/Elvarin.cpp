@@ -131,7 +131,18 @@ std::optional<std::string> PlaceParameterFile(const std::string& source, const s
     const std::string target = tempDir + "/" + kPlusFile;
     if (::unlink(target.c_str()) != 0 && errno != ENOENT)
         return "cannot delete \"" + target + "\": " + errnoText(errno);
-    if (::access(source.c_str(), F_OK) != 0) return std::nullopt;
+    if (::access(source.c_str(), F_OK) != 0) {
+        // Without a file of ours the name stays free while pkexec asks for
+        // the password, and whatever another user puts there then is read
+        // with administrator rights. An empty file of ours would keep the
+        // name, but the setup program would then find a parameter file where
+        // it should find none.
+        if ((dir.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+            return "the package has no \"" + std::string(kPlusFile) +
+                   "\", and other users may put one into \"" + tempDir +
+                   "\" while the setup program is started";
+        return std::nullopt;
+    }
     return copyIntoNewFile(source, target);
 }
 

@@ -26,8 +26,10 @@ int ElvarinMain(const std::vector<std::string>& args, const ElvarinPlace& place,
 
 // Deletes `tempDir`/P2240Pars.ini and puts a copy of `source` there when
 // `source` exists, as a new file of this user's own, never through a link
-// and only in a folder nobody else can swap files in. The reason when that
-// cannot be done (the elevated setup must then not start).
+// and only in a folder nobody else can swap files in. Without `source` the
+// name must stay free of others' files until the setup program has read it,
+// so a folder others may write in is refused. The reason when that cannot be
+// done (the elevated setup must then not start).
 std::optional<std::string> PlaceParameterFile(const std::string& source, const std::string& tempDir);
 
 // The first file of `folder` in name order whose name ends in ".SUE" (any

@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/foundation/TempDir.h"
@@ -37,6 +38,7 @@ class RecordingStarter final : public SetupStarter {
   public:
     std::optional<std::string> Start(const std::string& program,
                                      const std::vector<std::string>& args) override {
+        if (whileAsking) whileAsking();
         starts.push_back({program, args});
         parameterFileAtStart = readBytes(tempDir + "/P2240Pars.ini");
         return failure;
@@ -54,6 +56,9 @@ class RecordingStarter final : public SetupStarter {
     std::optional<std::string> tempVar;  // the setup program's TMPDIR
     std::string tempDir;
     std::string parameterFileAtStart;
+    // What happens while pkexec asks for the password, before the setup
+    // program reads its file.
+    std::function<void()> whileAsking;
 };
 
 class RecordingMessages final : public ElvarinMessages {
@@ -192,11 +197,28 @@ TEST_F(ElvarinTest, PlacesTheParameterFileInTheTemporaryFolderBeforeTheStart) {
     EXPECT_TRUE(messages.logs.empty());
 }
 
+// The temporary folder is the user's own (no other user may write in it).
 TEST_F(ElvarinTest, WithoutAParameterFileTheStaleCopyIsGoneAndTheSetupStillStarts) {
     writeBytes(package.file("setup.SUE"), "");
     writeBytes(temp.file("P2240Pars.ini"), "stale");
     EXPECT_EQ(run({}, temp.path()), 0);
     EXPECT_EQ(starter.starts.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(temp.file("P2240Pars.ini")));
+}
+
+// In a folder every user may write in (as /tmp), the name would be free for
+// another user's file while the password is asked for: no start, and the
+// stale copy is gone all the same.
+TEST_F(ElvarinTest, WithoutAParameterFileASharedFolderIsRefused) {
+    writeBytes(package.file("setup.SUE"), "");
+    writeBytes(temp.file("P2240Pars.ini"), "stale");
+    ASSERT_EQ(::chmod(temp.path().c_str(), 01777), 0);
+    EXPECT_EQ(run({}, temp.path()), 1);
+    EXPECT_TRUE(starter.starts.empty());
+    ASSERT_EQ(messages.errors.size(), 1u);
+    EXPECT_NE(messages.errors[0].find("the setup program is not started"), std::string::npos)
+        << messages.errors[0];
+    EXPECT_NE(messages.errors[0].find("\"" + temp.path() + "\""), std::string::npos) << messages.errors[0];
     EXPECT_FALSE(std::filesystem::exists(temp.file("P2240Pars.ini")));
 }
 
@@ -519,24 +541,29 @@ class ForeignParameterFile : public ::testing::Test {
         int status = -1;
         bool started = false;
         std::string errors;
+        std::string seen;  // the parameter file the setup program found
     };
-    Outcome RunAsUser() {
+    Outcome RunAsUser(const std::function<void()>& whileAsking = {}) {
         const std::string report = home.file("report");
+        const std::string seen = home.file("seen");
         Outcome o;
         o.status = AsUser(kUser, [&] {
             RecordingStarter starter;
             starter.tempVar = shared.path();
             starter.tempDir = shared.path();
+            starter.whileAsking = whileAsking;
             RecordingMessages messages;
             const int rc = ElvarinMain({}, ElvarinPlace{package.path()}, starter, messages);
             std::string text = starter.starts.empty() ? "not started\n" : "started\n";
             for (const auto& e : messages.errors) text += e + "\n";
             writeBytes(report, text);
+            writeBytes(seen, starter.parameterFileAtStart);
             return rc;
         });
         const std::string text = readBytes(report);
         o.started = text.rfind("started\n", 0) == 0;
         o.errors = text.substr(text.find('\n') + 1);
+        o.seen = readBytes(seen);
         return o;
     }
 
@@ -591,6 +618,44 @@ TEST_F(ForeignParameterFile, NoElevatedStartAndNothingOfTheUsersOverwritten) {
     struct stat st {};
     ASSERT_EQ(::lstat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, kUser);
+}
+
+// A package without a parameter file: while pkexec asks for the password,
+// the other user creates the file at the name Elvarin has just freed. The
+// setup program would read it with administrator rights, so it must never
+// be started with it: Elvarin does not start it at all.
+TEST_F(ForeignParameterFile, AFilePlantedWhileThePasswordIsAskedIsNeverRead) {
+    std::filesystem::remove(package.file("P2240Pars.ini"));
+    const std::string target = shared.file("P2240Pars.ini");
+    int asking[2], planted[2];
+    ASSERT_EQ(::pipe(asking), 0);
+    ASSERT_EQ(::pipe(planted), 0);
+    // The other user, woken when the password is asked for.
+    std::thread other([&] {
+        char c = 0;
+        while (::read(asking[0], &c, 1) == 1) {
+            const int rc = AsUser(kOther, [&] {
+                writeBytes(target, "the other user's parameters");
+                return ::chmod(target.c_str(), 0644);
+            });
+            const char done = rc == 0 ? 'p' : 'f';
+            if (::write(planted[1], &done, 1) != 1) break;
+        }
+    });
+    const Outcome o = RunAsUser([&] {
+        char c = 'a';
+        if (::write(asking[1], &c, 1) == 1 && ::read(planted[0], &c, 1) == 1 && c != 'p') ::_exit(201);
+    });
+    ::close(asking[1]);
+    other.join();
+    for (int fd : {asking[0], planted[0], planted[1]}) ::close(fd);
+    ASSERT_NE(o.status, 200) << "the users could not be taken on";
+    ASSERT_NE(o.status, 201) << "the other user could not plant the file";
+    EXPECT_NE(o.seen, "the other user's parameters") << "the setup program read the other user's file";
+    EXPECT_EQ(o.status, 1);
+    EXPECT_FALSE(o.started);
+    EXPECT_NE(o.errors.find("the setup program is not started"), std::string::npos) << o.errors;
+    EXPECT_NE(o.errors.find("\"" + shared.path() + "\""), std::string::npos) << o.errors;
 }
 
 // A message to show while DISPLAY names a display that does not answer:
