@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -59,8 +60,8 @@ std::optional<std::string> EnvironmentValue(const std::vector<std::string>& envi
 
 std::optional<std::string> SpawnSetupStarter::Start(const std::string& program,
                                                     const std::vector<std::string>& args) {
-    // The elevated start happens later, inside pkexec, where a failure no
-    // longer reaches this program: what can be seen now is checked now.
+    // What can be seen before the elevated start is checked here: pkexec
+    // would only say 127 for it.
     struct stat st {};
     if (::stat(program.c_str(), &st) != 0) return program + ": " + std::strerror(errno);
     if (!S_ISREG(st.st_mode) || (st.st_mode & 0111) == 0) return program + ": " + std::strerror(EACCES);
@@ -75,7 +76,28 @@ std::optional<std::string> SpawnSetupStarter::Start(const std::string& program,
     pid_t pid = 0;
     const int rc = Spawn(argv, options, pid);
     if (rc != 0) return argv[0] + ": " + std::strerror(rc);
-    return std::nullopt;
+
+    // pkexec serves only a caller that is still there: one whose parent has
+    // ended refuses at once, and the authorisation is asked for this
+    // process. It gives no sign between the consent and the setup program's
+    // end (it becomes the setup program), so this waits for the whole setup.
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return argv[0] + ": " + std::strerror(errno);
+    }
+    if (elevation_.empty() || !WIFEXITED(status)) return std::nullopt;
+    switch (WEXITSTATUS(status)) {
+        case kPkexecDismissed:
+            return program + ": " + std::strerror(ECANCELED) +
+                   " (the request for administrator rights was dismissed)";
+        case kPkexecNotAuthorized:
+            return program + ": " + std::strerror(EACCES) +
+                   " (not authorised, no authentication agent, or the program could not be started; "
+                   "pkexec says why on standard error)";
+        default:
+            // The setup program ran: its own exit status is not the start's.
+            return std::nullopt;
+    }
 }
 
 }  // namespace quorix::elvarin

@@ -6,8 +6,10 @@
 
 namespace quorix::elvarin {
 
-// Starts the setup program with administrator rights and does not wait for
-// it. Returns the system's error text when it could not be started.
+// Starts the setup program with administrator rights and waits until it has
+// ended. Returns the system's error text when it could not be started (the
+// rights refused included); the setup program's own exit status is not
+// looked at.
 class SetupStarter {
   public:
     virtual ~SetupStarter() = default;
@@ -33,7 +35,10 @@ std::optional<std::string> EnvironmentValue(const std::vector<std::string>& envi
                                             const std::string& name);
 
 // The real starter: runs `elevation` (pkexec) with the program and its
-// arguments as separate arguments, never through a shell. `environment` is
+// arguments as separate arguments, never through a shell, and waits for it:
+// pkexec serves no caller that has ended, and its exit status is the only
+// word of a refusal. pkexec's 126 and 127 are failed starts; a setup program
+// that ends with one of these itself is taken for one too. `environment` is
 // the setup program's: with an elevation, which makes it, it says what that
 // will be (PkexecEnvironment); an empty `elevation` starts the program itself,
 // as the current user, with exactly this environment.
@@ -52,5 +57,11 @@ class SpawnSetupStarter final : public SetupStarter {
 
 // pkexec at its fixed place, so no search path chooses what runs elevated.
 inline constexpr const char* kPkexec = "/usr/bin/pkexec";
+
+// pkexec's exit status when the person dismissed the authentication dialog,
+// and when the caller is not authorised, no authentication agent or polkit
+// answers, or the program could not be started.
+inline constexpr int kPkexecDismissed = 126;
+inline constexpr int kPkexecNotAuthorized = 127;
 
 }  // namespace quorix::elvarin

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/process/Spawn.h"
 #include "tests/foundation/TempDir.h"
 #include "tests/foundation/WaitUntil.h"
 #include "tests/support/MachineFacilities.h"
@@ -360,8 +361,86 @@ TEST(SpawnSetupStarter, StartsAHarmlessSetupScriptWithItsArguments) {
     SpawnSetupStarter starter({}, {"TMPDIR=" + package.path()});
     RecordingMessages messages;
     EXPECT_EQ(ElvarinMain({"x", "y z"}, ElvarinPlace{package.path()}, starter, messages), 0);
-    ASSERT_TRUE(test::WaitUntil([&] { return std::filesystem::exists(package.file("args")); }));
+    // The start is waited for: the script has ended.
     EXPECT_EQ(readBytes(package.file("args")), "[x]\n[y]\n[z]\n");
+}
+
+// Stands in for pkexec as it treats its caller: the authorisation is asked
+// for the process that started it, which must still be there when the
+// answer comes (pkexec refuses at once when its parent has ended), and its
+// exit status is all the caller learns: 126 when the person dismissed the
+// dialog, 127 when not authorised or when the program cannot be started;
+// with the rights granted it becomes the program. The answer the person
+// gives is $ANSWER; $CALLER is the process that starts it.
+constexpr const char* kPkexecStandIn =
+    "#!/bin/sh\n"
+    "sleep 0.3\n"  // the dialog
+    "if [ \"$(cut -d' ' -f4 /proc/$$/stat)\" != \"$CALLER\" ]; then\n"
+    "  echo 'Refusing to render service to dead parents.' >&2; exit 127\n"
+    "fi\n"
+    "case \"$ANSWER\" in\n"
+    "  dismiss) echo 'Error executing command as another user: Request dismissed' >&2; exit 126;;\n"
+    "  refuse) echo 'Error executing command as another user: Not authorized' >&2; exit 127;;\n"
+    "esac\n"
+    "exec \"$@\"\n";
+
+// Elvarin's steps in a process of their own, with the stand-in for pkexec:
+// the setup program runs exactly when the rights are granted and it can be
+// started, and the exit status and message say whether it did.
+TEST(SpawnSetupStarter, PkexecServesElvarinAndItsAnswerIsTheOutcome) {
+    struct Case {
+        const char* name;
+        const char* answer;
+        const char* setup;  // the setup program
+        bool runs;
+        const char* said;  // in the error; nullptr: no error
+    };
+    const char* const kSetup = "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/ran\"\nexit 0\n";
+    const char* const kSetupEndingWithThree = "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/ran\"\nexit 3\n";
+    const std::vector<Case> cases{
+        {"granted", "grant", kSetup, true, nullptr},
+        {"granted, the setup program ends with 3", "grant", kSetupEndingWithThree, true, nullptr},
+        {"the dialog dismissed", "dismiss", kSetup, false, "dismissed"},
+        {"not authorised", "refuse", kSetup, false, "not authorised"},
+        {"granted, the setup program cannot be started", "grant", "#!/nonexistent/interpreter\n", false,
+         "could not be started"},
+    };
+    TempDir bin;
+    const std::string pkexec = bin.file("pkexec");
+    writeBytes(pkexec, kPkexecStandIn);
+    ASSERT_EQ(::chmod(pkexec.c_str(), 0755), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir package, temp;
+        writeBytes(package.file("setup.SUE"), c.setup);
+        ASSERT_EQ(::chmod(package.file("setup.SUE").c_str(), 0755), 0);
+        writeBytes(package.file("P2240Pars.ini"), "the package's parameters");
+        const ChildReport report = InAChild([&] {
+            ::setenv("CALLER", std::to_string(::getpid()).c_str(), 1);
+            ::setenv("ANSWER", c.answer, 1);
+            SpawnSetupStarter starter({pkexec}, {"TMPDIR=" + temp.path()});
+            RecordingMessages messages;
+            std::string text =
+                std::to_string(ElvarinMain({"x", "y z"}, ElvarinPlace{package.path()}, starter, messages));
+            for (const auto& e : messages.errors) text += "\n" + e;
+            return text;
+        });
+        ASSERT_EQ(report.status, 0) << "the child did not report";
+        const std::string status = report.text.substr(0, report.text.find('\n'));
+        EXPECT_EQ(status, c.runs ? "0" : "1") << report.text;
+        // Elvarin has ended: a setup program it started has ended as well.
+        EXPECT_EQ(std::filesystem::exists(package.file("ran")), c.runs);
+        if (c.runs) {
+            EXPECT_EQ(readBytes(package.file("ran")), "x y z\n");
+        }
+        if (c.said) {
+            EXPECT_NE(report.text.find(package.file("setup.SUE") + ": "), std::string::npos) << report.text;
+            EXPECT_NE(report.text.find(c.said), std::string::npos) << report.text;
+        } else {
+            EXPECT_EQ(report.text, status);
+        }
+        EXPECT_EQ(readBytes(temp.file("P2240Pars.ini")), "the package's parameters");
+    }
 }
 
 TEST(SpawnSetupStarter, ASetupProgramThatCannotRunIsAFailedStart) {
@@ -483,6 +562,13 @@ std::string StatusOf(const ChildReport& report) {
     return report.text.substr(0, report.text.find('\n'));
 }
 
+// What the setup program wrote in a run of RunInAPackage: empty when it did
+// not run.
+std::string WhatRan(const std::string& run) {
+    const auto at = run.rfind("\nran: ");
+    return at == std::string::npos ? "(no run)" : run.substr(at + 6);
+}
+
 // Another user's /tmp/P2240Pars.ini (another user's run of these tests) is
 // not seen: the program runs with a /tmp of its own.
 TEST(ElvarinProgram, ASetupProgramThatCannotStartIsReportedWithExitStatusOne) {
@@ -493,6 +579,113 @@ TEST(ElvarinProgram, ASetupProgramThatCannotStartIsReportedWithExitStatusOne) {
     EXPECT_NE(report.text.find("/tmp/package/setup.SUE: Permission denied"), std::string::npos)
         << report.text;
     EXPECT_NE(report.text.find("left: the package's parameters"), std::string::npos) << report.text;
+}
+
+// The real pkexec, with what it asks of the machine made for the test: the
+// test's own PID and mount namespaces (so whatever is started there ends
+// with the test) with their own /proc, an empty /tmp and an empty /run/dbus,
+// where no system bus of the machine's is found. `step` runs as the first
+// process there; a report beginning with '!' says why this cannot be had.
+// Only root makes them so that pkexec keeps its set-user-ID rights (in a
+// user's namespace it has none), and a user's real pkexec could ask a
+// person at this desktop for a password.
+ChildReport InAMachineOfItsOwn(const std::function<std::string()>& step) {
+    if (!test::SuiteRunsAsRoot())
+        return {0,
+                "!the real pkexec runs only in namespaces made as root (in a user namespace it has no "
+                "set-user-ID rights, and as a user it could ask a person for a password)"};
+    if (const auto missing = test::MissingProgram(kPkexec, "pkexec"); !missing.empty())
+        return {0, "!" + missing};
+    if (!std::filesystem::is_directory("/run/dbus")) return {0, "!no /run/dbus here (Debian package dbus)"};
+    return InAChild([&]() -> std::string {
+        if (::unshare(CLONE_NEWNS | CLONE_NEWPID) != 0)
+            return std::string("!no mount and PID namespace of the test's own: ") + std::strerror(errno);
+        const ChildReport inner = InAChild([&]() -> std::string {
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0 ||
+                ::mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0 ||
+                ::mount("tmpfs", "/run/dbus", "tmpfs", MS_NOSUID | MS_NODEV, "mode=755") != 0)
+                return std::string("!no /proc, /tmp and /run/dbus of the test's own: ") +
+                       std::strerror(errno);
+            ::setenv("TMPDIR", "/tmp", 1);
+            ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+            return step();
+        });
+        if (inner.status != 0)
+            return "the namespace's first process ended with " + std::to_string(inner.status);
+        return inner.text;
+    });
+}
+
+// A harmless setup program: says who ran it and what parameter file it found.
+constexpr const char* kWhoRanSetup =
+    "#!/bin/sh\nid -u > \"$(dirname \"$0\")/ran\"\ncat /tmp/P2240Pars.ini >> \"$(dirname \"$0\")/ran\"\n";
+
+// With no polkit to ask (no system bus), pkexec refuses with 127 while
+// Elvarin waits for it: the status is 1 and the error is shown. Before,
+// Elvarin ended with 0 at once and pkexec refused its ended parent.
+TEST(ElvarinProgram, WithTheRealPkexecAndNoPolkitToAskNothingRunsAndTheStatusIsOne) {
+    const ChildReport report = InAMachineOfItsOwn([] { return RunInAPackage(kWhoRanSetup, 0755); });
+    if (report.text.rfind('!', 0) == 0) GTEST_SKIP() << report.text.substr(1);
+    ASSERT_EQ(report.status, 0) << "the child did not report";
+    EXPECT_EQ(StatusOf(report), "1") << report.text;
+    EXPECT_NE(report.text.find("/tmp/package/setup.SUE: Permission denied (not authorised"),
+              std::string::npos)
+        << report.text;
+    EXPECT_EQ(report.text.find("dead parents"), std::string::npos) << report.text;
+    EXPECT_EQ(WhatRan(report.text), "") << report.text;
+}
+
+// The same with a system bus and polkit of the test's own: root is served
+// without a question and the setup program runs as root with the package's
+// file (status 0); the user nobody, without an authentication agent, is
+// refused (127: status 1 and the error), and nothing runs.
+TEST(ElvarinProgram, WithTheRealPkexecAndPolkitRootIsServedAndAUserWithoutAnAgentIsRefused) {
+    for (const auto& [program, package] :
+         {std::pair{"/usr/bin/dbus-daemon", "dbus-daemon"}, std::pair{"/usr/bin/dbus-send", "dbus-bin"},
+          std::pair{"/usr/lib/polkit-1/polkitd", "polkitd"}, std::pair{"/usr/bin/setpriv", "util-linux"}})
+        if (const auto missing = test::MissingProgram(program, package); !missing.empty())
+            GTEST_SKIP() << missing;
+    if (!std::filesystem::exists("/usr/share/dbus-1/system.conf"))
+        GTEST_SKIP() << "no system bus configuration (Debian package dbus-system-bus-common)";
+    const ChildReport report = InAMachineOfItsOwn([]() -> std::string {
+        SpawnOptions quiet;
+        quiet.silenceOutput = true;
+        pid_t pid = 0;
+        if (Spawn({"/usr/bin/dbus-daemon", "--system", "--nofork", "--nopidfile"}, quiet, pid) != 0 ||
+            !test::WaitUntil([] { return std::filesystem::exists("/run/dbus/system_bus_socket"); },
+                             std::chrono::seconds(30)))
+            return "!the system bus of the test's own did not start";
+        const auto polkitAnswers = [] {
+            const auto asked =
+                test::RunProgram({"/usr/bin/dbus-send", "--system", "--print-reply",
+                                  "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                  "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.PolicyKit1"},
+                                 "/");
+            if (asked.out.find("boolean true") != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return false;
+        };
+        if (Spawn({"/usr/lib/polkit-1/polkitd", "--no-debug"}, quiet, pid) != 0 ||
+            !test::WaitUntil(polkitAnswers, std::chrono::seconds(30)))
+            return "!polkit did not start on the system bus of the test's own";
+        std::string text = RunInAPackage(kWhoRanSetup, 0755) + "\n--\n";
+        if (test::RunProgram(test::AsNobody({"/usr/bin/test", "-x", QUORIX_ELVARIN}), "/").status != 0)
+            return text + "!the user nobody cannot run " + QUORIX_ELVARIN;
+        return text + RunInAPackage(kWhoRanSetup, 0755, test::AsNobody({}));
+    });
+    if (report.text.rfind('!', 0) == 0) GTEST_SKIP() << report.text.substr(1);
+    ASSERT_EQ(report.status, 0) << "the child did not report";
+    const std::string asRoot = report.text.substr(0, report.text.find("\n--\n"));
+    const std::string asNobody = report.text.substr(asRoot.size() + 4);
+    EXPECT_EQ(asRoot.substr(0, asRoot.find('\n')), "0") << asRoot;
+    EXPECT_EQ(WhatRan(asRoot), "0\nthe package's parameters") << asRoot;
+    if (asNobody.rfind('!', 0) == 0) GTEST_SKIP() << asNobody.substr(1);
+    EXPECT_EQ(asNobody.substr(0, asNobody.find('\n')), "1") << asNobody;
+    EXPECT_NE(asNobody.find("/tmp/package/setup.SUE: Permission denied (not authorised"), std::string::npos)
+        << asNobody;
+    EXPECT_EQ(WhatRan(asNobody), "") << asNobody;
+    EXPECT_NE(asNobody.find("left: the package's parameters"), std::string::npos) << asNobody;
 }
 
 // Another local user placed the parameter file (or a link by that name)
