@@ -110,14 +110,14 @@ ChildReport InAChild(const std::function<std::string()>& step) {
     return report;
 }
 
-// Gives the calling process a /tmp of its own, an empty tmpfs in a mount
-// namespace of its own, made as root, or else in a user namespace that maps
-// the user to itself (where the kernel lets a user make one). The reason
-// when it cannot be had. Elvarin places its file into the setup program's
-// /tmp whatever the test's temporary folder is: with the machine's /tmp a
-// run would delete, or trip over, what another user (another user's run of
-// these tests) left there.
-std::string TakeOwnTmp() {
+// Gives the calling process a /tmp of its own, an empty tmpfs (or the
+// folder `bound`) in a mount namespace of its own, made as root, or else in a
+// user namespace that maps the user to itself (where the kernel lets a user
+// make one). The reason when it cannot be had. Elvarin places its file into
+// the setup program's /tmp whatever the test's temporary folder is: with the
+// machine's /tmp a run would delete, or trip over, what another user
+// (another user's run of these tests) left there.
+std::string TakeOwnTmp(const std::string& bound = {}) {
     const uid_t uid = ::getuid();
     const gid_t gid = ::getgid();
     if (::geteuid() == 0) {
@@ -140,8 +140,9 @@ std::string TakeOwnTmp() {
             return "the user namespace takes no mapping of the user to itself";
     }
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0)
-        return std::string("no tmpfs of the test's own on /tmp: ") + std::strerror(errno);
+        (bound.empty() ? ::mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777")
+                       : ::mount(bound.c_str(), "/tmp", nullptr, MS_BIND, nullptr)) != 0)
+        return std::string("no /tmp of the test's own: ") + std::strerror(errno);
     ::setenv("TMPDIR", "/tmp", 1);
     return {};
 }
@@ -485,9 +486,8 @@ TEST(PkexecEnvironment, KeepsOnlyWhatPkexecPassesOn) {
 // has no TMPDIR: it reads the parameter file from /tmp. Elvarin places it
 // there, and the setup program, started with pkexec's environment, reads
 // this package's file. The run has a /tmp of its own (a mount namespace),
-// so the machine's /tmp is never touched; that needs root.
+// so the machine's /tmp is never touched.
 TEST(SpawnSetupStarter, TheSetupProgramFindsTheFileWhereItsOwnEnvironmentSaysWithTmpdirSet) {
-    if (!test::SuiteRunsAsRoot()) GTEST_SKIP() << "a /tmp of the test's own needs a mount namespace (root)";
     TempDir shared;  // the /tmp of the run
     ASSERT_EQ(::chmod(shared.path().c_str(), 01777), 0);
     const std::string package = shared.file("package");
@@ -497,31 +497,24 @@ TEST(SpawnSetupStarter, TheSetupProgramFindsTheFileWhereItsOwnEnvironmentSaysWit
     ASSERT_EQ(::chmod(own.c_str(), 0700), 0);
     writeBytes(package + "/P2240Pars.ini", "the package's parameters");
     // The setup program: copies what it finds in its temporary folder.
-    writeBytes(package + "/setup.SUE",
-               "#!/bin/sh\nd=$(dirname \"$0\")\n"
-               "cat \"${TMPDIR:-/tmp}/P2240Pars.ini\" > \"$d/seen.tmp\" 2>/dev/null || echo missing > "
-               "\"$d/seen.tmp\"\n"
-               "echo \"${TMPDIR:-/tmp}\" > \"$d/folder\"\nmv \"$d/seen.tmp\" \"$d/seen\"\n");
+    writeBytes(
+        package + "/setup.SUE",
+        "#!/bin/sh\nd=$(dirname \"$0\")\n"
+        "cat \"${TMPDIR:-/tmp}/P2240Pars.ini\" > \"$d/seen\" 2>/dev/null || echo missing > \"$d/seen\"\n"
+        "echo \"${TMPDIR:-/tmp}\" > \"$d/folder\"\n");
     ASSERT_EQ(::chmod((package + "/setup.SUE").c_str(), 0755), 0);
 
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount(shared.path().c_str(), "/tmp", nullptr, MS_BIND, nullptr) != 0)
-            ::_exit(200);
+    const ChildReport report = InAChild([&] {
+        if (const std::string missing = TakeOwnTmp(shared.path()); !missing.empty()) return "!" + missing;
         ::setenv("TMPDIR", "/tmp/user-0", 1);
         SpawnSetupStarter starter({}, PkexecEnvironment(environ));
         RecordingMessages messages;
-        ::_exit(ElvarinMain({}, ElvarinPlace{"/tmp/package"}, starter, messages));
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 200) GTEST_SKIP() << "no mount namespace here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    ASSERT_TRUE(test::WaitUntil([&] { return std::filesystem::exists(package + "/seen"); }));
+        return std::to_string(ElvarinMain({}, ElvarinPlace{"/tmp/package"}, starter, messages));
+    });
+    if (report.text.rfind('!', 0) == 0) GTEST_SKIP() << report.text.substr(1);
+    ASSERT_EQ(report.status, 0) << "the child did not report";
+    EXPECT_EQ(report.text, "0");
+    // The setup program was waited for: it has ended.
     EXPECT_EQ(readBytes(package + "/folder"), "/tmp\n");
     EXPECT_EQ(readBytes(package + "/seen"), "the package's parameters");
     EXPECT_FALSE(std::filesystem::exists(own + "/P2240Pars.ini")) << "placed where the setup never looks";
