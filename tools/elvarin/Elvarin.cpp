@@ -79,19 +79,32 @@ bool writeAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-// Copies `source` into `target`, a file this call creates: never through a
-// link, never into a file that is there already.
-std::optional<std::string> copyIntoNewFile(const std::string& source, const std::string& target) {
-    UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) return "cannot read \"" + source + "\": " + errnoText(errno);
+// Creates `target` as a new file of this user's own, readable by this user
+// only: never through a link, never a file that is there already. Its
+// descriptor, or -1 with the reason in `error`.
+int createOwnFile(const std::string& target, std::optional<std::string>& error) {
     UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (out.get() < 0) return "cannot create \"" + target + "\": " + errnoText(errno);
+    if (out.get() < 0) {
+        error = "cannot create \"" + target + "\": " + errnoText(errno);
+        return -1;
+    }
     struct stat st {};
     if (::fstat(out.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
         st.st_nlink != 1) {
         ::unlink(target.c_str());
-        return "\"" + target + "\" is not a file of this user's own";
+        error = "\"" + target + "\" is not a file of this user's own";
+        return -1;
     }
+    return out.release();
+}
+
+// Copies `source` into `target`, a file this call creates.
+std::optional<std::string> copyIntoNewFile(const std::string& source, const std::string& target) {
+    UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) return "cannot read \"" + source + "\": " + errnoText(errno);
+    std::optional<std::string> error;
+    UniqueFd out(createOwnFile(target, error));
+    if (out.get() < 0) return error;
     char buffer[8192];
     for (;;) {
         const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
@@ -112,38 +125,44 @@ std::optional<std::string> copyIntoNewFile(const std::string& source, const std:
 
 }  // namespace
 
-std::optional<std::string> PlaceParameterFile(const std::string& source, const std::string& tempDir) {
+ParameterFilePlacement PlaceParameterFile(const std::string& source, const std::string& tempDir) {
     // The setup program reads the file with administrator rights: no other
     // user may have put it there or be able to change or swap it. So the
     // folder belongs to this user or to root, and when others may write
     // into it, it keeps their hands off files that are not theirs (sticky).
     struct stat dir {};
     if (::stat(tempDir.c_str(), &dir) != 0)
-        return "cannot use the folder \"" + tempDir + "\": " + errnoText(errno);
-    if (!S_ISDIR(dir.st_mode)) return "\"" + tempDir + "\" is not a folder";
+        return {"cannot use the folder \"" + tempDir + "\": " + errnoText(errno), {}};
+    if (!S_ISDIR(dir.st_mode)) return {"\"" + tempDir + "\" is not a folder", {}};
     if (dir.st_uid != ::geteuid() && dir.st_uid != 0)
-        return "the folder \"" + tempDir + "\" belongs to another user";
+        return {"the folder \"" + tempDir + "\" belongs to another user", {}};
     if ((dir.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (dir.st_mode & S_ISVTX) == 0)
-        return "other users may replace files in the folder \"" + tempDir + "\"";
+        return {"other users may replace files in the folder \"" + tempDir + "\"", {}};
 
     // A stale copy must not reach the setup program, whether or not a new
     // one follows. One this user cannot delete was placed by someone else.
     const std::string target = tempDir + "/" + kPlusFile;
     if (::unlink(target.c_str()) != 0 && errno != ENOENT)
-        return "cannot delete \"" + target + "\": " + errnoText(errno);
+        return {"cannot delete \"" + target + "\": " + errnoText(errno), {}};
     if (::access(source.c_str(), F_OK) != 0) {
-        // Without a file of ours the name stays free while pkexec asks for
-        // the password, and whatever another user puts there then is read
-        // with administrator rights. An empty file of ours would keep the
-        // name, but the setup program would then find a parameter file where
-        // it should find none.
-        if ((dir.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-            return "the package has no \"" + std::string(kPlusFile) +
-                   "\", and other users may put one into \"" + tempDir +
-                   "\" while the setup program is started";
-        return std::nullopt;
+        // Left free, the name could be taken by another user while pkexec
+        // asks for the password, and the setup program would read that file
+        // with administrator rights. An empty file of ours holds it: read as
+        // an INI file it gives every key its default, as no file does.
+        if ((dir.st_mode & (S_IWGRP | S_IWOTH)) == 0) return {std::nullopt, {}};
+        std::optional<std::string> error;
+        if (UniqueFd held(createOwnFile(target, error)); held.get() < 0) return {error, {}};
+        return {std::nullopt, target};
     }
-    return copyIntoNewFile(source, target);
+    return {copyIntoNewFile(source, target), {}};
+}
+
+void ReleaseHeldName(const std::string& held) {
+    // Only the empty file this run made goes; in a sticky folder nobody
+    // else could have replaced it, but a changed file is left as it is.
+    struct stat st {};
+    if (::lstat(held.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_size == 0)
+        ::unlink(held.c_str());
 }
 
 int ElvarinMain(const std::vector<std::string>& args, const ElvarinPlace& place, SetupStarter& starter,
@@ -159,13 +178,19 @@ int ElvarinMain(const std::vector<std::string>& args, const ElvarinPlace& place,
 
     // The setup program only starts with the parameter file it finds there
     // being this package's own (or none at all).
-    if (auto error = PlaceParameterFile(place.currentDir + "/" + kPlusFile, tempDir)) {
+    const ParameterFilePlacement placed = PlaceParameterFile(place.currentDir + "/" + kPlusFile, tempDir);
+    if (placed.error) {
         messages.ShowError(
-            "The parameter file cannot be placed safely, so the setup program is not started: " + *error);
+            "The parameter file cannot be placed safely, so the setup program is not started: " +
+            *placed.error);
         return 1;
     }
 
-    if (auto error = starter.Start(place.currentDir + "/" + found, HandedOnArguments(args))) {
+    // The start returns once the setup program has ended (or was never
+    // started): only then may the held name go.
+    const auto error = starter.Start(place.currentDir + "/" + found, HandedOnArguments(args));
+    if (!placed.heldName.empty()) ReleaseHeldName(placed.heldName);
+    if (error) {
         messages.ShowError(*error);
         return 1;
     }

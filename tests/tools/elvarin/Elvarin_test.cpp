@@ -41,7 +41,9 @@ class RecordingStarter final : public SetupStarter {
                                      const std::vector<std::string>& args) override {
         if (whileAsking) whileAsking();
         starts.push_back({program, args});
-        parameterFileAtStart = readBytes(tempDir + "/P2240Pars.ini");
+        const std::string file = tempDir + "/P2240Pars.ini";
+        parameterFilePresent = ::access(file.c_str(), F_OK) == 0;
+        parameterFileAtStart = readBytes(file);
         return failure;
     }
     std::vector<std::string> SetupEnvironment() const override {
@@ -57,6 +59,7 @@ class RecordingStarter final : public SetupStarter {
     std::optional<std::string> tempVar;  // the setup program's TMPDIR
     std::string tempDir;
     std::string parameterFileAtStart;
+    bool parameterFilePresent = false;
     // What happens while pkexec asks for the password, before the setup
     // program reads its file.
     std::function<void()> whileAsking;
@@ -211,17 +214,25 @@ TEST_F(ElvarinTest, WithoutAParameterFileTheStaleCopyIsGoneAndTheSetupStillStart
 // In a folder every user may write in (as /tmp), the name would be free for
 // another user's file while the password is asked for: no start, and the
 // stale copy is gone all the same.
-TEST_F(ElvarinTest, WithoutAParameterFileASharedFolderIsRefused) {
+// In a folder others may write in, the name is held by an empty file of the
+// user's own while the setup program starts (an INI file without keys reads
+// as none), and goes when the setup program has ended. In a folder of the
+// user's own, nothing is put there.
+TEST_F(ElvarinTest, WithoutAParameterFileTheNameIsHeldEmptyInASharedFolder) {
     writeBytes(package.file("setup.SUE"), "");
-    writeBytes(temp.file("P2240Pars.ini"), "stale");
-    ASSERT_EQ(::chmod(temp.path().c_str(), 01777), 0);
-    EXPECT_EQ(run({}, temp.path()), 1);
-    EXPECT_TRUE(starter.starts.empty());
-    ASSERT_EQ(messages.errors.size(), 1u);
-    EXPECT_NE(messages.errors[0].find("the setup program is not started"), std::string::npos)
-        << messages.errors[0];
-    EXPECT_NE(messages.errors[0].find("\"" + temp.path() + "\""), std::string::npos) << messages.errors[0];
-    EXPECT_FALSE(std::filesystem::exists(temp.file("P2240Pars.ini")));
+    for (const bool shared : {true, false}) {
+        SCOPED_TRACE(shared ? "shared folder" : "the user's own folder");
+        writeBytes(temp.file("P2240Pars.ini"), "stale");
+        ASSERT_EQ(::chmod(temp.path().c_str(), shared ? 01777 : 0700), 0);
+        starter = RecordingStarter{};
+        messages = RecordingMessages{};
+        EXPECT_EQ(run({}, temp.path()), 0);
+        EXPECT_TRUE(messages.errors.empty()) << (messages.errors.empty() ? "" : messages.errors[0]);
+        ASSERT_EQ(starter.starts.size(), 1u);
+        EXPECT_EQ(starter.parameterFilePresent, shared);
+        EXPECT_EQ(starter.parameterFileAtStart, "");
+        EXPECT_FALSE(std::filesystem::exists(temp.file("P2240Pars.ini")));
+    }
 }
 
 TEST_F(ElvarinTest, WithoutTheTemporaryFolderVariableTheCopyGoesToTmp) {
@@ -807,22 +818,28 @@ TEST_F(ForeignParameterFile, NoElevatedStartAndNothingOfTheUsersOverwritten) {
 }
 
 // A package without a parameter file: while pkexec asks for the password,
-// the other user creates the file at the name Elvarin has just freed. The
-// setup program would read it with administrator rights, so it must never
-// be started with it: Elvarin does not start it at all.
+// the other user tries to create the file the setup program would read with
+// administrator rights. The name is held by the user's own empty file, so
+// the try fails and the setup program starts without parameters.
 TEST_F(ForeignParameterFile, AFilePlantedWhileThePasswordIsAskedIsNeverRead) {
     std::filesystem::remove(package.file("P2240Pars.ini"));
     const std::string target = shared.file("P2240Pars.ini");
     int asking[2], planted[2];
     ASSERT_EQ(::pipe(asking), 0);
     ASSERT_EQ(::pipe(planted), 0);
-    // The other user, woken when the password is asked for.
+    // The other user, woken when the password is asked for, tries to put
+    // a file there.
     std::thread other([&] {
         char c = 0;
         while (::read(asking[0], &c, 1) == 1) {
             const int rc = AsUser(kOther, [&] {
-                writeBytes(target, "the other user's parameters");
-                return ::chmod(target.c_str(), 0644);
+                const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                if (fd < 0) return 1;
+                const std::string text = "the other user's parameters";
+                const bool written =
+                    ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+                ::close(fd);
+                return written ? 0 : 1;
             });
             const char done = rc == 0 ? 'p' : 'f';
             if (::write(planted[1], &done, 1) != 1) break;
@@ -830,18 +847,22 @@ TEST_F(ForeignParameterFile, AFilePlantedWhileThePasswordIsAskedIsNeverRead) {
     });
     const Outcome o = RunAsUser([&] {
         char c = 'a';
-        if (::write(asking[1], &c, 1) == 1 && ::read(planted[0], &c, 1) == 1 && c != 'p') ::_exit(201);
+        if (::write(asking[1], &c, 1) != 1 || ::read(planted[0], &c, 1) != 1) ::_exit(201);
+        // The other user's try is told through the report's folder.
+        writeBytes(home.file("plant"), std::string(1, c));
     });
     ::close(asking[1]);
     other.join();
     for (int fd : {asking[0], planted[0], planted[1]}) ::close(fd);
     ASSERT_NE(o.status, 200) << "the users could not be taken on";
-    ASSERT_NE(o.status, 201) << "the other user could not plant the file";
+    ASSERT_NE(o.status, 201) << "the other user was not asked to plant the file";
+    EXPECT_EQ(readBytes(home.file("plant")), "f")
+        << "the other user could write the name while the password was asked";
     EXPECT_NE(o.seen, "the other user's parameters") << "the setup program read the other user's file";
-    EXPECT_EQ(o.status, 1);
-    EXPECT_FALSE(o.started);
-    EXPECT_NE(o.errors.find("the setup program is not started"), std::string::npos) << o.errors;
-    EXPECT_NE(o.errors.find("\"" + shared.path() + "\""), std::string::npos) << o.errors;
+    EXPECT_EQ(o.seen, "");
+    EXPECT_EQ(o.status, 0) << o.errors;
+    EXPECT_TRUE(o.started);
+    EXPECT_FALSE(std::filesystem::exists(target)) << "the held name was not given back";
 }
 
 // A message to show while DISPLAY names a display that does not answer:
