@@ -7,6 +7,7 @@ process: a Python start per case made the tests slow enough to overrun their
 bound on a busy machine. A case can still run the check as its own process
 (`own_process`), so the script's command line and exit status are tested too.
 """
+import atexit
 import contextlib
 import importlib.util
 import io
@@ -24,6 +25,7 @@ class PlantedTrees:
         self.module = importlib.util.module_from_spec(spec)
         spec.loader.exec_module(self.module)
         self.work = tempfile.mkdtemp()
+        atexit.register(shutil.rmtree, self.work, True)
         self.tree = os.path.join(self.work, "tree")
         self.failures = 0
 
@@ -73,7 +75,6 @@ class PlantedTrees:
             self.failures += 1
 
     def finish(self, message):
-        shutil.rmtree(self.work, ignore_errors=True)
         if self.failures:
             print(f"{self.failures} case(s) failed")
             return 1
