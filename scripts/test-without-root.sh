@@ -31,21 +31,31 @@ programs=(
   tests/tools/elvarin/tools_elvarin_tests
 )
 
+# A step that cannot run says why. Under the CI (CI set) it fails the run:
+# the CI runs as root so that these programs are tried as another user, and
+# a run that never tried them has not passed.
+skip() {
+  echo "skipped: $1"
+  if [ -n "${CI:-}" ]; then
+    echo "the run as the user nobody was skipped, which fails a CI run (CI=$CI)"
+    exit 1
+  fi
+  exit 0
+}
+
 if [ "$(id -u)" -ne 0 ]; then
   echo "not root: the suite already ran as the user $(id -un)"
   exit 0
 fi
 if [ ! -x /usr/bin/setpriv ]; then
-  echo "skipped: setpriv is not installed (Debian package util-linux)"
-  exit 0
+  skip "setpriv is not installed (Debian package util-linux)"
 fi
 as_nobody=(/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups --)
 # The user must reach the build tree and the sources its tests read; a tree
 # below a folder closed to others (a home of mode 0700) cannot be tried.
 for path in "$build/${programs[0]}" "$PWD/CMakeLists.txt"; do
   if ! "${as_nobody[@]}" test -r "$path"; then
-    echo "skipped: the user nobody cannot read $path (a folder on the way is closed to others)"
-    exit 0
+    skip "the user nobody cannot read $path (a folder on the way is closed to others)"
   fi
 done
 

@@ -216,8 +216,11 @@ bool TD::ChangeHeld(int deviceIndex, bool closePort, const std::function<void(tD
     tDevice& dev = LstDevices.At(deviceIndex);
     // A worker that an earlier hold told to end but that did not end in
     // time was measuring: it is waited for now and comes back afterwards
-    // (unless every worker is stopped, as in a suspend).
-    const bool running = dev.ThreadRunning.load() || (Workers().ThreadsRunning() && Workers().HasWorker(dev));
+    // (unless every worker is stopped, as in a suspend). So does one whose
+    // end a change still waits for to start it again.
+    const bool running =
+        dev.ThreadRunning.load() ||
+        (Workers().ThreadsRunning() && (Workers().HasWorker(dev) || Workers().ChangeWaiting(dev)));
     if (!StopThread(deviceIndex)) return false;
     const bool open = closePort && dev.IsOpen.load();
     if (open) DeviceClose(dev, false, LinkEnv());

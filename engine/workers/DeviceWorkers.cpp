@@ -39,11 +39,11 @@ bool tDeviceWorkers::ChangeWaiting(const tDevice& device) const {
                        [&](const WaitingChange& c) { return c.device == &device; });
 }
 
-void tDeviceWorkers::runEndedChanges(bool restart) {
+void tDeviceWorkers::runEndedChanges(bool restart, const tDevice* only) {
     // Taken out first: a change or a start may come back here.
     std::vector<WaitingChange> ready;
     for (auto it = waitingChanges_.begin(); it != waitingChanges_.end();) {
-        if (HasWorker(*it->device)) {
+        if ((only != nullptr && it->device != only) || HasWorker(*it->device)) {
             ++it;
             continue;
         }
@@ -58,7 +58,9 @@ void tDeviceWorkers::runEndedChanges(bool restart) {
         c.change(*c.device);
         FrmDiag().AddLog("Worker " + std::to_string(c.device->LstDeviceIndex) +
                          ": a change that waited for its end is made");
-        if (!restart || stoppingAll_ || !threadsRunning_ || c.device->Closing.load()) continue;
+        if (!restart || stoppingAll_ || !threadsRunning_ || c.device->Closing.load() ||
+            std::find(stopping_.begin(), stopping_.end(), c.device) != stopping_.end())
+            continue;
         for (int i = 0; i < devices_.Count(); ++i)
             if (&devices_.At(i) == c.device) StartThread(i);
     }
@@ -136,6 +138,9 @@ void tDeviceWorkers::StartThread(int deviceIndex) {
     reapEnded();
     if (deviceIndex < 0 || deviceIndex >= devices_.Count()) return;
     tDevice& device = devices_.At(deviceIndex);
+    // A change that waited for the old worker, which has ended since the
+    // last look, is made before the new worker reads the settings.
+    if (!HasWorker(device)) runEndedChanges(false, &device);
     if (device.ThreadRunning.load()) return;
     if (device.InterfaceType_ == itANT_ && !(antSelected_ && antSelected_(device))) return;
     // A worker told to stop that has not ended yet may still be in a pass:
@@ -166,18 +171,33 @@ bool tDeviceWorkers::StopThread(int deviceIndex) {
     // device's worker ending meanwhile).
     if (!HasWorker(device)) {
         device.ThreadRunning.store(false);
+        runEndedChanges(false, &device);
         return true;
     }
     device.ThreadRunning.store(false);
     if (device.Thread_ != nullptr) device.Thread_->Terminate();
+    // The look of a waiting change may run in the wait below: it must not
+    // start the worker this stop is ending.
+    stopping_.push_back(&device);
+    struct Stopped {
+        std::vector<const tDevice*>& stopping;
+        ~Stopped() { stopping.erase(std::find(stopping.begin(), stopping.end(), device)); }
+        const tDevice* device;
+    } stopped{stopping_, &device};
     const bool ended = loop_.pumpUntil(
         [this, &device] {
             reapEnded();
             return !HasWorker(device);
         },
         kStopBound);
-    if (threadsRunningCnt_ == 0) threadsRunning_ = false;
-    if (ended) runEndedChanges(false);
+    // Another device's worker that ended meanwhile and whose change waits
+    // is to run again: the workers still count as running for its look.
+    const bool restartWaiting = std::any_of(waitingChanges_.begin(), waitingChanges_.end(),
+                                            [&](const WaitingChange& c) { return c.device != &device; });
+    if (threadsRunningCnt_ == 0 && !restartWaiting) threadsRunning_ = false;
+    // Only this device's changes: another device's worker that ended
+    // meanwhile is still meant to run, and its look starts it again.
+    if (ended) runEndedChanges(false, &device);
     return ended;
 }
 

@@ -71,9 +71,10 @@ class tDeviceWorkers {
     // without a lock. The worker has been told to end (a StopThread that
     // gave up at its bound). A look every kEndedLook runs the change as soon
     // as the worker has gone and starts the device's worker again, unless
-    // every worker was stopped meanwhile; a stop of the device, of all
-    // workers or the join runs it too (without the start: they stop). Main
-    // thread only.
+    // every worker was stopped meanwhile or this device's stop is waiting
+    // for it; a stop of the device (not of another one), of all workers or
+    // the join runs it too (without the start: they stop), and a start of
+    // the device runs it first. Main thread only.
     void WhenEnded(tDevice& device, std::function<void(tDevice&)> change);
     // Whether a change waits for the device's worker to end.
     bool ChangeWaiting(const tDevice& device) const;
@@ -119,9 +120,10 @@ class tDeviceWorkers {
     void sleep(tDevice& device, tDeviceTimerThread& thread, const tPassWait& wait);
     // Frees the workers that have ended and counts them down.
     void reapEnded();
-    // Runs the waiting changes whose device has no worker any more; with
-    // `restart` their workers are started again (the look's timer).
-    void runEndedChanges(bool restart);
+    // Runs the waiting changes whose device has no worker any more (only
+    // those of `only` when given); with `restart` their workers are started
+    // again (the look's timer) unless a stop of the device is under way.
+    void runEndedChanges(bool restart, const tDevice* only = nullptr);
     bool waitBelow(int count);
 
     tDeviceSet& devices_;
@@ -140,6 +142,9 @@ class tDeviceWorkers {
     std::uint64_t endedLook_ = 0;
     // StopAllThreads is waiting for the workers to end.
     bool stoppingAll_ = false;
+    // The devices whose StopThread is waiting for their worker to end (a
+    // stop may run inside another's wait).
+    std::vector<const tDevice*> stopping_;
     bool threadsRunning_ = false;
     int threadsRunningCnt_ = 0;
     int holds_ = 0;

@@ -4,16 +4,19 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "engine/device/FairnessGate.h"
 #include "engine/workers/DeviceTimerThread.h"
 #include "engine/workers/DeviceWorkers.h"
-#include "engine/device/FairnessGate.h"
+#include "foundation/Clock.h"
 #include "foundation/HeadlessMainLoop.h"
 #include "links/common/ThreadsSuspended.h"
 #include "tests/engine/workers/WorkerTestSupport.h"
@@ -297,6 +300,103 @@ TEST_F(DeviceWorkersTest, AChangeWaitingForAStuckWorkerIsMadeOnceItHasEnded) {
         }
         EXPECT_FALSE(workers->ChangeWaiting(dev));
         workers.reset();
+        set.devices.clear();
+    }
+}
+
+// A loop clock that moves only when the test moves it, and can let the test
+// act at the next read: inside a stop's wait, before the loop's timers run.
+// Read by the main thread only.
+class SteppedClock final : public Clock {
+  public:
+    std::uint64_t nowMs() const override {
+        if (beforeNextRead) std::exchange(beforeNextRead, nullptr)();
+        return ms;
+    }
+    LocalTime localNow() const override { return {2026, 1, 1, 12, 0, 0, 0}; }
+
+    mutable std::uint64_t ms = 1'000'000;
+    mutable std::function<void()> beforeNextRead;
+};
+
+// A change waiting for a stuck worker's end belongs to that device. A stop
+// of another device (a radio switched off, a link that disconnects, a change
+// held on another gauge) leaves it to its look, which starts the worker
+// again: made by that stop, the gauge would stop measuring. And the look
+// that fires inside the device's own stop does not start the worker that
+// stop is ending. A start of the device before the look makes it first.
+TEST_F(DeviceWorkersTest, AWaitingChangeIsMadeByItsOwnDevicesStopOrItsLookOnly) {
+    enum Road { OtherStop, OtherStopThenStart, OwnStop };
+    for (const Road road : {OtherStop, OtherStopThenStart, OwnStop}) {
+        SCOPED_TRACE(road == OtherStop            ? "stop of another device"
+                     : road == OtherStopThenStart ? "stop of another device, then a start"
+                                                  : "own stop, the look inside its wait");
+        addOpen(2);
+        SteppedClock clock;
+        HeadlessMainLoop stepped(clock);
+        std::atomic<bool> inPass{false};
+        std::atomic<bool> release{false};
+        std::atomic<int> passes{0};
+        std::atomic<bool> changed{false};
+        {
+            tDeviceWorkers w(set, gate, stepped, [&](tDevice&, int devIdx) {
+                if (devIdx != 0) return true;
+                ++passes;
+                inPass = true;
+                WaitUntil([&] { return release.load(); }, 20s);
+                inPass = false;
+                return true;
+            });
+            tDevice& dev = set.At(0);
+            w.StartThread(0);
+            w.StartThread(1);
+            ASSERT_TRUE(WaitUntil([&] { return inPass.load(); }));
+            ASSERT_FALSE(w.StopThread(0));
+            const tDeviceTimerThread* stuck = dev.Thread_;
+            ASSERT_NE(stuck, nullptr);
+            w.WhenEnded(dev, [&](tDevice& d) {
+                EXPECT_FALSE(w.HasWorker(d)) << "made beside the worker";
+                changed = true;
+            });
+            const auto endStuck = [&] {
+                release = true;
+                EXPECT_TRUE(WaitUntil([&] { return stuck->Ended(); }));
+            };
+            switch (road) {
+                case OtherStop:
+                    endStuck();
+                    EXPECT_TRUE(w.StopThread(1));
+                    EXPECT_FALSE(changed.load() && !dev.ThreadRunning.load())
+                        << "another device's stop made the change and left the gauge without its worker";
+                    clock.ms += tDeviceWorkers::kEndedLook.count();
+                    stepped.runPending();
+                    EXPECT_TRUE(changed.load());
+                    EXPECT_TRUE(dev.ThreadRunning.load()) << "the worker was not started again";
+                    EXPECT_TRUE(WaitUntil([&] { return passes.load() > 1; }));
+                    break;
+                case OtherStopThenStart:
+                    endStuck();
+                    EXPECT_TRUE(w.StopThread(1));
+                    w.StartThread(0);
+                    EXPECT_TRUE(changed.load()) << "the new worker runs with the change still waiting";
+                    EXPECT_TRUE(dev.ThreadRunning.load());
+                    EXPECT_TRUE(WaitUntil([&] { return passes.load() > 1; }));
+                    break;
+                case OwnStop:
+                    // The stuck worker ends within the stop's wait and the
+                    // look is due before the wait looks at it.
+                    clock.beforeNextRead = [&] {
+                        endStuck();
+                        clock.ms += tDeviceWorkers::kEndedLook.count();
+                    };
+                    EXPECT_TRUE(w.StopThread(0)) << "the look started the worker again inside its stop";
+                    EXPECT_TRUE(changed.load());
+                    EXPECT_FALSE(dev.ThreadRunning.load());
+                    EXPECT_FALSE(w.HasWorker(dev));
+                    break;
+            }
+            EXPECT_FALSE(w.ChangeWaiting(dev));
+        }
         set.devices.clear();
     }
 }

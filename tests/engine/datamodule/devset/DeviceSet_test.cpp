@@ -14,6 +14,8 @@
 
 #include "engine/datamodule/TD.h"
 #include "engine/devicelinks/DeviceLinkOps.h"
+#include "engine/workers/DeviceTimerThread.h"
+#include "engine/workers/DeviceWorkers.h"
 #include "foundation/DiagLog.h"
 #include "foundation/HeadlessMainLoop.h"
 #include "foundation/RecordingPoster.h"
@@ -454,6 +456,59 @@ TEST_F(DeviceSetTest, AClearWaitsForAStuckPassBeforeItFreesTheDevice) {
     EXPECT_GE(took, 2000ms);
     EXPECT_EQ(touched.load(), 1);
     EXPECT_EQ(d->LstDevices.Count(), 0);
+}
+
+// Cancel's undo waits for a gauge's stuck worker (ChangeHeldOrLater). Once
+// that worker has ended, a change held on the other gauge (whose stop reaps
+// it) leaves the undo alone: the look makes it and starts the worker again,
+// or a change held on the gauge itself (the dialog opening on it) makes it
+// and counts the worker as measuring. The gauge never stays without its
+// worker.
+TEST_F(DeviceSetTest, AnUndoWaitingForAStuckWorkerStartsItAgainAfterAnotherGaugesChange) {
+    enum Road { Look, OwnChange };
+    for (const Road road : {Look, OwnChange}) {
+        SCOPED_TRACE(road == Look ? "the look" : "a change held on the gauge");
+        com12 = {1, 2};
+        auto d = makeD();
+        build(*d);
+        ASSERT_EQ(d->LstDevices.Count(), 2);
+        std::atomic<bool> hang{true};
+        std::atomic<bool> inHang{false};
+        std::atomic<int> passesOfGauge{0};
+        pass = [&](tDevice&, int idx, tDeviceWorkEnv&) {
+            if (idx != 0) return true;
+            passesOfGauge.fetch_add(1);
+            inHang = hang.load();
+            WaitUntil([&] { return !hang.load(); }, 20s);
+            return true;
+        };
+        d->StartAllDevices(true, false);
+        ASSERT_TRUE(WaitUntil([&] { return inHang.load(); }));
+        tDevice& gauge = d->LstDevices.At(0);
+        bool undone = false;
+        EXPECT_FALSE(d->ChangeHeldOrLater(0, [&](tDevice&) { undone = true; }));
+        ASSERT_TRUE(d->ChangeWaiting(0));
+        const tDeviceTimerThread* stuck = gauge.Thread_;
+        ASSERT_NE(stuck, nullptr);
+        hang = false;
+        ASSERT_TRUE(WaitUntil([&] { return stuck->Ended(); }));
+        ASSERT_TRUE(d->ChangeHeld(1, false, [](tDevice&) {}));
+        EXPECT_FALSE(undone && !gauge.ThreadRunning.load())
+            << "the other gauge's change made the undo and left the gauge without its worker";
+        if (road == Look) {
+            clock.advance(static_cast<std::uint64_t>(tDeviceWorkers::kEndedLook.count()));
+            loop.runPending();
+        } else {
+            ASSERT_TRUE(d->ChangeHeld(0, false, [](tDevice&) {}));
+        }
+        EXPECT_TRUE(undone);
+        EXPECT_FALSE(d->ChangeWaiting(0));
+        EXPECT_TRUE(gauge.ThreadRunning.load()) << "the gauge's worker was not started again";
+        const int seen = passesOfGauge.load();
+        EXPECT_TRUE(WaitUntil([&] { return passesOfGauge.load() > seen; })) << "the gauge does not measure";
+        d->ClearDevices();
+        pass = nullptr;
+    }
 }
 
 // ---- The station file ------------------------------------------------------
