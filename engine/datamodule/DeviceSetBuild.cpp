@@ -144,6 +144,9 @@ void TD::GetDevices(bool com, bool ftd2, bool ant, bool /*qzv*/, bool fm2, bool 
             LoadQzcFromIni(true);
             Step("16");
         }
+        // The text files the station names are the operator's: confirmed
+        // when they were set, kept by the station file across restarts.
+        textFile_->AllowStationTargets();
         stopWhenCleared();
     } catch (const ClearedDuringBuild&) {
         cleared = true;
