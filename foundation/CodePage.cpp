@@ -196,6 +196,16 @@ char32_t decodeUtf8(std::string_view s, std::size_t& pos) {
     return cp;
 }
 
+bool isValidUtf8(std::string_view bytes) {
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const std::size_t start = pos;
+        // An invalid sequence gives the replacement character and moves on
+        // by one byte; the character itself, well-formed, takes three.
+        if (decodeUtf8(bytes, pos) == kReplacement && pos - start != 3) return false;
+    }
+    return true;
+}
+
 void appendUtf8(std::string& out, char32_t cp) {
     if (cp > 0x10FFFF || isSurrogate(cp)) cp = kReplacement;
     if (cp < 0x80) {

@@ -70,6 +70,8 @@ std::string utf16beToUtf8(std::span<const unsigned char> bytes);
 // Decodes one code point from UTF-8 at `pos` and advances `pos`. Invalid
 // sequences give U+FFFD and advance by one byte.
 char32_t decodeUtf8(std::string_view utf8, std::size_t& pos);
+// True when `bytes` is well-formed UTF-8 throughout (ASCII text is).
+bool isValidUtf8(std::string_view bytes);
 // Appends the UTF-8 form of `cp` to `out`.
 void appendUtf8(std::string& out, char32_t cp);
 

@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <cctype>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -118,24 +119,52 @@ void setFormatSettings(const FormatSettings& settings) {
     gSettings = settings;
 }
 
+void applyDateFormat(FormatSettings& s, std::string_view format) {
+    // "%d.%m.%Y", "%m/%d/%Y", "%-d.%-m.%Y": the first field of the date gives
+    // the order, the text up to the next field the separator. glibc puts
+    // flags, a width and the E or O modifier between the % and the field's
+    // letter; a weekday ("%A %d %b %Y") says nothing about the order.
+    for (std::size_t percent = format.find('%'); percent != std::string_view::npos;
+         percent = format.find('%', percent + 1)) {
+        std::size_t i = percent + 1;
+        while (i < format.size() && std::string_view("-_0^#").find(format[i]) != std::string_view::npos) ++i;
+        while (i < format.size() && format[i] >= '0' && format[i] <= '9') ++i;
+        if (i < format.size() && (format[i] == 'E' || format[i] == 'O')) ++i;
+        if (i >= format.size()) return;
+        const char field = format[i];
+        percent = i;
+        if (std::string_view("aAnt%").find(field) != std::string_view::npos) continue;
+        // %D is %m/%d/%y and %F is %Y-%m-%d: whole dates in one field.
+        if (field == 'D' || field == 'F') {
+            s.dateOrder = field == 'D' ? FormatSettings::DateOrder::MonthDayYear
+                                       : FormatSettings::DateOrder::YearMonthDay;
+            s.dateSeparator = field == 'D' ? '/' : '-';
+            return;
+        }
+        s.dateOrder = FormatSettings::DateOrder::DayMonthYear;
+        if (field == 'm' || field == 'b' || field == 'B' || field == 'h')
+            s.dateOrder = FormatSettings::DateOrder::MonthDayYear;
+        if (field == 'Y' || field == 'y' || field == 'C' || field == 'G')
+            s.dateOrder = FormatSettings::DateOrder::YearMonthDay;
+        const std::string_view rest = format.substr(i + 1);
+        const std::string_view separator = rest.substr(0, rest.find('%'));
+        // The separator is one byte of the date text, between numbers; one
+        // of several characters ("年", ". "), a blank (the date's end in a
+        // date and time) or a letter or digit is none: the dot stands in.
+        const auto c = separator.empty() ? 0 : static_cast<unsigned char>(separator[0]);
+        const bool usable = separator.size() == 1 && c > 0x20 && c < 0x7F && !std::isalnum(c);
+        s.dateSeparator = usable ? separator[0] : '.';
+        return;
+    }
+}
+
 FormatSettings formatSettingsFromEnvironment() {
     FormatSettings s;
     locale_t loc = newlocale(LC_NUMERIC_MASK | LC_TIME_MASK, "", static_cast<locale_t>(0));
     if (loc == static_cast<locale_t>(0)) return s;
     if (const char* radix = nl_langinfo_l(RADIXCHAR, loc); radix && radix[0] && !radix[1])
         s.decimalSeparator = radix[0];
-    if (const char* dfmt = nl_langinfo_l(D_FMT, loc); dfmt) {
-        // "%d.%m.%Y", "%m/%d/%Y", "%Y-%m-%d": the first field and the first
-        // separator give the order and separator.
-        const std::string_view f(dfmt);
-        const std::size_t first = f.find('%');
-        if (first != std::string_view::npos && first + 2 < f.size()) {
-            const char field = f[first + 1];
-            if (field == 'm') s.dateOrder = FormatSettings::DateOrder::MonthDayYear;
-            if (field == 'Y' || field == 'y') s.dateOrder = FormatSettings::DateOrder::YearMonthDay;
-            s.dateSeparator = f[first + 2];
-        }
-    }
+    if (const char* dfmt = nl_langinfo_l(D_FMT, loc); dfmt) applyDateFormat(s, dfmt);
     freelocale(loc);
     return s;
 }

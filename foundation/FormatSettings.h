@@ -38,6 +38,11 @@ void setFormatSettings(const FormatSettings& settings);
 // The settings of the user's environment (LC_NUMERIC / LC_TIME), read without
 // changing the process locale.
 FormatSettings formatSettingsFromEnvironment();
+// Takes the date order and separator of a date format as the C library
+// gives it (nl_langinfo D_FMT, e.g. "%-d.%-m.%Y"). A separator that is not
+// one printable ASCII character becomes ".". A format without a field
+// leaves `s` as it is.
+void applyDateFormat(FormatSettings& s, std::string_view format);
 
 // Days since 30 December 1899 (the original platform's date-time origin).
 double toDateTime(const LocalTime& t);

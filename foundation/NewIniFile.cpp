@@ -39,11 +39,16 @@ bool startsWith(std::string_view s, std::string_view prefix) {
 }
 
 // Second reading of a file that gave one line as UTF-16LE: the byte-order
-// mark decides, and without one the ANSI code page.
+// mark decides. Without one, a file that is well-formed UTF-8 is taken as
+// UTF-8 (a file written by hand in an editor of today); a text in the ANSI
+// code page with a letter above 0x7F is almost never well-formed UTF-8, so
+// anything else is taken in the ANSI code page. Pure ASCII reads the same
+// either way.
 std::string decodeDetected(std::string_view bytes) {
     if (startsWith(bytes, "\xEF\xBB\xBF")) return std::string(bytes.substr(3));
     if (startsWith(bytes, "\xFF\xFE")) return utf16leToUtf8(asBytes(bytes.substr(2)));
     if (startsWith(bytes, "\xFE\xFF")) return utf16beToUtf8(asBytes(bytes.substr(2)));
+    if (isValidUtf8(bytes)) return std::string(bytes);
     return ansiToUtf8(bytes);
 }
 

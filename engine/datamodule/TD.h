@@ -542,6 +542,10 @@ class TD final : public tDeviceContext {
     // Tells the operator once that PORTS.INI cannot be read (the map read
     // before stays), and again only after it was read.
     void reportUnreadablePortsIni(bool read);
+    // Tells the operator once in the run, after the first build, which
+    // text-file and spreadsheet folders of the program INI were missing at
+    // the start and which folder is used instead.
+    void reportMissingFolders();
     void addRadioDevices(bool ant, bool fm2, bool blueDat, bool bthCom,
                          const std::function<void()>& stopWhenCleared);
     void freeLinks();
@@ -607,6 +611,7 @@ class TD final : public tDeviceContext {
     std::vector<std::string> knownFtdiSerials_;
     bool ftdiRefusalSaid_ = false;
     bool portsUnreadableSaid_ = false;
+    bool missingFoldersSaid_ = false;
     // A set was built since the last clear: its clear saves the temporary
     // station file even when the set is empty.
     bool setBuilt_ = false;

@@ -95,14 +95,28 @@ std::string tTextFileFailure::Text(const tTranslatedTexts& texts) const {
 tTextFileOutput::tTextFileOutput(tDeviceSet& devices, tTextFileOutputEnv env)
     : devices_(devices), env_(std::move(env)) {}
 
-void tTextFileOutput::AllowFolder(const std::string& folder) {
-    if (IsAbsolute(folder)) allowedFolders_.push_back(Normalised(folder));
+void tTextFileOutput::AllowTargetFolder(std::string_view path) {
+    if (!IsAbsolute(path) || NamesOriginalPlatformPath(path)) return;
+    const auto resolved = PathResolver::resolve("/", path);
+    if (!resolved) return;
+    const std::size_t slash = resolved->rfind('/');
+    // The root itself is no folder an operator chose for values.
+    if (slash == std::string::npos || slash == 0) return;
+    std::string folder = resolved->substr(0, slash);
+    if (std::find(allowedFolders_.begin(), allowedFolders_.end(), folder) == allowedFolders_.end())
+        allowedFolders_.push_back(std::move(folder));
+}
+
+void tTextFileOutput::AllowStationTargets() {
+    for (int i = 0; i < devices_.Count(); ++i) AllowTargetFolder(devices_.At(i).MwTxtZielFile);
 }
 
 bool tTextFileOutput::insideAllowed(const std::string& resolved) const {
     std::vector<std::string> roots{Normalised(env_.DataFolder)};
     if (IsAbsolute(env_.Settings.TxtZielFileDir)) roots.push_back(Normalised(env_.Settings.TxtZielFileDir));
-    roots.insert(roots.end(), allowedFolders_.begin(), allowedFolders_.end());
+    // Resolved now, not when allowed: a folder on a share mounted later is
+    // spelt as the file system has it.
+    for (const std::string& folder : allowedFolders_) roots.push_back(Normalised(folder));
     return std::any_of(roots.begin(), roots.end(), [&](const std::string& root) {
         return resolved.size() > root.size() && resolved.compare(0, root.size(), root) == 0;
     });

@@ -75,14 +75,21 @@ class tTextFileOutput {
     // Where a target path may write. A relative path (as a station file
     // keeps it) lies inside the data folder; an absolute one must lie inside
     // the data folder, the text-target folder of the settings or a folder
-    // the operator chose (AllowFolder). A path of the original platform
-    // (drive letter or network share) names the file in the text-target
-    // folder. Nothing, with the reason in `why`, for anything else.
+    // the operator confirmed (AllowTargetFolder, AllowStationTargets). A
+    // path of the original platform (drive letter or network share) names
+    // the file in the text-target folder. Nothing, with the reason in
+    // `why`, for anything else.
     std::optional<std::string> ResolveTarget(std::string_view path, tTextFileFailure& why) const;
 
-    // The operator chose a file in `folder` (file dialog): absolute paths
-    // into it are taken from now on.
-    void AllowFolder(const std::string& folder);
+    // The operator confirmed `path` as a target (the device dialog's OK,
+    // typed or chosen): absolute paths into its folder are taken from now
+    // on, for the rest of the run.
+    void AllowTargetFolder(std::string_view path);
+    // The station was loaded (at the start, by the menu or by a rebuild):
+    // the folders its devices' text targets name are taken from now on. As
+    // the station file keeps what the operator confirmed, a restart allows
+    // again what was allowed before.
+    void AllowStationTargets();
 
     // The device set is rebuilt: the failures kept by device number are
     // dropped, so that a later success clears no other device's error.
@@ -95,7 +102,7 @@ class tTextFileOutput {
 
     tDeviceSet& devices_;
     tTextFileOutputEnv env_;
-    std::vector<std::string> allowedFolders_;
+    std::vector<std::string> allowedFolders_;  // absolute, as given; resolved when used
     std::vector<int> failed_;  // devices whose last line failed, so that success clears their error
 };
 

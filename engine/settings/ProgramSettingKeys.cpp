@@ -155,6 +155,36 @@ std::function<std::string(const std::string&, const tSettingsPlace&)> ExistingFo
     };
 }
 
+// A folder the operator chose for the files the values go to. Missing at
+// the start (a share or stick not mounted yet), the run takes the data
+// folder's DAT folder; the file keeps the operator's folder, so that the
+// next start with the folder back uses it again. A folder changed during
+// the run is saved as it is.
+tProgramKey OperatorFolderKey(std::string name, std::string tProgramSettings::*field,
+                              tMissingFolder tProgramSettings::*missing) {
+    return {kDefault, std::move(name),
+            [field, missing](const tProgramSettings& s) -> tStoredValue {
+                const tMissingFolder& m = s.*missing;
+                return m.Missing() && s.*field == m.used ? m.stored : s.*field;
+            },
+            InDatFolder(),
+            [field, missing](tProgramSettings& s, const tStoredValue& v, const tSettingsPlace& place) {
+                const std::string folder = StoredText(v);
+                s.*missing = {};
+                if (IsFolder(folder)) {
+                    s.*field = folder;
+                    return true;
+                }
+                s.*field = DatFolder(place);
+                // Only a folder of this system is the operator's to keep:
+                // an empty one or one of the original platform ("C:\...")
+                // never comes back.
+                if (!folder.empty() && folder[0] == '/' && folder != s.*field)
+                    s.*missing = {folder, s.*field};
+                return true;
+            }};
+}
+
 void AddDeviceKeys(std::vector<tProgramKey>& keys) {
     keys.push_back(FlagKey("ShowCom1", Element(&tProgramSettings::ShowCom, 0), true));
     keys.push_back(FlagKey("ShowCom2", Element(&tProgramSettings::ShowCom, 1), true));
@@ -212,10 +242,10 @@ void AddFileKeys(std::vector<tProgramKey>& keys) {
     keys.push_back(TextKey(kDefault, "XlsZielVorlageDir", Field(&tProgramSettings::XlsZielVorlageDir),
                            InDatFolder(),
                            ExistingFolderElse([](const tSettingsPlace& place) { return place.dataDir; })));
-    keys.push_back(TextKey(kDefault, "XlsZielFileDir", Field(&tProgramSettings::XlsZielFileDir),
-                           InDatFolder(), ExistingFolderElse(DatFolder)));
-    keys.push_back(TextKey(kDefault, "TxtZielFileDir", Field(&tProgramSettings::TxtZielFileDir),
-                           InDatFolder(), ExistingFolderElse(DatFolder)));
+    keys.push_back(OperatorFolderKey("XlsZielFileDir", &tProgramSettings::XlsZielFileDir,
+                                     &tProgramSettings::XlsZielFileDirMissing));
+    keys.push_back(OperatorFolderKey("TxtZielFileDir", &tProgramSettings::TxtZielFileDir,
+                                     &tProgramSettings::TxtZielFileDirMissing));
     keys.push_back(FlagKey("MwXlsColInNum", Field(&tProgramSettings::MwXlsColInNum), false));
     keys.push_back(TextKey(
         kDefault, "QzcFileName", Field(&tProgramSettings::QzcFileName),

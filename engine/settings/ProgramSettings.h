@@ -24,6 +24,14 @@ inline constexpr int kMaxMessplatz = 64;
 inline constexpr int kMaxKeyCodeWait = 100;
 inline constexpr int kAntGlobFreqChannelCount = 3;
 
+// A folder of the program INI that was missing when it was read: what the
+// file names, and what the run uses instead. Empty when it was there.
+struct tMissingFolder {
+    std::string stored;
+    std::string used;
+    bool Missing() const { return !stored.empty(); }
+};
+
 // The additional items of a value line ([Zusatzdaten]) are the base.
 struct tProgramSettings : tAdditionalItems {
     // [DEFAULT]
@@ -47,6 +55,12 @@ struct tProgramSettings : tAdditionalItems {
     std::string XlsZielVorlageDir;  // data folder + "DAT"
     std::string XlsZielFileDir;     // data folder + "DAT"
     std::string TxtZielFileDir;     // data folder + "DAT"
+    // The spreadsheet and text-file folders the file named that were missing
+    // when it was read (a share or stick not mounted yet): the run uses the
+    // data folder's DAT folder, and a save writes the operator's folder
+    // back as long as the run's folder is not changed.
+    tMissingFolder XlsZielFileDirMissing;
+    tMissingFolder TxtZielFileDirMissing;
     bool MwXlsColInNum = false;
     std::string QzcFileName;  // data folder + "DAT/DEFAULT.QZC"
     bool IsSuperUser = true;

@@ -73,6 +73,27 @@ TEST(Utf16, BrokenInputBecomesReplacementCharacters) {
     EXPECT_EQ(utf8ToUtf16le("\xED\xA0\x80"), std::string("\xFD\xFF\xFD\xFF\xFD\xFF", 6));
 }
 
+TEST(Utf8, WellFormedTextIsToldFromAnsiText) {
+    const std::pair<std::string_view, bool> cases[] = {
+        {"", true},
+        {"plain ASCII\r\n", true},
+        {"Gr\xC3\xB6\xC3\x9F"
+         "e \xE2\x82\xAC \xF0\x9F\x98\x80",
+         true},
+        {"\xEF\xBF\xBD", true},  // the replacement character itself
+        {"Gr\xF6\xDF"
+         "e",
+         false},                      // windows-1252
+        {"\xC3", false},              // cut off
+        {"\xC3\xA4\xE4", false},      // good, then ANSI
+        {"\xC0\xAF", false},          // overlong
+        {"\xED\xA0\x80", false},      // a surrogate
+        {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+    };
+    for (const auto& [bytes, valid] : cases)
+        EXPECT_EQ(isValidUtf8(bytes), valid) << testing::PrintToString(bytes);
+}
+
 TEST(Utf16, RandomBytesAlwaysGiveValidUtf8) {
     std::mt19937 rng(7);
     for (int seed = 0; seed < 500; ++seed) {

@@ -81,6 +81,16 @@ TEST(NewIniFile, LoadsEveryEncodingTheFilesComeIn) {
         {"ANSI two lines", "[S]\r\nk=Ma\xDF \x80\r\n", "S", "k", "Ma\u00DF \u20AC"},
         {"ANSI with LF only", "[S]\nk=\xE4", "S", "k", "\u00E4"},
         {"UTF-8 with mark", "\xEF\xBB\xBF[S]\r\nk=\xC3\xA4\r\n", "S", "k", "\u00E4"},
+        // Written by hand in an editor of today: UTF-8 without a mark.
+        {"UTF-8 without mark",
+         "[Pr\xC3\xBC"
+         "f]\r\nk=Gr\xC3\xB6\xC3\x9F"
+         "e \xE2\x82\xAC\r\n",
+         "Pr\u00FCf", "k", "Gr\u00F6\u00DFe \u20AC"},
+        {"UTF-8 without mark, LF only", "[S]\nk=\xC3\xA4\xEF\xBF\xBD", "S", "k", "\u00E4\uFFFD"},
+        // One byte that is no UTF-8 makes the whole file ANSI.
+        {"ANSI after UTF-8-like bytes", "[S]\r\nk=\xC3\xA4\r\nl=\xE4\r\n", "S", "k", "\u00C3\u00A4"},
+        {"ANSI ending in a lead byte", "[S]\r\nk=a\xC3", "S", "k", "a\u00C3"},
         {"UTF-16BE with mark", std::string("\xFE\xFF\0[\0S\0]\0\n\0k\0=\0v", 16), "S", "k", "v"},
         {"one UTF-16 line with mark", utf16File("[S]"), "S", "", ""},
     };
@@ -178,6 +188,27 @@ TEST_F(IniFileOnDisk, ExistingFileUntouchedWhenNothingWritten) {
     }
     EXPECT_EQ(readBytes(name), "[S]\r\nk=1\r\n");
     EXPECT_FALSE(std::filesystem::exists(TNewIniFile::BackupName(name)));
+}
+
+// A file written by hand in UTF-8 without a mark keeps its umlauts when
+// the program writes it back; one in the ANSI code page keeps them too.
+TEST_F(IniFileOnDisk, AHandWrittenFileWithoutMarkKeepsItsUmlautsWhenWrittenBack) {
+    const struct {
+        const char* what;
+        const char* bytes;
+    } cases[] = {{"UTF-8", "[Ger\xC3\xA4te]\r\nName=Messschieber M\xC3\xBCller\r\n"},
+                 {"ANSI", "[Ger\xE4te]\r\nName=Messschieber M\xFCller\r\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(name, c.bytes);
+        {
+            TNewIniFile ini(name);
+            EXPECT_EQ(ini.ReadString("Ger\u00E4te", "Name", ""), "Messschieber M\u00FCller");
+            ini.WriteString("Ger\u00E4te", "Added", "1");
+        }
+        EXPECT_EQ(readBytes(name),
+                  utf16File("[Ger\u00E4te]\r\nName=Messschieber M\u00FCller\r\nAdded=1\r\n"));
+    }
 }
 
 TEST_F(IniFileOnDisk, SameValueStillRewritesAndBackupHoldsThePreviousVersion) {

@@ -5,6 +5,8 @@
 
 #include "engine/datamodule/TD.h"
 #include "foundation/NewIniFile.h"
+#include "foundation/RecordingPoster.h"
+#include "foundation/WindowMessages.h"
 #include "tests/engine/datamodule/DataModuleFixture.h"
 
 namespace quorix {
@@ -242,6 +244,60 @@ TEST_F(SettingsTest, FoldersThatNoLongerExistFallBack) {
     d.reset();
     d = make();
     EXPECT_EQ(d->Settings.QzcFileName, dataDir() + "DAT/DEFAULT.QZC");
+}
+
+// The operator's text-file and spreadsheet folders on a share not mounted
+// at the start: the run uses the DAT folder and says so once, after the
+// first build; the file keeps the operator's folders, also after a save.
+// A folder chosen anew in the run is saved as chosen; the next start with
+// the share mounted uses it again and says nothing.
+TEST_F(SettingsTest, FoldersMissingAtTheStartAreSaidOnceAndKeptInTheFile) {
+    const std::string share = dir.path() + "/share";
+    writeIni(iniName(),
+             "[DEFAULT]\r\nTxtZielFileDir=" + share + "/txt\r\nXlsZielFileDir=" + share + "/xls\r\n");
+    RecordingPoster poster;
+    tDataModuleEnv e = env();
+    e.poster = &poster;
+    const auto said = [&] {
+        std::vector<std::string> texts;
+        for (const WindowMessage& m : poster.messagesOf(WM_ERRORMSG))
+            if (m.lParam < 0 && m.wParam != 0) texts.push_back(m.payload);
+        return texts;
+    };
+    const auto stored = [&](const char* key, const std::string& folder) {
+        return iniText(iniName()).find(std::string(key) + "=" + folder + "\r\n") != std::string::npos;
+    };
+    auto d = std::make_unique<TD>(e);
+    EXPECT_EQ(d->Settings.TxtZielFileDir, dataDir() + "DAT");
+    EXPECT_EQ(d->Settings.XlsZielFileDir, dataDir() + "DAT");
+    EXPECT_TRUE(stored("TxtZielFileDir", share + "/txt")) << iniText(iniName());
+    EXPECT_TRUE(stored("XlsZielFileDir", share + "/xls")) << iniText(iniName());
+    EXPECT_TRUE(said().empty()) << "said before the window takes it";
+    d->GetDevices(false, false, false, false, false, false, false);
+    d->ClearDevices();
+    d->GetDevices(false, false, false, false, false, false, false);
+    EXPECT_EQ(said().size(), 1u);
+    const std::string text = said().empty() ? std::string() : said()[0];
+    for (const std::string& folder : {share + "/txt", share + "/xls", dataDir() + "DAT"})
+        EXPECT_NE(text.find(folder), std::string::npos) << folder << " in " << text;
+    EXPECT_EQ(d->ErrorTxt, text);
+
+    ASSERT_TRUE(d->SaveToIni());
+    EXPECT_TRUE(stored("TxtZielFileDir", share + "/txt")) << iniText(iniName());
+    EXPECT_TRUE(stored("XlsZielFileDir", share + "/xls")) << iniText(iniName());
+    std::filesystem::create_directories(dataDir() + "chosen");
+    d->Settings.XlsZielFileDir = dataDir() + "chosen";
+    ASSERT_TRUE(d->SaveToIni());
+    EXPECT_TRUE(stored("TxtZielFileDir", share + "/txt")) << iniText(iniName());
+    EXPECT_TRUE(stored("XlsZielFileDir", dataDir() + "chosen")) << iniText(iniName());
+
+    d.reset();
+    std::filesystem::create_directories(share + "/txt");
+    poster.clear();
+    d = std::make_unique<TD>(e);
+    EXPECT_EQ(d->Settings.TxtZielFileDir, share + "/txt");
+    d->GetDevices(false, false, false, false, false, false, false);
+    EXPECT_TRUE(said().empty());
 }
 
 TEST_F(SettingsTest, OlderIniIsMovedInOnlyWhenTheDataFolderHasNone) {

@@ -257,16 +257,52 @@ TEST_F(TextFile, TheReasonIsSaidInTheOperatorsLanguage) {
     FrmDiag().takeWindowLines();
 }
 
-TEST_F(TextFile, FolderTheOperatorChoseIsAllowed) {
-    const fs::path chosen = root_ / "chosen";
-    fs::create_directories(chosen);
-    tDevice& g = Gauge((chosen / "D.txt").string());
+// Folders the operator confirmed stay allowed side by side: one gauge's
+// file in one folder, another's in a second; the station's own targets the
+// same once it is loaded. A path nothing confirmed is still refused.
+TEST_F(TextFile, EveryConfirmedFolderStaysAllowed) {
+    const fs::path first = root_ / "first";
+    const fs::path second = root_ / "Second";
+    fs::create_directories(first);
+    fs::create_directories(second);
+    for (const bool byStation : {false, true}) {
+        SCOPED_TRACE(byStation ? "the station's targets" : "confirmed one by one");
+        const int n = set.Count();
+        tDevice& a = Gauge((first / "A.txt").string());
+        // Typed in another letter case than the folder on disk.
+        tDevice& b = Gauge((root_ / "second" / "B.txt").string());
+        tDevice& c = Gauge((root_ / "other" / "C.txt").string());
+        a.ActMesswertStr = b.ActMesswertStr = c.ActMesswertStr = "1";
+        auto out = Make();
+        EXPECT_FALSE(out.SaveMwInTextFile(n));
+        if (byStation) {
+            c.MwTxtZielFile = "../other/C.txt";  // a relative path stays inside the data folder
+            out.AllowStationTargets();
+        } else {
+            out.AllowTargetFolder(a.MwTxtZielFile);
+            out.AllowTargetFolder(b.MwTxtZielFile);
+        }
+        EXPECT_TRUE(out.SaveMwInTextFile(n)) << a.GetErrorTxt();
+        EXPECT_TRUE(out.SaveMwInTextFile(n + 1)) << b.GetErrorTxt();
+        EXPECT_TRUE(out.SaveMwInTextFile(n)) << a.GetErrorTxt();
+        EXPECT_FALSE(out.SaveMwInTextFile(n + 2));
+        EXPECT_NE(c.GetErrorTxt().find(c.MwTxtZielFile), std::string::npos) << c.GetErrorTxt();
+        EXPECT_EQ(ReadBytes(first / "A.txt"), "1\r\n1\r\n");
+        EXPECT_EQ(ReadBytes(second / "B.txt"), "1\r\n");
+        fs::remove(first / "A.txt");
+        fs::remove(second / "B.txt");
+    }
+}
+
+// A path only a folder the operator confirmed allows: the root and the
+// original platform's paths allow nothing.
+TEST_F(TextFile, ConfirmingNoFolderAllowsNothing) {
+    tDevice& g = Gauge((root_ / "elsewhere" / "D.txt").string());
     g.ActMesswertStr = "1";
     auto out = Make();
+    for (const char* path : {"/D.txt", "C:\\Messung\\D.txt", "\\\\server\\share\\D.txt", "dat\\D.txt", ""})
+        out.AllowTargetFolder(path);
     EXPECT_FALSE(out.SaveMwInTextFile(0));
-    out.AllowFolder(chosen.string());
-    EXPECT_TRUE(out.SaveMwInTextFile(0));
-    EXPECT_EQ(ReadBytes(chosen / "D.txt"), "1\r\n");
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "engine/device/DeviceAnswerOps.h"
 #include "engine/device/RequestKeys.h"
 #include "engine/dispatch/ValueDispatch.h"
+#include "engine/outputs/TextFileOutput.h"
 #include "platform/spreadsheet/Workbook.h"
 #include "platform/spreadsheet/Worksheet.h"
 #include "sim/spreadsheet/FakeSpreadsheet.h"
@@ -618,6 +619,44 @@ TEST_F(EditDeviceDialogTest, ButtonAndKeyboardTargetThroughTheShell) {
     });
     EXPECT_EQ(td.LstDevices.At(gauge).Binding(dfStartStop).Fkt.Load(), affNone);
     EXPECT_EQ(td.LstDevices.At(gauge).Binding(dfAnforder).Fkt.Load(), affTimerOrButton);
+}
+
+// Two gauges writing into two folders of the operator's own, outside the
+// data folder, each file typed into the target field and confirmed with
+// OK: both gauges' values are written, the first's after the second's
+// file was confirmed too.
+TEST_F(EditDeviceDialogTest, TextFilesConfirmedWithOkInTwoFoldersOfTheOperatorsAreWritten) {
+    bus.plug("FT000001", "Opto");
+    TD& td = MakeStation();
+    const int gauges[] = {rs232Gauge(), deviceOf(itFTD2USB)};
+    const std::string files[] = {dir.path() + "/first/A.txt", dir.path() + "/second/B.txt"};
+    for (const std::string& file : files)
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    const std::string rememberedBefore = td.Settings.TxtZielFileDir;
+    for (int i = 0; i < 2; ++i) {
+        td.LstDevices.At(gauges[i]).MwZielAppl = zaText;
+        const bool ok = Edit(gauges[i], [&](TFrmEditDevice& f) {
+            auto* field = f.findChild<QLineEdit*>("EdtTxtZielFile");
+            ASSERT_NE(field, nullptr);
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, QString::fromStdString(files[i]));
+            QTest::mouseClick(f.ui().BtnOk, Qt::LeftButton);
+        });
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(td.LstDevices.At(gauges[i]).MwTxtZielFile, files[i]);
+    }
+    // Typed, not chosen: the file dialog's folder stays.
+    EXPECT_EQ(td.Settings.TxtZielFileDir, rememberedBefore);
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 2; ++i) {
+            tDevice& dev = td.LstDevices.At(gauges[i]);
+            dev.ActMesswertStr = std::to_string(round + 1) + "." + std::to_string(i);
+            EXPECT_TRUE(td.TextFileOutput().SaveMwInTextFile(gauges[i]))
+                << files[i] << ": " << dev.GetErrorTxt();
+        }
+    EXPECT_EQ(readBytes(files[0]), "1.0\r\n2.0\r\n");
+    EXPECT_EQ(readBytes(files[1]), "1.1\r\n2.1\r\n");
 }
 
 // The dialog comes back at the size the operator left it at.

@@ -660,6 +660,80 @@ TEST_F(InstalledStationTest, AGaugeBoundToF6InItsDialogAnswersF6) {
     EXPECT_TRUE(program.waitExit(30s).has_value()) << "QuorixProf did not end";
 }
 
+// The operator's own folders, outside the data folder: the station names a
+// text file in one, and the program writes it from the start; a file in a
+// second folder typed into the gauge's dialog and confirmed with OK is
+// written at the next F5; after a restart the file the station then names
+// is written.
+TEST_F(InstalledStationTest, TextFilesInFoldersOfTheOperatorsOwnAreWrittenAfterTheStartTheOkAndARestart) {
+    if (std::string(QUORIX_XDOTOOL).empty()) GTEST_SKIP() << "no xdotool to work the dialog with";
+    install();
+    if (HasFatalFailure()) return;
+    std::unique_ptr<ChildProcess> gauges;
+    startGauges(gauges, {"--gauge", "730HKu", "--value", kFileValue, "--com", "1"});
+    if (HasFatalFailure()) return;
+    const std::string first = root_.path() + "/measuring/line1/first.txt";
+    const std::string second = root_.path() + "/share/second.txt";
+    for (const std::string& file : {first, second}) fs::create_directories(fs::path(file).parent_path());
+    saveStation({1}, [&](TD& d) {
+        int f5 = 0;
+        KeyIndexFromText("F5", f5);
+        tDevice& g = setGauge(d, 0, "730HKu", "File gauge", zaText);
+        g.Binding(dfAnforder) = {affKeyb, f5, {}};
+        g.MwTxtZielFile = first;
+    });
+    if (HasFatalFailure()) return;
+    const auto hasALine = [](const std::string& file) {
+        return readBytes(file).find("\r\n") != std::string::npos;
+    };
+
+    auto program = std::make_unique<ChildProcess>(
+        std::vector<std::string>{prefix() + "bin/QuorixProf", "DIAGLOG"}, environment(), out("program"));
+    ASSERT_TRUE(program->started());
+    const std::string list = deviceList();
+    ASSERT_FALSE(list.empty()) << outputOf(out("program"));
+    ASSERT_TRUE(pressUntil(*program, "F5", [&] { return hasALine(first); }))
+        << "the file the station names was not written" << outputOf(out("program")) << "\nlog:\n"
+        << logText();
+    EXPECT_EQ(readBytes(first), std::string(kFileValue) + "\r\n");
+
+    // The gauge's dialog, request row focused; the last tab, the target:
+    // "tex" keeps the text file, the next stop is its file's name, where
+    // the second file is typed. Enter presses OK.
+    const std::string dialog = openRowDialog(list);
+    ASSERT_FALSE(dialog.empty()) << "the dialog did not open or did not get the focus"
+                                 << outputOf(out("program"));
+    xdotool({"key", "ctrl+shift+Tab"}, "keys");
+    xdotool({"type", "--delay", "0", "tex"}, "type");
+    xdotool({"key", "--delay", "100", "Tab", "ctrl+a"}, "keys");
+    xdotool({"type", "--delay", "20", second}, "type");
+    screenshot("own-folder-target-screenshot.png");
+    xdotool({"key", "Return"}, "ok");
+    ASSERT_TRUE(pollUntil([&] { return windowOf("parametrieren").empty(); }, 20s)) << "the dialog closed";
+    ASSERT_TRUE(pressUntil(*program, "F5", [&] { return hasALine(second); }))
+        << "the file confirmed with OK was not written" << outputOf(out("program")) << "\nlog:\n"
+        << logText();
+    EXPECT_EQ(readBytes(second), std::string(kFileValue) + "\r\n");
+    EXPECT_EQ(logText().find("outside the data folder"), std::string::npos) << logText();
+    endProgram(*program);
+    if (HasFatalFailure()) return;
+
+    // Started again: the file the station file names now takes the value.
+    const std::string named = stationValue("COM_1", "MwTxtZielFile");
+    ASSERT_TRUE(named == first || named == second) << named;
+    const std::string before = readBytes(named);
+    program = std::make_unique<ChildProcess>(std::vector<std::string>{prefix() + "bin/QuorixProf", "DIAGLOG"},
+                                             environment(), out("program-again"));
+    ASSERT_TRUE(program->started());
+    ASSERT_FALSE(deviceList().empty()) << outputOf(out("program-again"));
+    ASSERT_TRUE(pressUntil(*program, "F5", [&] { return readBytes(named).size() > before.size(); }))
+        << "the file the station names was not written after the restart" << outputOf(out("program-again"))
+        << "\nlog:\n"
+        << logText();
+    EXPECT_EQ(readBytes(named), before + kFileValue + "\r\n");
+    endProgram(*program);
+}
+
 // F5 measures the typing gauge while the device list window has the focus:
 // the value and its end key Enter would go into the list (Enter opening the
 // selected gauge's settings dialog, the arrows moving the selection).

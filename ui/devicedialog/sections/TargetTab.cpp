@@ -156,7 +156,7 @@ void TargetTab::GetData(EditDeviceContext& ctx) {
     tDevice& device = *ctx.Device;
     device.MwZielAppl = static_cast<tMwZielAppl>(zielAppl());
     spreadsheetFiles_.Store(device);
-    textFile_.Store(device);
+    textFile_.Store(device, ctx.Committing);
     spreadsheetCycles_.Store(device);
     keybd_.Store(device);
     box_.Store(device);

@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "engine/datamodule/TD.h"
+#include "engine/outputs/TextFileOutput.h"
 #include "foundation/PathResolver.h"
 #include "ui_TargetTab.h"
 
@@ -19,10 +20,13 @@ void TextFileTarget::Load(const tDevice& device) {
     ui_.EdtTxtZielFile->setText(QString::fromStdString(device.MwTxtZielFile));
 }
 
-void TextFileTarget::Store(tDevice& device) {
+void TextFileTarget::Store(tDevice& device, bool committing) {
     TD& d = D();
     device.MwTxtZielFile = ui_.EdtTxtZielFile->text().toStdString();
     d.Settings.TxtZielFileDir = RememberedFolder(DlgSaveTxtFile, d.Settings.TxtZielFileDir);
+    // The operator's OK confirms the file, typed or chosen: its folder takes
+    // values from now on, beside the folders confirmed before.
+    if (committing) d.TextFileOutput().AllowTargetFolder(device.MwTxtZielFile);
 }
 
 void TextFileTarget::BtnTxtZielFileClick() {

@@ -22,8 +22,9 @@ class TextFileTarget {
     TextFileTarget(Ui::TargetTab& ui, QWidget& tab, TargetFileChooser& files);
 
     void Load(const tDevice& device);
-    // The file name, and the folder the dialog ended in.
-    void Store(tDevice& device);
+    // The file name, and the folder the dialog ended in; `committing` (the
+    // dialog's OK) also lets the text output write into the file's folder.
+    void Store(tDevice& device, bool committing);
 
   private:
     void BtnTxtZielFileClick();

@@ -1,25 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
-#include <fstream>
 
-#include "engine/device/Device.h"
-#include "engine/dispatch/RequestTriggers.h"
 #include "engine/datamodule/TD.h"
+#include "engine/device/Device.h"
+#include "engine/device/DeviceAnswerOps.h"
+#include "engine/dispatch/RequestTriggers.h"
+#include "engine/dispatch/ValueDispatch.h"
+#include "engine/outputs/TextFileOutput.h"
 #include "foundation/FakeClock.h"
 #include "foundation/HeadlessMainLoop.h"
 #include "foundation/KeyboardEmulation.h"
-#include "tests/foundation/TempDir.h"
-#include "engine/device/DeviceAnswerOps.h"
-#include "engine/dispatch/ValueDispatch.h"
-#include "engine/outputs/TextFileOutput.h"
 #include "foundation/RecordingPoster.h"
 #include "foundation/WindowMessages.h"
 #include "platform/spreadsheet/Workbook.h"
 #include "platform/spreadsheet/Worksheet.h"
 #include "sim/spreadsheet/FakeSpreadsheet.h"
+#include "tests/foundation/TempDir.h"
 
 namespace quorix {
 namespace {
@@ -31,6 +31,10 @@ class DataModuleWiringTest : public ::testing::Test {
     DataModuleWiringTest() {
         std::filesystem::create_directories(dir.path() + "/prog");
         std::filesystem::create_directories(dir.path() + "/data");
+        d = std::make_unique<TD>(Env());
+    }
+
+    tDataModuleEnv Env() {
         tDataModuleEnv e;
         e.clock = &clock;
         e.programDir = dir.path() + "/prog/";
@@ -43,7 +47,7 @@ class DataModuleWiringTest : public ::testing::Test {
         e.boxPortFolder = dir.path() + "/ports";
         e.poster = &poster;
         e.spreadsheet = &spreadsheet;
-        d = std::make_unique<TD>(std::move(e));
+        return e;
     }
 
     tDevice& AddGauge() {
@@ -208,6 +212,39 @@ TEST_F(DataModuleWiringTest, ATextFileFailureOfAnEarlierSetIsNotClearedByAnother
     deliver(second, "/proc/no-such-folder/values.txt");
     deliver(second, good);
     EXPECT_TRUE(cleared());
+}
+
+// A station whose gauge writes into a folder of the operator's own, outside
+// the data folder: its values are written after the station is loaded
+// again and after a restart of the program.
+TEST_F(DataModuleWiringTest, ATextFileInAFolderTheStationNamesIsWrittenAfterALoadAndARestart) {
+    const std::string file = dir.path() + "/own/values.txt";
+    std::filesystem::create_directories(dir.path() + "/own");
+    tDevice& g = AddGauge();
+    g.DeviceDescription = g.DeviceDescr->Data.KabelKennung;
+    g.MwZielAppl = zaText;
+    g.MwTxtZielFile = file;
+    ASSERT_TRUE(d->SaveQzcToIni(false));
+    const auto deliver = [&](const char* value) {
+        ASSERT_EQ(d->LstDevices.Count(), 1);
+        tDevice& loaded = d->LstDevices.At(0);
+        ASSERT_EQ(loaded.MwTxtZielFile, file);
+        ASSERT_NE(loaded.DeviceDescr, nullptr);
+        loaded.ActMesswertStr = value;
+        EXPECT_EQ(d->SendNewMw(0), kMwDelivered) << loaded.GetErrorTxt();
+    };
+    // Loaded again from the station file.
+    d->ClearDevices();
+    d->TmpSaved = false;
+    d->GetDevices(false, false, false, false, false, false, true);
+    deliver("1.5");
+    // The program ends and starts again.
+    d->SaveToIni();
+    d.reset();
+    d = std::make_unique<TD>(Env());
+    d->GetDevices(false, false, false, false, false, false, true);
+    deliver("2.5");
+    EXPECT_EQ(test::readBytes(file), "1.5\r\n2.5\r\n");
 }
 
 TEST_F(DataModuleWiringTest, BoxesComeFromTheProgramSettingsAndARefusedBoxIsSwitchedOff) {
