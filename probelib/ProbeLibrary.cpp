@@ -72,7 +72,7 @@ void raiseToRealtime() {
 struct ProbeLibrary::Streaming {
     std::vector<std::shared_ptr<ProbeContext>> members;
     std::mutex stopLock;
-    std::condition_variable stopped;  // run cleared
+    std::condition_variable stopped;       // run cleared
     std::vector<double> ring;              // kRingRows x members, row = sequence number
     std::vector<std::uint16_t> completed;  // per row: probes that delivered it
     qzvDataCallback callback = nullptr;
@@ -102,6 +102,10 @@ int ProbeLibrary::checkedContext(qzvHandle probe, std::shared_ptr<ProbeContext>&
 
 int ProbeLibrary::initialize(std::int32_t* count) {
     if (count == nullptr) return QZV_ERR_INVALID_ARGUMENT;
+    // A callback runs on an acquisition thread, so the library is
+    // initialised. It must not wait for a free either: the free holds the
+    // lock below while it waits for this very thread to end.
+    if (currentAcquisition != nullptr) return QZV_OK;
     // Concurrent first calls wait here, so none of them sees a half-made library.
     std::lock_guard init(initLock_);
     if (initialised_.load()) return QZV_OK;
@@ -120,6 +124,9 @@ int ProbeLibrary::initialize(std::int32_t* count) {
 }
 
 int ProbeLibrary::free() {
+    // From a callback the free would have to wait for its own thread to end,
+    // or free what that thread still uses once the callback returns.
+    if (currentAcquisition != nullptr) return QZV_ERR_FAILED;
     std::lock_guard init(initLock_);
     if (!initialised_.load()) return QZV_ERR_FAILED;
     // Callers are to stop streaming and close their probes first; if they did
@@ -316,6 +323,7 @@ int ProbeLibrary::closeContext(std::uint8_t* recordBytes, const std::shared_ptr<
     // its own callback) owns the asynchronous read until it has ended, so
     // the close waits for it; that thread itself may close at once.
     const auto free = [&] { return context->acquisitions == 0 || onOwnAcquisitionThread(*context); };
+    const qzvHandle handle = ProbeRecord(recordSpan(recordBytes)).handle();
     for (;;) {
         {
             std::unique_lock lock(lock_);
@@ -324,11 +332,15 @@ int ProbeLibrary::closeContext(std::uint8_t* recordBytes, const std::shared_ptr<
         }
         std::lock_guard sequence(context->sequence);
         std::lock_guard lock(lock_);
+        // Another close of the same handle got here first: the probe is no
+        // longer open (and must not be counted out twice).
+        auto it = handles_.find(handle);
+        if (it == handles_.end() || it->second != context) return QZV_ERR_NOT_OPEN;
         if (context->flags & QZV_FLAG_STREAMING) return QZV_ERR_FAILED;
         if (!free()) continue;  // a set came and went meanwhile
         startStop(*context, kStop | kDrain);
         // Once the handle is gone no set can take the probe in.
-        handles_.erase(ProbeRecord(recordSpan(recordBytes)).handle());
+        handles_.erase(it);
         break;
     }
     context->link.device().cancelAsyncRead();
@@ -341,6 +353,7 @@ int ProbeLibrary::close(std::uint8_t* recordBytes) {
     std::shared_ptr<ProbeContext> context;
     int rc = checkedContext(ProbeRecord(recordSpan(recordBytes)).handle(), context);
     if (rc != QZV_OK) return rc;
+    // Only the close that took the handle away counts the probe out.
     rc = closeContext(recordBytes, context);
     if (rc != QZV_OK) return rc;
     openProbes_.fetch_sub(1);
@@ -554,44 +567,66 @@ bool ProbeLibrary::joinRetired() {
 
 int ProbeLibrary::registerDataCallback(qzvDataCallback callback, std::int32_t count, const qzvHandle* probes,
                                        void* user) {
-    // Called from a callback of a streaming set that unregistered itself: that
-    // thread still runs until the callback returns.
-    if (!joinRetired()) return QZV_ERR_ALREADY_REGISTERED;
-    std::lock_guard registration(registration_);
-    {
-        std::lock_guard lock(lock_);
-        if (streaming_) return QZV_ERR_ALREADY_REGISTERED;
-    }
-    if (callback == nullptr || probes == nullptr || count < 1 || count > kMaxStreamingProbes ||
-        probes[0] == 0)
-        return QZV_ERR_INVALID_ARGUMENT;
-    auto streaming = std::make_shared<Streaming>();
-    for (std::int32_t i = 0; i < count; ++i) {
-        auto context = find(probes[i]);
-        if (!context) return QZV_ERR_NOT_A_PROBE;
-        if (i > 0 && context->busId != streaming->members.front()->busId) return QZV_ERR_MIXED_CONTROLLERS;
-        streaming->members.push_back(std::move(context));
-    }
-    streaming->ring.assign(kRingRows * streaming->members.size(), 0.0);
-    streaming->completed.assign(kRingRows, 0);
-    streaming->callback = callback;
-    streaming->user = user;
-    {
-        // Columns are given before the thread runs, so that no sample is
-        // stored under a column that is about to change.
-        std::lock_guard lock(lock_);
+    // A callback runs on an acquisition thread whose set is registered or
+    // still ending; a new set of the same probes would have to wait for that
+    // very thread.
+    if (currentAcquisition != nullptr) return QZV_ERR_ALREADY_REGISTERED;
+    std::shared_ptr<Streaming> streaming;
+    std::unique_lock<std::mutex> registration;  // held until the thread runs
+    for (;;) {
+        joinRetired();
+        registration = std::unique_lock(registration_);
+        {
+            std::lock_guard lock(lock_);
+            if (streaming_) return QZV_ERR_ALREADY_REGISTERED;
+        }
+        if (callback == nullptr || probes == nullptr || count < 1 || count > kMaxStreamingProbes ||
+            probes[0] == 0)
+            return QZV_ERR_INVALID_ARGUMENT;
+        streaming = std::make_shared<Streaming>();
+        for (std::int32_t i = 0; i < count; ++i) {
+            auto context = find(probes[i]);
+            if (!context) return QZV_ERR_NOT_A_PROBE;
+            if (i > 0 && context->busId != streaming->members.front()->busId)
+                return QZV_ERR_MIXED_CONTROLLERS;
+            streaming->members.push_back(std::move(context));
+        }
+        streaming->ring.assign(kRingRows * streaming->members.size(), 0.0);
+        streaming->completed.assign(kRingRows, 0);
+        streaming->callback = callback;
+        streaming->user = user;
+        std::unique_lock lock(lock_);
         // A probe closed since it was looked up is no member.
         for (std::int32_t i = 0; i < count; ++i) {
             auto it = handles_.find(probes[i]);
             if (it == handles_.end() || it->second != streaming->members[static_cast<std::size_t>(i)])
                 return QZV_ERR_NOT_A_PROBE;
         }
-        for (std::size_t i = 0; i < streaming->members.size(); ++i) {
-            streaming->members[i]->flags |= QZV_FLAG_STREAMING;
-            streaming->members[i]->column = static_cast<std::uint8_t>(i);
-            ++streaming->members[i]->acquisitions;
+        // The thread of a set that was unregistered may still be ending (its
+        // callback unregistered it, or the unregister is still waiting for
+        // it). On its way out it stops its probes and cancels their reads,
+        // which would silence the new set or share a read with it, so the new
+        // set waits for it: it ends after its current read and callback.
+        const auto ended = [&] {
+            return std::all_of(streaming->members.begin(), streaming->members.end(),
+                               [](const auto& m) { return m->acquisitions == 0; });
+        };
+        if (ended()) {
+            // Columns are given before the thread runs, so that no sample is
+            // stored under a column that is about to change.
+            for (std::size_t i = 0; i < streaming->members.size(); ++i) {
+                streaming->members[i]->flags |= QZV_FLAG_STREAMING;
+                streaming->members[i]->column = static_cast<std::uint8_t>(i);
+                ++streaming->members[i]->acquisitions;
+            }
+            streaming_ = streaming;
+            break;
         }
-        streaming_ = streaming;
+        // The ending callback may itself unregister (again), so the
+        // registration lock is not held meanwhile; everything is checked
+        // afresh once the thread has ended.
+        registration.unlock();
+        acquisitionEnded_.wait(lock, ended);
     }
     try {
         streaming->thread = std::thread([this, streaming] { acquire(*streaming); });

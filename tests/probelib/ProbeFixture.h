@@ -89,6 +89,10 @@ class ProbeLibraryTest : public ::testing::Test {
 
     void TearDown() override { library_.reset(); }
 
+    // After a deadlock: threads stay blocked inside the library, so it is
+    // never destroyed; the next call of library() makes a new one.
+    void abandonLibrary() { (void)library_.release(); }
+
     SimUsbBus bus;
     FakeProbeClock clock;
     std::atomic<int> simulationMode{0};

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -22,6 +25,13 @@ struct Collector {
     std::vector<std::pair<int, std::string>> errors;
     ProbeLibrary* unregisterFrom = nullptr;  // unregister inside the first callback
     int unregisterResult = 1;
+    // Holds the next callback (after its unregister) until the test releases
+    // it, so that the acquisition thread is seen still running; `whenReleased`
+    // then runs on that thread.
+    bool hold = false;
+    bool holding = false;
+    bool released = false;
+    std::function<void()> whenReleased;
 
     static void onData(const double* values, void* user) {
         auto* self = static_cast<Collector*>(user);
@@ -29,6 +39,20 @@ struct Collector {
             self->unregisterResult = self->unregisterFrom->unregisterDataCallback();
             self->unregisterFrom = nullptr;
         }
+        std::function<void()> then;
+        {
+            std::unique_lock lock(self->mutex);
+            if (self->hold) {
+                self->hold = false;
+                self->holding = true;
+                self->changed.notify_all();
+                // Released by the test, or by its tear-down when it failed.
+                self->changed.wait(lock, [&] { return self->released; });
+                self->holding = false;
+                then = std::move(self->whenReleased);
+            }
+        }
+        if (then) then();
         std::lock_guard lock(self->mutex);
         self->rows.emplace_back(values, values + self->columns);
         self->changed.notify_all();
@@ -41,6 +65,19 @@ struct Collector {
     bool waitErrors(std::size_t n) {
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, 20s, [&] { return errors.size() >= n; });
+    }
+    bool waitHolding() {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, 20s, [&] { return holding; });
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    std::size_t rowCount() {
+        std::lock_guard lock(mutex);
+        return rows.size();
     }
 };
 
@@ -56,6 +93,7 @@ class ProbeStreamingTest : public ProbeLibraryTest {
   protected:
     void SetUp() override { errorSink = &collector; }
     void TearDown() override {
+        collector.release();
         library().unregisterDataCallback();
         library().unregisterErrorCallback();
         ProbeLibraryTest::TearDown();
@@ -178,8 +216,7 @@ TEST_F(ProbeStreamingTest, AnUnpluggedProbeIsReportedOnceAndItsReadsArePaced) {
     // one try per pause, not thousands.
     ASSERT_TRUE(test::WaitUntil([&] { return probes[0]->failedSubmits().size() >= 4; }));
     const auto tries = probes[0]->failedSubmits();
-    for (std::size_t i = 1; i < tries.size(); ++i)
-        EXPECT_GE(tries[i] - tries[i - 1], 90ms) << "try " << i;
+    for (std::size_t i = 1; i < tries.size(); ++i) EXPECT_GE(tries[i] - tries[i - 1], 90ms) << "try " << i;
     EXPECT_EQ(library().unregisterDataCallback(), QZV_OK);
     std::lock_guard lock(collector.mutex);
     ASSERT_EQ(collector.errors.size(), 1u) << "said once while the probe stays away";
@@ -299,11 +336,6 @@ TEST_F(ProbeStreamingTest, UnregisterUnderLoad) {
     poller.join();
 }
 
-std::size_t rowCount(Collector& collector) {
-    std::lock_guard lock(collector.mutex);
-    return collector.rows.size();
-}
-
 // A row needs every probe of the set, so closing one would stop the whole
 // stream: the close is refused until the set is unregistered, the stream
 // goes on, and the asynchronous reads stay with the acquisition thread.
@@ -315,7 +347,7 @@ TEST_F(ProbeStreamingTest, ClosingAProbeOfARunningSetIsRefused) {
     EXPECT_EQ(library().close(records[1].data()), QZV_ERR_FAILED);
     EXPECT_EQ(qzvRecordHandle(records[1].data()), h[1]) << "the record still names the open probe";
     EXPECT_EQ(library().openProbes(), 2);
-    ASSERT_TRUE(collector.waitRows(rowCount(collector) + 50)) << "the stream went on";
+    ASSERT_TRUE(collector.waitRows(collector.rowCount() + 50)) << "the stream went on";
     ASSERT_EQ(library().unregisterDataCallback(), QZV_OK);
     EXPECT_EQ(library().close(records[1].data()), QZV_OK);
     EXPECT_EQ(library().close(records[0].data()), QZV_OK);
@@ -327,84 +359,247 @@ TEST_F(ProbeStreamingTest, ClosingAProbeOfARunningSetIsRefused) {
 
 // A set unregistered from its own data callback still has its thread
 // running until the callback returns; a close from another thread meanwhile
-// waits for it rather than cancelling the read the thread still uses.
+// waits for it rather than cancelling the read the thread still uses and
+// stopping the probe under it.
 TEST_F(ProbeStreamingTest, ACloseAfterAnUnregisterFromTheCallbackWaitsForTheThread) {
     auto h = openProbes(1, true);
     collector.unregisterFrom = &library();
+    collector.hold = true;
+    std::atomic<bool> closed{false};
+    bool closedWhileHeld = false;
+    collector.whenReleased = [&] { closedWhileHeld = closed.load(); };
     ASSERT_EQ(start(h), QZV_OK);
-    ASSERT_TRUE(collector.waitRows(1));
-    EXPECT_EQ(library().close(records[0].data()), QZV_OK);
+    ASSERT_TRUE(collector.waitHolding());
+    auto close = std::async(std::launch::async, [&] {
+        const int rc = library().close(records[0].data());
+        closed = true;
+        return rc;
+    });
+    // Time for a close that does not wait to get through; one that waits
+    // stays in it until the callback is released.
+    std::this_thread::sleep_for(500ms);
+    collector.release();
+    EXPECT_EQ(close.get(), QZV_OK);
+    EXPECT_FALSE(closedWhileHeld) << "the close returned while the set's thread still ran";
     EXPECT_EQ(collector.unregisterResult, QZV_OK);
     EXPECT_EQ(probes[0]->asyncOverlaps(), 0);
     EXPECT_FALSE(probes[0]->measuring());
 }
 
+// Two closes of one open probe at once: one closes it, the other finds it no
+// longer open, and the probe is counted out once, so the writes that need
+// exactly one open probe still see the other one.
+TEST_F(ProbeStreamingTest, TwoClosesOfOneProbeAtOnceCountItOutOnce) {
+    auto h = openProbes(2, true);
+    // Both closes wait for the thread of a set that is still ending, so they
+    // go on together once it has ended.
+    collector.columns = 1;
+    collector.unregisterFrom = &library();
+    collector.hold = true;
+    ASSERT_EQ(library().registerDataCallback(&Collector::onData, 1, h.data(), &collector), QZV_OK);
+    ASSERT_TRUE(collector.waitHolding());
+    Record first = records[0];
+    Record second = records[0];
+    auto a = std::async(std::launch::async, [&] { return library().close(first.data()); });
+    auto b = std::async(std::launch::async, [&] { return library().close(second.data()); });
+    std::this_thread::sleep_for(300ms);  // both closes in their wait
+    collector.release();
+    std::vector<int> results{a.get(), b.get()};
+    std::sort(results.begin(), results.end());
+    EXPECT_EQ(results, (std::vector<int>{QZV_ERR_NOT_OPEN, QZV_OK}));
+    EXPECT_EQ(library().openProbes(), 1);
+    const std::string text = probeConfigText("2");
+    EXPECT_EQ(library().setConfigData(h[1], text.c_str(), static_cast<std::int32_t>(text.size()), "cfg"),
+              QZV_OK)
+        << "the one probe left open may be written";
+}
+
+// A set that was unregistered but whose thread is still ending (its callback
+// runs on) holds its probes' reads until that thread has ended. A new set of
+// the same probes waits for it; started meanwhile, it would be stopped and
+// silenced by the ending thread, or share the probe's read with it.
+class ProbeStreamingEndingSetTest : public ProbeStreamingTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ProbeStreamingEndingSetTest, ANewSetWaitsUntilTheThreadOfTheEndingSetHasEnded) {
+    const bool fromCallback = GetParam();
+    auto h = openProbes(1, true);
+    ASSERT_EQ(library().registerErrorCallback(&onError), QZV_OK);
+    if (fromCallback) collector.unregisterFrom = &library();
+    collector.hold = true;
+    ASSERT_EQ(start(h), QZV_OK);
+    ASSERT_TRUE(collector.waitHolding());
+    // Unregistered from another thread, the unregister waits for the held
+    // callback; the new registration is tried until that set is gone.
+    std::future<int> unregistered;
+    if (!fromCallback)
+        unregistered = std::async(std::launch::async, [&] { return library().unregisterDataCallback(); });
+    std::atomic<bool> registered{false};
+    bool registeredWhileHeld = false;
+    collector.whenReleased = [&] { registeredWhileHeld = registered.load(); };
+    auto registering = std::async(std::launch::async, [&] {
+        int rc = QZV_ERR_ALREADY_REGISTERED;
+        for (auto until = std::chrono::steady_clock::now() + 20s;
+             rc == QZV_ERR_ALREADY_REGISTERED && std::chrono::steady_clock::now() < until;
+             std::this_thread::sleep_for(1ms))
+            rc = start(h);
+        registered = true;
+        return rc;
+    });
+    std::this_thread::sleep_for(500ms);  // time for a registration that does not wait
+    const std::size_t before = collector.rowCount();
+    collector.release();
+    ASSERT_EQ(registering.get(), QZV_OK);
+    if (!fromCallback) {
+        EXPECT_EQ(unregistered.get(), QZV_OK);
+    }
+    EXPECT_FALSE(registeredWhileHeld) << "a new set started while the old set's thread still ran";
+    EXPECT_TRUE(collector.waitRows(before + 20)) << "the new set delivers";
+    EXPECT_TRUE(probes[0]->measuring());
+    EXPECT_EQ(library().unregisterDataCallback(), QZV_OK);
+    EXPECT_EQ(probes[0]->asyncOverlaps(), 0);
+    std::lock_guard lock(collector.mutex);
+    EXPECT_TRUE(collector.errors.empty()) << collector.errors.front().second;
+}
+
+INSTANTIATE_TEST_SUITE_P(UnregisteredFrom, ProbeStreamingEndingSetTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "ItsCallback" : "AnotherThread"; });
+
+// A callback may not free the library nor wait for it: a free from another
+// thread holds the library while it waits for the set's thread to end. The
+// free must end all the same, so a callback's own free is refused and its
+// initialise finds the library initialised.
+enum class CallbackCall { kFree, kInitialize };
+void PrintTo(CallbackCall call, std::ostream* out) {
+    *out << (call == CallbackCall::kFree ? "free" : "initialize");
+}
+
+class ProbeStreamingFreeTest : public ProbeStreamingTest,
+                               public ::testing::WithParamInterface<CallbackCall> {};
+
+TEST_P(ProbeStreamingFreeTest, AFreeWhileASetStreamsEndsWhenTheCallbackCallsTheLibrary) {
+    const CallbackCall call = GetParam();
+    auto h = openProbes(1, true);
+    collector.hold = true;
+    std::atomic<int> callbackResult{1};
+    std::int32_t count = -1;
+    collector.whenReleased = [&] {
+        callbackResult = call == CallbackCall::kFree ? library().free() : library().initialize(&count);
+    };
+    ASSERT_EQ(start(h), QZV_OK);
+    ASSERT_TRUE(collector.waitHolding());
+    auto freed = std::async(std::launch::async, [&] { return library().free(); });
+    std::this_thread::sleep_for(300ms);  // the free waits for the set's thread now
+    collector.release();
+    // A generous bound: on a quiet machine the free ends within a read or two.
+    if (freed.wait_for(60s) != std::future_status::ready) {
+        // Deadlocked: the threads stay blocked in the library, which is
+        // left alone so that the remaining tests still run.
+        abandonLibrary();
+        new auto(std::move(freed));  // its destructor would wait forever
+        FAIL() << "the free did not end within 60 s: it deadlocks with a callback that calls "
+               << (call == CallbackCall::kFree ? "free" : "initialize");
+    }
+    EXPECT_EQ(freed.get(), QZV_OK);
+    if (call == CallbackCall::kFree) {
+        EXPECT_EQ(callbackResult.load(), QZV_ERR_FAILED) << "a callback cannot free the library";
+    } else {
+        EXPECT_EQ(callbackResult.load(), QZV_OK);
+        EXPECT_EQ(count, -1) << "the count of a later initialise is left alone";
+    }
+    EXPECT_FALSE(probes[0]->measuring());
+    EXPECT_EQ(library().openProbes(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(CallbackCalls, ProbeStreamingFreeTest,
+                         ::testing::Values(CallbackCall::kFree, CallbackCall::kInitialize),
+                         [](const auto& info) {
+                             return info.param == CallbackCall::kFree ? "Free" : "Initialize";
+                         });
+
 // Once unregistering the error callback has returned, the caller may free
-// what the callback uses: a call of it still in flight is waited for.
-std::mutex errorCallMutex;
-std::condition_variable errorCallChanged;
-bool errorCallInside = false;
-bool unregisterCalling = false;
-bool unregisterReturned = false;
-bool returnedWhileInside = false;
-bool errorCallDone = false;
+// what the callback uses: a call of it still in flight is waited for. The
+// error callback carries no user value, so its state is the running test's.
+struct ErrorCallState {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inside = false;
+    bool unregisterCalling = false;
+    bool unregisterReturned = false;
+    bool returnedWhileInside = false;
+    bool done = false;
+    ProbeLibrary* unregistering = nullptr;
+    std::atomic<int> selfUnregisterResult{1};
+};
+ErrorCallState* errorCalls = nullptr;
 
 void onErrorSlowly(std::int32_t, const char*) {
-    std::unique_lock lock(errorCallMutex);
-    if (errorCallInside) return;  // only the first call waits
-    errorCallInside = true;
-    errorCallChanged.notify_all();
-    errorCallChanged.wait_for(lock, 20s, [] { return unregisterCalling; });
+    ErrorCallState& s = *errorCalls;
+    std::unique_lock lock(s.mutex);
+    if (s.inside) return;  // only the first call waits
+    s.inside = true;
+    s.changed.notify_all();
+    s.changed.wait_for(lock, 20s, [&] { return s.unregisterCalling; });
     // Whatever the callback uses must stay valid while it runs: the
     // unregister must not return before this call does.
-    returnedWhileInside = errorCallChanged.wait_for(lock, 500ms, [] { return unregisterReturned; });
-    errorCallDone = true;
-    errorCallChanged.notify_all();
+    s.returnedWhileInside = s.changed.wait_for(lock, 500ms, [&] { return s.unregisterReturned; });
+    s.done = true;
+    s.changed.notify_all();
 }
-
-ProbeLibrary* unregisteringLibrary = nullptr;
-std::atomic<int> selfUnregisterResult{1};
 
 void onErrorUnregistering(std::int32_t, const char*) {
-    if (unregisteringLibrary != nullptr) selfUnregisterResult = unregisteringLibrary->unregisterErrorCallback();
-    unregisteringLibrary = nullptr;
+    ErrorCallState& s = *errorCalls;
+    if (s.unregistering != nullptr) s.selfUnregisterResult = s.unregistering->unregisterErrorCallback();
+    s.unregistering = nullptr;
 }
 
-TEST_F(ProbeStreamingTest, UnregisteringTheErrorCallbackWaitsForACallInFlight) {
+class ProbeErrorCallbackTest : public ProbeStreamingTest {
+  protected:
+    void SetUp() override {
+        ProbeStreamingTest::SetUp();
+        errorCalls = &state;
+    }
+    void TearDown() override {
+        ProbeStreamingTest::TearDown();  // no callback runs after this
+        errorCalls = nullptr;
+    }
+    ErrorCallState state;
+};
+
+TEST_F(ProbeErrorCallbackTest, UnregisteringTheErrorCallbackWaitsForACallInFlight) {
     auto h = openProbes(1);
     ASSERT_EQ(library().registerErrorCallback(&onErrorSlowly), QZV_OK);
     probes[0]->queuePacket(kDropped);
     probes[0]->queuePacket(SimProbe::packet({{100, 1}, {102, 2}}));  // a gap: one error call
     ASSERT_EQ(start(h), QZV_OK);
     {
-        std::unique_lock lock(errorCallMutex);
-        ASSERT_TRUE(errorCallChanged.wait_for(lock, 20s, [] { return errorCallInside; }));
-        unregisterCalling = true;
-        errorCallChanged.notify_all();
+        std::unique_lock lock(state.mutex);
+        ASSERT_TRUE(state.changed.wait_for(lock, 20s, [&] { return state.inside; }));
+        state.unregisterCalling = true;
+        state.changed.notify_all();
     }
     EXPECT_EQ(library().unregisterErrorCallback(), QZV_OK);
     {
-        std::lock_guard lock(errorCallMutex);
-        unregisterReturned = true;
-        errorCallChanged.notify_all();
+        std::lock_guard lock(state.mutex);
+        state.unregisterReturned = true;
+        state.changed.notify_all();
     }
-    std::unique_lock lock(errorCallMutex);
-    ASSERT_TRUE(errorCallChanged.wait_for(lock, 20s, [] { return errorCallDone; }));
-    EXPECT_FALSE(returnedWhileInside) << "the unregister returned while the old callback still ran";
+    std::unique_lock lock(state.mutex);
+    ASSERT_TRUE(state.changed.wait_for(lock, 20s, [&] { return state.done; }));
+    EXPECT_FALSE(state.returnedWhileInside) << "the unregister returned while the old callback still ran";
     lock.unlock();
     EXPECT_EQ(library().registerErrorCallback(&onError), QZV_OK) << "a new one may be registered";
 }
 
 // A callback that unregisters itself cannot wait for its own call.
-TEST_F(ProbeStreamingTest, AnErrorCallbackMayUnregisterItself) {
+TEST_F(ProbeErrorCallbackTest, AnErrorCallbackMayUnregisterItself) {
     auto h = openProbes(1);
-    unregisteringLibrary = &library();
+    state.unregistering = &library();
     ASSERT_EQ(library().registerErrorCallback(&onErrorUnregistering), QZV_OK);
     probes[0]->queuePacket(kDropped);
     probes[0]->queuePacket(SimProbe::packet({{100, 1}, {102, 2}, {104, 3}}));
     ASSERT_EQ(start(h), QZV_OK);
-    ASSERT_TRUE(test::WaitUntil([&] { return selfUnregisterResult.load() != 1; }));
-    EXPECT_EQ(selfUnregisterResult.load(), QZV_OK);
+    ASSERT_TRUE(test::WaitUntil([&] { return state.selfUnregisterResult.load() != 1; }));
+    EXPECT_EQ(state.selfUnregisterResult.load(), QZV_OK);
     EXPECT_EQ(library().registerErrorCallback(&onError), QZV_OK);
 }
 
