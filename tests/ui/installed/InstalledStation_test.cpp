@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -800,13 +801,42 @@ std::size_t occurrences(const std::string& in, const std::string& text) {
     return n;
 }
 
+// The milliseconds of the day of a log line ("YYYY.MM.DD hh:mm:ss:mmm ...");
+// -1 for a line without that stamp.
+long long logLineTime(const std::string& line) {
+    int h = 0, m = 0, s = 0, ms = 0;
+    if (line.size() < 23 || std::sscanf(line.c_str() + 11, "%2d:%2d:%2d:%3d", &h, &m, &s, &ms) != 4)
+        return -1;
+    return ((h * 60LL + m) * 60 + s) * 1000 + ms;
+}
+
+// How long the log went on after the first line that holds `text`, by the
+// lines' own stamps; -1 when no line holds it.
+long long loggedAfter(const std::string& log, const std::string& text) {
+    long long from = -1, last = -1;
+    std::size_t at = 0;
+    while (at < log.size()) {
+        std::size_t end = log.find('\n', at);
+        if (end == std::string::npos) end = log.size();
+        const std::string line = log.substr(at, end - at);
+        at = end + 1;
+        const long long t = logLineTime(line);
+        if (from < 0 && line.find(text) != std::string::npos) from = t;
+        if (from >= 0 && t >= 0) last = t;
+    }
+    return from < 0 ? -1 : last - from;
+}
+
 // A termination signal (a logout, a service stop) while the device list's
 // set is rebuilt ("Messgeräte → Aktualisieren"): the rebuild's waits give up,
-// the end runs once they have returned, and the program ends within 2 s with
-// status 0, the running station kept in QZC.TMP with each device once. The
-// signal follows the rebuild's first log line; should it come after the
-// rebuild's waits (a slow log), the run is made again.
-TEST_F(InstalledStationTest, ASignalDuringARebuildEndsTheProgramWithinTwoSecondsAndKeepsTheStation) {
+// the end runs once they have returned, and the program ends with status 0,
+// the running station kept in QZC.TMP with each device once. A wait that
+// was not given up would run to its 2 s bound: the log, from the signal's
+// line to the end's last, stays well below that (its own stamps, so a slow
+// machine does not stretch what is measured as it stretches the process's
+// start and exit). The signal follows the rebuild's first log line; should it
+// come after the rebuild's waits (a slow log), the run is made again.
+TEST_F(InstalledStationTest, ASignalDuringARebuildEndsTheProgramWithoutWaitingOutTheWaits) {
     if (std::string(QUORIX_XDOTOOL).empty()) GTEST_SKIP() << "no xdotool to work the menu with";
     std::unique_ptr<ChildProcess> gauges;
     setUpStation(gauges);
@@ -827,11 +857,16 @@ TEST_F(InstalledStationTest, ASignalDuringARebuildEndsTheProgramWithinTwoSeconds
         ASSERT_TRUE(pollUntil([&] { return occurrences(logText(), "ClearDevices 1") > clearsBefore; }, 20s))
             << "the rebuild did not start" << outputOf(out("program"));
         program.signal(SIGTERM);
-        const auto rc = program.waitExit(2s);
-        ASSERT_TRUE(rc.has_value()) << "QuorixProf did not end within 2 s" << outputOf(out("program"));
+        const auto rc = program.waitExit(30s);
+        ASSERT_TRUE(rc.has_value()) << "QuorixProf did not end" << outputOf(out("program"));
         EXPECT_EQ(*rc, 0) << outputOf(out("program"));
-        insideTheWait =
-            logText().find("Deferred until the wait has ended: end of the program") != std::string::npos;
+        const std::string log = logText();
+        const long long afterTheSignal =
+            loggedAfter(log, "Deferred until the wait has ended: end of the program");
+        insideTheWait = afterTheSignal >= 0;
+        if (insideTheWait) {
+            EXPECT_LT(afterTheSignal, 1500) << "a wait ran to its bound after the signal\nlog:\n" << log;
+        }
         const std::string kept = readBytes(tmpFile);
         for (const char* device : {"Typing gauge", "File gauge"})
             EXPECT_EQ(occurrences(kept, utf8ToUtf16le(device)), 1u) << device << "\nlog:\n" << logText();
