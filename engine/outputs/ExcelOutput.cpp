@@ -505,7 +505,9 @@ int tExcelOutput::SendValue(tDevice& device, int devIdx, const Value& value) {
             if (devIdx >= set.Count()) return;
             // Whoever asked has returned long since: a cycle this work
             // ends is told through the host.
-            if (SendValue(set.At(devIdx), devIdx, value) == kXlsCycleEnded) host_.CycleEnded(devIdx);
+            const int result = SendValue(set.At(devIdx), devIdx, value);
+            if (result == kXlsCycleEnded || result == kXlsCycleEndedNotWritten)
+                host_.CycleEnded(devIdx, result == kXlsCycleEnded);
         }))
         return kXlsQueued;
     const tSpreadsheetRoad::Scope road(*road_);
@@ -637,9 +639,11 @@ int tExcelOutput::WriteCells(tDevice& device, int devIdx, const Value& v) {
     const std::string value = v.text.empty() ? std::string() : MakeMwStr(v.text, settings_.ExcelDecSep);
     CellPos cell = XlsWalkCell(device);
     bool cycleEnded = false;
+    // The cycle ended before the value found a cell of its own.
+    bool noFreeCell = false;
     if (xlsVorlageSlct_) {
         const std::optional<CellPos> own = SettleGivenUpWrite(device, devIdx, sheet);
-        cycleEnded = !SkipFilledCells(device, sheet, cell, own);
+        cycleEnded = noFreeCell = !SkipFilledCells(device, sheet, cell, own);
         if (!cycleEnded) TellValueCell(device, devIdx);
     }
     if (!cycleEnded) {
@@ -666,6 +670,14 @@ int tExcelOutput::WriteCells(tDevice& device, int devIdx, const Value& v) {
         if (!host_.QuorixHasFocus()) excelAppl_->setVisible(true);
     } catch (const SpreadsheetError& e) {
         Log(devIdx, std::string("Error showing the next cell: ") + e.what());
+    }
+    if (noFreeCell && !value.empty()) {
+        // Every cell left was filled: the cycle ends all the same, but the
+        // measurement is in no cell, which the operator must not take for
+        // a delivered one. (A skip has nothing to lose.)
+        Log(devIdx, "Value not written: no free cell left in the cycle");
+        PostDeviceError(device, devIdx, settings_.StrXlsNoFreeCell);
+        return kXlsCycleEndedNotWritten;
     }
     if (value != kNoData) {
         Post(WM_ERRORMSG, kErrNone, devIdx);

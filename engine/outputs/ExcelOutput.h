@@ -59,6 +59,9 @@ inline constexpr int kXlsConnectFailed = -2;   // the application could not be r
 inline constexpr int kXlsWorkbookFailed = -3;  // no workbook or sheet to write to
 inline constexpr int kXlsWriteFailed = -4;     // writing the cells failed
 inline constexpr int kXlsQueued = 4;           // another call waits for the application: written after it
+// The measuring cycle has ended without a free cell for the value: it was
+// not written, and the device says so (WM_ERRORMSG 100).
+inline constexpr int kXlsCycleEndedNotWritten = 5;
 
 // After the application failed to start, values fail at once for this long
 // instead of each one waiting for another start.
@@ -113,6 +116,8 @@ struct tExcelSettings : tAdditionalItems {
     // Work that waited behind another call and whose device set was built
     // again before it could run.
     std::string StrNotDeliveredRebuilt = SourceLanguageTexts().StrNotDeliveredRebuilt;
+    // A value for which the walk had no free cell left.
+    std::string StrXlsNoFreeCell = SourceLanguageTexts().StrXlsNoFreeCell;
 
     // Stamped on every posted message.
     std::uint64_t Generation = 0;
@@ -133,8 +138,9 @@ class tExcelOutputHost {
     virtual void ShowMessage(const std::string& text) = 0;
     // Work that waited behind another call (a skip, a value) ended the
     // device's measuring cycle once it ran: its caller has long returned
-    // with kXlsQueued, so the host tells the operator instead.
-    virtual void CycleEnded(int /*devIdx*/) {}
+    // with kXlsQueued, so the host tells the operator instead. `valueWritten`
+    // false: the value found no free cell (kXlsCycleEndedNotWritten).
+    virtual void CycleEnded(int /*devIdx*/, bool /*valueWritten*/) {}
 };
 
 class tExcelOutput {
