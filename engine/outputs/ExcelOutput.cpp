@@ -444,6 +444,8 @@ void tExcelOutput::ReleaseGoneBookId(tDevice& device) {
 bool tExcelOutput::OpenTargetWorkbook(tDevice& device, int devIdx) {
     if (!xlsVorlageSlct_) return OpenFileWorkbook(device, devIdx, xlsFile_);
     RestartXlsWalk(device);
+    // The workbook made now is this run's own: its first cell is known.
+    NoteBookReached(device, devIdx);
     TellValueCell(device, devIdx);
     const auto path = ExistingFile(device, devIdx, xlsVorlage_, settings_.StrErrXlsVorlage);
     if (!path) return false;
@@ -523,7 +525,11 @@ int tExcelOutput::SendValue(tDevice& device, int devIdx, const Value& value) {
         Log(devIdx, "Error Activate Workbook and Sheet");
         result = kXlsWorkbookFailed;
     } else {
+        NoteBookReached(device, devIdx);
         result = WriteValue(device, devIdx, value);
+        // The walk moved on (a skip's too, which no value refreshes the row
+        // after): the row names the cell the next value goes to.
+        TellValueCell(device, devIdx);
     }
     UnConnectExcel();
     Log(devIdx, "SendMwTo END");
@@ -817,6 +823,17 @@ void tExcelOutput::WriteCellsOfValue(tDevice& device, tValueCells& cells, const 
     }
 }
 
+void tExcelOutput::NoteBookReached(const tDevice& device, int devIdx) {
+    if (device.ExcelBookIdS.empty() || !booksReached_.insert(device.ExcelBookIdS).second) return;
+    // The row said "next free cell" while only the office knew: now the
+    // walk's cell is known.
+    if (devIdx >= 0) Post(WM_REFRESHDEST, 0, devIdx);
+}
+
+bool tExcelOutput::XlsBookReached(const std::string& bookId) const {
+    return booksReached_.count(bookId) > 0;
+}
+
 void tExcelOutput::TellValueCell(const tDevice& device, int devIdx) {
     const XlsWalkPlace place = NextXlsValuePlace(device);
     if (devIdx < 0 || place == namedPlace_) return;
@@ -962,9 +979,13 @@ bool tExcelOutput::StepBackDevice(tDevice& device, int devIdx) {
         UnConnectExcel();
         return false;
     }
+    NoteBookReached(device, devIdx);
     try {
         if (!workSheetFound_ || !actWorksheet_) throw SpreadsheetError("the sheet of the last value is gone");
         SetXlsWalkCell(device, first);
+        // The row names the cell taken back at once, also when a later
+        // gauge of the group fails and no end of the step back is posted.
+        TellValueCell(device, devIdx);
         for (const CellPos& c : cells) {
             actWorksheet_->activateCell(c);
             actWorksheet_->setText(c, "");

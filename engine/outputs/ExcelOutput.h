@@ -31,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -176,6 +177,11 @@ class tExcelOutput {
     // True while a value, step back or barcode is in progress.
     bool Busy() const { return road_->Taken(); }
 
+    // True when this run has found or made the workbook of `bookId`. Of a
+    // book id kept from an earlier run (the station file) only the office
+    // knows whether its workbook is still open and which cells are filled.
+    bool XlsBookReached(const std::string& bookId) const;
+
     // The settings in effect for the value being written (for the device
     // list's target text and for tests).
     bool XlsVorlageSlct() const { return xlsVorlageSlct_; }
@@ -263,6 +269,9 @@ class tExcelOutput {
     // workbook, filled cells passed over), the row is told before the next
     // call into the application, which may keep the value waiting.
     void TellValueCell(const tDevice& device, int devIdx);
+    // The device's workbook was found or made; the row is told the first
+    // time in this run.
+    void NoteBookReached(const tDevice& device, int devIdx);
 
     bool StepBackDevice(tDevice& device, int devIdx);
 
@@ -316,6 +325,8 @@ class tExcelOutput {
     std::map<int, LastWrite> lastWrites_;
     // Per device, its last value write that was given up.
     std::map<int, GivenUpWrite> givenUp_;
+    // The book ids whose workbooks this run has found or made.
+    std::set<std::string> booksReached_;
 
     tPlainSpreadsheetRoad ownRoad_;
     tSpreadsheetRoad* road_ = &ownRoad_;
