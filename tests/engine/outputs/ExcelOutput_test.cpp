@@ -662,6 +662,28 @@ TEST_F(ExcelOutputTest, StepBackTakesBackEveryGaugeOfTheGroup) {
     EXPECT_EQ(poster.messagesOf(WM_SCHRITTZURUECK).back().lParam, 0);
 }
 
+// A step back of a group that fails at its second gauge posts no end of
+// the step back (the button stays active): the first gauge, whose walk went
+// back, has its row told at once.
+TEST_F(ExcelOutputTest, AGaugeTakenBackBeforeAFailureOfItsGroupHasItsRowTold) {
+    tDevice& a = AddGauge(2);
+    tDevice& b = AddGauge(3);
+    ASSERT_EQ(Send(a, "1"), kXlsDelivered);
+    ASSERT_EQ(Send(b, "2"), kXlsDelivered);
+    // B's cycle now names a sheet the workbook does not have: its step back
+    // fails.
+    b.MwXlsZielCycle[0].Table = "Gone";
+    poster.clear();
+    out.DelLastExcelMw(std::vector<int>{0, 1});
+    EXPECT_EQ(Cell(a, {5, 2}), CellValue{});
+    EXPECT_EQ(XlsWalkCell(a), (CellPos{5, 2}));
+    EXPECT_TRUE(b.LastExcelStep.Defined);
+    EXPECT_TRUE(poster.messagesOf(WM_SCHRITTZURUECK).empty());
+    bool told = false;
+    for (const WindowMessage& m : poster.messagesOf(WM_REFRESHDEST)) told = told || m.lParam == 0;
+    EXPECT_TRUE(told);
+}
+
 TEST_F(ExcelOutputTest, StepBackIntoAClosedWorkbookMakesNoNewOne) {
     tDevice& d = AddGauge();
     ASSERT_EQ(Send(d, "1"), kXlsDelivered);
