@@ -104,6 +104,7 @@ int run(int rounds) {
     options.headless = true;
     options.hidden = true;
     options.startTimeout = 120s;
+    options.startLimit = 120s;
     StallMeter meter;
 
     Figures startBefore, startAfter, runningBefore, runningAfter, stopped;

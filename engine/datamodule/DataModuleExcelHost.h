@@ -19,7 +19,7 @@ class tDataModuleExcelHost final : public tExcelOutputHost {
     bool QuorixHasFocus() const override;
     void SetGeneralErrorTxt(std::string text) override;
     void ShowMessage(const std::string& text) override;
-    void CycleEnded(int devIdx) override;
+    void CycleEnded(int devIdx, bool valueWritten) override;
 
   private:
     TD& d_;

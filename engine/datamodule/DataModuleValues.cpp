@@ -63,6 +63,7 @@ tExcelSettings tDataModuleExcelHost::ExcelSettings() const {
     s.StrXlsNoTable = d_.Texts.StrXlsNoTable;
     s.StrXlsNoTemplate = d_.Texts.StrXlsNoTemplate;
     s.StrNotDeliveredRebuilt = d_.Texts.StrNotDeliveredRebuilt;
+    s.StrXlsNoFreeCell = d_.Texts.StrXlsNoFreeCell;
     s.Generation = d_.Generation();
     return s;
 }
@@ -75,8 +76,8 @@ void tDataModuleExcelHost::SetGeneralErrorTxt(std::string text) {
     d_.ErrorTxt = std::move(text);
 }
 
-void tDataModuleExcelHost::CycleEnded(int devIdx) {
-    d_.ReportCycleEnded(devIdx);
+void tDataModuleExcelHost::CycleEnded(int devIdx, bool valueWritten) {
+    d_.ReportCycleEnded(devIdx, valueWritten);
 }
 
 void tDataModuleExcelHost::ShowMessage(const std::string& text) {
@@ -190,12 +191,12 @@ int TD::SkipValue(int deviceIndex) {
     return dispatch_->Skip(deviceIndex);
 }
 
-void TD::SetCycleEndedHandler(std::function<void(int)> handler) {
+void TD::SetCycleEndedHandler(std::function<void(int, bool)> handler) {
     dispatch_->SetCycleEnded(std::move(handler));
 }
 
-void TD::ReportCycleEnded(int deviceIndex) {
-    dispatch_->CycleEnded(deviceIndex);
+void TD::ReportCycleEnded(int deviceIndex, bool valueWritten) {
+    dispatch_->CycleEnded(deviceIndex, valueWritten);
 }
 
 void TD::ClearLastMw(int deviceIndex) {

@@ -388,9 +388,10 @@ class TD final : public tDeviceContext {
     int SkipValue(int deviceIndex);
     void ClearLastMw(int deviceIndex);
     // Told when a skip, or work the spreadsheet output ran later, ended a
-    // device's measuring cycle (a value's own caller handles that itself).
-    void SetCycleEndedHandler(std::function<void(int deviceIndex)> handler);
-    void ReportCycleEnded(int deviceIndex);
+    // device's measuring cycle (a value's own caller handles that itself);
+    // `valueWritten` false: the value that ended it found no free cell.
+    void SetCycleEndedHandler(std::function<void(int deviceIndex, bool valueWritten)> handler);
+    void ReportCycleEnded(int deviceIndex, bool valueWritten);
     // Takes the last spreadsheet values of the last trigger back.
     void DelLastExcelMw();
     // Keyboard order of the gauges typed in a fixed order.

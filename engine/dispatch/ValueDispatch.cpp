@@ -74,7 +74,8 @@ int tValueDispatch::Skip(int deviceIndex) {
     if (deviceIndex < 0 || deviceIndex >= devices_.Count()) return kMwDelivered;
     devices_.At(deviceIndex).ActMesswertStr.clear();
     const int result = SendNewMw(deviceIndex);
-    if (result == kMwCycleEnded) CycleEnded(deviceIndex);
+    if (result == kMwCycleEnded || result == kMwCycleEndedNotWritten)
+        CycleEnded(deviceIndex, result == kMwCycleEnded);
     return result;
 }
 

@@ -33,6 +33,10 @@ inline constexpr int kMwNotDelivered = 3;
 // The spreadsheet is busy with another call: the value is written after it
 // (kXlsQueued); its result is reported on its row then.
 inline constexpr int kMwQueued = 4;
+// The spreadsheet measuring cycle has ended with no free cell left for the
+// value: it was not written (kXlsCycleEndedNotWritten); the target has
+// reported it as not written.
+inline constexpr int kMwCycleEndedNotWritten = 5;
 
 class tValueDispatch {
   public:
@@ -49,10 +53,13 @@ class tValueDispatch {
     int Skip(int deviceIndex);
     // Told when a skip, or work the spreadsheet ran after the call that
     // asked for it had returned, ended a device's measuring cycle: the
-    // operator gets what the value that ends a cycle gives.
-    void SetCycleEnded(std::function<void(int deviceIndex)> handler) { cycleEnded_ = std::move(handler); }
-    void CycleEnded(int deviceIndex) const {
-        if (cycleEnded_) cycleEnded_(deviceIndex);
+    // operator gets what the value that ends a cycle gives. `valueWritten`
+    // false: the value found no free cell and was not written.
+    void SetCycleEnded(std::function<void(int deviceIndex, bool valueWritten)> handler) {
+        cycleEnded_ = std::move(handler);
+    }
+    void CycleEnded(int deviceIndex, bool valueWritten) const {
+        if (cycleEnded_) cycleEnded_(deviceIndex, valueWritten);
     }
 
     // Drops the oldest queued answer of a device; an index out of range does
@@ -80,7 +87,7 @@ class tValueDispatch {
     const tCommandLineFlags& flags_;
     tValueTargets& targets_;
     std::vector<int> lastExcelDevices_;
-    std::function<void(int)> cycleEnded_;
+    std::function<void(int, bool)> cycleEnded_;
 };
 
 // Starts the measuring cycle of a device again: the book id moves to the

@@ -444,6 +444,8 @@ void tExcelOutput::ReleaseGoneBookId(tDevice& device) {
 bool tExcelOutput::OpenTargetWorkbook(tDevice& device, int devIdx) {
     if (!xlsVorlageSlct_) return OpenFileWorkbook(device, devIdx, xlsFile_);
     RestartXlsWalk(device);
+    // The workbook made now is this run's own: its first cell is known.
+    NoteBookReached(device, devIdx);
     TellValueCell(device, devIdx);
     const auto path = ExistingFile(device, devIdx, xlsVorlage_, settings_.StrErrXlsVorlage);
     if (!path) return false;
@@ -505,7 +507,9 @@ int tExcelOutput::SendValue(tDevice& device, int devIdx, const Value& value) {
             if (devIdx >= set.Count()) return;
             // Whoever asked has returned long since: a cycle this work
             // ends is told through the host.
-            if (SendValue(set.At(devIdx), devIdx, value) == kXlsCycleEnded) host_.CycleEnded(devIdx);
+            const int result = SendValue(set.At(devIdx), devIdx, value);
+            if (result == kXlsCycleEnded || result == kXlsCycleEndedNotWritten)
+                host_.CycleEnded(devIdx, result == kXlsCycleEnded);
         }))
         return kXlsQueued;
     const tSpreadsheetRoad::Scope road(*road_);
@@ -521,7 +525,11 @@ int tExcelOutput::SendValue(tDevice& device, int devIdx, const Value& value) {
         Log(devIdx, "Error Activate Workbook and Sheet");
         result = kXlsWorkbookFailed;
     } else {
+        NoteBookReached(device, devIdx);
         result = WriteValue(device, devIdx, value);
+        // The walk moved on (a skip's too, which no value refreshes the row
+        // after): the row names the cell the next value goes to.
+        TellValueCell(device, devIdx);
     }
     UnConnectExcel();
     Log(devIdx, "SendMwTo END");
@@ -637,9 +645,11 @@ int tExcelOutput::WriteCells(tDevice& device, int devIdx, const Value& v) {
     const std::string value = v.text.empty() ? std::string() : MakeMwStr(v.text, settings_.ExcelDecSep);
     CellPos cell = XlsWalkCell(device);
     bool cycleEnded = false;
+    // The cycle ended before the value found a cell of its own.
+    bool noFreeCell = false;
     if (xlsVorlageSlct_) {
         const std::optional<CellPos> own = SettleGivenUpWrite(device, devIdx, sheet);
-        cycleEnded = !SkipFilledCells(device, sheet, cell, own);
+        cycleEnded = noFreeCell = !SkipFilledCells(device, sheet, cell, own);
         if (!cycleEnded) TellValueCell(device, devIdx);
     }
     if (!cycleEnded) {
@@ -666,6 +676,14 @@ int tExcelOutput::WriteCells(tDevice& device, int devIdx, const Value& v) {
         if (!host_.QuorixHasFocus()) excelAppl_->setVisible(true);
     } catch (const SpreadsheetError& e) {
         Log(devIdx, std::string("Error showing the next cell: ") + e.what());
+    }
+    if (noFreeCell && !value.empty()) {
+        // Every cell left was filled: the cycle ends all the same, but the
+        // measurement is in no cell, which the operator must not take for
+        // a delivered one. (A skip has nothing to lose.)
+        Log(devIdx, "Value not written: no free cell left in the cycle");
+        PostDeviceError(device, devIdx, settings_.StrXlsNoFreeCell);
+        return kXlsCycleEndedNotWritten;
     }
     if (value != kNoData) {
         Post(WM_ERRORMSG, kErrNone, devIdx);
@@ -803,6 +821,17 @@ void tExcelOutput::WriteCellsOfValue(tDevice& device, tValueCells& cells, const 
         if (cells.InLine() && p >= valuePos && v.param != 0) continue;
         cells.Item(ItemText(device, item));
     }
+}
+
+void tExcelOutput::NoteBookReached(const tDevice& device, int devIdx) {
+    if (device.ExcelBookIdS.empty() || !booksReached_.insert(device.ExcelBookIdS).second) return;
+    // The row said "next free cell" while only the office knew: now the
+    // walk's cell is known.
+    if (devIdx >= 0) Post(WM_REFRESHDEST, 0, devIdx);
+}
+
+bool tExcelOutput::XlsBookReached(const std::string& bookId) const {
+    return booksReached_.count(bookId) > 0;
 }
 
 void tExcelOutput::TellValueCell(const tDevice& device, int devIdx) {
@@ -950,9 +979,13 @@ bool tExcelOutput::StepBackDevice(tDevice& device, int devIdx) {
         UnConnectExcel();
         return false;
     }
+    NoteBookReached(device, devIdx);
     try {
         if (!workSheetFound_ || !actWorksheet_) throw SpreadsheetError("the sheet of the last value is gone");
         SetXlsWalkCell(device, first);
+        // The row names the cell taken back at once, also when a later
+        // gauge of the group fails and no end of the step back is posted.
+        TellValueCell(device, devIdx);
         for (const CellPos& c : cells) {
             actWorksheet_->activateCell(c);
             actWorksheet_->setText(c, "");

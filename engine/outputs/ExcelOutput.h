@@ -31,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -59,6 +60,9 @@ inline constexpr int kXlsConnectFailed = -2;   // the application could not be r
 inline constexpr int kXlsWorkbookFailed = -3;  // no workbook or sheet to write to
 inline constexpr int kXlsWriteFailed = -4;     // writing the cells failed
 inline constexpr int kXlsQueued = 4;           // another call waits for the application: written after it
+// The measuring cycle has ended without a free cell for the value: it was
+// not written, and the device says so (WM_ERRORMSG 100).
+inline constexpr int kXlsCycleEndedNotWritten = 5;
 
 // After the application failed to start, values fail at once for this long
 // instead of each one waiting for another start.
@@ -113,6 +117,8 @@ struct tExcelSettings : tAdditionalItems {
     // Work that waited behind another call and whose device set was built
     // again before it could run.
     std::string StrNotDeliveredRebuilt = SourceLanguageTexts().StrNotDeliveredRebuilt;
+    // A value for which the walk had no free cell left.
+    std::string StrXlsNoFreeCell = SourceLanguageTexts().StrXlsNoFreeCell;
 
     // Stamped on every posted message.
     std::uint64_t Generation = 0;
@@ -133,8 +139,9 @@ class tExcelOutputHost {
     virtual void ShowMessage(const std::string& text) = 0;
     // Work that waited behind another call (a skip, a value) ended the
     // device's measuring cycle once it ran: its caller has long returned
-    // with kXlsQueued, so the host tells the operator instead.
-    virtual void CycleEnded(int /*devIdx*/) {}
+    // with kXlsQueued, so the host tells the operator instead. `valueWritten`
+    // false: the value found no free cell (kXlsCycleEndedNotWritten).
+    virtual void CycleEnded(int /*devIdx*/, bool /*valueWritten*/) {}
 };
 
 class tExcelOutput {
@@ -169,6 +176,11 @@ class tExcelOutput {
 
     // True while a value, step back or barcode is in progress.
     bool Busy() const { return road_->Taken(); }
+
+    // True when this run has found or made the workbook of `bookId`. Of a
+    // book id kept from an earlier run (the station file) only the office
+    // knows whether its workbook is still open and which cells are filled.
+    bool XlsBookReached(const std::string& bookId) const;
 
     // The settings in effect for the value being written (for the device
     // list's target text and for tests).
@@ -257,6 +269,9 @@ class tExcelOutput {
     // workbook, filled cells passed over), the row is told before the next
     // call into the application, which may keep the value waiting.
     void TellValueCell(const tDevice& device, int devIdx);
+    // The device's workbook was found or made; the row is told the first
+    // time in this run.
+    void NoteBookReached(const tDevice& device, int devIdx);
 
     bool StepBackDevice(tDevice& device, int devIdx);
 
@@ -310,6 +325,8 @@ class tExcelOutput {
     std::map<int, LastWrite> lastWrites_;
     // Per device, its last value write that was given up.
     std::map<int, GivenUpWrite> givenUp_;
+    // The book ids whose workbooks this run has found or made.
+    std::set<std::string> booksReached_;
 
     tPlainSpreadsheetRoad ownRoad_;
     tSpreadsheetRoad* road_ = &ownRoad_;

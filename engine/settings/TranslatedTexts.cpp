@@ -110,6 +110,7 @@ void tTranslatedTexts::Translate(const tTranslator& translator) {
     StrKeybdFailed = tr("~Nicht getippt");
     StrErrBox = tr("~Wert nicht an die Interfacebox übergeben");
     StrNotDeliveredRebuilt = tr("~Nicht übertragen: die Geräteliste wurde inzwischen neu aufgebaut");
+    StrXlsNoFreeCell = tr("~Nicht übertragen: keine freie Zelle mehr");
     for (std::size_t i = 0; i < StrXlsReason.size(); ++i) {
         const char* source = ReasonSource(static_cast<SpreadsheetReason>(i));
         StrXlsReason[i] = source != nullptr ? tr(source) : std::string();

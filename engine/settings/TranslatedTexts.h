@@ -36,6 +36,9 @@ struct tTranslatedTexts {
     // A value or skip that waited behind another spreadsheet call and whose
     // device set was built again before it could run.
     std::string StrNotDeliveredRebuilt;
+    // A value for which the spreadsheet walk had no free cell left: the
+    // measuring cycle ended without it.
+    std::string StrXlsNoFreeCell;
     // The refusals of the spreadsheet host and of the office by their kind;
     // "%1", "%2" stand for the failure's details. Empty for Other (the
     // application's own words, shown as they are).

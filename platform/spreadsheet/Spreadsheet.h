@@ -59,6 +59,10 @@ class SpreadsheetHost {
   public:
     virtual ~SpreadsheetHost() = default;
     virtual SpreadsheetConnection connect() = 0;
+    // True while connect() waits for an application it started whose
+    // process still runs: it is coming up, however slowly, and the host
+    // bounds that wait itself. Callable from any thread.
+    virtual bool starting() const { return false; }
 };
 
 }  // namespace quorix

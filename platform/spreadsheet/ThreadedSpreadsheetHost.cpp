@@ -117,8 +117,11 @@ struct ThreadedSpreadsheetHost::Core {
     // the unwinding path under the test of the waiting display, so a call
     // given up before it was shown as waiting (no wait set, or a bound
     // shorter than the display's delay) left every later call "pending".
+    // `starting`, when given, says that the application is still coming up:
+    // the bound does not end the wait meanwhile (the start has its own), and
+    // runs in full after it.
     template <class R>
-    [[nodiscard]] std::optional<GivenUp> await(std::future<R>& result) {
+    [[nodiscard]] std::optional<GivenUp> await(std::future<R>& result, const SpreadsheetHost* starting) {
         SpreadsheetWait* const w = wait;
         bool shown = false;
         pending = true;
@@ -132,7 +135,11 @@ struct ThreadedSpreadsheetHost::Core {
             }
         } end{*this, w, shown};
         const Steady::time_point start = Steady::now();
+        // The bound runs from the last moment the application was still
+        // coming up: what the call does after the start gets all of it.
+        Steady::time_point boundFrom = start;
         for (;;) {
+            if (starting && starting->starting()) boundFrom = Steady::now();
             if (result.wait_for(w ? 5ms : 50ms) == std::future_status::ready) return std::nullopt;
             const auto waited = Steady::now() - start;
             if (w) {
@@ -144,7 +151,8 @@ struct ThreadedSpreadsheetHost::Core {
                 if (result.wait_for(0ms) == std::future_status::ready) return std::nullopt;
                 if (w->abandoned()) return GivenUp{"the spreadsheet call was given up"};
             }
-            if (waited >= options.callBound) {
+            if (starting && starting->starting()) boundFrom = Steady::now();
+            if (Steady::now() - boundFrom >= options.callBound) {
                 const auto seconds =
                     std::chrono::duration_cast<std::chrono::seconds>(options.callBound).count();
                 return GivenUp{"the spreadsheet did not answer within " + std::to_string(seconds) + " s",
@@ -155,8 +163,9 @@ struct ThreadedSpreadsheetHost::Core {
 
     // Runs `f` on the owner thread and waits for its result. `f` holds
     // everything it uses by value: a call given up still runs later.
+    // `starting`: the application host `f` connects through (see await).
     template <class F>
-    std::invoke_result_t<F&> run(F f) {
+    std::invoke_result_t<F&> run(F f, const SpreadsheetHost* starting = nullptr) {
         using R = std::invoke_result_t<F&>;
         if (pending)
             throw SpreadsheetError("another spreadsheet call is pending", SpreadsheetReason::CallPending);
@@ -170,7 +179,7 @@ struct ThreadedSpreadsheetHost::Core {
             }))
             throw SpreadsheetError("the spreadsheet connection has ended",
                                    SpreadsheetReason::ConnectionEnded);
-        if (std::optional<GivenUp> failed = await(result)) giveUp(seq, std::move(*failed));
+        if (std::optional<GivenUp> failed = await(result, starting)) giveUp(seq, std::move(*failed));
         return result.get();
     }
 };
@@ -360,7 +369,13 @@ void ThreadedSpreadsheetHost::setWait(SpreadsheetWait* wait) {
 }
 
 SpreadsheetConnection ThreadedSpreadsheetHost::connect() {
-    SpreadsheetConnection c = core_->run([owner = core_->owner] { return owner->inner->connect(); });
+    // An application that is still coming up is waited for beyond the call
+    // bound, as long as its host says so: the first value of a cold start
+    // on a slow machine is written once it answers, not failed. The inner
+    // host lives as long as the owner thread, which runs until this host
+    // ends, never while one of its calls waits.
+    SpreadsheetConnection c =
+        core_->run([owner = core_->owner] { return owner->inner->connect(); }, core_->owner->inner.get());
     return SpreadsheetConnection{
         std::make_unique<ThreadedSpreadsheet>(core_, std::shared_ptr<Spreadsheet>(std::move(c.app))),
         c.reach};

@@ -10,7 +10,8 @@ namespace quorix {
 
 struct ThreadedSpreadsheetOptions {
     // How long one call may take before the caller gives up on it. A connect
-    // may start the application, which has a start bound of its own below it.
+    // may start the application, which has a start bound of its own below
+    // it: while the inner host says it is starting, a connect waits on.
     std::chrono::milliseconds callBound{30000};
     // A call pending longer than this is shown to the operator as waiting.
     std::chrono::milliseconds waitingShownAfter{250};

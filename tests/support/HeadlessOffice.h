@@ -47,6 +47,7 @@ class HeadlessOffice : public ::testing::Environment {
         options.headless = true;
         options.hidden = true;
         options.startTimeout = std::chrono::seconds(120);
+        options.startLimit = std::chrono::seconds(120);
         host = std::make_shared<UnoSpreadsheetHost>(options);
         (void)host->connect();
     }

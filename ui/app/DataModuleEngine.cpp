@@ -36,7 +36,9 @@ tDataModuleEnv WithOwnWindows(tDataModuleEnv env) {
 // The window reads the data module's results by the names it knows them by.
 static_assert(kSendDelivered == kMwDelivered && kSendCycleFinished == kMwCycleEnded &&
               kSendBookIdFailed == kMwBookIdFailed && kSendSwitchOff == kMwSwitchOff &&
-              kSendNotDelivered == kMwNotDelivered && kSendQueued == kMwQueued && kMwQueued == kXlsQueued);
+              kSendNotDelivered == kMwNotDelivered && kSendQueued == kMwQueued && kMwQueued == kXlsQueued &&
+              kSendCycleFinishedNotWritten == kMwCycleEndedNotWritten &&
+              kMwCycleEndedNotWritten == kXlsCycleEndedNotWritten && kMwCycleEnded == kXlsCycleEnded);
 
 DataModuleEngine::DataModuleEngine(tDataModuleEnv env)
     : d_(std::make_unique<TD>(WithOwnWindows(std::move(env)))) {}

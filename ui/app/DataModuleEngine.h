@@ -68,7 +68,7 @@ class DataModuleEngine final : public StartupEngine, public MainWindowEngine {
     bool CtrlOneButtonTimerActive() const override { return d_->CtrlOneButtonTimerActive(); }
     void DelLastExcelMw() override { d_->DelLastExcelMw(); }
     void SetSpreadsheetRoad(tSpreadsheetRoad* road) override;
-    void SetCycleEndedHandler(std::function<void(int device)> handler) override {
+    void SetCycleEndedHandler(std::function<void(int device, bool valueWritten)> handler) override {
         d_->SetCycleEndedHandler(std::move(handler));
     }
     bool ShowHelp(std::uint32_t context) override { return d_->ShowHelp(context); }

@@ -245,6 +245,13 @@ std::string DestOf(const tDevice& d, const RowContext& ctx) {
             book = ctx.XlsGlobVorlageSlct ? ctx.XlsGlobVorlage : ctx.XlsGlobFile;
         else
             book = d.MwXlsZielVorlageSlct ? d.MwXlsZielVorlage : d.MwXlsZielFile;
+        const bool templateMode = ctx.XlsGlobSlct ? ctx.XlsGlobVorlageSlct : d.MwXlsZielVorlageSlct;
+        if (templateMode && !d.ExcelBookIdS.empty() && ctx.XlsBookReached &&
+            !ctx.XlsBookReached(d.ExcelBookIdS)) {
+            // Which cell that is only the office knows: the value goes to
+            // the next free one.
+            return text + ": " + fileNameOf(book) + "/" + ctx.StrNextFreeCell;
+        }
         // The cell the next value goes to, not the one the walk was left
         // on: before the first value that is the cycle's first cell.
         const XlsWalkPlace next = NextXlsValuePlace(d);

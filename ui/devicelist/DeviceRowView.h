@@ -71,6 +71,12 @@ struct RowContext {
     std::string XlsGlobVorlage;
     std::string XlsGlobFile;
     bool ColInNum = false;  // spreadsheet columns shown as numbers
+    // Whether this run has reached the workbook of a book id (none: every
+    // one counts as reached), and what a template gauge names in place of a
+    // cell when it has not: the walk kept from an earlier run may stand on
+    // a cell filled since, or in a workbook closed since.
+    std::function<bool(const std::string& bookId)> XlsBookReached;
+    std::string StrNextFreeCell = "nächste freie Zelle";
     // Is the steute receiver there (a switch without it is inactive)?
     bool SteuteReceiverPresent = true;
     // The form's hidden captions ("~Anforderung:", "~Timer", ...), translated.

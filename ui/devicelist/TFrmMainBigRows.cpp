@@ -8,6 +8,7 @@
 #include "engine/device/DeviceAnswerOps.h"
 #include "engine/device/DeviceCapabilities.h"
 #include "engine/dispatch/ValueDispatch.h"
+#include "engine/outputs/ExcelOutput.h"
 #include "ui/devicelist/RowButtons.h"
 #include "ui/devicelist/RowPictures.h"
 #include "ui/devicelist/TFrmMainBig.h"
@@ -52,6 +53,9 @@ RowContext TFrmMainBig::RowContextNow() const {
     c.TasteText = [&d](int key) { return d.Texts.TasteText(key); };
     c.GetNameToSerNr = [&d](const std::string& serNr) { return d.Dispatch().GetNameToSerNr(serNr); };
     c.TicksToTimeString = [&d](std::uint32_t ms) { return d.TicksToTimeString(ms); };
+    c.XlsBookReached = [&d](const std::string& bookId) { return d.ExcelOutput().XlsBookReached(bookId); };
+    // Language block: FrmMainBig
+    c.StrNextFreeCell = Translate("~nächste freie Zelle");
     c.NowMs = d.DeviceClock().nowMs();
     // The box type names as the box settings list them.
     static const std::array<const char*, 2> boxTypeNames{"Vex60 Zorv-Box", "LN-KO-VAL-Box"};

@@ -69,7 +69,8 @@ void TFrmQuorixMain::formCreate(const CommandLineSwitches& switches, const DataF
     if (MainWindowEngine* d = peers_.engine()) {
         d->SetSpreadsheetRoad(&values_.spreadsheetRoad());
         // A skip's end of the measuring cycle is told as a value's.
-        d->SetCycleEndedHandler([this](int device) { values_.cycleEnded(device); });
+        d->SetCycleEndedHandler(
+            [this](int device, bool valueWritten) { values_.cycleEnded(device, valueWritten); });
     }
     if (lifecycle_.OnlyInit) {
         // Switch I: only the "INIT" mark shows until the program ends.

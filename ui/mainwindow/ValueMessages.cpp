@@ -209,6 +209,13 @@ void ValueMessages::showSpreadsheetWaiting(bool waiting) {
 }
 
 void ValueMessages::afterDelivery(int dev, tDevice& device, int result) {
+    if (result == kSendCycleFinishedNotWritten) {
+        // The cycle ends, but the value is in no cell: the failure the
+        // output reported stays on display, not a finished measurement.
+        holdFailedDelivery(dev);
+        cycleFinished(dev, device, false);
+        return;
+    }
     if (result < 0 || result == kSendNotDelivered) {
         if (result == kSendNotDelivered && (device.MwZielAppl == zaKeybd || device.MwZielAppl == zaBox))
             peers_.deviceList().RefreshErrorMsg(dev, kErrValueNotTaken);
@@ -230,19 +237,22 @@ void ValueMessages::afterDelivery(int dev, tDevice& device, int result) {
         if (sounds.onValue) sounds_.play(sounds.valueWav);
         if (device.InterfaceType_ == itZorvUSB) device.AktAction.store(daNone);
     } else if (result == kSendCycleFinished) {
-        cycleFinished(dev, device);
+        cycleFinished(dev, device, true);
     }
 }
 
-void ValueMessages::cycleEnded(int dev) {
+void ValueMessages::cycleEnded(int dev, bool valueWritten) {
     MainWindowEngine* d = peers_.engine();
     if (!d || dev < 0 || dev >= d->Devices().Count()) return;
-    cycleFinished(dev, d->Devices().At(dev));
+    if (!valueWritten) holdFailedDelivery(dev);
+    cycleFinished(dev, d->Devices().At(dev), valueWritten);
 }
 
-void ValueMessages::cycleFinished(int dev, tDevice& device) {
+void ValueMessages::cycleFinished(int dev, tDevice& device, bool valueWritten) {
     peers_.deviceList().TimerDeactivate(dev);
-    device.SetErrorTxt(window_.measureEndText());
+    // A value that found no free cell keeps the output's "not written" on
+    // the row; the hint window still names the device as finished.
+    if (valueWritten) device.SetErrorTxt(window_.measureEndText());
     window_.comeToFront();
     const std::uint64_t generation = lifecycle_.dispatchState().generation;
     poster_.post(WM_ERRORMSG, kErrMeasureEnd, dev, {}, generation);

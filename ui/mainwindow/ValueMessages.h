@@ -65,7 +65,8 @@ class ValueMessages {
     void ledState(const WindowMessage& m);
     // A skip, or spreadsheet work that ran after its caller had returned,
     // ended the device's measuring cycle: the same as a value that ends it.
-    void cycleEnded(int dev);
+    // `valueWritten` false: the value found no free cell left.
+    void cycleEnded(int dev, bool valueWritten);
 
     // The road the engine's spreadsheet work takes. While work on it waits
     // for the spreadsheet, the values that arrive for a target that waits
@@ -111,7 +112,7 @@ class ValueMessages {
     bool takeAnswer(int dev);
     void showMainValue(const tDevice& device);
     void afterDelivery(int device, tDevice& d, int result);
-    void cycleFinished(int dev, tDevice& device);
+    void cycleFinished(int dev, tDevice& device, bool valueWritten);
     // A value its target did not take stays visible in this window (the
     // device's error text and a red lamp) until a value is delivered again:
     // the operator looks here while working in the target application.

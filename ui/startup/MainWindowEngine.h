@@ -17,6 +17,9 @@ inline constexpr int kSendBookIdFailed = -1;  // the spreadsheet's book id could
 inline constexpr int kSendSwitchOff = 2;      // a switch answered "OFF"
 inline constexpr int kSendNotDelivered = 3;   // the target did not take the value (its row says why)
 inline constexpr int kSendQueued = 4;         // written once the spreadsheet's call in progress has ended
+// The spreadsheet measuring cycle has ended with no free cell left for the
+// value: not written (its row says so).
+inline constexpr int kSendCycleFinishedNotWritten = 5;
 // Negative results: the spreadsheet did not take the value.
 
 // The signal sounds the operator chose.
@@ -76,8 +79,9 @@ class MainWindowEngine {
     // gate); it must outlive the engine or be taken away first (null).
     virtual void SetSpreadsheetRoad(tSpreadsheetRoad* /*road*/) {}
     // Told when a skip, or spreadsheet work run after its caller returned,
-    // ended a device's measuring cycle; none: nobody is told.
-    virtual void SetCycleEndedHandler(std::function<void(int device)> /*handler*/) {}
+    // ended a device's measuring cycle (`valueWritten` false: the value that
+    // ended it found no free cell); none: nobody is told.
+    virtual void SetCycleEndedHandler(std::function<void(int device, bool valueWritten)> /*handler*/) {}
     virtual bool ShowHelp(std::uint32_t /*context*/) { return false; }
     // Incoming inspection: opens the template a scanned code names, from
     // the folder of the templates with their extension.

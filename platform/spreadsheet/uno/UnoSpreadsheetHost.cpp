@@ -92,6 +92,8 @@ struct UnoSpreadsheetHost::Impl {
     Reference<css::uno::XComponentContext> remote;
     Road* startedRoad = nullptr;  // the road whose soffice became the office
     std::string startToken;
+    // A soffice we ran is still coming up while connect() waits for it.
+    std::atomic<bool> starting{false};
 
     // Whether the office behind `remote` is the one our soffice started,
     // rather than the user's office that took our request over.
@@ -200,30 +202,43 @@ struct UnoSpreadsheetHost::Impl {
 
     // After soffice was run: wait for the pipe. The soffice we ran either
     // becomes the office or hands the request to the running one and ends
-    // with 0; ending otherwise is a failed start.
+    // with 0; ending otherwise is a failed start. While it runs it is
+    // coming up (a cold start with a new profile on a busy machine takes
+    // many seconds): it is waited for up to startLimit. Once it handed the
+    // request over, the running office has startTimeout to answer.
     Reference<css::uno::XComponentContext> waitForPipe(Road& road) {
-        const auto deadline = std::chrono::steady_clock::now() + options.startTimeout;
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point begun = Clock::now();
+        Clock::time_point handedOverBound = begun + options.startTimeout;
+        const Clock::time_point startBound = std::max(begun + options.startLimit, handedOverBound);
+        struct Starting {
+            std::atomic<bool>& flag;
+            ~Starting() { flag = false; }
+        } startingEnds{starting};
         for (;;) {
             int status = 0;
+            starting = road.child > 0;
             if (auto answer = tryResolve(road); answer.is()) {
                 startedRoad = carriesOurToken(answer) ? &road : nullptr;
                 return answer;
             }
             if (road.child > 0 && exited(road.child, status)) {
                 road.child = 0;
+                starting = false;
                 if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
                     throw SpreadsheetStartError(
                         "the office ended during its start (status " + std::to_string(status) + ")",
                         SpreadsheetReason::EndedDuringStart);
                 }
+                handedOverBound = std::max(handedOverBound, Clock::now() + options.startTimeout);
             }
-            if (std::chrono::steady_clock::now() >= deadline) {
+            const Clock::time_point now = Clock::now();
+            if (now >= (road.child > 0 ? startBound : handedOverBound)) {
+                const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - begun);
                 // The operator's text gives whole seconds, at least one.
-                const auto seconds = std::max<long long>(
-                    1, std::chrono::duration_cast<std::chrono::seconds>(options.startTimeout).count());
+                const auto seconds = std::max<long long>(1, (waited.count() + 500) / 1000);
                 throw SpreadsheetStartError("the office did not answer on the pipe " + road.pipe +
-                                                " within " + std::to_string(options.startTimeout.count()) +
-                                                " ms",
+                                                " within " + std::to_string(waited.count()) + " ms",
                                             SpreadsheetReason::NoAnswerAtStart, {std::to_string(seconds)});
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -290,6 +305,10 @@ SpreadsheetConnection UnoSpreadsheetHost::connect() {
                                         {impl_->shownDisplay()});
     }
     return SpreadsheetConnection{uno::makeSpreadsheet(impl_->remote, impl_->options.hidden), how};
+}
+
+bool UnoSpreadsheetHost::starting() const {
+    return impl_->starting.load();
 }
 
 bool UnoSpreadsheetHost::terminateOffice(std::chrono::milliseconds bound) {

@@ -39,20 +39,23 @@ struct UnoOfficeOptions {
     bool headless = false;
     // Load workbooks hidden; the operator's workbooks are visible.
     bool hidden = false;
-    // How long one connect() waits for a starting office; it runs on the
-    // main thread, so the window is blocked that long at most. An office
-    // still starting after it is waited for again by the next connect()
-    // instead of being run a second time.
+    // How long one connect() waits for the pipe once no soffice of ours
+    // runs any more (it handed the request to the user's running office).
     std::chrono::milliseconds startTimeout{10000};
+    // How long one connect() waits at most while the soffice it ran still
+    // runs: a cold start with a new profile on a slow or busy machine takes
+    // longer than startTimeout. An office still starting after it is waited
+    // for again by the next connect() instead of being run a second time.
+    std::chrono::milliseconds startLimit{60000};
 };
 
 // The LibreOffice backend: attaches to the office over our accept pipe; when
 // nothing answers, runs soffice with that pipe, which either starts the office
 // or hands the request to the office the user already runs, and waits for
-// the pipe within startTimeout. A start that fails or is not answered in
-// time, or that reaches only an office of another session, throws
-// SpreadsheetStartError. The office outlives this object, as a
-// user's spreadsheet application does.
+// the pipe: while that soffice runs at most startLimit, after it ended
+// startTimeout. A start that fails or is not answered in time, or that
+// reaches only an office of another session, throws SpreadsheetStartError. The office outlives this object,
+// as a user's spreadsheet application does.
 class UnoSpreadsheetHost final : public SpreadsheetHost {
   public:
     explicit UnoSpreadsheetHost(UnoOfficeOptions options);
@@ -61,6 +64,7 @@ class UnoSpreadsheetHost final : public SpreadsheetHost {
     UnoSpreadsheetHost& operator=(const UnoSpreadsheetHost&) = delete;
 
     SpreadsheetConnection connect() override;
+    bool starting() const override;
 
     // Ends the office when this host started it (tests and tools): asks it
     // to terminate, waits up to `bound` for the process and kills its

@@ -223,7 +223,7 @@ TEST_F(ExcelOutputWaitTest, QueuedWorkIsRefusedVisiblyInAnotherSetAndToldWhenItE
     shipped.engine.LngName = "English";
     d->Translate();
     std::vector<int> cycleEnded;
-    d->SetCycleEndedHandler([&](int dev) { cycleEnded.push_back(dev); });
+    d->SetCycleEndedHandler([&](int dev, bool) { cycleEnded.push_back(dev); });
     // Gauge 1's cycle ends at its second cell, which its skip takes.
     devices.At(1).MwXlsZielCycle[0].EndRowCol = 6;
     ASSERT_EQ(Send(1, "3.5"), kXlsDelivered);

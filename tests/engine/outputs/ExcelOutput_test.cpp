@@ -186,6 +186,43 @@ TEST_F(ExcelOutputTest, AnEndedCycleStartsAgainInANewWorkbook) {
     EXPECT_EQ(Cell(d, {5, 2}), CellValue{3.0});
 }
 
+// Template mode: the cells left after the first value are filled already.
+// A value finds no free cell: the cycle ends as it would, but the value is
+// in no cell and is reported as not written, never as delivered. A skip
+// there has nothing to lose and ends the cycle as before.
+TEST_F(ExcelOutputTest, AValueWithoutAFreeCellEndsTheCycleAndIsReportedAsNotWritten) {
+    FakeSheetContent sheet{"Tabelle1", {}};
+    sheet.cells[CellPos{6, 2}].value = std::string("filled");
+    sheet.cells[CellPos{7, 2}].value = std::string("filled");
+    app.addFile(templateFile, {sheet});
+    for (const bool skip : {false, true}) {
+        SCOPED_TRACE(skip ? "skip" : "value");
+        // A book id of its own for each gauge's workbook.
+        clock.advance(2000);
+        tDevice& d = AddGauge();
+        ASSERT_EQ(Send(d, "1"), kXlsDelivered);
+        const std::string book = d.ExcelBookIdS;
+        poster.clear();
+        const int result = Send(d, skip ? "" : "2");
+        EXPECT_EQ(result, skip ? kXlsCycleEnded : kXlsCycleEndedNotWritten);
+        // The cycle ended: the next value starts a new workbook.
+        EXPECT_TRUE(d.ExcelBookIdS.empty());
+        EXPECT_EQ(d.ExcelBookIdSAlt, book);
+        std::vector<WindowMessage> errors;
+        for (const WindowMessage& m : Errors())
+            if (m.wParam == kErrExcel) errors.push_back(m);
+        ASSERT_EQ(errors.size(), skip ? 0u : 1u);
+        if (!skip) {
+            EXPECT_EQ(Errors().size(), 1u) << "reported as written, too";
+            EXPECT_EQ(errors[0].payload, host.settings.StrXlsNoFreeCell);
+            EXPECT_EQ(d.GetErrorTxt(), host.settings.StrXlsNoFreeCell);
+        }
+        // The value is in none of the workbook's cells.
+        auto look = BookOf(book)->findSheet("Tabelle1");
+        for (int row = 5; row <= 8; ++row) EXPECT_NE(look->value({row, 2}), CellValue{2.0}) << "row " << row;
+    }
+}
+
 TEST_F(ExcelOutputTest, AStoppedCycleDropsTheValueAndTheQueue) {
     tDevice& d = AddGauge();
     d.CycleStopped = true;
@@ -623,6 +660,28 @@ TEST_F(ExcelOutputTest, StepBackTakesBackEveryGaugeOfTheGroup) {
     EXPECT_EQ(Cell(a, {5, 3}), CellValue{});
     EXPECT_FALSE(idle.LastExcelStep.Defined);
     EXPECT_EQ(poster.messagesOf(WM_SCHRITTZURUECK).back().lParam, 0);
+}
+
+// A step back of a group that fails at its second gauge posts no end of
+// the step back (the button stays active): the first gauge, whose walk went
+// back, has its row told at once.
+TEST_F(ExcelOutputTest, AGaugeTakenBackBeforeAFailureOfItsGroupHasItsRowTold) {
+    tDevice& a = AddGauge(2);
+    tDevice& b = AddGauge(3);
+    ASSERT_EQ(Send(a, "1"), kXlsDelivered);
+    ASSERT_EQ(Send(b, "2"), kXlsDelivered);
+    // B's cycle now names a sheet the workbook does not have: its step back
+    // fails.
+    b.MwXlsZielCycle[0].Table = "Gone";
+    poster.clear();
+    out.DelLastExcelMw(std::vector<int>{0, 1});
+    EXPECT_EQ(Cell(a, {5, 2}), CellValue{});
+    EXPECT_EQ(XlsWalkCell(a), (CellPos{5, 2}));
+    EXPECT_TRUE(b.LastExcelStep.Defined);
+    EXPECT_TRUE(poster.messagesOf(WM_SCHRITTZURUECK).empty());
+    bool told = false;
+    for (const WindowMessage& m : poster.messagesOf(WM_REFRESHDEST)) told = told || m.lParam == 0;
+    EXPECT_TRUE(told);
 }
 
 TEST_F(ExcelOutputTest, StepBackIntoAClosedWorkbookMakesNoNewOne) {

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/spreadsheet/SpreadsheetError.h"
 #include "sim/spreadsheet/FakeSpreadsheet.h"
@@ -36,6 +39,9 @@ class StallingSpreadsheet final : public SpreadsheetHost {
         std::lock_guard lock(mutex_);
         stalled_ = true;
     }
+    // An application that is coming up, as a slow first start of the office.
+    bool starting() const override { return starting_; }
+    void setStarting(bool on) { starting_ = on; }
     void release() {
         {
             std::lock_guard lock(mutex_);
@@ -58,6 +64,7 @@ class StallingSpreadsheet final : public SpreadsheetHost {
     mutable std::mutex mutex_;
     std::condition_variable released_;
     bool stalled_ = false;
+    std::atomic<bool> starting_{false};
     int connects_ = 0;
     std::vector<std::thread::id> callers_;
 };
@@ -150,6 +157,35 @@ TEST_F(ThreadedSpreadsheetHostTest, AnApplicationThatDoesNotAnswerFailsTheCallWi
     while (host.stuck() && Steady::now() < deadline) std::this_thread::sleep_for(5ms);
     EXPECT_FALSE(host.stuck());
     EXPECT_NO_THROW(EXPECT_EQ(host.connect().app->workbookCount(), 0));
+}
+
+// A connect whose application is still coming up is not given up at the
+// call bound: the start has a bound of its own. Once the application no
+// longer says it is starting, the call bound holds again.
+TEST_F(ThreadedSpreadsheetHostTest, AConnectWaitsPastItsBoundWhileTheApplicationIsStarting) {
+    for (const bool comesUp : {true, false}) {
+        SCOPED_TRACE(comesUp ? "the application comes up" : "the application stops starting");
+        office->stall();
+        office->setStarting(true);
+        const auto start = Steady::now();
+        bool ended = false;
+        // Well past the call bound of 400 ms, however slow the machine.
+        wait.onPump = [&] {
+            if (ended || Steady::now() - start < 1200ms) return;
+            ended = true;
+            office->setStarting(false);
+            if (comesUp) office->release();
+        };
+        if (comesUp) {
+            EXPECT_NO_THROW((void)host.connect());
+            EXPECT_TRUE(ended);
+        } else {
+            EXPECT_THROW((void)host.connect(), SpreadsheetError);
+            office->release();
+        }
+        wait.onPump = nullptr;
+    }
+    EXPECT_EQ(wait.begins, wait.ends);
 }
 
 TEST_F(ThreadedSpreadsheetHostTest, AGivenUpCallFailsAtOnce) {

@@ -227,6 +227,41 @@ TEST_F(DeviceRowViewTest, ASpreadsheetTargetNamesTheCellOfTheNextValue) {
     EXPECT_EQ(DestOf(*d, Row()), "Excel: Line4.xls/Tabelle2/C,1");
 }
 
+// A template gauge whose book id this run has not reached (kept from an
+// earlier run): which cell its next value takes only the office knows.
+// A fixed workbook is written where its walk stands, reached or not.
+TEST_F(DeviceRowViewTest, ATemplateWalkFromAnEarlierRunNamesTheNextFreeCell) {
+    auto d = Make(itRS232, "Opto Duplex");
+    d->MwZielAppl = zaExcel;
+    d->MwXlsZielVorlageSlct = true;
+    d->MwXlsZielVorlage = "/data/DAT/Pruefung.xlt";
+    d->MwXlsZielFile = "/data/dat/Line4.xls";
+    d->MwXlsZielColRowSlct = true;
+    d->MwXlsZielCycleCnt = 1;
+    d->MwXlsZielCycle[0] = {"Tabelle1", 2, 2, 10, 0, zsEnd};
+    d->MwXlsZielActColRow = 2;
+    d->MwXlsZielActRowCol = 7;
+    d->ExcelBookIdS = "Quorix45000123456789";
+    RowContext c = Row();
+    c.StrNextFreeCell = "next free cell";
+    bool reached = false;
+    c.XlsBookReached = [&](const std::string& id) { return reached && id == "Quorix45000123456789"; };
+    EXPECT_EQ(DestOf(*d, c), "Excel: Pruefung.xlt/next free cell");
+    reached = true;
+    EXPECT_EQ(DestOf(*d, c), "Excel: Pruefung.xlt/Tabelle1/B,7");
+    reached = false;
+    d->MwXlsZielVorlageSlct = false;
+    EXPECT_EQ(DestOf(*d, c), "Excel: Line4.xls/Tabelle1/B,7");
+    // The global choice of a template counts as the gauge's.
+    c.XlsGlobSlct = true;
+    c.XlsGlobVorlageSlct = true;
+    c.XlsGlobVorlage = "/data/DAT/Global.xlt";
+    EXPECT_EQ(DestOf(*d, c), "Excel: Global.xlt/next free cell");
+    // Before the first value of a measurement: the first cell of a new workbook.
+    d->ExcelBookIdS.clear();
+    EXPECT_EQ(DestOf(*d, c), "Excel: Global.xlt/Tabelle1/B,2");
+}
+
 TEST(RowMissing, ARowWhoseDeviceIsGoneShowsUsbQuestionMark) {
     const RowView v = MissingDeviceView();
     EXPECT_FALSE(v.valid);

@@ -4,7 +4,10 @@
 // office stopped at the connection. The row says that it waits (not "OK",
 // which the gauge's answer reports meanwhile) until the value is written.
 // A gauge whose workbook is gone after a restart names, while its value
-// waits for the office, the cell of the new workbook the value goes to.
+// waits for the office, the cell of the new workbook the value goes to;
+// before that value only the office knows the cell, and the row says "next
+// free cell". After a skip the row names the cell the walk moved to, and a
+// value for which no free cell is left is told as not written.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -23,6 +26,7 @@
 #include "sim/spreadsheet/FakeSpreadsheet.h"
 #include "tests/support/StoppedOffice.h"
 #include "tests/ui/inprocess/SpreadsheetStation.h"
+#include "ui/runtime/WaitGate.h"
 #include "ui/widgets/LedLamp.h"
 
 namespace quorix {
@@ -168,9 +172,10 @@ TEST_P(RowOfGoneWorkbookTest, WhileTheValueWaitsTheRowNamesTheCellOfTheNewWorkbo
     const GoneBookCase& c = GetParam();
     StartProgram(c.templateColumn);
     ASSERT_NO_FATAL_FAILURE(ExpectGaugeRunning());
-    // Before the value only the office knows that the workbook is gone: the
-    // row names the walk's cell.
-    EXPECT_EQ(NamedCell(), "B,7");
+    // Before the value only the office knows that the workbook is gone (or
+    // which of its cells were filled since): the row names no cell of the
+    // walk kept from the last session.
+    EXPECT_EQ(NamedCell(), "nächste freie Zelle");
 
     // The cells the row names at each stop of the office, in order.
     std::vector<std::set<std::string>> named(c.stalls.size());
@@ -203,6 +208,109 @@ TEST_P(RowOfGoneWorkbookTest, WhileTheValueWaitsTheRowNamesTheCellOfTheNewWorkbo
 
 INSTANTIATE_TEST_SUITE_P(Cases, RowOfGoneWorkbookTest, ::testing::ValuesIn(kGoneBookCases),
                          ::testing::PrintToStringParamName());
+
+// The skip key of the gauge.
+constexpr int kSkipKey = 3;
+// Request keys closer together than this are taken for one (the hook's
+// repeat rule).
+constexpr std::uint64_t kKeyGapMs = 150;
+
+// A template gauge down column B, rows 2 to 4, whose walk has not begun:
+// its values go to a new workbook from the template. The skip key skips its
+// next cell.
+class TemplateWalkRowTest : public test::SpreadsheetStation<FakeSpreadsheet> {
+  protected:
+    TemplateWalkRowTest() : SpreadsheetStation(ThreadedSpreadsheetOptions{.callBound = 20s}) {}
+
+    // `templateColumn`: what the template holds in column B from row 2 down.
+    void StartProgram(const std::vector<std::string>& templateColumn) {
+        const std::string pattern = station.dataDir() + "Pruefung.xlt";
+        std::ofstream(pattern) << "x";
+        FakeSheetContent sheet{"Tabelle1", {}};
+        for (std::size_t i = 0; i < templateColumn.size(); ++i)
+            if (!templateColumn[i].empty())
+                sheet.cells[CellPos{2 + static_cast<int>(i), 2}].value = templateColumn[i];
+        office->addFile(pattern, {sheet});
+        SaveStation([pattern](tDevice& g) {
+            g.Binding(dfSkip) = {affKeyb, kSkipKey, {}};
+            g.MwXlsZielVorlageSlct = true;
+            g.MwXlsZielVorlage = pattern;
+            g.MwXlsZielColRowSlct = true;
+            g.MwXlsZielCycleCnt = 1;
+            g.MwXlsZielCycle[0] = rMwXlsZielCycle{"Tabelle1", 2, 2, 4, 2, zsEnd};
+            g.MwXlsZielActCycle = 0;
+            g.MwXlsZielActColRow = 2;
+            g.MwXlsZielActRowCol = 2;
+        });
+        SpreadsheetStation::StartProgram();
+    }
+
+    std::string NamedCell() const {
+        const std::string dest = Row().LblDest->text().toStdString();
+        return dest.substr(dest.rfind('/') + 1);
+    }
+    void Press(int key) {
+        while (systemClock().nowMs() <= lastKey_ + kKeyGapMs) QTest::qWait(10);
+        lastKey_ = systemClock().nowMs();
+        program->pressRequestKey(key);
+    }
+    // `writes` cells written, and nothing left waiting for the office.
+    bool Settled(std::size_t writes) {
+        return office->cellsWritten().size() >= writes && !spreadsheet.callPending() &&
+               !WaitGate::main().waiting();
+    }
+
+  private:
+    std::uint64_t lastKey_ = 0;
+};
+
+// A skip moves the walk without a value to show: the row names the cell the
+// next value goes to, not the skipped one.
+TEST_F(TemplateWalkRowTest, AfterASkipTheRowNamesTheCellTheNextValueGoesTo) {
+    StartProgram({});
+    ASSERT_NO_FATAL_FAILURE(ExpectGaugeRunning());
+    Press(test::kSpreadsheetStationKey);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Settled(1); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return NamedCell() == "B,3"; }, 5000)) << NamedCell();
+    Press(kSkipKey);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Settled(2); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return NamedCell() == "B,4"; }, 5000)) << NamedCell();
+    Press(test::kSpreadsheetStationKey);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Settled(3); }, 10000));
+    EXPECT_EQ(office->cellsWritten(),
+              (std::vector<std::string>{"Tabelle1 R2C2=12.5", "Tabelle1 R3C2=", "Tabelle1 R4C2=12.5"}));
+}
+
+// The cells left after the first value are filled already: the next value
+// finds no free cell. The measuring cycle ends as it would, but the row and
+// the main window say the value was not written, with the red lamp, rather
+// than a finished measurement.
+TEST_F(TemplateWalkRowTest, AValueWithoutAFreeCellIsToldAsNotWritten) {
+    StartProgram({"", "Soll", "10"});
+    ASSERT_NO_FATAL_FAILURE(ExpectGaugeRunning());
+    Press(test::kSpreadsheetStationKey);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Settled(1); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Row().LblState->text() == QStringLiteral("OK"); }, 5000))
+        << Row().LblState->text().toStdString();
+
+    Press(test::kSpreadsheetStationKey);
+    const QString notWritten = QStringLiteral("Nicht übertragen: keine freie Zelle mehr");
+    const QColor red(255, 0, 0);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Settled(1) && Row().LblState->text() == notWritten &&
+                   program->window.LedMw->color() == red;
+        },
+        10000))
+        << Row().LblState->text().toStdString();
+    EXPECT_EQ(Row().LedErrState->color(), red);
+    EXPECT_EQ(program->window.LblDev->text(), QStringLiteral("Bore gauge: ") + notWritten);
+    EXPECT_EQ(office->cellsWritten(), std::vector<std::string>{"Tabelle1 R2C2=12.5"});
+    // The cycle has ended: the next value starts a new workbook.
+    const tDevice& gauge = program->engine->Data().LstDevices.At(0);
+    EXPECT_TRUE(gauge.ExcelBookIdS.empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return NamedCell() == "B,2"; }, 5000)) << NamedCell();
+}
 
 }  // namespace
 }  // namespace quorix

@@ -320,9 +320,10 @@ class InstalledStationTest : public ::testing::Test {
 
     // Presses `key` until `arrived` holds (each time waiting a few seconds
     // for it): the program takes no values while it starts or rebuilds.
-    bool pressUntil(ChildProcess& program, const char* key, const std::function<bool()>& arrived) {
+    bool pressUntil(ChildProcess& program, const char* key, const std::function<bool()>& arrived,
+                    int attempts = 20) {
         bool done = false;
-        for (int attempt = 0; attempt < 20 && !done && program.running(); ++attempt) {
+        for (int attempt = 0; attempt < attempts && !done && program.running(); ++attempt) {
             xdotool({"key", key}, "key");
             done = pollUntil(arrived, 3s);
         }
@@ -965,11 +966,15 @@ class StoppedOfficeTest : public InstalledStationTest {
                 << outputOf(out("program"));
         }
         // The first values start the office; it stops once it has answered.
-        ASSERT_TRUE(pressUntil(*program, "F5",
-                               [&] {
-                                   return !programsOffice(home()).empty() &&
-                                          occurrences(logText(), "0: GetActiveOleObject Ok") > 0;
-                               }))
+        // A cold start with a new profile on a busy machine is waited for up
+        // to a minute by the program: the keys go on for two.
+        ASSERT_TRUE(pressUntil(
+            *program, "F5",
+            [&] {
+                return !programsOffice(home()).empty() &&
+                       occurrences(logText(), "0: GetActiveOleObject Ok") > 0;
+            },
+            40))
             << outputOf(out("program")) << "\nlog:\n"
             << logText();
         stopOfficeWithAValueWaiting();

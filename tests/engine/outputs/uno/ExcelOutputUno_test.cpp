@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "engine/outputs/ExcelBookId.h"
 #include "engine/outputs/ExcelOutput.h"
 #include "engine/settings/TranslatedTexts.h"
 #include "foundation/NewIniFile.h"
+#include "platform/spreadsheet/ThreadedSpreadsheetHost.h"
 #include "platform/spreadsheet/uno/UnoSpreadsheetHost.h"
 #include "tests/engine/datamodule/ShippedLanguage.h"
 #include "tests/engine/outputs/ExcelTestSupport.h"
@@ -115,8 +118,9 @@ TEST_F(ExcelOutputUno, TheOfficesRefusalsAreSaidInTheOperatorsLanguage) {
                "Excel? die Tabellenkalkulation /nonexistent/soffice kann nicht gestartet werden"},
           Case{"English", &otherSession, "",
                "Excel? the spreadsheet application runs in another session, not on the display :987"},
-          Case{"Deutsch", &otherSession, "",
-               "Excel? die Tabellenkalkulation läuft in einer anderen Sitzung, nicht auf dem Bildschirm :987"},
+          Case{
+              "Deutsch", &otherSession, "",
+              "Excel? die Tabellenkalkulation läuft in einer anderen Sitzung, nicht auf dem Bildschirm :987"},
           Case{"English", Office::host.get(), notes,
                "Excel file? " + notes + " cannot be opened as a workbook"},
           Case{"Deutsch", Office::host.get(), notes,
@@ -232,6 +236,75 @@ TEST_F(ExcelOutputUno, TheProductWorkbookTakesValues) {
     ASSERT_TRUE(book);
     EXPECT_EQ(book->name(), "Quorix.xls");
     EXPECT_EQ(book->findSheet("Tabelle1")->value({5, 2}), CellValue{3.25});
+}
+
+// What the program does while a value waits for the office: says so and
+// handles its events.
+class RecordingWait final : public SpreadsheetWait {
+  public:
+    void waitingBegins() override { ++begins; }
+    void pump() override { ++pumps; }
+    bool abandoned() override { return false; }
+    void waitingEnds() override { ++ends; }
+    int begins = 0;
+    int pumps = 0;
+    int ends = 0;
+};
+
+// The first start of the office on a slow or busy machine: a cold start
+// with a new profile, made slower here by a launcher that sleeps 12 s before
+// it runs the office (longer than a hand-over is waited for). With the
+// program's own bounds the value waits while the office comes up, shown as
+// waiting with the caller's events handled, and is written once the office
+// answers: the start is no failure.
+TEST_F(ExcelOutputUno, TheFirstValueWaitsForASlowFirstStartOfTheOffice) {
+    const std::filesystem::path launcher = Office::dir->path() / "slow-soffice";
+    test::writeBytes(launcher.string(),
+                     std::string("#!/bin/sh\nsleep 12\nexec '") + QUORIX_SOFFICE_PROGRAM + "' \"$@\"\n");
+    std::filesystem::permissions(launcher, std::filesystem::perms::owner_all);
+    UnoOfficeOptions options = Office::options;
+    options.pipeName += "_slow";
+    options.userInstallation = Office::dir->path() / "slow profile";
+    options.soffice = launcher;
+    options.startTimeout = UnoOfficeOptions{}.startTimeout;
+    options.startLimit = UnoOfficeOptions{}.startLimit;
+    const auto uno = std::make_shared<UnoSpreadsheetHost>(options);
+    // Whatever becomes of the test, its office goes with it (after the
+    // threaded host, whose thread alone calls the office's host).
+    struct EndOffice {
+        std::shared_ptr<UnoSpreadsheetHost> uno;
+        std::string pipe;
+        ~EndOffice() {
+            uno->terminateOffice(std::chrono::seconds(30));
+            for (pid_t p : OfficeProcesses(pipe)) kill(p, SIGKILL);
+        }
+    } endOffice{uno, options.pipeName};
+    ThreadedSpreadsheetHost threaded{uno};
+    RecordingWait wait;
+    threaded.setWait(&wait);
+    {
+        tExcelOutput slowStart(threaded, devices, poster, clock, host);
+        tDevice& d = AddGauge(2);
+        d.ActMesswertStr = "4.75";
+        ASSERT_EQ(slowStart.SendMwToExcel(d, d.LstDeviceIndex), kXlsDelivered) << d.GetErrorTxt();
+        for (const WindowMessage& m : poster.messagesOf(WM_ERRORMSG))
+            EXPECT_NE(m.wParam, kErrExcel) << m.payload;
+        // The start at least (a cold office may take a while over the
+        // workbook, too).
+        EXPECT_GE(wait.begins, 1);
+        EXPECT_EQ(wait.ends, wait.begins);
+        EXPECT_GT(wait.pumps, 0);
+        auto app = threaded.connect().app;
+        bool found = false;
+        for (int i = 1; i <= app->workbookCount(); ++i) {
+            auto book = app->workbook(i);
+            if (book->sheet(1)->comment(kExcelBookIdCell) != d.ExcelBookIdS) continue;
+            found = true;
+            EXPECT_EQ(book->findSheet("Tabelle1")->value({5, 2}), CellValue{4.75});
+        }
+        EXPECT_TRUE(found);
+    }
+    threaded.setWait(nullptr);
 }
 
 }  // namespace

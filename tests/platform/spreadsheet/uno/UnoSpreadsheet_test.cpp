@@ -37,7 +37,9 @@ class Office : public testing::Environment {
         options.userInstallation = dir / "profile";
         options.headless = true;
         options.hidden = true;
+        // A cold start beside other offices on a loaded machine.
         options.startTimeout = std::chrono::seconds(120);
+        options.startLimit = std::chrono::seconds(120);
         host = std::make_unique<UnoSpreadsheetHost>(options);
         firstReach = host->connect().reach;
     }
@@ -132,6 +134,7 @@ TEST_F(UnoSpreadsheet, TheOfficeOfAnotherSessionIsNeverUsed) {
         options.display = {":987", ""};
         options.soffice = script;
         options.startTimeout = std::chrono::milliseconds(500);
+        options.startLimit = std::chrono::milliseconds(500);
         if (ownProfile) options.ownProfile = Office::dir / "own profile";
         UnoSpreadsheetHost host(options);
         try {
@@ -370,6 +373,7 @@ TEST(UnoSpreadsheetStart, AnUnansweredStartEndsAtTheBoundAndIsNotRepeated) {
     options.pipeName += "_silent";
     options.soffice = FakeOffice("silent", 5, 0);
     options.startTimeout = std::chrono::milliseconds(300);
+    options.startLimit = std::chrono::milliseconds(300);
     UnoSpreadsheetHost host(options);
     for (int i = 0; i < 2; ++i) {
         const auto start = std::chrono::steady_clock::now();
@@ -380,8 +384,11 @@ TEST(UnoSpreadsheetStart, AnUnansweredStartEndsAtTheBoundAndIsNotRepeated) {
     EXPECT_EQ(Runs("silent"), 1);
 }
 
-TEST(UnoSpreadsheetStart, TheDefaultWaitIsShort) {
+// A soffice that handed the request over leaves a short wait; one still
+// coming up is waited for longer, but not for ever.
+TEST(UnoSpreadsheetStart, TheDefaultWaitIsShortAfterAHandOverAndBoundedWhileStarting) {
     EXPECT_LE(UnoOfficeOptions{}.startTimeout, std::chrono::seconds(10));
+    EXPECT_LE(UnoOfficeOptions{}.startLimit, std::chrono::seconds(60));
 }
 
 }  // namespace
