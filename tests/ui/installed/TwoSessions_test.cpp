@@ -345,6 +345,38 @@ TEST_F(TwoSessionsTest, AnotherDisplayRunsItsOwnProgramAndTheSameDisplayRaisesTh
     }
 }
 
+// A program that guards the user-wide name "Quorix" (the lock and socket an
+// earlier version took for every display; a program without a display still
+// takes them) is the first program of every display: a start on a display
+// asks it to come to the front and ends, instead of running a second
+// program on the same data folder.
+TEST_F(TwoSessionsTest, AStartBesideAProgramOfTheUserWideNameRaisesItAndEnds) {
+    ChildProcess::Environment withoutDisplay = environment(first_);
+    withoutDisplay["QT_QPA_PLATFORM"] = "offscreen";
+    withoutDisplay.erase("DISPLAY");
+    ChildProcess older({prefix() + "bin/QuorixProf", "DIAGLOG"}, withoutDisplay, out("older"));
+    ASSERT_TRUE(older.started());
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            return fs::exists(runtimeDir() + "/Quorix.lock") && fs::exists(runtimeDir() + "/Quorix.socket");
+        },
+        60s))
+        << readBytes(out("older"));
+
+    auto start = startProgram(first_, "start");
+    ASSERT_TRUE(start->started());
+    const auto rc = start->waitExit(60s);
+    ASSERT_TRUE(rc.has_value()) << "a second program runs on the display" << readBytes(out("start"));
+    EXPECT_EQ(*rc, 0) << readBytes(out("start"));
+    EXPECT_TRUE(older.running()) << readBytes(out("older"));
+    EXPECT_FALSE(fs::exists(runtimeDir() + "/Quorix-" +
+                            SessionDisplayKey(NormalXDisplay(first_.xvfb.display())) + ".lock"))
+        << "the start left its own lock behind";
+
+    older.signal(SIGTERM);
+    EXPECT_EQ(older.waitExit(30s), std::optional<int>(0)) << readBytes(out("older"));
+}
+
 #ifdef QUORIX_HAVE_UNO
 // Each session's values go to an office on its own display. The first
 // session's office runs with the user's profile; the second session's
