@@ -484,7 +484,7 @@ TEST_F(DataModuleBoxes, AFailedRegistrationIsSaidWithItsReasonAndTheBoxWorks) {
     d->CreateBoxes();
     ASSERT_EQ(operatorBoxes.shown.size(), 1u);
     EXPECT_EQ(operatorBoxes.shown[0], "Virtual COM ports are being installed!\n\r" + programDir() +
-                                          "Serivox: " + std::strerror(ENOENT));
+                                          "Serivox cannot be started: " + std::strerror(ENOENT));
     EXPECT_TRUE(d->VirtualComCreated[0]);
     EXPECT_TRUE(d->BoxesSetUp());
 }

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -341,6 +343,26 @@ TEST_F(BoxDialogOnTheDataModule, ABoxOnANumberTakenAtTheStartIsSaidAndOffersNoPa
     });
     EXPECT_FALSE(ShowEditBox({}, *d));
     EXPECT_EQ(pathMade.toStdString(), dir.path() + "/ports/COM25");
+    d->DestroyBoxes(false);
+}
+
+// The box dialog's OK registers the new number through the program folder's
+// registrar; where it cannot be started (not installed here) the operator
+// reads why in the screen's language, and the box works.
+TEST_F(BoxDialogOnTheDataModule, ARegistrarThatCannotBeStartedIsSaidInTheOperatorsLanguage) {
+    d->ComPorts.ComDBStr = "00,00,00,00";
+    std::vector<std::string> shownAtOk;
+    test::whenShown<TFrmEditBox>([&](TFrmEditBox& form) {
+        choose(form.CBxVirtualCom(0), 23);
+        form.CBxActive(0).click();
+        test::MessageBoxReader reader;
+        QTest::mouseClick(form.ui().BtnOk, Qt::LeftButton);
+        shownAtOk = reader.texts;
+    });
+    ASSERT_TRUE(ShowEditBox({}, *d));
+    EXPECT_EQ(shownAtOk, (std::vector<std::string>{"Virtual COM ports are being installed!\n" + programDir() +
+                                                   "Serivox cannot be started: " + std::strerror(ENOENT)}));
+    EXPECT_TRUE(d->VirtualComCreated[0]);
     d->DestroyBoxes(false);
 }
 
