@@ -257,6 +257,32 @@ class TwoSessionsTest : public ::testing::Test {
         ASSERT_TRUE(d.SaveToIni());
     }
 
+    // The session's station with its first interface box switched on at
+    // COM `com`.
+    void setUpBox(const Session& s, int com) {
+        tDataModuleEnv env;
+        env.programDir = s.dataDir();
+        env.dataDir = s.dataDir();
+        env.exeBaseName = "QuorixProf";
+        env.iniName = s.dataDir() + "QuorixProf.INI";
+        env.openableCom12 = [] { return std::vector<int>{}; };
+        env.bluetoothPorts = [] { return std::vector<int>{}; };
+        TD d(std::move(env));
+        d.Settings.VirtualCom[0] = com;
+        d.Settings.VirtualComActive[0] = true;
+        d.Settings.MainBigIsOpen = false;
+        ASSERT_TRUE(d.SaveToIni());
+        ASSERT_TRUE(d.SaveQzcToIni(false));
+    }
+    // The diagnostic log the session's program wrote so far.
+    static std::string logText(const Session& s) {
+        std::string text;
+        std::error_code ec;
+        if (fs::is_directory(s.dataDir() + "LOG", ec))
+            for (const auto& e : fs::directory_iterator(s.dataDir() + "LOG", ec)) text += procFile(e.path());
+        return text;
+    }
+
 #ifdef QUORIX_HAVE_UNO
     // Whether the office holds `value` in the workbook `workbook`: asked
     // over its own pipe, by a client that never starts an office.
@@ -375,6 +401,37 @@ TEST_F(TwoSessionsTest, AStartBesideAProgramOfTheUserWideNameRaisesItAndEnds) {
 
     older.signal(SIGTERM);
     EXPECT_EQ(older.waitExit(30s), std::optional<int>(0)) << readBytes(out("older"));
+}
+
+// Two sessions of one user share the port folder of their runtime folder:
+// the second session's box on the COM number the first session's box holds
+// is told as a number taken, not as a missing driver, and the first
+// session's port stays as it is.
+TEST_F(TwoSessionsTest, ABoxOnTheNumberTheOtherSessionsBoxHoldsIsSaidAsTaken) {
+    for (const Session* s : {&first_, &second_}) {
+        setUpBox(*s, 3);
+        if (HasFatalFailure()) return;
+    }
+    const fs::path link = fs::path(runtimeDir()) / "quorix" / "ports" / "COM3";
+    auto first = startProgram(first_, "first");
+    ASSERT_TRUE(first->started());
+    ASSERT_TRUE(pollUntil([&] { return fs::is_symlink(link); }, 60s)) << readBytes(out("first"));
+    const fs::path firstPort = fs::read_symlink(link);
+
+    auto second = startProgram(second_, "second");
+    ASSERT_TRUE(second->started());
+    EXPECT_TRUE(pollUntil(
+        [&] { return logText(second_).find("Schnittstelle bereits belegt: Com 3") != std::string::npos; },
+        60s))
+        << logText(second_);
+    EXPECT_EQ(logText(second_).find("VCP-Treiber nicht installiert!"), std::string::npos) << logText(second_);
+    std::error_code ec;
+    EXPECT_EQ(fs::read_symlink(link, ec), firstPort);
+    EXPECT_EQ(logText(first_).find("Schnittstelle bereits belegt"), std::string::npos) << logText(first_);
+    for (ChildProcess* p : {first.get(), second.get()}) {
+        p->signal(SIGTERM);
+        EXPECT_TRUE(p->waitExit(30s).has_value());
+    }
 }
 
 #ifdef QUORIX_HAVE_UNO
