@@ -59,7 +59,7 @@ TBox::TBox(int lstBoxIndex, int port, TBoxType boxType, BoxContext context)
     inTick_ = now;
     lastComTick_ = now;
 
-    vsPort_ = VirtualSerialPort::create(port_, context_.portFolder, portError_);
+    vsPort_ = VirtualSerialPort::create(port_, context_.portFolder, portError_, &portTaken_);
     if (vsPort_) {
         // Set whether or not a client already holds the port: a client that
         // opened it early must still get the box's line.

@@ -57,6 +57,9 @@ class TBox {
     bool VSPortAxOk() const { return static_cast<bool>(vsPort_); }
     // Why the port could not be made (empty when it was).
     const std::string& PortError() const { return portError_; }
+    // The port was not made because another live virtual port holds its
+    // COM number.
+    bool PortTaken() const { return portTaken_; }
     bool ThreadRunning() const { return thread_.ThreadRunning(); }
     // How many passes the worker has made (diagnostics and tests).
     std::uint64_t WorkerPasses() const { return thread_.Passes(); }
@@ -87,6 +90,7 @@ class TBox {
     const TBoxType boxType_;
     BoxContext context_;
     std::string portError_;
+    bool portTaken_ = false;
     std::string exeVersionStr_;
     std::unique_ptr<VirtualSerialPort> vsPort_;
 

@@ -23,7 +23,8 @@ class BoxHost {
     // the boxes marked their ports.
     virtual std::string ComDBStr() const = 0;
     virtual void SetComDBStr(const std::string& text) = 0;
-    // Registers the COM database text; false with a reason on failure.
+    // Registers the COM database text; false with the reason, in the
+    // operator's language, on failure.
     virtual bool RegisterComDB(const std::string& text, std::string& error) = 0;
 
     // The translation of a "~" source text.

@@ -55,17 +55,26 @@ void TBoxSet::CreateBoxes(bool registerPorts) {
         first = false;
         BoxInfoVisible = true;
 
+        const std::string comTaken = host_.Translate(kTxtVcpInstall) + "\n\r" +
+                                     host_.Translate(kMsgComBelegt) + ": " + host_.Translate(kTxtCom) + " " +
+                                     std::to_string(port);
         if (host_.ComPortPlugged(port)) {
             FrmDiag().AddLog("COM" + std::to_string(port) + " not available");
             setting.virtualComActive = false;
             loop_.pumpFor(std::chrono::milliseconds(500));
-            host_.ShowMessage(host_.Translate(kTxtVcpInstall) + "\n\r" + host_.Translate(kMsgComBelegt) +
-                              ": " + host_.Translate(kTxtCom) + " " + std::to_string(port));
+            host_.ShowMessage(comTaken);
             continue;
         }
         auto box = std::make_unique<TBox>(b, port, setting.virtualComBoxType,
                                           BoxContext{host_, loop_, clock_, portFolder_});
-        if (!box->VSPortAxOk()) portFailed = true;
+        // The program of the user's other session holds the number in the
+        // port folder both share: that is no missing driver, and the operator
+        // mends it by choosing another number. The box stays switched on, so
+        // the next start, or an OK once the number is free, makes it.
+        if (!box->VSPortAxOk() && box->PortTaken())
+            host_.ShowMessage(comTaken);
+        else if (!box->VSPortAxOk())
+            portFailed = true;
         boxes_[static_cast<std::size_t>(b)] = std::move(box);
     }
     if (registerPorts) RegisterPorts();

@@ -3,6 +3,7 @@
 #include "engine/cycle/WorkCycle.h"
 #include "engine/datamodule/SerivoxStart.h"
 #include "engine/datamodule/TD.h"
+#include "engine/settings/Translator.h"
 #include "foundation/DiagLog.h"
 
 namespace quorix {
@@ -51,7 +52,13 @@ bool tDataModuleBoxHost::RegisterComDB(const std::string& text, std::string& err
     // Serivox writes the COM database the COM port search reads, with
     // administrator rights where the database needs them; the program does
     // not wait for it.
-    return StartSerivox(SerivoxCommand(d_.ProgramFolder(), d_.ComDbFileName(), text), error);
+    SerivoxStartFailure why;
+    if (StartSerivox(SerivoxCommand(d_.ProgramFolder(), d_.ComDbFileName(), text), why)) return true;
+    FrmDiag().AddLog("Serivox not started: " + why.text);
+    // The operator reads the reason in the screen's language; the program
+    // and the system's own text stand as they are.
+    error = WithDetails(Translate("~%1 kann nicht gestartet werden: %2"), {why.program, why.systemText});
+    return false;
 }
 
 std::string tDataModuleBoxHost::Translate(std::string_view sourceText) const {

@@ -39,19 +39,27 @@ SerivoxLaunch SerivoxCommand(const std::string& programDir, const std::string& c
     return SerivoxCommand(programDir, comDbFile, comDbText, ComDbNeedsRights(comDbFile));
 }
 
-bool StartSerivox(const SerivoxLaunch& launch, std::string& error) {
+bool StartSerivox(const SerivoxLaunch& launch, SerivoxStartFailure& why) {
     if (launch.argv.empty()) return false;
     SpawnOptions options;
     options.workingDir = launch.workingDir;
     pid_t pid = 0;
     if (const int rc = Spawn(launch.argv, options, pid); rc != 0) {
-        error = launch.argv[0] + ": " + std::strerror(rc);
+        why = {launch.argv[0], std::strerror(rc), {}};
+        why.text = why.program + ": " + why.systemText;
         return false;
     }
     // pkexec may wait for the operator's password as long as it likes; the
     // program goes on and the child is reaped whenever it ends.
     ReapWhenDone(pid);
     return true;
+}
+
+bool StartSerivox(const SerivoxLaunch& launch, std::string& error) {
+    SerivoxStartFailure why;
+    if (StartSerivox(launch, why)) return true;
+    error = why.text;
+    return false;
 }
 
 }  // namespace quorix

@@ -26,8 +26,18 @@ SerivoxLaunch SerivoxCommand(const std::string& programDir, const std::string& c
 SerivoxLaunch SerivoxCommand(const std::string& programDir, const std::string& comDbFile,
                              const std::string& comDbText);
 
+// Why Serivox could not be started: the program that failed to start
+// (Serivox, or pkexec for it) and the system's error text; `text` is both in
+// English, for the log.
+struct SerivoxStartFailure {
+    std::string program;
+    std::string systemText;
+    std::string text;
+};
+
 // Starts it without waiting (never through a shell); false with the reason
 // when it could not be started. What Serivox then does is not checked.
+bool StartSerivox(const SerivoxLaunch& launch, SerivoxStartFailure& why);
 bool StartSerivox(const SerivoxLaunch& launch, std::string& error);
 
 }  // namespace quorix

@@ -385,12 +385,15 @@ bool TD::WritePartNumberIdx(const std::string& deviceType, int index) {
         TNewIniFile ini(env_.iniName);
         ini.WriteInteger(kPartNumberIdxs, deviceType, index);
         if (ini.FlushBuffer()) return true;
+        // The log keeps the English reason, the operator reads it in the
+        // screen's language.
         const std::string why = ini.LastError();
+        const std::string shownWhy = Texts.FileFailureText(ini.LastFailure());
         ini.DiscardChanges();
-        reportSaveFailure(env_.iniName, why);
+        reportSaveFailure(env_.iniName, why, false, shownWhy);
         return false;
     } catch (const IniReadError& e) {
-        reportSaveFailure(env_.iniName, e.what());
+        reportSaveFailure(env_.iniName, e.what(), false, Texts.FileFailureText(e.failure()));
         return false;
     }
 }

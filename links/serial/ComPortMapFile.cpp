@@ -103,7 +103,15 @@ bool WriteComPortEntries(const std::string& dataDir, const std::map<int, std::st
     // spelling: a second file beside it would split the entries.
     std::error_code ec;
     const auto file = LocatePortsIni(dataDir, ec);
-    if (ec) return fail(ec.message());
+    if (ec) {
+        // Said as the folder that cannot be read, so the operator reads the
+        // reason in the screen's language beside the system's own text.
+        std::string folder = dataDir;
+        if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        fail("cannot look up PORTS.INI in " + folder + ": " + ec.message());
+        if (why) why->file = {FileFailure::Step::Read, folder, ec.message(), why->text};
+        return false;
+    }
     try {
         tPgIniFile ini(file);
         for (const auto& [com, path] : entries) {

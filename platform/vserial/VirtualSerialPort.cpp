@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <sys/file.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -36,7 +36,7 @@ constexpr std::array<std::pair<std::uint32_t, speed_t>, 19> kSpeeds{{
 // Takes the per-port lock file. The lock is what makes a COM number "plugged":
 // it is held for the life of the port and released by the kernel when the
 // process ends, so a link left by a crashed program is recognised as stale.
-int takePortLock(const std::filesystem::path& path, std::string& error) {
+int takePortLock(const std::filesystem::path& path, std::string& error, bool& taken) {
     // The lock file may be removed by the previous owner between our open and
     // our flock; then the file we locked is no longer the one on disk. Retry.
     for (int attempt = 0; attempt < 5; ++attempt) {
@@ -47,6 +47,7 @@ int takePortLock(const std::filesystem::path& path, std::string& error) {
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const bool busy = errno == EWOULDBLOCK;
+            taken = busy;
             error = busy ? path.stem().string() + " is already in use by another virtual port"
                          : errnoText(path.string());
             ::close(fd);
@@ -67,7 +68,9 @@ int takePortLock(const std::filesystem::path& path, std::string& error) {
 
 std::unique_ptr<VirtualSerialPort> VirtualSerialPort::create(int comNumber,
                                                              const std::filesystem::path& folder,
-                                                             std::string& error) {
+                                                             std::string& error, bool* numberTaken) {
+    bool taken = false;
+    if (numberTaken) *numberTaken = false;
     if (comNumber < 1 || comNumber > 256) {
         error = "COM number out of range: " + std::to_string(comNumber);
         return nullptr;
@@ -80,8 +83,11 @@ std::unique_ptr<VirtualSerialPort> VirtualSerialPort::create(int comNumber,
     port->linkPath_ = folder / name;
     port->lockPath_ = folder / (name + ".lock");
 
-    port->lock_ = takePortLock(port->lockPath_, error);
-    if (port->lock_ < 0) return nullptr;
+    port->lock_ = takePortLock(port->lockPath_, error, taken);
+    if (port->lock_ < 0) {
+        if (numberTaken) *numberTaken = taken;
+        return nullptr;
+    }
 
     int master = -1;
     int slave = -1;

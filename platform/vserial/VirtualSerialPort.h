@@ -41,9 +41,13 @@ class VirtualSerialPort {
     // Creates "COM<comNumber>" in `folder` (see VirtualPortFolder.h). Fails
     // when the folder cannot be used or another live port already holds that
     // COM number; a link left behind by a port that no longer runs is
-    // replaced. Returns nullptr with a reason in `error` on failure.
+    // replaced. Returns nullptr with a reason in `error` on failure;
+    // `numberTaken` (when given) then tells whether it failed because another
+    // live port holds the number (the program of the user's other session
+    // shares the folder), the one failure an operator can mend by choosing
+    // another number.
     static std::unique_ptr<VirtualSerialPort> create(int comNumber, const std::filesystem::path& folder,
-                                                     std::string& error);
+                                                     std::string& error, bool* numberTaken = nullptr);
     ~VirtualSerialPort();
 
     VirtualSerialPort(const VirtualSerialPort&) = delete;

@@ -5,13 +5,17 @@
 #include <QApplication>
 #include <QUrl>
 #include <filesystem>
+#include <optional>
 
 #include "engine/datamodule/TD.h"
 #include "engine/settings/HelpOpener.h"
+#include "engine/settings/TranslatedTexts.h"
+#include "engine/settings/Translator.h"
 #include "foundation/AutostartLinks.h"
 #include "foundation/DiagLog.h"
 #include "foundation/MessageBoxes.h"
 #include "ui/devicelist/TFrmMainBig.h"
+#include "ui/language/LanguageTranslator.h"
 #include "ui/language/TMultiLang.h"
 #include "ui/mainwindow/TFrmQuorixMain.h"
 #include "ui/widgets/DesktopOpener.h"
@@ -61,12 +65,25 @@ void ProgramItems::Autostart(std::optional<bool> desktop) {
     // chose nothing there, and a box would sit over the open menu.
     if (!desktop) return;
     const std::string path = AutostartLinkFile(name);
-    const std::string text =
-        DExists() ? D().SaveFailureText(path, why) : "Datei nicht gespeichert!\n" + path + "\n" + why.text;
+    const std::string text = DExists() ? D().SaveFailureText(path, why) : saveFailureText(path, why);
     if (MessageBoxes* boxes = w_.Boxes())
         boxes->ShowMsgDlg(text);
     else
         ShowMsgDlg(&w_, text);
+}
+
+std::string ProgramItems::saveFailureText(const std::string& path, const FileFailure& why) const {
+    // Without the data module (it could not be made) the language engine
+    // still speaks the operator's language; without that, the source texts.
+    const tIdentityTranslator source;
+    std::optional<tLanguageTranslator> language;
+    if (TMultiLang* multiLang = w_.MultiLang()) language.emplace(multiLang->Engine());
+    const tTranslator& translator = language ? static_cast<const tTranslator&>(*language) : source;
+    tTranslatedTexts texts;
+    texts.Translate(translator);
+    // Language block: _
+    return translator.Translate("~Datei nicht gespeichert!", "_") + "\n" + path + "\n" +
+           texts.FileFailureText(why);
 }
 
 void ProgramItems::showAutostartOnDisk(const std::string& base) {

@@ -16,6 +16,7 @@ namespace quorix {
 
 class DesktopOpener;
 class TFrmMainBig;
+struct FileFailure;
 
 class ProgramItems {
   public:
@@ -54,6 +55,9 @@ class ProgramItems {
     std::string programFile() const;
     bool openUrl(const QUrl& url);
     void showAutostartOnDisk(const std::string& base);
+    // "File not saved" in the operator's language where the data module is
+    // missing.
+    std::string saveFailureText(const std::string& path, const FileFailure& why) const;
 
     TFrmMainBig& w_;
     std::function<bool(const QUrl&)> openUrl_;

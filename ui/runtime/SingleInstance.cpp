@@ -18,6 +18,20 @@ namespace {
 constexpr QByteArrayView kRaiseRequest = "raise\n";
 constexpr qint64 kMaxRequestBytes = 64;
 constexpr int kClientTimeoutMs = 2000;
+// The name the versions before the per-display guard used for every display
+// of the user; a program without a display still uses it.
+constexpr QLatin1StringView kUserWideName("Quorix");
+
+// True while a live program holds the lock file `path`.
+bool lockHeld(const QString& path) {
+    QLockFile lock(path);
+    lock.setStaleLockTime(0);
+    if (lock.tryLock(0)) {
+        lock.unlock();
+        return false;
+    }
+    return lock.error() == QLockFile::LockFailedError;
+}
 
 // The socket is user-only already; the peer's user id makes the check
 // independent of the folder's and the socket's modes.
@@ -34,6 +48,7 @@ bool peerIsSameUser(const QLocalSocket& socket) {
 
 SingleInstance::SingleInstance(const QString& runtimeDir, const QString& name)
     : runtimeDir_(runtimeDir),
+      name_(name),
       lockPath_(runtimeDir + QLatin1Char('/') + name + QStringLiteral(".lock")),
       socketPath_(runtimeDir + QLatin1Char('/') + name + QStringLiteral(".socket")),
       lock_(lockPath_) {
@@ -65,6 +80,18 @@ SingleInstance::Role SingleInstance::acquire() {
         if (lock_.error() == QLockFile::LockFailedError) return Role::Second;
         lastError_ = QStringLiteral("cannot create the lock file ") + lockPath_;
         return Role::Unguarded;
+    }
+    // A program of an earlier version (updated while it ran) guards all the
+    // user's displays under the user-wide name and knows nothing of ours:
+    // this start is its second start, or both would work on the same data
+    // folder and the one that ends last would overwrite the other's save.
+    if (name_ != kUserWideName) {
+        const QString userWide = runtimeDir_ + QLatin1Char('/') + kUserWideName;
+        if (lockHeld(userWide + QStringLiteral(".lock"))) {
+            lock_.unlock();
+            socketPath_ = userWide + QStringLiteral(".socket");
+            return Role::Second;
+        }
     }
     // We hold the lock, so a socket file left there belongs to a dead instance.
     QLocalServer::removeServer(socketPath_);

@@ -14,7 +14,10 @@ namespace quorix {
 // the session's display (sessionName): a second start on that display finds
 // the lock taken, asks the first over the socket to bring its window to the
 // front, and ends. Another session of the user shares the runtime folder but
-// not the display, so its start runs a program of its own.
+// not the display, so its start runs a program of its own. A program that
+// holds the user-wide name ("Quorix": an earlier version still running
+// after an update, or a program without a display) counts as the first of
+// every display: a start then asks it to come to the front and ends.
 class SingleInstance {
   public:
     enum class Role {
@@ -30,7 +33,8 @@ class SingleInstance {
     SingleInstance& operator=(const SingleInstance&) = delete;
 
     Role acquire();
-    // Second instance: sends the raise request; false when the first could
+    // Second instance: sends the raise request to the program that holds
+    // the lock found taken; false when the first could
     // not be reached within `timeoutMs`.
     bool askFirstToRaise(int timeoutMs = 3000);
     // First instance: called on the GUI thread for each raise request.
@@ -50,6 +54,7 @@ class SingleInstance {
     void acceptClients();
 
     QString runtimeDir_;
+    QString name_;
     QString lockPath_;
     QString socketPath_;
     QString lastError_;

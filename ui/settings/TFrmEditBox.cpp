@@ -34,6 +34,10 @@ std::string tBoxDialogHost::PortPath(int com) const {
     return (defaultVirtualPortFolder() / ("COM" + std::to_string(com))).string();
 }
 
+bool tBoxDialogHost::PortMade(int, int) const {
+    return false;
+}
+
 TFrmEditBox::TFrmEditBox(QWidget* owner, std::vector<tBoxDialogHost::Switch> switches, MessageBoxes& boxes)
     : QDialog(owner),
       ui_(std::make_unique<Ui::TFrmEditBox>()),
@@ -62,6 +66,7 @@ TFrmEditBox::TFrmEditBox(QWidget* owner, std::vector<tBoxDialogHost::Switch> swi
         for (const auto& s : switches_) switch_[k]->addItem(QString::fromStdString(s.text));
         connect(active_[k], &QCheckBox::toggled, this, [this, i] {
             if (!filling_) CBxActiveClick(i);
+            ShowPortPath(i);
         });
         // Only the operator's choices change a box: a stored port or switch
         // the lists lack stays as it is.
@@ -80,10 +85,9 @@ TFrmEditBox::TFrmEditBox(QWidget* owner, std::vector<tBoxDialogHost::Switch> swi
 
 TFrmEditBox::~TFrmEditBox() = default;
 
-void TFrmEditBox::InitData(const tProgramSettings& s, tComPortList& comPorts,
-                           std::function<std::string(int com)> portPath) {
+void TFrmEditBox::InitData(const tProgramSettings& s, tComPortList& comPorts, tBoxPortPaths paths) {
     FrmDiag().Add("FrmEditBox 01");
-    portPath_ = std::move(portPath);
+    paths_ = std::move(paths);
     for (int i = 0; i < kVirtualBoxCount; ++i) {
         const auto k = static_cast<std::size_t>(i);
         const int port = s.VirtualCom[k];
@@ -102,6 +106,7 @@ void TFrmEditBox::InitData(const tProgramSettings& s, tComPortList& comPorts,
         for (std::size_t p = 0; p < comPorts.Entries.size(); ++p)
             com_[k]->addItem(QString::fromStdString(comPorts.Entries[p].Text), static_cast<int>(p + 1));
         SelectVirtualCom(i, s.VirtualCom[k]);
+        shownPort_[k] = com_[k]->currentData().toInt();
         active_[k]->setChecked(s.VirtualComActive[k]);
         const int type = static_cast<int>(s.VirtualComBoxType[k]);
         type_[k]->setCurrentIndex(type < type_[k]->count() ? type : -1);
@@ -163,11 +168,16 @@ void TFrmEditBox::CBxVirtualComChange(int box) {
 void TFrmEditBox::ShowPortPath(int box) {
     const auto k = static_cast<std::size_t>(box);
     const int port = com_[k]->currentData().toInt();
+    // A box left without its port (its number taken by the program of the
+    // user's other session) has no path: the one there is the other
+    // program's. A new number is made at OK, so its path is the box's.
+    const bool made = paths_.made && paths_.made(box, port);
+    const bool chosen = port != shownPort_[k];
     QString path;
-    if (port > 0)
+    if (port > 0 && active_[k]->isChecked() && (made || chosen))
         path = QString::fromStdString(
-            portPath_ ? portPath_(port)
-                      : (defaultVirtualPortFolder() / ("COM" + std::to_string(port))).string());
+            paths_.path ? paths_.path(port)
+                        : (defaultVirtualPortFolder() / ("COM" + std::to_string(port))).string());
     path_[k]->setText(path);
     path_[k]->setToolTip(path);
 }
@@ -181,7 +191,7 @@ namespace {
 // is switched off. `rebuilt`: the try made the boxes anew (else the boxes
 // running are those of before and stay).
 void refuseBoxes(TFrmEditBox& form, tBoxDialogHost& host, const std::array<tBoxRow, kVirtualBoxCount>& before,
-                 const std::function<std::string(int)>& portPath, bool rebuilt) {
+                 const tBoxPortPaths& portPaths, bool rebuilt) {
     tProgramSettings tried = host.Settings();
     StoreBoxRows(before, host.Settings());
     if (rebuilt) {
@@ -190,7 +200,7 @@ void refuseBoxes(TFrmEditBox& form, tBoxDialogHost& host, const std::array<tBoxR
     }
     // The port list marks the boxes that run, not the ones tried.
     tComPortList ports = host.ComPorts();
-    form.InitData(tried, ports, portPath);
+    form.InitData(tried, ports, portPaths);
 }
 
 }  // namespace
@@ -200,9 +210,10 @@ bool ShowEditBox(const tSettingsDialogEnv& env, tBoxDialogHost& host) {
     TFrmEditBox form(env.owner, host.Switches(),
                      env.boxes ? *env.boxes : static_cast<MessageBoxes&>(qtBoxes));
     TranslateSettingsForm(form, env.lang);
-    const auto portPath = [&host](int com) { return host.PortPath(com); };
-    form.InitData(host.Settings(), host.ComPorts(), portPath);
-    form.SetOnOk([&form, &host, &portPath] {
+    const tBoxPortPaths portPaths{[&host](int com) { return host.PortPath(com); },
+                                  [&host](int box, int com) { return host.PortMade(box, com); }};
+    form.InitData(host.Settings(), host.ComPorts(), portPaths);
+    form.SetOnOk([&form, &host, &portPaths] {
         const auto before = BoxRowsOf(host.Settings());
         form.GetData(host.Settings());
         // A box left without its port by an earlier try is tried again.
@@ -217,7 +228,7 @@ bool ShowEditBox(const tSettingsDialogEnv& env, tBoxDialogHost& host) {
         // leaves the boxes of before, the file and the COM database as they
         // were.
         if (!host.BoxesSetUp() || !host.SaveToIni()) {
-            refuseBoxes(form, host, before, portPath, rebuild);
+            refuseBoxes(form, host, before, portPaths, rebuild);
             return false;
         }
         if (rebuild) host.RegisterBoxPorts();
@@ -256,6 +267,11 @@ class DataModuleBoxDialogHost final : public tBoxDialogHost {
     void RegisterBoxPorts() override { d_.RegisterBoxPorts(); }
     bool BoxesSetUp() const override { return d_.BoxesSetUp(); }
     std::string PortPath(int com) const override { return d_.BoxPortPath(com); }
+    bool PortMade(int box, int com) const override {
+        const auto k = static_cast<std::size_t>(box);
+        return box >= 0 && box < kVirtualBoxCount && d_.VirtualComCreated[k] &&
+               d_.Settings.VirtualCom[k] == com;
+    }
 
   private:
     TD& d_;

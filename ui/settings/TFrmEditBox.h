@@ -46,6 +46,17 @@ class tBoxDialogHost {
     virtual bool BoxesSetUp() const { return true; }
     // The path other programs open for a box on COM `com`.
     virtual std::string PortPath(int com) const;
+    // True when box `box` runs with its port made on COM `com`: only then is
+    // the path its own (another program may hold a number this box could
+    // not take).
+    virtual bool PortMade(int box, int com) const;
+};
+
+// The path shown beside each box: where other programs open its port, and
+// whether the box has that port now.
+struct tBoxPortPaths {
+    std::function<std::string(int com)> path;
+    std::function<bool(int box, int com)> made;
 };
 
 // The up to eight emulated interface boxes: port, active, type and the foot
@@ -56,10 +67,10 @@ class TFrmEditBox final : public QDialog {
     TFrmEditBox(QWidget* owner, std::vector<tBoxDialogHost::Switch> switches, MessageBoxes& boxes);
     ~TFrmEditBox() override;
 
-    // Marks the ports of the active boxes in `comPorts` and fills the rows;
-    // `portPath` names the path other programs open for a COM number.
-    void InitData(const tProgramSettings& settings, tComPortList& comPorts,
-                  std::function<std::string(int com)> portPath = {});
+    // Marks the ports of the active boxes in `comPorts` and fills the rows.
+    // A box shows its port's path while it is active and has that port, or
+    // once the operator chose a new number for it (made at OK).
+    void InitData(const tProgramSettings& settings, tComPortList& comPorts, tBoxPortPaths paths = {});
     void GetData(tProgramSettings& settings) const;
     // Run at OK before the dialog closes; false keeps it open (a box could
     // not be set up and the operator has been told).
@@ -91,7 +102,9 @@ class TFrmEditBox final : public QDialog {
     std::array<QComboBox*, kVirtualBoxCount> type_{};
     std::array<QComboBox*, kVirtualBoxCount> switch_{};
     std::array<QLabel*, kVirtualBoxCount> path_{};
-    std::function<std::string(int com)> portPath_;
+    tBoxPortPaths paths_;
+    // The number each box had when the rows were filled.
+    std::array<int, kVirtualBoxCount> shownPort_{};
     std::function<bool()> onOk_;
     bool filling_ = false;
 };

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -301,6 +302,9 @@ TEST_F(BoxTest, APluggedPortIsRefusedAndTheBoxSwitchedOff) {
     EXPECT_TRUE(station.registered.empty());
 }
 
+// A number another virtual port holds (the program of the user's other
+// session, which shares the port folder) is said as a taken number; the box
+// stays switched on, without port.
 TEST_F(BoxTest, APortHeldByAnotherVirtualPortLeavesABoxWithoutPort) {
     std::string error;
     auto other = VirtualSerialPort::create(6, ports(), error);
@@ -309,11 +313,28 @@ TEST_F(BoxTest, APortHeldByAnotherVirtualPortLeavesABoxWithoutPort) {
     boxes->CreateBoxes();
     ASSERT_TRUE(boxes->VirtualComCreated(0));
     EXPECT_FALSE(boxes->Box(0)->VSPortAxOk());
+    EXPECT_TRUE(boxes->Box(0)->PortTaken());
     EXPECT_FALSE(boxes->Box(0)->PortError().empty());
     EXPECT_FALSE(boxes->OneBoxOpened());
-    EXPECT_EQ(station.messages, (std::vector<std::string>{"VCP-Treiber nicht installiert!"}));
+    EXPECT_TRUE(boxes->Settings.box[0].virtualComActive);
+    EXPECT_EQ(station.messages,
+              (std::vector<std::string>{
+                  "Virtuelle COM-Ports werden installiert!\n\rSchnittstelle bereits belegt: Com 6"}));
     // Sending to a box without port does nothing.
     boxes->SendMwToBox(0, BoxValue{1, "1.0", false, "", 0, 0}, {});
+}
+
+// A port that cannot be made for another reason (here the port folder is a
+// file) still names the driver, once for all such boxes.
+TEST_F(BoxTest, APortThatCannotBeMadeOtherwiseNamesTheDriver) {
+    std::ofstream(ports()) << "no folder";
+    activate(0, 6);
+    activate(1, 7);
+    boxes->CreateBoxes();
+    ASSERT_TRUE(boxes->VirtualComCreated(0));
+    EXPECT_FALSE(boxes->Box(0)->VSPortAxOk());
+    EXPECT_FALSE(boxes->Box(0)->PortTaken());
+    EXPECT_EQ(station.messages, (std::vector<std::string>{"VCP-Treiber nicht installiert!"}));
 }
 
 TEST_F(BoxTest, AFailedRegistrationLeavesTheBoxAndAMarkedPortIsNotRegisteredAgain) {
@@ -449,7 +470,9 @@ TEST_F(DataModuleBoxes, APortThatCannotBeMadeIsSaidAndTheBoxHasNoPort) {
     ASSERT_TRUE(other) << error;
     activate(0, 6);
     d->CreateBoxes();
-    EXPECT_EQ(operatorBoxes.shown, (std::vector<std::string>{"VCP driver not installed!"}));
+    EXPECT_EQ(
+        operatorBoxes.shown,
+        (std::vector<std::string>{"Virtual COM ports are being installed!\n\rPort already in use: Com 6"}));
     EXPECT_TRUE(d->Settings.VirtualComActive[0]);
     EXPECT_FALSE(d->VirtualComCreated[0]) << "no port path to offer";
     EXPECT_FALSE(d->BoxesSetUp());
@@ -461,7 +484,7 @@ TEST_F(DataModuleBoxes, AFailedRegistrationIsSaidWithItsReasonAndTheBoxWorks) {
     d->CreateBoxes();
     ASSERT_EQ(operatorBoxes.shown.size(), 1u);
     EXPECT_EQ(operatorBoxes.shown[0], "Virtual COM ports are being installed!\n\r" + programDir() +
-                                          "Serivox: " + std::strerror(ENOENT));
+                                          "Serivox cannot be started: " + std::strerror(ENOENT));
     EXPECT_TRUE(d->VirtualComCreated[0]);
     EXPECT_TRUE(d->BoxesSetUp());
 }

@@ -186,6 +186,8 @@ TEST_F(IdentityPanelTest, AnUnreadableProgramIniProposesTheFirstPartNumberAndIsL
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].rfind("Datei nicht gespeichert!\n" + td.IniName() + "\n", 0), 0u)
         << boxes.shown[0];
+    // The reason in the operator's language, with the system's own text.
+    EXPECT_NE(boxes.shown[0].find(" kann nicht gelesen werden: "), std::string::npos) << boxes.shown[0];
 }
 
 // The serial number counts on when the identity answer of a write arrives,

@@ -468,6 +468,27 @@ TEST_F(DeviceListMenuTest, AnAutostartEntryNotWrittenIsSaidAndTheMarksShowTheDis
     EXPECT_EQ(boxes.shown.size(), 1u);
 }
 
+// Without the data module (it could not be made) an entry not written is
+// still said in the operator's language, the system's own text as it is.
+TEST_F(DeviceListMenuTest, AnAutostartEntryNotWrittenWithoutTheDataModuleIsSaidInTheOperatorsLanguage) {
+    const AutostartFolder folder(dir.path());
+    ASSERT_TRUE(folder.ok);
+    ASSERT_FALSE(DExists());
+    test::ShippedMultiLang languages("English");
+    ScriptedMessageBoxes boxes;
+    TFrmMainBig w;
+    w.setMessageBoxes(&boxes);
+    w.setMultiLang(&languages.multiLang);
+    w.setProgramFile("/opt/quorix/QuorixProf");
+    w.FormCreate();
+    const std::string entry = folder.path + "QuorixProf.desktop";
+    std::filesystem::create_directory(entry + ".tmp~");
+    action(w, "MItDesktop")->trigger();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].rfind("File not saved!\n" + entry + "\n", 0), 0u) << boxes.shown[0];
+    EXPECT_NE(boxes.shown[0].find("\ncannot create "), std::string::npos) << boxes.shown[0];
+}
+
 // Switched on while the entry that starts the program cannot be written:
 // the " Init" entry stays (the new entry is made before the old one goes),
 // so the login still runs the program's first-start step.

@@ -257,6 +257,32 @@ class TwoSessionsTest : public ::testing::Test {
         ASSERT_TRUE(d.SaveToIni());
     }
 
+    // The session's station with its first interface box switched on at
+    // COM `com`.
+    void setUpBox(const Session& s, int com) {
+        tDataModuleEnv env;
+        env.programDir = s.dataDir();
+        env.dataDir = s.dataDir();
+        env.exeBaseName = "QuorixProf";
+        env.iniName = s.dataDir() + "QuorixProf.INI";
+        env.openableCom12 = [] { return std::vector<int>{}; };
+        env.bluetoothPorts = [] { return std::vector<int>{}; };
+        TD d(std::move(env));
+        d.Settings.VirtualCom[0] = com;
+        d.Settings.VirtualComActive[0] = true;
+        d.Settings.MainBigIsOpen = false;
+        ASSERT_TRUE(d.SaveToIni());
+        ASSERT_TRUE(d.SaveQzcToIni(false));
+    }
+    // The diagnostic log the session's program wrote so far.
+    static std::string logText(const Session& s) {
+        std::string text;
+        std::error_code ec;
+        if (fs::is_directory(s.dataDir() + "LOG", ec))
+            for (const auto& e : fs::directory_iterator(s.dataDir() + "LOG", ec)) text += procFile(e.path());
+        return text;
+    }
+
 #ifdef QUORIX_HAVE_UNO
     // Whether the office holds `value` in the workbook `workbook`: asked
     // over its own pipe, by a client that never starts an office.
@@ -342,6 +368,69 @@ TEST_F(TwoSessionsTest, AnotherDisplayRunsItsOwnProgramAndTheSameDisplayRaisesTh
     for (ChildProcess* p : {first.get(), second.get()}) {
         p->signal(SIGTERM);
         EXPECT_EQ(p->waitExit(30s), std::optional<int>(0));
+    }
+}
+
+// A program that guards the user-wide name "Quorix" (the lock and socket an
+// earlier version took for every display; a program without a display still
+// takes them) is the first program of every display: a start on a display
+// asks it to come to the front and ends, instead of running a second
+// program on the same data folder.
+TEST_F(TwoSessionsTest, AStartBesideAProgramOfTheUserWideNameRaisesItAndEnds) {
+    ChildProcess::Environment withoutDisplay = environment(first_);
+    withoutDisplay["QT_QPA_PLATFORM"] = "offscreen";
+    withoutDisplay.erase("DISPLAY");
+    ChildProcess older({prefix() + "bin/QuorixProf", "DIAGLOG"}, withoutDisplay, out("older"));
+    ASSERT_TRUE(older.started());
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            return fs::exists(runtimeDir() + "/Quorix.lock") && fs::exists(runtimeDir() + "/Quorix.socket");
+        },
+        60s))
+        << readBytes(out("older"));
+
+    auto start = startProgram(first_, "start");
+    ASSERT_TRUE(start->started());
+    const auto rc = start->waitExit(60s);
+    ASSERT_TRUE(rc.has_value()) << "a second program runs on the display" << readBytes(out("start"));
+    EXPECT_EQ(*rc, 0) << readBytes(out("start"));
+    EXPECT_TRUE(older.running()) << readBytes(out("older"));
+    EXPECT_FALSE(fs::exists(runtimeDir() + "/Quorix-" +
+                            SessionDisplayKey(NormalXDisplay(first_.xvfb.display())) + ".lock"))
+        << "the start left its own lock behind";
+
+    older.signal(SIGTERM);
+    EXPECT_EQ(older.waitExit(30s), std::optional<int>(0)) << readBytes(out("older"));
+}
+
+// Two sessions of one user share the port folder of their runtime folder:
+// the second session's box on the COM number the first session's box holds
+// is told as a number taken, not as a missing driver, and the first
+// session's port stays as it is.
+TEST_F(TwoSessionsTest, ABoxOnTheNumberTheOtherSessionsBoxHoldsIsSaidAsTaken) {
+    for (const Session* s : {&first_, &second_}) {
+        setUpBox(*s, 3);
+        if (HasFatalFailure()) return;
+    }
+    const fs::path link = fs::path(runtimeDir()) / "quorix" / "ports" / "COM3";
+    auto first = startProgram(first_, "first");
+    ASSERT_TRUE(first->started());
+    ASSERT_TRUE(pollUntil([&] { return fs::is_symlink(link); }, 60s)) << readBytes(out("first"));
+    const fs::path firstPort = fs::read_symlink(link);
+
+    auto second = startProgram(second_, "second");
+    ASSERT_TRUE(second->started());
+    EXPECT_TRUE(pollUntil(
+        [&] { return logText(second_).find("Schnittstelle bereits belegt: Com 3") != std::string::npos; },
+        60s))
+        << logText(second_);
+    EXPECT_EQ(logText(second_).find("VCP-Treiber nicht installiert!"), std::string::npos) << logText(second_);
+    std::error_code ec;
+    EXPECT_EQ(fs::read_symlink(link, ec), firstPort);
+    EXPECT_EQ(logText(first_).find("Schnittstelle bereits belegt"), std::string::npos) << logText(first_);
+    for (ChildProcess* p : {first.get(), second.get()}) {
+        p->signal(SIGTERM);
+        EXPECT_TRUE(p->waitExit(30s).has_value());
     }
 }
 

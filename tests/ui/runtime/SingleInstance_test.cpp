@@ -93,6 +93,24 @@ TEST_F(SingleInstanceTest, TwoInstancesInThisProcessTooOnlyOneIsFirst) {
     EXPECT_TRUE(loop.pumpUntil([&] { return raised == 1; }, 20s));
 }
 
+// The user-wide name (an earlier version's, or a program without a display)
+// keeps every display's start out while it is held, and only then.
+TEST_F(SingleInstanceTest, AProgramOfTheUserWideNameIsTheFirstOfEveryDisplay) {
+    {
+        SingleInstance userWide(runtime.path());
+        int raised = 0;
+        userWide.setOnRaise([&] { ++raised; });
+        ASSERT_EQ(userWide.acquire(), SingleInstance::Role::First);
+        SingleInstance display(runtime.path(), QStringLiteral("Quorix-x11-host-0"));
+        EXPECT_EQ(display.acquire(), SingleInstance::Role::Second);
+        EXPECT_FALSE(QFile::exists(display.lockPath())) << "the second start keeps its lock";
+        EXPECT_TRUE(display.askFirstToRaise());
+        EXPECT_TRUE(loop.pumpUntil([&] { return raised == 1; }, 20s));
+    }
+    SingleInstance display(runtime.path(), QStringLiteral("Quorix-x11-host-0"));
+    EXPECT_EQ(display.acquire(), SingleInstance::Role::First);
+}
+
 TEST_F(SingleInstanceTest, TheLockOfAnEndedInstanceIsTakenOver) {
     {
         SingleInstance gone(runtime.path());

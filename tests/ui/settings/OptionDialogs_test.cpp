@@ -13,7 +13,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -277,6 +279,50 @@ TEST_F(OptionDialogs, APortsIniThatCannotBeWrittenIsSaidAndTheDialogStaysOpen) {
     EXPECT_TRUE(ComPortMap::global().entries().empty());
     EXPECT_TRUE(d->Settings.ShowCom[1]) << "the dialog was left with Cancel";
     EXPECT_NE(iniValue("DEFAULT", "ShowCom2"), "0") << "the program INI kept the failed OK's choice";
+
+    ComPortMap::global().reset();
+    for (const auto& [com, path] : savedMap) ComPortMap::global().set(com, path);
+}
+
+// A data folder in which PORTS.INI cannot be looked up at OK (here the link
+// the data module knows the folder by loops by then): the operator reads
+// why in the screen's language, with the system's own text, and the dialog
+// stays open.
+TEST_F(OptionDialogs, APortsIniThatCannotBeLookedUpIsSaidInTheOperatorsLanguage) {
+    const auto savedMap = ComPortMap::global().entries();
+    ComPortMap::global().reset();
+    const std::string via = dir.path() + "/via";
+    std::filesystem::create_directory_symlink(dataDir(), via);
+    const test::ShippedTranslator german("Deutsch");
+    tDataModuleEnv e = test::DataModuleTest::env();
+    e.translator = &german.translator;
+    e.dataDir = via + "/";
+    d.reset();
+    d = std::make_unique<TD>(e);
+
+    std::vector<std::string> shownAtOk;
+    bool openAfterOk = false;
+    test::whenShown<TFrmEditCom>([&](TFrmEditCom& form) {
+        form.ui().CBxCOM1Device->setEditText(QStringLiteral("/dev/ttyUSB7"));
+        std::filesystem::remove(via);
+        std::filesystem::create_directory_symlink(via, via);
+        {
+            test::MessageBoxReader reader;
+            QTest::mouseClick(form.ui().BtnOk, Qt::LeftButton);
+            shownAtOk = reader.texts;
+        }
+        openAfterOk = form.isVisible();
+        QTest::mouseClick(form.ui().BtnCancel, Qt::LeftButton);
+    });
+    ShowEditCom(env(), *d);
+    std::filesystem::remove(via);
+    std::filesystem::create_directory_symlink(dataDir(), via);
+
+    ASSERT_EQ(shownAtOk.size(), 1u);
+    EXPECT_EQ(shownAtOk[0], "Datei nicht gespeichert!\n" + via + "/PORTS.INI\n" + via +
+                                " kann nicht gelesen werden: " + std::strerror(ELOOP));
+    EXPECT_TRUE(openAfterOk);
+    EXPECT_TRUE(ComPortMap::global().entries().empty());
 
     ComPortMap::global().reset();
     for (const auto& [com, path] : savedMap) ComPortMap::global().set(com, path);

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -251,6 +253,11 @@ class BoxDialogOnTheDataModule : public test::SettingsDialogTest {
     HeadlessMainLoop loop;
 };
 
+// What the operator is told of a box whose COM number another program's
+// virtual port holds (the program of the user's other session), as the
+// message box shows it.
+const std::string kComTaken = "Virtual COM ports are being installed!\nPort already in use: Com ";
+
 // A box whose port cannot be made (another program's virtual port holds the
 // number): OK says so in a message box and the dialog stays open, the box
 // not offered as one to open; Cancel leaves the station as it was: the box
@@ -270,6 +277,7 @@ TEST_F(BoxDialogOnTheDataModule, ABoxThatCannotBeSetUpIsSaidAndCancelLeavesTheSt
     std::vector<std::string> shownAtOk;
     bool openAfterOk = false;
     int shownPort = 0;
+    QString pathAfterOk = QStringLiteral("unread");
     test::whenShown<TFrmEditBox>([&](TFrmEditBox& form) {
         choose(form.CBxVirtualCom(0), 24);
         {
@@ -279,12 +287,14 @@ TEST_F(BoxDialogOnTheDataModule, ABoxThatCannotBeSetUpIsSaidAndCancelLeavesTheSt
         }
         openAfterOk = form.isVisible();
         shownPort = form.CBxVirtualCom(0).currentData().toInt();
+        pathAfterOk = form.LblPortPath(0).text() + form.LblPortPath(0).toolTip();
         QTest::mouseClick(form.ui().BtnCancel, Qt::LeftButton);
     });
     EXPECT_FALSE(ShowEditBox({}, *d));
-    EXPECT_EQ(shownAtOk, (std::vector<std::string>{"VCP driver not installed!"}));
+    EXPECT_EQ(shownAtOk, (std::vector<std::string>{kComTaken + "24"}));
     EXPECT_TRUE(openAfterOk);
     EXPECT_EQ(shownPort, 24) << "the operator sees the box they chose";
+    EXPECT_EQ(pathAfterOk.toStdString(), "") << "the other program's port offered as this box's";
     EXPECT_EQ(d->Settings.VirtualCom[0], 23);
     EXPECT_TRUE(d->Settings.VirtualComActive[0]);
     EXPECT_EQ(iniValue("DEFAULT", "VirtualCom0"), "23");
@@ -292,6 +302,67 @@ TEST_F(BoxDialogOnTheDataModule, ABoxThatCannotBeSetUpIsSaidAndCancelLeavesTheSt
     EXPECT_TRUE(d->BoxesSetUp());
     test::PortClient client(dir.path() + "/ports/COM23");
     EXPECT_TRUE(client.ok());
+    d->DestroyBoxes(false);
+}
+
+// A box whose number the other session's program holds when the boxes are
+// made at the start: the operator is told the number is taken, and the
+// dialog offers no path for the box until a number is chosen that it makes.
+TEST_F(BoxDialogOnTheDataModule, ABoxOnANumberTakenAtTheStartIsSaidAndOffersNoPath) {
+    std::string error;
+    auto other = VirtualSerialPort::create(24, dir.path() + "/ports", error);
+    ASSERT_TRUE(other) << error;
+    d->Settings.VirtualCom[0] = 24;
+    d->Settings.VirtualComActive[0] = true;
+    std::vector<std::string> shownAtStart;
+    {
+        test::MessageBoxReader reader;
+        d->CreateBoxes(true);
+        shownAtStart = reader.texts;
+    }
+    EXPECT_EQ(shownAtStart, (std::vector<std::string>{kComTaken + "24"}));
+    EXPECT_FALSE(d->VirtualComCreated[0]);
+    EXPECT_TRUE(d->Settings.VirtualComActive[0]) << "the operator's box is kept for the next start";
+
+    QString pathOfTaken = QStringLiteral("unread");
+    QString pathChosen;
+    test::whenShown<TFrmEditBox>([&](TFrmEditBox& form) {
+        pathOfTaken = form.LblPortPath(0).text() + form.LblPortPath(0).toolTip();
+        choose(form.CBxVirtualCom(0), 25);
+        pathChosen = form.LblPortPath(0).text();
+        QTest::mouseClick(form.ui().BtnOk, Qt::LeftButton);
+    });
+    ASSERT_TRUE(ShowEditBox({}, *d));
+    EXPECT_EQ(pathOfTaken.toStdString(), "");
+    EXPECT_EQ(pathChosen.toStdString(), dir.path() + "/ports/COM25");
+    EXPECT_TRUE(d->VirtualComCreated[0]);
+    QString pathMade;
+    test::whenShown<TFrmEditBox>([&](TFrmEditBox& form) {
+        pathMade = form.LblPortPath(0).text();
+        QTest::mouseClick(form.ui().BtnCancel, Qt::LeftButton);
+    });
+    EXPECT_FALSE(ShowEditBox({}, *d));
+    EXPECT_EQ(pathMade.toStdString(), dir.path() + "/ports/COM25");
+    d->DestroyBoxes(false);
+}
+
+// The box dialog's OK registers the new number through the program folder's
+// registrar; where it cannot be started (not installed here) the operator
+// reads why in the screen's language, and the box works.
+TEST_F(BoxDialogOnTheDataModule, ARegistrarThatCannotBeStartedIsSaidInTheOperatorsLanguage) {
+    d->ComPorts.ComDBStr = "00,00,00,00";
+    std::vector<std::string> shownAtOk;
+    test::whenShown<TFrmEditBox>([&](TFrmEditBox& form) {
+        choose(form.CBxVirtualCom(0), 23);
+        form.CBxActive(0).click();
+        test::MessageBoxReader reader;
+        QTest::mouseClick(form.ui().BtnOk, Qt::LeftButton);
+        shownAtOk = reader.texts;
+    });
+    ASSERT_TRUE(ShowEditBox({}, *d));
+    EXPECT_EQ(shownAtOk, (std::vector<std::string>{"Virtual COM ports are being installed!\n" + programDir() +
+                                                   "Serivox cannot be started: " + std::strerror(ENOENT)}));
+    EXPECT_TRUE(d->VirtualComCreated[0]);
     d->DestroyBoxes(false);
 }
 

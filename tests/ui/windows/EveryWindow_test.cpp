@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -30,7 +31,9 @@
 #include "foundation/DiagLog.h"
 #include "foundation/FakeClock.h"
 #include "foundation/MessageBoxes.h"
+#include "foundation/ProgramFolders.h"
 #include "links/fm2/FM2Device.h"
+#include "links/serial/ComPortMapFile.h"
 #include "sim/fm2/SimFm2Transceiver.h"
 #include "sim/spreadsheet/FakeSpreadsheet.h"
 #include "tests/ui/devicedialog/EditDeviceDialogFixture.h"
@@ -120,6 +123,7 @@ class EveryWindow : public EditDeviceDialogTest, public ::testing::WithParamInte
         e.blueDatLibraryFile = QUORIX_BLUEDAT_SIM_FILE;
         e.spreadsheet = &office;
         e.messageBoxes = &boxes;
+        e.boxPortFolder = dataDir() + "ports";
         com12 = {1};
         writeFile(dataDir() + "Default.xlt", "");
         d = std::make_unique<TD>(e);
@@ -324,6 +328,70 @@ TEST_P(EveryWindow, FailureScreens) {
     td.ExcelOutput().SendMwToExcelIncomeInspect(td.LstDevices.At(fm2Gauge), fm2Gauge);
     ASSERT_FALSE(td.ErrorTxt.empty());
     CheckModal<QMessageBox>("message-box-spreadsheet-error", [&] { shown.ShowMsgDlg(td.ErrorTxt); });
+
+    // The part number chosen for a gauge type cannot be kept: the program
+    // INI cannot be read (a folder stands where it belongs).
+    const std::string iniBackup = td.IniName() + ".kept";
+    std::filesystem::rename(td.IniName(), iniBackup);
+    std::filesystem::create_directory(td.IniName());
+    boxes.shown.clear();
+    EXPECT_FALSE(td.WritePartNumberIdx("Calvex 3", 1));
+    std::filesystem::remove_all(td.IniName());
+    std::filesystem::rename(iniBackup, td.IniName());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    CheckModal<QMessageBox>("message-box-part-number-not-saved", [&] { shown.ShowMsgDlg(boxes.shown[0]); });
+
+    // PORTS.INI cannot be looked up in its folder (a link that loops), as
+    // the COM settings' OK says it.
+    const std::string loop = dataDir() + "loop";
+    std::filesystem::create_directory_symlink(loop, loop);
+    ComPortMapRefusal why;
+    EXPECT_FALSE(WriteComPortEntry(loop, 1, "/dev/ttyUSB7", &why));
+    std::filesystem::remove(loop);
+    CheckModal<QMessageBox>("message-box-ports-ini-not-looked-up",
+                            [&] { shown.ShowMsgDlg(td.SaveFailureText(PortsIniPath(loop), why)); });
+
+    // The registrar of the COM numbers cannot be started (not installed).
+    td.ComPorts.ComDBStr = "00,00,00,00";
+    td.Settings.VirtualCom[0] = 23;
+    td.Settings.VirtualComActive[0] = true;
+    boxes.shown.clear();
+    td.CreateBoxes(true);
+    td.DestroyBoxes(false);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    CheckModal<QMessageBox>("message-box-registrar-not-started", [&] { shown.ShowMsgDlg(boxes.shown[0]); });
+    QApplication::setApplicationName(testName);
+}
+
+// What the device list says where the data module could not be made: an
+// autostart entry that cannot be written.
+TEST_P(EveryWindow, FailureScreensWithoutTheDataModule) {
+    ASSERT_FALSE(DExists());
+    std::optional<std::string> configHome;
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) configHome = old;
+    ::setenv("XDG_CONFIG_HOME", (folders.dir.path() + "/config").c_str(), 1);
+    FolderEnvironment environment = FolderEnvironment::fromProcess();
+    environment.commonStartup = folders.dir.path() + "/etc-autostart";
+    ASSERT_TRUE(InitProgramFolders(environment).ok);
+    const std::string autostart = folders.dir.path() + "/config/autostart/";
+    std::filesystem::create_directories(autostart + "QuorixProf.desktop.tmp~");
+
+    TFrmMainBig w;
+    w.setMultiLang(&multiLang);
+    w.setMessageBoxes(&boxes);
+    w.setProgramFile("/opt/quorix/QuorixProf");
+    w.FormCreate();
+    boxes.shown.clear();
+    w.findChild<QAction*>(QStringLiteral("MItDesktop"))->trigger();
+    if (configHome)
+        ::setenv("XDG_CONFIG_HOME", configHome->c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    QtMessageBoxes shown(&translator);
+    const QString testName = QApplication::applicationName();
+    QApplication::setApplicationName(QStringLiteral("Quorix professional"));
+    CheckModal<QMessageBox>("message-box-autostart-not-saved", [&] { shown.ShowMsgDlg(boxes.shown[0]); });
     QApplication::setApplicationName(testName);
 }
 
