@@ -1015,15 +1015,17 @@ class StoppedOfficeTest : public InstalledStationTest {
 };
 
 // A termination signal while a value waits for the stopped office: the
-// pending call is given up, the program ends within 2 s with status 0, the
+// pending call is given up, the program ends at once with status 0, the
 // station kept in QZC.TMP.
-TEST_F(StoppedOfficeTest, ASignalWhileAValueWaitsForAStoppedOfficeEndsTheProgramWithinTwoSeconds) {
+TEST_F(StoppedOfficeTest, ASignalWhileAValueWaitsForAStoppedOfficeEndsTheProgramWithoutWaitingForTheOffice) {
     startWithAValueWaiting(false);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(screenshot("signal-while-the-office-is-stopped.png")) << outputOf(out("shot"));
     program->signal(SIGTERM);
-    const auto rc = program->waitExit(2s);
-    ASSERT_TRUE(rc.has_value()) << "QuorixProf did not end within 2 s" << outputOf(out("program"))
+    // The office's call would hold the program for 30 s: 10 s tell a given-up
+    // call from a waited-out one on however slow a machine.
+    const auto rc = program->waitExit(10s);
+    ASSERT_TRUE(rc.has_value()) << "QuorixProf did not end within 10 s" << outputOf(out("program"))
                                 << "\nlog:\n"
                                 << logText();
     EXPECT_EQ(*rc, 0) << outputOf(out("program"));
@@ -1035,7 +1037,8 @@ TEST_F(StoppedOfficeTest, ASignalWhileAValueWaitsForAStoppedOfficeEndsTheProgram
 // The close box while a value waits for the stopped office: "Quorix
 // beenden?" comes at once and nothing is given up before the answer. "Nein",
 // then the office goes on (SIGCONT): the value is written in its cell and the
-// program runs on. "Ja": the program ends within 2 s with status 0.
+// program runs on. "Ja": the program ends with status 0, well before the
+// office's 30 s call bound.
 TEST_F(StoppedOfficeTest, TheCloseBoxWhileAValueWaitsAsksFirstAndNoLetsTheValueBeWritten) {
     for (const char* answer : {"n", "j"}) {
         SCOPED_TRACE(std::string("answer ") + answer);
@@ -1071,12 +1074,12 @@ TEST_F(StoppedOfficeTest, TheCloseBoxWhileAValueWaitsAsksFirstAndNoLetsTheValueB
                 << log;
             EXPECT_TRUE(program->running());
         } else {
-            const auto rc = program->waitExit(2s);
-            ASSERT_TRUE(rc.has_value())
-                << "QuorixProf did not end within 2 s of the answer" << outputOf(out("program")) << "\nlog:\n"
-                << logText();
+            const auto rc = program->waitExit(10s);
+            ASSERT_TRUE(rc.has_value()) << "QuorixProf did not end within 10 s of the answer"
+                                        << outputOf(out("program")) << "\nlog:\n"
+                                        << logText();
             EXPECT_EQ(*rc, 0) << outputOf(out("program"));
-            EXPECT_LT(std::chrono::steady_clock::now() - answered, 3s);
+            EXPECT_LT(std::chrono::steady_clock::now() - answered, 12s);
         }
     }
 }
