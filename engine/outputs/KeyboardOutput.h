@@ -57,6 +57,8 @@ class tKeyboardOutput {
     // rest was typed), when one of the program's own windows is active, or
     // when a request key is still held down when it would be typed (both:
     // nothing typed, the value not kept); the gauge's error text says which.
+    // A part of a multi-part answer refused so takes the later parts of that
+    // answer with it.
     bool SendMwToKeybd(int deviceIndex);
 
     // Types one value of a device (`mwParam` 1: more parts of the answer
@@ -72,9 +74,10 @@ class tKeyboardOutput {
     bool typeText(std::string_view utf8);
     bool typeKeyCode(int code);
     bool typeSequence(const tDevice& device, int k);
-    bool typeRound(int deviceIndex);
-    bool keysReleased(int deviceIndex);
-    bool keepInOrder(int deviceIndex, tDevice& gauge);
+    // `keyHeld`: the round was not typed because a request key is held.
+    bool typeRound(int deviceIndex, bool& keyHeld);
+    bool keysReleased() const;
+    bool keepInOrder(int deviceIndex, tDevice& gauge, bool& keyHeld);
 
     tDeviceSet& devices_;
     tKeyboardOutputEnv env_;
