@@ -112,21 +112,21 @@ const ArrivalCase kArrivals[] = {
     {Arrival::StepBackMenu, "step_back_menu", {"Tabelle1 R6C2=12.5", "Tabelle1 R6C2="}},
 };
 
-// Runs `before` once, when the first value message of device `dev` is
+// Runs `before` once, when the first window message that `which` picks is
 // about to be handled: what it does comes before that message.
-class FirstValueMessage final : public QObject {
+class BeforeMessage final : public QObject {
   public:
-    FirstValueMessage(int dev, std::function<void()> before) : dev_(dev), before_(std::move(before)) {}
+    BeforeMessage(std::function<bool(const WindowMessage&)> which, std::function<void()> before)
+        : which_(std::move(which)), before_(std::move(before)) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (before_ && event->type() == WindowMessageEvent::eventType()) {
-            const WindowMessage& m = static_cast<WindowMessageEvent*>(event)->message();
-            if (m.msg == WM_NEWMW && m.lParam == dev_) std::exchange(before_, nullptr)();
-        }
+        if (before_ && event->type() == WindowMessageEvent::eventType() &&
+            which_(static_cast<WindowMessageEvent*>(event)->message()))
+            std::exchange(before_, nullptr)();
         return QObject::eventFilter(watched, event);
     }
 
   private:
-    int dev_;
+    std::function<bool(const WindowMessage&)> which_;
     std::function<void()> before_;
 };
 
@@ -464,14 +464,17 @@ TEST_F(ValueStationTest, ASaveAskedAfterARefreshSavesTheRebuiltSet) {
     std::filesystem::copy_file(stationFile, savedBefore);
     station.sim.setValue(gaugeA, "12.5");
     office->stallNext(FakeSpreadsheetFault::Connect);
+    // The office answers once the skip key has been handled (inside the wait,
+    // where the skip is held).
     bool skipped = false;
+    BeforeMessage skipKey([](const WindowMessage& m) { return m.msg == WM_WINKEY; }, [&] { skipped = true; });
     armed([&] { return office->stalling() && WaitGate::main().waiting() && keyAllowed(); },
           [&] {
               ASSERT_TRUE(WriteComPortEntry(station.dataDir(), 2, station.sim.slavePath(gaugeB)));
               refresh();
               list->findChild<QAction*>(QStringLiteral("MItSpeichern"))->trigger();
+              program->window.installEventFilter(&skipKey);
               press(kSkipKeyA);
-              skipped = true;
           });
     armed([&] { return skipped; }, [&] { office->release(); });
     press(kKeyA);
@@ -479,6 +482,7 @@ TEST_F(ValueStationTest, ASaveAskedAfterARefreshSavesTheRebuiltSet) {
         QTest::qWaitFor([&] { return settled(2) && !list->Rebuild().running() && gauges() == 2; }, 20000))
         << testing::PrintToString(office->cellsWritten()) << " gauges: " << gauges();
     QTest::qWait(300);
+    program->window.removeEventFilter(&skipKey);
     EXPECT_EQ(office->cellsWritten(), (std::vector<std::string>{"Tabelle1 R5C2=12.5", "Tabelle1 R6C2="}));
     ASSERT_EQ(Gauge(2).PortName(), "COM2");
     const std::string sectionOfB = Gauge(2).IniBlockName();
@@ -507,11 +511,12 @@ TEST_F(ValueStationTest, AValueStillQueuedWhenTheSetIsTakenApartIsSaidNotDeliver
     // loop's queue: it runs first.
     bool refreshed = false;
     bool queued = false;
-    FirstValueMessage first(indexOfA, [&] {
-        queued = !Gauge(1).LstAntworten.Empty();
-        refresh();
-        refreshed = true;
-    });
+    BeforeMessage first([&](const WindowMessage& m) { return m.msg == WM_NEWMW && m.lParam == indexOfA; },
+                        [&] {
+                            queued = !Gauge(1).LstAntworten.Empty();
+                            refresh();
+                            refreshed = true;
+                        });
     program->window.installEventFilter(&first);
     press(kKeyA);
     ASSERT_TRUE(QTest::qWaitFor(
