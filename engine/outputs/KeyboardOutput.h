@@ -41,8 +41,9 @@ struct tKeyboardOutputEnv {
     const tTranslatedTexts* Texts = nullptr;
     // Asked once before a value is typed: waits (bounded) until no request
     // key the program took from the focused application is held down, and
-    // false when one still is: its grab would take every key typed. None:
-    // never held.
+    // false when one still is: its grab would take every key typed (the hook
+    // answers the further values of a press whose wait ran out at once).
+    // None: never held.
     std::function<bool()> KeysReleased;
 };
 
