@@ -167,6 +167,7 @@ void TD::GetDevices(bool com, bool ftd2, bool ant, bool /*qzv*/, bool fm2, bool 
     if (ftd2) reportRefusedFtdiCables();
     reportUnreadablePortsIni(portsRead);
     reportMissingFolders();
+    reportUndeliveredValues();
     ctrlTimer_.Start();
     // The hook reports only the request keys the new set's gauges use.
     ActivateZorvHookTasten();
@@ -421,6 +422,8 @@ void TD::ClearDevices() {
         // From here on a message of this set is told apart from the next
         // set's, also one still queued when the rebuild has ended.
         ++linkEnv_.Generation;
+        // No worker runs now: what is still queued goes with its device.
+        noteUndeliveredValues();
         for (int i = 0; i < tAntUSBSticks::kSlots; ++i)
             if (tAntUSBStick* stick = antSticks().Get(i)) stick->ClearAllAssigments();
         // The devices go before their links, so that no device points at a

@@ -547,6 +547,12 @@ class TD final : public tDeviceContext {
     // text-file and spreadsheet folders of the program INI were missing at
     // the start and which folder is used instead.
     void reportMissingFolders();
+    // Values still queued when the set is freed (their window message not
+    // handled yet: the main window drops a message of a set being taken
+    // apart or gone): logged now and remembered by the gauge's station
+    // section, whose gauge in the next set built says so on its row.
+    void noteUndeliveredValues();
+    void reportUndeliveredValues();
     void addRadioDevices(bool ant, bool fm2, bool blueDat, bool bthCom,
                          const std::function<void()>& stopWhenCleared);
     void freeLinks();
@@ -611,6 +617,8 @@ class TD final : public tDeviceContext {
     // such a cable stays a device even when its description is unknown.
     std::vector<std::string> knownFtdiSerials_;
     bool ftdiRefusalSaid_ = false;
+    // Station sections of gauges whose values the last clear freed unsent.
+    std::vector<std::string> undeliveredSections_;
     bool portsUnreadableSaid_ = false;
     bool missingFoldersSaid_ = false;
     // A set was built since the last clear: its clear saves the temporary

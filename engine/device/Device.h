@@ -308,6 +308,9 @@ class tDevice {
     int MwKeybdOrderNumber = 0;
     bool MwKeybdSaved = false;
     std::vector<std::string> LstMwToSendMem;
+    // Why a part of the answer being typed was not (empty: every part so
+    // far was): its later parts are not typed either.
+    std::string MwKeybdPartRefused;
 
     // ---- Engine state (behaviour in the worker and its parts) ------------
 

@@ -38,6 +38,11 @@ inline constexpr int kMwQueued = 4;
 // reported it as not written.
 inline constexpr int kMwCycleEndedNotWritten = 5;
 
+// WM_ERRORMSG number of a value its target did not take or that never
+// reached it (the device's error text says why): the row shows it, and the
+// main window keeps it on display until the gauge delivers again.
+inline constexpr int kErrValueNotDelivered = 111;
+
 class tValueDispatch {
   public:
     // Everything referred to must outlive the dispatch; the settings and

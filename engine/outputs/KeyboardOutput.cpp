@@ -7,9 +7,9 @@
 #include "engine/catalogue/AdditionalItems.h"
 #include "engine/device/Device.h"
 #include "engine/device/DeviceSet.h"
-#include "engine/valuetext/MwStrFormat.h"
 #include "engine/settings/ProgramSettings.h"
 #include "engine/settings/TranslatedTexts.h"
+#include "engine/valuetext/MwStrFormat.h"
 #include "engine/valuetext/ValueDispatchNames.h"
 #include "foundation/Clock.h"
 #include "foundation/CodePage.h"
@@ -39,6 +39,8 @@ std::string KeyboardValueText(std::string_view mwStr, char decSep) {
     return text;
 }
 
+constexpr std::string_view kKeyHeldLog = ": not typed, a request key is held down: ";
+
 bool InFixedOrder(const tDevice& device) {
     return device.MwZielAppl == zaKeybd && device.MwKeybdInOrder;
 }
@@ -56,26 +58,38 @@ bool tKeyboardOutput::SendMwToKeybd(int deviceIndex) {
     if (deviceIndex < 0 || deviceIndex >= devices_.Count()) return true;
     tDevice& gauge = devices_.At(deviceIndex);
     const tTranslatedTexts& texts = env_.Texts != nullptr ? *env_.Texts : SourceLanguageTexts();
+    // The previous value completed its answer: this one starts a new one.
+    if (gauge.ActMesswertParamOld == kAntwortLastPart) gauge.MwKeybdPartRefused.clear();
+    // Nothing of the value typed, and the row says why. The later parts of
+    // its answer are not typed either: each would land in the field meant
+    // for the part before it.
+    const auto refuse = [&](std::string_view log, const std::string& why) {
+        LogLine(deviceIndex, log, gauge.ActMesswertStr);
+        gauge.SetErrorTxt(why);
+        if (gauge.ActMesswertParam == kAntwortMoreParts) gauge.MwKeybdPartRefused = why;
+        return false;
+    };
+    if (!gauge.MwKeybdPartRefused.empty())
+        return refuse(": not typed, an earlier part of its answer was not: ", gauge.MwKeybdPartRefused);
     // The keys go to whatever has the focus; that was never meant to be a
     // window of the program: a notice's or dialog's end key would press its
     // button, the device list's Enter open a gauge's settings.
-    if (env_.OwnWindowActive && env_.OwnWindowActive()) {
-        LogLine(deviceIndex, ": not typed, a window of the program is active: ", gauge.ActMesswertStr);
-        gauge.SetErrorTxt(texts.StrKeybdOwnWindow);
+    if (env_.OwnWindowActive && env_.OwnWindowActive())
+        return refuse(": not typed, a window of the program is active: ", texts.StrKeybdOwnWindow);
+    if (!gauge.MwKeybdInOrder) {
+        if (!keysReleased()) return refuse(kKeyHeldLog, texts.StrKeybdKeyHeld);
+        if (SendDeviceKeybdEvents(gauge, gauge.ActMesswertStr, gauge.ActMesswertParam)) return true;
+        gauge.SetErrorTxt(texts.StrKeybdFailed);
         return false;
     }
-    bool typed = true;
-    if (!gauge.MwKeybdInOrder) {
-        typed = keysReleased(deviceIndex) &&
-                SendDeviceKeybdEvents(gauge, gauge.ActMesswertStr, gauge.ActMesswertParam);
-    } else {
-        typed = keepInOrder(deviceIndex, gauge);
-    }
-    if (!typed) gauge.SetErrorTxt(texts.StrKeybdFailed);
-    return typed;
+    bool keyHeld = false;
+    if (keepInOrder(deviceIndex, gauge, keyHeld)) return true;
+    if (keyHeld) return refuse(kKeyHeldLog, texts.StrKeybdKeyHeld);
+    gauge.SetErrorTxt(texts.StrKeybdFailed);
+    return false;
 }
 
-bool tKeyboardOutput::keepInOrder(int deviceIndex, tDevice& gauge) {
+bool tKeyboardOutput::keepInOrder(int deviceIndex, tDevice& gauge, bool& keyHeld) {
     // The previous delivery completed its answer, so this one starts a new
     // answer: whatever still waits of the answer it replaces goes, so that
     // parts of two answers are never typed as one.
@@ -89,17 +103,14 @@ bool tKeyboardOutput::keepInOrder(int deviceIndex, tDevice& gauge) {
     } else {
         gauge.MwKeybdSaved = true;
     }
-    return typeRound(deviceIndex);
+    return typeRound(deviceIndex, keyHeld);
 }
 
-bool tKeyboardOutput::keysReleased(int deviceIndex) {
-    if (!env_.KeysReleased || env_.KeysReleased()) return true;
-    LogLine(deviceIndex,
-            ": not typed, a request key is held down: ", devices_.At(deviceIndex).ActMesswertStr);
-    return false;
+bool tKeyboardOutput::keysReleased() const {
+    return !env_.KeysReleased || env_.KeysReleased();
 }
 
-bool tKeyboardOutput::typeRound(int deviceIndex) {
+bool tKeyboardOutput::typeRound(int deviceIndex, bool& keyHeld) {
     // A round is typed once every ordered gauge has delivered. A closed
     // gauge cannot deliver; waiting for it would hold the others forever.
     for (int i = 0; i < devices_.Count(); ++i) {
@@ -109,10 +120,11 @@ bool tKeyboardOutput::typeRound(int deviceIndex) {
     // Nothing of the round is typed into a held key's grab. The value that
     // completed it is not kept, as one typed into the program's own window:
     // the round waits for that gauge's next value.
-    if (!keysReleased(deviceIndex)) {
+    if (!keysReleased()) {
         tDevice& gauge = devices_.At(deviceIndex);
         gauge.LstMwToSendMem.clear();
         gauge.MwKeybdSaved = false;
+        keyHeld = true;
         return false;
     }
     bool ok = true;

@@ -41,8 +41,9 @@ struct tKeyboardOutputEnv {
     const tTranslatedTexts* Texts = nullptr;
     // Asked once before a value is typed: waits (bounded) until no request
     // key the program took from the focused application is held down, and
-    // false when one still is: its grab would take every key typed. None:
-    // never held.
+    // false when one still is: its grab would take every key typed (the hook
+    // answers the further values of a press whose wait ran out at once).
+    // None: never held.
     std::function<bool()> KeysReleased;
 };
 
@@ -57,6 +58,8 @@ class tKeyboardOutput {
     // rest was typed), when one of the program's own windows is active, or
     // when a request key is still held down when it would be typed (both:
     // nothing typed, the value not kept); the gauge's error text says which.
+    // A part of a multi-part answer refused so takes the later parts of that
+    // answer with it.
     bool SendMwToKeybd(int deviceIndex);
 
     // Types one value of a device (`mwParam` 1: more parts of the answer
@@ -72,9 +75,10 @@ class tKeyboardOutput {
     bool typeText(std::string_view utf8);
     bool typeKeyCode(int code);
     bool typeSequence(const tDevice& device, int k);
-    bool typeRound(int deviceIndex);
-    bool keysReleased(int deviceIndex);
-    bool keepInOrder(int deviceIndex, tDevice& gauge);
+    // `keyHeld`: the round was not typed because a request key is held.
+    bool typeRound(int deviceIndex, bool& keyHeld);
+    bool keysReleased() const;
+    bool keepInOrder(int deviceIndex, tDevice& gauge, bool& keyHeld);
 
     tDeviceSet& devices_;
     tKeyboardOutputEnv env_;

@@ -107,6 +107,7 @@ void tTranslatedTexts::Translate(const tTranslator& translator) {
     StrXlsNotNow = tr("~Die Vorlage kann jetzt nicht geöffnet werden:");
     StrBadBarcode = tr("~Ungültiger Barcode:");
     StrKeybdOwnWindow = tr("~Nicht getippt: ein Fenster des Programms ist aktiv");
+    StrKeybdKeyHeld = tr("~Nicht getippt: eine Anforderungstaste wird noch gehalten");
     StrKeybdFailed = tr("~Nicht getippt");
     StrErrBox = tr("~Wert nicht an die Interfacebox übergeben");
     StrNotDeliveredRebuilt = tr("~Nicht übertragen: die Geräteliste wurde inzwischen neu aufgebaut");

@@ -29,12 +29,14 @@ struct tTranslatedTexts {
     // opened now; a barcode that names no template.
     std::string StrXlsBusy, StrXlsNoAnswer, StrXlsNoList, StrXlsNotNow, StrBadBarcode;
     // A value not typed: one of the program's own windows is active (its
-    // keys would go there), or the keys could not be typed.
-    std::string StrKeybdOwnWindow, StrKeybdFailed;
+    // keys would go there), a request key is still held down (its grab
+    // would take them), or the keys could not be typed.
+    std::string StrKeybdOwnWindow, StrKeybdKeyHeld, StrKeybdFailed;
     // A value the emulated box passed to no one.
     std::string StrErrBox;
     // A value or skip that waited behind another spreadsheet call and whose
-    // device set was built again before it could run.
+    // device set was built again before it could run, or whose message was
+    // still queued when its set was taken apart.
     std::string StrNotDeliveredRebuilt;
     // A value for which the spreadsheet walk had no free cell left: the
     // measuring cycle ended without it.

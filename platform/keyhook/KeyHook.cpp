@@ -16,6 +16,7 @@ bool KeyHook::install(std::unique_ptr<KeyEventSource> source, Post post) {
     uninstall();
     std::lock_guard lock(mutex_);
     down_.reset();
+    ranOutIn_.store(kNoPress);
     // The handler is set before the source runs and the source is stopped
     // before it is cleared, so the source thread never sees it change.
     post_ = std::move(post);
@@ -84,7 +85,14 @@ void KeyHook::expectOwnKey(std::uint32_t code) {
 
 bool KeyHook::waitKeysReleased(std::chrono::milliseconds bound) {
     const std::shared_ptr<KeyEventSource> source = runningSource();
-    return !source || source->waitKeysReleased(bound);
+    if (!source) return true;
+    // Read before the wait: a release during it ends the press it met.
+    const std::uint64_t press = pressesEnded_.load();
+    // This press has outlasted a wait already: asked, not waited for.
+    if (ranOutIn_.load() == press) bound = std::chrono::milliseconds(0);
+    if (source->waitKeysReleased(bound)) return true;
+    ranOutIn_.store(press);
+    return false;
 }
 
 std::shared_ptr<KeyEventSource> KeyHook::runningSource() const {
@@ -126,6 +134,7 @@ void KeyHook::onKey(std::uint16_t vk, bool pressed, bool injected, std::uint32_t
     if (index == kRequestKeys.size()) return;
     if (!pressed) {
         down_.reset(index);
+        if (down_.none()) pressesEnded_.fetch_add(1);
         return;
     }
     // The program's own press is not marked as held: were its release lost

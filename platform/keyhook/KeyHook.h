@@ -73,8 +73,10 @@ class KeyHook {
     std::size_t pendingOwnKeys();
     // Waits until no key the hook took is held down, at most `bound`; false
     // when one still is (a keystroke would go to its grab). True without a
-    // running hook. Not on the source's thread; the hook's lock is not held
-    // while waiting.
+    // running hook. A wait that ran out holds for the rest of that press:
+    // until every request key is up, later calls answer at once (the values
+    // of one long press would each hold the windows for the whole bound).
+    // Not on the source's thread; the hook's lock is not held while waiting.
     bool waitKeysReleased(std::chrono::milliseconds bound);
 
     // A key event from the source's thread.
@@ -103,6 +105,11 @@ class KeyHook {
     std::atomic<std::uint16_t> active_{0};
     std::atomic<bool> ignoreInjected_{false};
     std::bitset<16> down_;  // request keys held down; source thread only
+    // Presses ended: counted each time the last request key held goes up.
+    std::atomic<std::uint64_t> pressesEnded_{0};
+    // The count during which a wait for the release ran out; kNoPress: none.
+    static constexpr std::uint64_t kNoPress = ~std::uint64_t{0};
+    std::atomic<std::uint64_t> ranOutIn_{kNoPress};
     Now now_;
     std::mutex echoMutex_;      // the typing thread announces, the source thread takes
     std::vector<Echo> echoes_;  // oldest first

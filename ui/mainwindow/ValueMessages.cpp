@@ -4,6 +4,7 @@
 
 #include "engine/device/Device.h"
 #include "engine/device/DeviceSet.h"
+#include "engine/dispatch/ValueDispatch.h"
 #include "engine/outputs/ExcelOutput.h"
 #include "engine/outputs/TextFileOutput.h"
 #include "engine/settings/Translator.h"
@@ -25,11 +26,7 @@ const QColor kRed(255, 0, 0);
 constexpr int kErrMeasureEnd = 101;
 // A value the keyboard or a box did not take: the row shows the device's
 // error text (those targets post no error of their own).
-constexpr int kErrValueNotTaken = 111;
-// A value held behind a spreadsheet wait that could not leave before its
-// device set was built again. Language block: _
-constexpr const char* kNotDeliveredRebuilt =
-    "~Nicht übertragen: die Geräteliste wurde inzwischen neu aufgebaut";
+constexpr int kErrValueNotTaken = kErrValueNotDelivered;
 
 QColor ledColor(tLedState state) {
     return QColor::fromRgb(LedColorToRgb(LedStateColor[state]));
@@ -105,9 +102,12 @@ void ValueMessages::arrived(int dev, bool held) {
                      section = device.IniBlockName(), name = device.DeviceName] {
             if (alive.expired()) return;
             // The set is delivered from before it is freed; where it was
-            // freed all the same, the answer went with its device.
+            // freed all the same, the answer went with its device, and the
+            // data module has said so (its log, the gauge's row in the new
+            // set).
             if (lifecycle_.dispatchState().generation != generation) {
-                notDeliveredBeforeRebuild(section, name);
+                diag_.AddDebug("Held value of " + (name.empty() ? section : name) +
+                               " not delivered: its device set was built again");
                 return;
             }
             arrived(dev, true);
@@ -261,20 +261,6 @@ void ValueMessages::cycleFinished(int dev, tDevice& device, bool valueWritten) {
     if (sounds.onCycleEnd) sounds_.playCycleEnd(sounds.cycleEndWav);
 }
 
-void ValueMessages::notDeliveredBeforeRebuild(const std::string& section, const std::string& name) {
-    diag_.AddLog("Value of " + (name.empty() ? section : name) +
-                 " not delivered: the device set was built again before it could be written");
-    MainWindowEngine* d = peers_.engine();
-    if (!d) return;
-    // The gauge's row in the new set: the one of its station section.
-    int index = -1;
-    tDevice* device = DeviceOfSection(d->Devices(), section, &index);
-    if (!device) return;
-    device->SetErrorTxt(peers_.translator().Translate(kNotDeliveredRebuilt, "_"));
-    peers_.deviceList().RefreshErrorMsg(index, kErrValueNotTaken);
-    holdFailedDelivery(index);
-}
-
 std::vector<int>& ValueMessages::failedDeliveries() {
     // Device numbers name the devices of one set: a rebuilt set (a refresh,
     // a load, a delete, the resume) may give them to other devices.
@@ -351,7 +337,9 @@ void ValueMessages::error(const WindowMessage& m) {
     }
     // A target that reports a value as not taken (also one that answers
     // after the value was handed on) holds the failure in this window.
-    if (m.lParam >= 0 && (m.wParam == kErrExcel || m.wParam == kErrTextFile)) holdFailedDelivery(m.lParam);
+    if (m.lParam >= 0 &&
+        (m.wParam == kErrExcel || m.wParam == kErrTextFile || m.wParam == kErrValueNotDelivered))
+        holdFailedDelivery(m.lParam);
     if (m.lParam < 0) {
         MainWindowEngine* d = peers_.engine();
         const std::string text = d ? d->GeneralErrorTxt() : std::string();

@@ -121,9 +121,6 @@ class ValueMessages {
     // The devices whose last value was not delivered, of the set in force:
     // failures of an earlier set are forgotten here.
     std::vector<int>& failedDeliveries();
-    // A held value whose device set was built again before it could leave:
-    // said in the log and on the row of the gauge of that station section.
-    void notDeliveredBeforeRebuild(const std::string& section, const std::string& name);
     void showFailedDelivery(int device);
     void showSpreadsheetWaiting(bool waiting);
 

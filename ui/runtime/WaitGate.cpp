@@ -218,28 +218,48 @@ void WaitGate::runPosted(std::size_t id) {
         if (d.fn) d.fn();
         return;
     }
+    // The action runs in the place it was asked in: deliverHeld tells what
+    // was asked after it by this.
+    struct Running {
+        std::size_t& seq;
+        std::size_t before;
+        ~Running() { seq = before; }
+    } running{runningSeq_, std::exchange(runningSeq_, d.seq)};
     ask(d.action, std::move(d.fn), std::move(d.once));
 }
 
 void WaitGate::deliverHeld() {
     const auto freesSet = [](const Deferred& d) {
-        return d.heldBy == 0 &&
-               (d.action == Action::Rebuild || d.action == Action::Power || d.action == Action::End);
+        return d.action == Action::Rebuild || d.action == Action::Power || d.action == Action::End;
     };
+    // Asked after the action running now, which frees the set: 0 when it was
+    // not deferred (then everything queued is older than it).
+    const std::size_t since = runningSeq_;
+    const auto askedAfter = [since](const Deferred& d) { return since != 0 && d.seq > since; };
     // Work run here may wait for the spreadsheet again, and values held
     // meanwhile are queued anew: a few rounds take those too, and a steady
     // stream of values cannot hold the set's rebuild off for ever.
     constexpr int kRounds = 8;
     for (int round = 0; round < kRounds && !waiting(); ++round) {
-        const auto last = std::find_if(posted_.rbegin(), posted_.rend(),
-                                       [](const auto& p) { return p.second.heldBy != 0; });
-        if (last == posted_.rend()) return;
-        const std::size_t lastId = last->first;
+        // In their order, up to the last held work that may leave.
         std::vector<std::size_t> ids;
+        std::size_t leaving = 0;
         for (const auto& [id, d] : posted_) {
+            if (d.heldBy != 0) {
+                ids.push_back(id);
+                leaving = ids.size();
+                continue;
+            }
+            if (askedAfter(d)) {
+                // A value measured after a reset or a step back belongs to
+                // the walk that step leaves behind: it does not overtake it.
+                if (d.action == Action::Cycle) break;
+                continue;
+            }
             if (!freesSet(d)) ids.push_back(id);
-            if (id == lastId) break;
         }
+        if (leaving == 0) return;
+        ids.resize(leaving);
         for (std::size_t id : ids) runPosted(id);
     }
 }

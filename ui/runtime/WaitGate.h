@@ -150,11 +150,16 @@ class WaitGate {
     void hold(const Wait& wait, std::function<void()> fn);
     // The device set is about to be freed (a rebuild, a load, a delete, a
     // suspend): held work that is free to go runs now, while the devices it
-    // names still exist, together with what was queued before it, in their
-    // order. Actions that free or end the set themselves (a rebuild, a power
-    // event, the end) stay queued, in their order, behind it. Nothing runs
-    // while a wait runs (the set is in use below); held work then goes once
-    // the waits have ended and finds the set changed.
+    // names still exist, together with what was queued before the action
+    // that frees the set, in their order. Of what was asked after that
+    // action only held work leaves early (values and skips measured before
+    // the set goes); the operator's actions (a save, a radio click, a reset)
+    // keep their place behind it and act on the set as it is then, and held
+    // work asked after a step of the measuring cycle waits behind that step.
+    // Actions that free or end the set themselves (a rebuild, a power event,
+    // the end) stay queued, in their order, behind it. Nothing runs while a
+    // wait runs (the set is in use below); held work then goes once the
+    // waits have ended and finds the set changed.
     void deliverHeld();
     // What `ask` would answer now, without running or queueing anything.
     Admission admit(Action action) const { return Policy(action, waiting(), holds(Holds::Dialog)); }
@@ -215,6 +220,9 @@ class WaitGate {
     // Deferred work handed to the main loop and not run yet, by its number.
     std::vector<std::pair<std::size_t, Deferred>> posted_;
     std::size_t nextId_ = 1;
+    // The place in the queue of the deferred action running now (0: none):
+    // what was asked after it is younger than the set's rebuild it starts.
+    std::size_t runningSeq_ = 0;
     bool ending_ = false;
     bool windowEventsHeld_ = false;
 };

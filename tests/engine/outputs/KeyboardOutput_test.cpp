@@ -64,12 +64,12 @@ class KeyboardOut : public ::testing::Test {
         set.context.clock.setLocal({2026, 12, 14, 9, 5, 7, 0});
     }
     tKeyboardOutput Make() {
-        return tKeyboardOutput(
-            set, tKeyboardOutputEnv{
-                     keyboard, settings, set.context, set.context.clock, &format, {}, nullptr, [this] {
-                         ++keyWaits;
-                         return !keyHeld;
-                     }});
+        return tKeyboardOutput(set, tKeyboardOutputEnv{keyboard, settings, set.context, set.context.clock,
+                                                       &format, [this] { return ownWindow; }, nullptr,
+                                                       [this] {
+                                                           ++keyWaits;
+                                                           return !keyHeld;
+                                                       }});
     }
     tDevice& Gauge() {
         tDevice& g = set.AddGauge();
@@ -114,6 +114,8 @@ class KeyboardOut : public ::testing::Test {
     // took: the wait for its release ends with it still down.
     bool keyHeld = false;
     int keyWaits = 0;
+    // A window of the program is active.
+    bool ownWindow = false;
 };
 
 TEST_F(KeyboardOut, ValueWithDateItemAndEndKeys) {
@@ -228,7 +230,7 @@ TEST_F(KeyboardOut, AValueIsNotTypedWhileARequestKeyIsStillHeld) {
     EXPECT_FALSE(Deliver(out, 0, "12.345"));
     EXPECT_EQ(TypedSoFar(), "");
     EXPECT_EQ(keyWaits, 1);
-    EXPECT_EQ(set.At(0).GetErrorTxt(), "Nicht getippt");
+    EXPECT_EQ(set.At(0).GetErrorTxt(), "Nicht getippt: eine Anforderungstaste wird noch gehalten");
 
     keyHeld = false;
     EXPECT_TRUE(Deliver(out, 0, "12.345"));
@@ -249,7 +251,7 @@ TEST_F(KeyboardOut, FixedOrderRoundIsNotTypedWhileARequestKeyIsStillHeld) {
     EXPECT_FALSE(Deliver(out, 1, "2"));
     EXPECT_EQ(keyWaits, 1);
     EXPECT_EQ(TypedSoFar(), "");
-    EXPECT_EQ(set.At(1).GetErrorTxt(), "Nicht getippt");
+    EXPECT_EQ(set.At(1).GetErrorTxt(), "Nicht getippt: eine Anforderungstaste wird noch gehalten");
     EXPECT_TRUE(set.At(0).MwKeybdSaved);
     EXPECT_FALSE(set.At(1).MwKeybdSaved);
 
@@ -257,6 +259,74 @@ TEST_F(KeyboardOut, FixedOrderRoundIsNotTypedWhileARequestKeyIsStillHeld) {
     EXPECT_TRUE(Deliver(out, 1, "3"));
     EXPECT_EQ(TypedSoFar(), "13");
     EXPECT_EQ(keyWaits, 2);
+}
+
+// A part of a multi-part answer that was not typed (a request key still
+// held, a window of the program active) takes the later parts of that
+// answer with it, whatever holds then: each would land in the field meant
+// for the part before it. The row keeps the reason; the next answer is
+// typed whole.
+TEST_F(KeyboardOut, APartNotTypedTakesTheRestOfItsAnswerWithIt) {
+    struct Step {
+        const char* text;
+        int param;  // 1: more parts follow
+        bool held;  // a request key is held down
+        bool own;   // a window of the program is active
+        bool typed;
+    };
+    struct Case {
+        const char* name;
+        bool inOrder;
+        std::vector<Step> steps;
+        std::string typed;
+        std::string why;
+    };
+    const std::string held = "Nicht getippt: eine Anforderungstaste wird noch gehalten";
+    const std::string own = "Nicht getippt: ein Fenster des Programms ist aktiv";
+    const Case cases[] = {
+        {"first part under a held key",
+         false,
+         {{"1", 1, true, false, false}, {"2", 0, false, false, false}, {"3", 0, false, false, true}},
+         "3<Enter>",
+         held},
+        {"middle part in a window of the program",
+         false,
+         {{"1", 1, false, false, true},
+          {"2", 1, false, true, false},
+          {"3", 0, false, false, false},
+          {"4", 0, false, false, true}},
+         "1<Enter>4<Enter>",
+         own},
+        {"first part of a gauge in the fixed order",
+         true,
+         {{"1", 1, false, true, false}, {"2", 0, false, false, false}, {"3", 0, false, false, true}},
+         "3",
+         own},
+    };
+    // A gauge of its own per case; the one in the fixed order comes last,
+    // alone in its order.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int index = set.Count();
+        tDevice& g = Gauge();
+        if (c.inOrder) {
+            g.MwKeybdInOrder = true;
+            g.MwKeybdOrderNumber = 1;
+            g.MwKeybdEndCnt = {1, 0, 0};
+        }
+        auto out = Make();
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(step.text);
+            keyHeld = step.held;
+            ownWindow = step.own;
+            EXPECT_EQ(Deliver(out, index, step.text, step.param), step.typed);
+            if (!step.typed) {
+                EXPECT_EQ(g.GetErrorTxt(), c.why);
+            }
+        }
+        EXPECT_EQ(TypedSoFar(), c.typed);
+    }
+    keyHeld = ownWindow = false;
 }
 
 TEST_F(KeyboardOut, FixedOrderTypesTheRoundInOrderOnceAllDelivered) {

@@ -7,7 +7,9 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "foundation/RecordingPoster.h"
 #include "foundation/WindowMessages.h"
@@ -31,16 +33,33 @@ class FakeKeySource final : public KeyEventSource {
     // The key's platform code is made from its virtual key, as a keycode
     // would name it.
     static std::uint32_t codeOf(std::uint16_t vk) { return 1000u + vk; }
-    void press(std::uint16_t vk, bool injected = false) { handler_(vk, true, injected, codeOf(vk)); }
-    void release(std::uint16_t vk, bool injected = false) { handler_(vk, false, injected, codeOf(vk)); }
+    void press(std::uint16_t vk, bool injected = false) {
+        down_.insert(vk);
+        handler_(vk, true, injected, codeOf(vk));
+    }
+    void release(std::uint16_t vk, bool injected = false) {
+        down_.erase(vk);
+        handler_(vk, false, injected, codeOf(vk));
+    }
     void tap(std::uint16_t vk, bool injected = false) {
         press(vk, injected);
         release(vk, injected);
     }
+    // The key goes up without its release reaching the hook.
+    void releaseUnseen(std::uint16_t vk) { down_.erase(vk); }
+
+    // Answers at once as a wait would end: released, or the bound run out.
+    bool waitKeysReleased(std::chrono::milliseconds bound) override {
+        waits.push_back(bound);
+        return down_.empty();
+    }
+    // The bound of every wait asked for, in order.
+    std::vector<std::chrono::milliseconds> waits;
 
   private:
     bool startable_;
     Handler handler_;
+    std::set<std::uint16_t> down_;
 };
 
 class KeyHookTest : public ::testing::Test {
@@ -115,6 +134,42 @@ TEST_F(KeyHookTest, HeldKeyReportsOnce) {
     keys->release(VK_F1 + 4);
     keys->press(VK_F1 + 4);
     EXPECT_EQ(reportedKeys().size(), 2u);
+}
+
+// A request key held past the wait's bound: the wait ran out once, and the
+// further values of the same press are refused at once instead of each
+// holding the windows for the bound again. The key let go ends the press:
+// the next press gets its own wait.
+TEST_F(KeyHookTest, AWaitThatRanOutHoldsForTheRestOfThatPress) {
+    using std::chrono::milliseconds;
+    hook.activate(5);
+    const milliseconds bound(2000);
+    const milliseconds none(0);
+    keys->press(VK_F1 + 4);
+    EXPECT_FALSE(hook.waitKeysReleased(bound));
+    EXPECT_FALSE(hook.waitKeysReleased(bound));
+    // A held key repeats as presses: still the same press.
+    keys->press(VK_F1 + 4);
+    EXPECT_FALSE(hook.waitKeysReleased(bound));
+    EXPECT_EQ(keys->waits, (std::vector<milliseconds>{bound, none, none}));
+
+    // Let go: the next value waits as usual (and needs not, the key is up).
+    keys->release(VK_F1 + 4);
+    keys->waits.clear();
+    EXPECT_TRUE(hook.waitKeysReleased(bound));
+    // A new press waits its bound again; a second key held beside the
+    // first keeps the press going when the first goes up.
+    keys->press(VK_F1 + 4);
+    EXPECT_FALSE(hook.waitKeysReleased(bound));
+    keys->press(VK_F1 + 5);
+    keys->release(VK_F1 + 4);
+    EXPECT_FALSE(hook.waitKeysReleased(bound));
+    EXPECT_EQ(keys->waits, (std::vector<milliseconds>{bound, bound, none}));
+
+    // The key went up without the hook seeing its release: asked, it is up,
+    // and the value goes.
+    keys->releaseUnseen(VK_F1 + 5);
+    EXPECT_TRUE(hook.waitKeysReleased(bound));
 }
 
 TEST_F(KeyHookTest, InjectedKeysAreIgnoredOnlyWhenAsked) {

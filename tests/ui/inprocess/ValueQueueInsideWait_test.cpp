@@ -14,17 +14,21 @@
 #include <QTimer>
 #include <QToolButton>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "engine/device/Device.h"
 #include "foundation/Clock.h"
 #include "foundation/KeyboardEmulation.h"
+#include "foundation/NewIniFile.h"
+#include "foundation/WindowMessages.h"
 #include "platform/keyboard/RecordingKeySink.h"
 #include "platform/spreadsheet/ThreadedSpreadsheetHost.h"
 #include "sim/spreadsheet/FakeSpreadsheet.h"
@@ -34,6 +38,7 @@
 #include "ui/devicelist/TFrmMainBig.h"
 #include "ui/mainwindow/SpreadsheetWaitPump.h"
 #include "ui/runtime/WaitGate.h"
+#include "ui/runtime/WindowMessageEvent.h"
 
 namespace quorix {
 namespace {
@@ -107,6 +112,24 @@ const ArrivalCase kArrivals[] = {
     {Arrival::StepBackMenu, "step_back_menu", {"Tabelle1 R6C2=12.5", "Tabelle1 R6C2="}},
 };
 
+// Runs `before` once, when the first window message that `which` picks is
+// about to be handled: what it does comes before that message.
+class BeforeMessage final : public QObject {
+  public:
+    BeforeMessage(std::function<bool(const WindowMessage&)> which, std::function<void()> before)
+        : which_(std::move(which)), before_(std::move(before)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (before_ && event->type() == WindowMessageEvent::eventType() &&
+            which_(static_cast<WindowMessageEvent*>(event)->message()))
+            std::exchange(before_, nullptr)();
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    std::function<bool(const WindowMessage&)> which_;
+    std::function<void()> before_;
+};
+
 class ValueStationTest : public ::testing::Test {
   protected:
     ValueStationTest() {
@@ -127,12 +150,16 @@ class ValueStationTest : public ::testing::Test {
     }
 
     // A at COM1 and B at COM2 write down their columns of one workbook, from
-    // row 5 to `lastRow`; B types its values instead when `bTypes`.
-    void SetUpStation(bool bTypes, int lastRow = 9) {
+    // row 5 to `lastRow`; B types its values instead when `bTypes`. Without
+    // `bPlugged` B's port is not there: the station has A alone.
+    void SetUpStation(bool bTypes, int lastRow = 9, bool bPlugged = true) {
+        if (!bPlugged) {
+            ASSERT_TRUE(WriteComPortEntry(station.dataDir(), 2, ""));
+        }
         test::PtyStation::saveStation(Env(nullptr), [&](TD& d) {
             d.GetDevices(true, false, false, false, false, false, false);
-            ASSERT_EQ(d.LstDevices.Count(), 2);
-            for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(d.LstDevices.Count(), bPlugged ? 2 : 1);
+            for (int i = 0; i < d.LstDevices.Count(); ++i) {
                 tDevice& g = d.LstDevices.At(i);
                 const bool a = g.PortName() == "COM1";
                 g.SetDescription(d.Catalogue(), d.Catalogue().FindIndex(itRS232, "Opto Duplex"));
@@ -417,6 +444,103 @@ INSTANTIATE_TEST_SUITE_P(Table, RefreshBehindAValueTest, ::testing::ValuesIn(kRe
                          [](const ::testing::TestParamInfo<RefreshCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// "Speichern" chosen after "Aktualisieren" while a value waits for the
+// office, then gauge A's skip key: the skip leaves before the rebuild, the
+// save keeps its place behind it and writes the set the refresh built (here
+// with gauge B, plugged in meanwhile).
+TEST_F(ValueStationTest, ASaveAskedAfterARefreshSavesTheRebuiltSet) {
+    SetUpStation(false, 9, false);
+    StartProgram();
+    ASSERT_NE(program->engine, nullptr);
+    ASSERT_NE(list, nullptr);
+    const auto gauges = [&] { return program->engine->Data().LstDevices.Count(); };
+    ASSERT_EQ(gauges(), 1);
+    ASSERT_TRUE(program->openAndQuiet(Gauge(1)));
+    const std::string stationFile = program->engine->Data().Settings.QzcFileName;
+    ASSERT_FALSE(stationFile.empty());
+    // The station as saved before B was plugged in.
+    const std::string savedBefore = stationFile + ".before";
+    std::filesystem::copy_file(stationFile, savedBefore);
+    station.sim.setValue(gaugeA, "12.5");
+    office->stallNext(FakeSpreadsheetFault::Connect);
+    // The office answers once the skip key has been handled (inside the wait,
+    // where the skip is held).
+    bool skipped = false;
+    BeforeMessage skipKey([](const WindowMessage& m) { return m.msg == WM_WINKEY; }, [&] { skipped = true; });
+    armed([&] { return office->stalling() && WaitGate::main().waiting() && keyAllowed(); },
+          [&] {
+              ASSERT_TRUE(WriteComPortEntry(station.dataDir(), 2, station.sim.slavePath(gaugeB)));
+              refresh();
+              list->findChild<QAction*>(QStringLiteral("MItSpeichern"))->trigger();
+              program->window.installEventFilter(&skipKey);
+              press(kSkipKeyA);
+          });
+    armed([&] { return skipped; }, [&] { office->release(); });
+    press(kKeyA);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return settled(2) && !list->Rebuild().running() && gauges() == 2; }, 20000))
+        << testing::PrintToString(office->cellsWritten()) << " gauges: " << gauges();
+    QTest::qWait(300);
+    program->window.removeEventFilter(&skipKey);
+    EXPECT_EQ(office->cellsWritten(), (std::vector<std::string>{"Tabelle1 R5C2=12.5", "Tabelle1 R6C2="}));
+    ASSERT_EQ(Gauge(2).PortName(), "COM2");
+    const std::string sectionOfB = Gauge(2).IniBlockName();
+    ASSERT_FALSE(TNewIniFile(savedBefore).SectionExists(sectionOfB));
+    EXPECT_TRUE(TNewIniFile(stationFile).SectionExists(sectionOfB))
+        << "the station file was saved from the set before the refresh";
+    program->window.lifecycle().endSession();
+}
+
+// A value whose window message is still queued when "Aktualisieren" takes
+// the set apart: its answer goes with its device. The gauge's row in the
+// rebuilt set says it was not delivered, and the main window keeps it on
+// display, as for a value held behind the spreadsheet.
+TEST_F(ValueStationTest, AValueStillQueuedWhenTheSetIsTakenApartIsSaidNotDelivered) {
+    SetUpStation(false);
+    StartProgram();
+    ASSERT_NE(program->engine, nullptr);
+    ASSERT_NE(list, nullptr);
+    WriteFirstValues();
+    const std::size_t before = office->cellsWritten().size();
+    station.sim.setValue(gaugeA, "12.5");
+    (void)QTest::qWaitFor([&] { return keyAllowed(); }, 1000);
+    int indexOfA = 0;
+    while (&program->engine->Data().LstDevices.At(indexOfA) != &Gauge(1)) ++indexOfA;
+    // The refresh is chosen while A's value message waits in the main
+    // loop's queue: it runs first.
+    bool refreshed = false;
+    bool queued = false;
+    BeforeMessage first([&](const WindowMessage& m) { return m.msg == WM_NEWMW && m.lParam == indexOfA; },
+                        [&] {
+                            queued = !Gauge(1).LstAntworten.Empty();
+                            refresh();
+                            refreshed = true;
+                        });
+    program->window.installEventFilter(&first);
+    press(kKeyA);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return refreshed && !list->Rebuild().running() && !WaitGate::main().waiting(); }, 20000));
+    program->window.removeEventFilter(&first);
+    ASSERT_TRUE(queued) << "A's answer did not come";
+    QTest::qWait(300);
+    EXPECT_EQ(office->cellsWritten().size(), before) << testing::PrintToString(office->cellsWritten());
+    // No language file: the source text.
+    const std::string notDelivered = "Nicht übertragen: die Geräteliste wurde inzwischen neu aufgebaut";
+    EXPECT_EQ(Gauge(1).GetErrorTxt(), notDelivered);
+    int a = 0;
+    while (&program->engine->Data().LstDevices.At(a) != &Gauge(1)) ++a;
+    const tPnlViewDevice* row = list->RowOfDevice(a);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return row->LblState->text() == QString::fromStdString(notDelivered); }, 2000))
+        << row->LblState->text().toStdString();
+    EXPECT_EQ(program->window.LedMw->color(), QColor(255, 0, 0));
+    EXPECT_TRUE(program->window.LblDev->text().startsWith(QStringLiteral("Gauge A")))
+        << program->window.LblDev->text().toStdString();
+    EXPECT_NE(Gauge(2).GetErrorTxt(), notDelivered) << "B had no value on its way";
+    program->window.lifecycle().endSession();
+}
 
 // A gauge whose value the spreadsheet did not take stays on the main
 // window's display (its failure, a red lamp) while other gauges deliver,

@@ -179,12 +179,83 @@ TEST(WaitGate, BeforeTheSetIsFreedHeldWorkLeavesWithWhatCameBeforeIt) {
         EXPECT_TRUE(log.empty());
     }
     ASSERT_EQ(r.posted.size(), 5u);
-    // The rebuild asks for the values first when it runs.
+    // A rebuild that was not put off (a refresh once the wait is over, before
+    // the main loop has run what it was handed) comes after all of it.
     r.gate.deliverHeld();
     EXPECT_EQ(log, (std::vector<std::string>{"reset", "value"}));
     r.runPosted();
     EXPECT_EQ(log, (std::vector<std::string>{"reset", "value", "rebuild", "suspend", "save"}))
         << "each ran once, the rest in the order asked";
+}
+
+// A rebuild put off behind a value's wait runs from the queue and frees the
+// set: of what the operator did after asking for it, only the values and
+// skips measured before leave ahead of it. A save, a radio click or a reset
+// keeps its place behind the rebuild ("Speichern" after "Aktualisieren"
+// saves the rebuilt set), and a value measured after a reset stays behind
+// the reset.
+TEST(WaitGate, WhatWasAskedAfterTheRebuildLeavesBeforeItOnlyAsHeldWork) {
+    enum class Asked { Value, Skip, Save, Radio, Reset, Suspend };
+    struct Case {
+        const char* name;
+        std::vector<Asked> after;  // asked after the rebuild, in this order
+        std::vector<std::string> ran;
+    };
+    const Case cases[] = {
+        {"save then value", {Asked::Save, Asked::Value}, {"value", "rebuild", "save"}},
+        {"radio then skip", {Asked::Radio, Asked::Skip}, {"skip", "rebuild", "radio"}},
+        {"value, save, value",
+         {Asked::Value, Asked::Save, Asked::Value},
+         {"value", "value", "rebuild", "save"}},
+        {"reset then value", {Asked::Reset, Asked::Value}, {"rebuild", "reset", "value"}},
+        {"value, reset, value",
+         {Asked::Value, Asked::Reset, Asked::Value},
+         {"value", "rebuild", "reset", "value"}},
+        {"suspend then value", {Asked::Suspend, Asked::Value}, {"value", "rebuild", "suspend"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        std::vector<std::string> log;
+        const auto note = [&](std::string what) { return [&log, what] { log.push_back(what); }; };
+        {
+            const WaitGate::Wait write(r.gate, "write", Holds::DeviceSet);
+            // As the device list's rebuild: the held values first.
+            r.gate.ask(
+                Action::Rebuild,
+                [&] {
+                    r.gate.deliverHeld();
+                    log.push_back("rebuild");
+                },
+                "rebuild");
+            for (const Asked a : c.after) {
+                switch (a) {
+                    case Asked::Value:
+                        r.gate.hold(write, note("value"));
+                        break;
+                    case Asked::Skip:
+                        r.gate.hold(write, note("skip"));
+                        break;
+                    case Asked::Save:
+                        r.gate.ask(Action::Save, note("save"));
+                        break;
+                    case Asked::Radio:
+                        r.gate.ask(Action::Radio, note("radio"));
+                        break;
+                    case Asked::Reset:
+                        r.gate.ask(Action::Cycle, note("reset"));
+                        break;
+                    case Asked::Suspend:
+                        r.gate.ask(Action::Power, note("suspend"));
+                        break;
+                }
+            }
+        }
+        // The main loop runs what was handed to it, in its order, until
+        // nothing is left.
+        for (int i = 0; i < 5 && !r.posted.empty(); ++i) r.runPosted();
+        EXPECT_EQ(log, c.ran);
+    }
 }
 
 // While the set is taken apart or built (a wait that says so), held work

@@ -185,7 +185,7 @@ TEST_F(KeyboardOutputX11, AValueWaitsOnceForAHeldRequestKeyAndIsNotTypedWhileItS
 
     ASSERT_TRUE(holdF5());
     EXPECT_FALSE(out.SendMwToKeybd(0));
-    EXPECT_EQ(g.GetErrorTxt(), "Nicht getippt");
+    EXPECT_EQ(g.GetErrorTxt(), "Nicht getippt: eine Anforderungstaste wird noch gehalten");
     EXPECT_EQ(injected, 0) << "keys were typed into the held key's grab";
     releaseF5();
     EXPECT_EQ(Typed(target, 1, 1000), "") << "F5 or a key of the value reached the window";
@@ -201,6 +201,88 @@ TEST_F(KeyboardOutputX11, AValueWaitsOnceForAHeldRequestKeyAndIsNotTypedWhileItS
     letGo.join();
     EXPECT_EQ(Typed(target, 7), "12.345<Enter>");
     EXPECT_EQ(injected, 7);
+    XCloseDisplay(person);
+    hook.UnInstallZorvHook();
+}
+
+// One press of the request key held past the wait brings a multi-part
+// answer: the wait runs out on its first part, the next part of the same
+// press is refused too, and once the key is let go the answer's last part is
+// still not typed (it would land in the field meant for the first); the row
+// says why. The next answer is typed whole.
+TEST_F(KeyboardOutputX11, AHeldRequestKeyRefusesTheRestOfItsPressAndOfTheAnswerItMet) {
+    TestDeviceSet set;
+    tDevice& g = set.AddGauge();
+    g.MwZielAppl = zaKeybd;
+    g.MwKeybdDecSep = '.';
+    g.MwKeybdEndCnt = {0, 1, 0};
+    g.MwKeybdEnd = {tEndKeyGroup{0, 0, 0}, tEndKeyGroup{kEndKeyEnter, 0, 0}, tEndKeyGroup{0, 0, 0}};
+    g.Binding(dfAnforder) = tFunctionBinding{affKeyb, 5, ""};
+    tProgramSettings settings;
+    FormatSettings format;
+
+    RecordingPoster poster;
+    tHookBinding hook(QUORIX_HOOK_FOLDER, poster, false);
+    hook.InstallZorvHook();
+    ASSERT_TRUE(hook.ZorvFxHookOk());
+    hook.ActivateZorvHookTasten(set);
+
+    x11test::TypingTarget target(server_->display());
+    ASSERT_TRUE(target.ok());
+    std::string error;
+    auto sink = XTestKeySink::open(server_->display(), error);
+    ASSERT_TRUE(sink) << error;
+    int injected = 0;
+    sink->setPressObserver([&](std::uint32_t code) {
+        ++injected;
+        ExpectOwnKeyPress(code);
+    });
+    KeyboardEmulation keyboard;
+    keyboard.setSink(sink.get());
+    tKeyboardOutput out(
+        set,
+        tKeyboardOutputEnv{keyboard, settings, set.context, set.context.clock, &format, {}, nullptr, [&] {
+                               return hook.WaitKeysReleased(kHeldRequestKeyWait);
+                           }});
+    // One part as the value dispatch hands it on.
+    const auto deliver = [&](const char* text, int param) {
+        g.ActMesswertStr = text;
+        g.ActMesswertParam = param;
+        const bool typed = out.SendMwToKeybd(0);
+        g.ActMesswertParamOld = g.ActMesswertParam;
+        return typed;
+    };
+
+    Display* person = XOpenDisplay(server_->display().c_str());
+    ASSERT_NE(person, nullptr);
+    const KeyCode f5 = XKeysymToKeycode(person, XK_F5);
+    // F5 is taken once this returns (see above).
+    hook.ExpectOwnKey(XKeysymToKeycode(person, XK_a));
+    XTestFakeKeyEvent(person, f5, True, CurrentTime);
+    XSync(person, False);
+    ASSERT_TRUE(poster.waitFor([](const WindowMessage& m) { return m.msg == WM_WINKEY && m.wParam == 116; },
+                               std::chrono::milliseconds(10000)));
+
+    const std::string held = "Nicht getippt: eine Anforderungstaste wird noch gehalten";
+    EXPECT_FALSE(deliver("1.5", kAntwortMoreParts));
+    EXPECT_EQ(g.GetErrorTxt(), held);
+    EXPECT_FALSE(deliver("2.5", kAntwortMoreParts));
+    EXPECT_EQ(g.GetErrorTxt(), held);
+    XTestFakeKeyEvent(person, f5, False, CurrentTime);
+    XSync(person, False);
+    EXPECT_FALSE(deliver("3.5", kAntwortLastPart)) << "a later part of the answer was typed";
+    EXPECT_EQ(g.GetErrorTxt(), held);
+    EXPECT_EQ(injected, 0) << "keys of the answer were typed";
+    EXPECT_EQ(Typed(target, 1, 1000), "") << "F5 or a part of the answer reached the window";
+
+    // The hook has seen the key go up (a new press's value comes after its
+    // report, which comes after this release).
+    bool up = false;
+    for (int i = 0; i < 200 && !(up = hook.WaitKeysReleased(std::chrono::milliseconds(0))); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(up);
+    EXPECT_TRUE(deliver("12.345", kAntwortLastPart));
+    EXPECT_EQ(Typed(target, 7), "12.345<Enter>");
     XCloseDisplay(person);
     hook.UnInstallZorvHook();
 }
