@@ -446,9 +446,9 @@ class TD final : public tDeviceContext {
     // failure is logged and shown to the operator.
     bool SaveQzcToIni(bool tmp, bool replace = false);
     // Whether a station file chosen to be loaded can be read. One that
-    // cannot (no read right, no file) is logged and shown as a failed save
-    // is ("Datei nicht geladen!", the file, the reason), and the caller
-    // keeps the station that runs. A missing file reads as empty.
+    // cannot (no read right, a folder in its place) is logged and shown as
+    // a failed save is ("Datei nicht geladen!", the file, the reason), and
+    // the caller keeps the station that runs. A missing file reads as empty.
     bool StationFileReadable(const std::string& path);
     // The station's choice of COM1 and COM2 (the temporary file's over it
     // when one was saved), before the serial devices are made from it.

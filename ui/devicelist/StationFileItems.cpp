@@ -43,8 +43,10 @@ void StationFileItems::Load() {
     if (file.isEmpty() || refused() || !DExists()) return;
     TD& d = D();
     // A file that cannot be read would set every gauge up with defaults
-    // under its name: the station that runs stays, and the operator is told.
-    if (!d.StationFileReadable(file.toStdString())) return;
+    // under its name: the station that runs stays, and the operator is told
+    // (the watch waits while the box is open, as for the file dialog).
+    const std::string name = file.toStdString();
+    if (!w_.WithWatchWaiting([&d, &name] { return d.StationFileReadable(name); })) return;
     // The radio links selected to be open stay so across the load: the
     // button goes off while the set is rebuilt and shows the selection again
     // once the devices start (the next watch rebuild reads the button).
@@ -57,7 +59,7 @@ void StationFileItems::Load() {
             radio.SetButton(false);
             d.StopAllDevices(true);
         };
-        parts.beforeBuild = [&d, name = file.toStdString()] {
+        parts.beforeBuild = [&d, name] {
             d.Settings.QzcFileName = name;
             d.Settings.Chosen("QzcFileName");
             d.TmpSaved = false;
