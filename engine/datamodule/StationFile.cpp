@@ -213,6 +213,23 @@ std::string TD::SaveFailureText(const std::string& path, const FileFailure& why)
     return SaveFailureText(path, Texts.FileFailureText(why));
 }
 
+bool TD::StationFileReadable(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return true;
+    try {
+        tPgIniFile ini(path);
+        ini.DiscardChanges();
+        return true;
+    } catch (const IniReadError& e) {
+        FrmDiag().AddLog("Station file not loaded: " + path + ": " + e.what() +
+                         "; the running station stays");
+        if (env_.messageBoxes != nullptr)
+            env_.messageBoxes->ShowMsgDlg(translator_->Translate("~Datei nicht geladen!", "_") + "\n" + path +
+                                          "\n" + Texts.FileFailureText(e.failure()));
+        return false;
+    }
+}
+
 void TD::LoadShowComFromIni() {
     for (const bool tmp : {false, true}) {
         if (tmp && !TmpSaved) break;

@@ -305,6 +305,21 @@ void TD::LoadFromIni() {
     }
     messplatz_.store(Settings.Messplatz, std::memory_order_relaxed);
     applyKeyboardSettings();
+    sayFellBack();
+}
+
+void TD::sayFellBack() {
+    if (Settings.FellBack.empty()) return;
+    const auto tr = [this](std::string_view source) { return translator_->Translate(source, "_"); };
+    std::string text;
+    for (const tProgramSettings::tFellBack& f : Settings.FellBack) {
+        FrmDiag().AddLog("Program INI: " + f.key + " " + f.stored + " not reachable (folder missing), " +
+                         f.used + " used in this run, the setting kept");
+        text += tr("~Nicht erreichbar (Ordner fehlt):") + "\n" + f.stored + "\n" +
+                tr("~In diesem Programmlauf gilt:") + "\n" + f.used + "\n";
+    }
+    if (env_.messageBoxes != nullptr)
+        env_.messageBoxes->ShowMsgDlg(text + tr("~Die Einstellung bleibt für den nächsten Start erhalten."));
 }
 
 void TD::loadFromIniReadOnly() {
@@ -339,6 +354,7 @@ void TD::loadFromIniReadOnly() {
     Settings = std::move(settings);
     messplatz_.store(Settings.Messplatz, std::memory_order_relaxed);
     applyKeyboardSettings();
+    sayFellBack();
 }
 
 bool TD::SaveToIni() {

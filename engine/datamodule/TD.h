@@ -446,6 +446,11 @@ class TD final : public tDeviceContext {
     // the set is still being built): the previous file stays whole, and the
     // failure is logged and shown to the operator.
     bool SaveQzcToIni(bool tmp, bool replace = false);
+    // Whether a station file chosen to be loaded can be read. One that
+    // cannot (no read right, a folder in its place) is logged and shown as
+    // a failed save is ("Datei nicht geladen!", the file, the reason), and
+    // the caller keeps the station that runs. A missing file reads as empty.
+    bool StationFileReadable(const std::string& path);
     // The station's choice of COM1 and COM2 (the temporary file's over it
     // when one was saved), before the serial devices are made from it.
     void LoadShowComFromIni();
@@ -561,6 +566,9 @@ class TD final : public tDeviceContext {
     tAntUSBSticks& antSticks() const { return *env_.antSticks; }
     void applyKeyboardSettings();
     void loadFromIniReadOnly();
+    // Tells the operator once, at the load, which stored paths this run
+    // cannot reach and what it uses instead (tProgramSettings::FellBack).
+    void sayFellBack();
     // Tells the operator that a file could not be written; with
     // `keptInMemory` also that the next build sets the devices up from the
     // running configuration (at the program's end: that it is lost).

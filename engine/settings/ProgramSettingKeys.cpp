@@ -185,6 +185,33 @@ tProgramKey OperatorFolderKey(std::string name, std::string tProgramSettings::*f
             }};
 }
 
+// A path whose folder may be missing at the load only for a while (a share
+// or a stick not yet mounted): the run takes what `key` falls back to, the
+// settings note it (tProgramSettings::FellBack, said to the operator once),
+// and the save writes back what the file held as long as the run still
+// uses the fallback.
+tProgramKey KeptWhileMissing(tProgramKey key) {
+    auto set = std::move(key.set);
+    auto get = key.get;
+    key.set = [set, get, name = key.name](tProgramSettings& s, const tStoredValue& v,
+                                          const tSettingsPlace& place) {
+        s.Chosen(name);
+        if (!set(s, v, place)) return false;
+        const std::string& stored = StoredText(v);
+        const tStoredValue used = get(s);
+        if (!stored.empty() && StoredText(used) != stored)
+            s.FellBack.push_back({name, stored, StoredText(used)});
+        return true;
+    };
+    key.get = [get, name = key.name](const tProgramSettings& s) -> tStoredValue {
+        tStoredValue v = get(s);
+        for (const auto& f : s.FellBack)
+            if (f.key == name && StoredText(v) == f.used) return f.stored;
+        return v;
+    };
+    return key;
+}
+
 void AddDeviceKeys(std::vector<tProgramKey>& keys) {
     keys.push_back(FlagKey("ShowCom1", Element(&tProgramSettings::ShowCom, 0), true));
     keys.push_back(FlagKey("ShowCom2", Element(&tProgramSettings::ShowCom, 1), true));
@@ -247,7 +274,7 @@ void AddFileKeys(std::vector<tProgramKey>& keys) {
     keys.push_back(OperatorFolderKey("TxtZielFileDir", &tProgramSettings::TxtZielFileDir,
                                      &tProgramSettings::TxtZielFileDirMissing));
     keys.push_back(FlagKey("MwXlsColInNum", Field(&tProgramSettings::MwXlsColInNum), false));
-    keys.push_back(TextKey(
+    keys.push_back(KeptWhileMissing(TextKey(
         kDefault, "QzcFileName", Field(&tProgramSettings::QzcFileName),
         [](const tProgramSettings&, const tSettingsPlace& place) -> tStoredValue {
             return DefaultQzc(place);
@@ -256,7 +283,7 @@ void AddFileKeys(std::vector<tProgramKey>& keys) {
             // A name without a Linux folder, as one written on another platform,
             // is no place here.
             return IsFolder(folderOf(file, "")) ? file : DefaultQzc(place);
-        }));
+        })));
 }
 
 // The code word is stored as its hash. A plain value (from an older

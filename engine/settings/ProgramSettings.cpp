@@ -40,6 +40,10 @@ void RestartSerialNumberInNewMonth(const tSettingsPlace& place, tProgramSettings
 
 }  // namespace
 
+void tProgramSettings::Chosen(std::string_view key) {
+    std::erase_if(FellBack, [key](const tFellBack& f) { return f.key == key; });
+}
+
 int SwappedYearDigits(int year) {
     const int two = ((year % 100) + 100) % 100;
     return (two % 10) * 10 + two / 10;

@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/catalogue/AdditionalItems.h"
 #include "engine/settings/CodeWord.h"
@@ -88,6 +90,20 @@ struct tProgramSettings : tAdditionalItems {
     std::string IncomeInspectPath;         // ExcelTemplatePath: data folder + "DAT/"
     std::string IncomeInspectExt = "XLT";  // ExcelTemplateExt
     int IncomeInspectSheet = 1;            // ExcelSheet
+
+    // Not stored: the paths whose folder was missing when the file was read
+    // (a share or a stick not yet mounted). The run uses the fallback; a save
+    // writes back what the file held while the run still uses that
+    // fallback, so the operator's choice is there again at the next start.
+    struct tFellBack {
+        std::string key;     // the key's name
+        std::string stored;  // what the file held
+        std::string used;    // what this run uses instead
+    };
+    std::vector<tFellBack> FellBack;
+    // The operator chose the key's value in this run: what the file held is
+    // given up, and the save writes the value.
+    void Chosen(std::string_view key);
 };
 
 // Where the defaults point and what the serial-number restart compares with.

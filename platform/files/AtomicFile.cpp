@@ -121,13 +121,14 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, FileFa
     // group-writable file in a shared folder stays writable for the group.
     const AtomicWriteResult result = replaceFileWhole(path, bytes, AtomicWrite{});
     if (result) return true;
-    // By step: what failed, on the temporary file or, at the end, the target.
+    // By step: what failed. The file named is the one asked for, which the
+    // operator knows, also where the step failed on the temporary file
+    // beside it.
     using Step = FileFailure::Step;
     static constexpr Step kStep[] = {Step::None,  Step::Create, Step::Write,
                                      Step::Flush, Step::Close,  Step::Replace};
     const auto step = static_cast<std::size_t>(result.step);
-    failure = failed(kStep[step], result.step == AtomicWriteResult::Step::Replace ? path : result.temp,
-                     result.error);
+    failure = failed(kStep[step], path, result.error);
     return false;
 }
 

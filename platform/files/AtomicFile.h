@@ -55,8 +55,9 @@ AtomicWriteResult replaceFileWhole(const std::string& path, std::string_view byt
 
 // Why a file could not be written or read, in pieces, so that the layers
 // above (this one has no language) can say it in the operator's language:
-// the step that failed, the file it failed on and the system's error text,
-// which is shown as it is. `text` is the same in English, for the log.
+// the step that failed, the file (the one asked for, never a temporary
+// file beside it) and the system's error text, which is shown as it is.
+// `text` is the same in English, for the log.
 // NoFolder: the folder the file belongs in does not exist (no system text).
 struct FileFailure {
     enum class Step { None, Create, Write, Flush, Close, Replace, Open, Read, NoFolder };

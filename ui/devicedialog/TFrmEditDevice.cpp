@@ -19,7 +19,6 @@
 
 #include "engine/datamodule/TD.h"
 #include "engine/device/Device.h"
-#include "foundation/DiagLog.h"
 #include "ui/devicedialog/EditDeviceUndo.h"
 #include "ui/devicedialog/params/ParamPages.h"
 #include "ui/devicedialog/sections/BindingsTab.h"
@@ -496,9 +495,10 @@ bool ShowEditDevice(TD& d, int deviceIndex, const EditDeviceEnv& env) {
     const int result = ExecModal(*dlg);
     const bool ok = result == QDialog::Accepted;
     if (ok) {
+        // The running device takes the change; the station file on disk stays
+        // what the operator last saved ("Speichern"), and a rebuild keeps the
+        // change through the temporary station file.
         dlg->GetData(true);
-        // The station file holds the change at once, as the menu's save does.
-        if (!d.SaveQzcToIni(false)) FrmDiag().AddLog("EditDevice: station file not written");
     } else {
         undo.Restore();
     }

@@ -42,6 +42,11 @@ void StationFileItems::Load() {
     // A rebuild may have begun while the file was chosen.
     if (file.isEmpty() || refused() || !DExists()) return;
     TD& d = D();
+    // A file that cannot be read would set every gauge up with defaults
+    // under its name: the station that runs stays, and the operator is told
+    // (the watch waits while the box is open, as for the file dialog).
+    const std::string name = file.toStdString();
+    if (!w_.WithWatchWaiting([&d, &name] { return d.StationFileReadable(name); })) return;
     // The radio links selected to be open stay so across the load: the
     // button goes off while the set is rebuilt and shows the selection again
     // once the devices start (the next watch rebuild reads the button).
@@ -54,8 +59,9 @@ void StationFileItems::Load() {
             radio.SetButton(false);
             d.StopAllDevices(true);
         };
-        parts.beforeBuild = [&d, name = file.toStdString()] {
+        parts.beforeBuild = [&d, name] {
             d.Settings.QzcFileName = name;
+            d.Settings.Chosen("QzcFileName");
             d.TmpSaved = false;
         };
         parts.beforeStart = [&radio, &d, rfOpenSelected] {
@@ -89,9 +95,17 @@ void StationFileItems::SaveAs() {
         // Another station's file is replaced, not merged into: its sections
         // of cables and radio devices this set has not would come back with
         // the next such cable.
-        const bool other = name != d.Settings.QzcFileName;
+        const std::string previous = d.Settings.QzcFileName;
+        const bool other = name != previous;
         d.Settings.QzcFileName = name;
-        d.SaveQzcToIni(false, other);
+        // A file that was not written is no station file: the caption, the
+        // program INI and the next start keep the one there was (the save
+        // has told the operator).
+        if (!d.SaveQzcToIni(false, other)) {
+            d.Settings.QzcFileName = previous;
+            return;
+        }
+        d.Settings.Chosen("QzcFileName");
         d.SaveToIni();
         UpdateCaption();
     });

@@ -124,14 +124,18 @@ TEST_F(AtomicFileTest, FailedWriteLeavesTargetAndNoTemporaryFile) {
     }
 }
 
+// The file named is the one asked for, also when the step failed on the
+// temporary file beside it: that is the name the operator knows.
 TEST_F(AtomicFileTest, ErrorTextNamesTheStepAndTheFile) {
     const std::string path = file("station.ini");
     put(path, "kept", 0644);
     // A stale folder under the fixed temporary name blocks the write.
     fs::create_directory(atomicTempName(path));
-    std::string error;
-    EXPECT_FALSE(writeFileAtomically(path, "lost", error));
-    EXPECT_EQ(error.rfind("cannot create " + atomicTempName(path) + ": ", 0), 0u) << error;
+    FileFailure failure;
+    EXPECT_FALSE(writeFileAtomically(path, "lost", failure));
+    EXPECT_EQ(failure.step, FileFailure::Step::Create);
+    EXPECT_EQ(failure.file, path);
+    EXPECT_EQ(failure.text, "cannot create " + path + ": " + failure.systemText);
     EXPECT_EQ(read(path), "kept");
 }
 

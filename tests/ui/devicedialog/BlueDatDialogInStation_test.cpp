@@ -180,8 +180,11 @@ class BlueDatDialogInStationTest : public ::testing::Test {
         return ShowEditDevice(td(), device, env);
     }
 
-    std::string StationValue(const tDevice& dev, const std::string& key) {
-        TNewIniFile ini(td().Settings.QzcFileName);
+    // A key of the device's section as the next save of the station file
+    // writes it (the dialog's OK leaves the file itself to "Speichern").
+    static std::string StationValue(const tDevice& dev, const std::string& key) {
+        TNewIniFile ini(std::string{});
+        dev.SaveToOpenIni(ini);
         const std::string v = ini.ReadString(dev.IniBlockName(), key, "<none>");
         ini.DiscardChanges();
         return v;

@@ -109,8 +109,11 @@ class EditDeviceDialogTest : public DataModuleRadioTest {
         ini.DiscardChanges();
         return text;
     }
-    std::string StationValue(const tDevice& dev, const std::string& key) const {
-        TNewIniFile ini(d->Settings.QzcFileName);
+    // A key of the device's section as the next save of the station file
+    // writes it (the dialog's OK leaves the file itself to "Speichern").
+    static std::string StationValue(const tDevice& dev, const std::string& key) {
+        TNewIniFile ini(std::string{});
+        dev.SaveToOpenIni(ini);
         const std::string v = ini.ReadString(dev.IniBlockName(), key, "<none>");
         ini.DiscardChanges();
         return v;

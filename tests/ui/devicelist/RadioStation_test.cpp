@@ -255,9 +255,9 @@ TEST_F(RadioStationTest, DeletingAnFm2OrABlueDatGaugeLeavesTheOthers) {
     }
 }
 
-// The radio button switched off closes the ANT channels; the dialog's OK
-// then saves the station: the typed numbers are still there, in the window
-// and in the file.
+// The radio button switched off closes the ANT channels; after the dialog's
+// OK "Speichern" saves the station: the typed numbers are still there, in
+// the window and in the file.
 TEST_F(RadioStationTest, TheRadioSwitchedOffKeepsTheTypedNumbersOfAnAntGaugeWithoutAnIdentity) {
     BuildStation();
     d->Settings.QzcFileName = file;
@@ -277,6 +277,8 @@ TEST_F(RadioStationTest, TheRadioSwitchedOffKeepsTheTypedNumbersOfAnAntGaugeWith
     ASSERT_TRUE(ShowEditDevice(*d, ant.LstDeviceIndex, env));
     ExpectTypedNumbers();
 
+    action(w, "MItSpeichern")->trigger();
+    QCoreApplication::processEvents();
     action(w, "MItLaden")->trigger();
     ASSERT_EQ(d->LstDevices.Count(), 5);
     ExpectTypedNumbers();

@@ -188,8 +188,16 @@ class InstalledStationTest : public ::testing::Test {
     // A value of the station file's section `section`; empty while there is
     // no such file.
     std::string stationValue(const std::string& section, const char* key) const {
-        if (!fs::exists(station_)) return {};
-        TNewIniFile ini(station_);
+        return valueIn(station_, section, key);
+    }
+    // The same of the temporary station file, where the program's end keeps
+    // the running station.
+    std::string runningValue(const std::string& section, const char* key) const {
+        return valueIn(dataDir() + "QZC.TMP", section, key);
+    }
+    static std::string valueIn(const std::string& file, const std::string& section, const char* key) {
+        if (!fs::exists(file)) return {};
+        TNewIniFile ini(file);
         const std::string v = ini.ReadString(section, key, "");
         ini.DiscardChanges();
         return v;
@@ -618,8 +626,9 @@ TEST_F(InstalledStationTest, F5BringsTheValuesToTheFocusedWindowTheTextFileAndTh
 }
 
 // The operator binds a gauge to F6 in its settings dialog, opened from its
-// row of the device list window, and confirms; the station file holds the
-// binding and F6 brings the gauge's value into its text file.
+// row of the device list window, and confirms; F6 brings the gauge's value
+// into its text file. Not saved, the station file stays as it was; the
+// program's end keeps the running station, binding and all, in QZC.TMP.
 TEST_F(InstalledStationTest, AGaugeBoundToF6InItsDialogAnswersF6) {
     if (std::string(QUORIX_XDOTOOL).empty()) GTEST_SKIP() << "no xdotool to work the dialog with";
     install();
@@ -644,13 +653,11 @@ TEST_F(InstalledStationTest, AGaugeBoundToF6InItsDialogAnswersF6) {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(screenshot("edit-device-screenshot.png")) << outputOf(out("shot"));
     EXPECT_FALSE(QImage(QString::fromStdString(screenshotFile("edit-device-screenshot.png"))).isNull());
-    // Enter once more presses OK: the station file holds the binding.
+    // Enter once more presses OK: the running gauge takes the binding.
     xdotool({"key", "Return"}, "key");
-    ASSERT_TRUE(pollUntil([&] { return stationValue("COM_1", "AnforderType") == "1"; }, 20s))
-        << outputOf(out("program")) << "\nlog:\n"
+    ASSERT_TRUE(pollUntil([&] { return windowOf("parametrieren").empty(); }, 20s))
+        << "the dialog closed" << outputOf(out("program")) << "\nlog:\n"
         << logText();
-    EXPECT_EQ(stationValue("COM_1", "AnforderTasteKeyb"), "6");
-    EXPECT_TRUE(windowOf("parametrieren").empty()) << "the dialog closed";
 
     // F6 now asks the gauge; its value goes into the text file.
     ASSERT_TRUE(pressUntil(program, "F6", [&] { return textFileHasALine(); }))
@@ -659,7 +666,10 @@ TEST_F(InstalledStationTest, AGaugeBoundToF6InItsDialogAnswersF6) {
     EXPECT_EQ(firstLineOfTextFile(), std::string(kFileValue) + "\r\n");
 
     program.signal(SIGTERM);
-    EXPECT_TRUE(program.waitExit(30s).has_value()) << "QuorixProf did not end";
+    ASSERT_TRUE(program.waitExit(30s).has_value()) << "QuorixProf did not end";
+    EXPECT_NE(stationValue("COM_1", "AnforderType"), "1") << "the station file was written without a save";
+    EXPECT_EQ(runningValue("COM_1", "AnforderType"), "1");
+    EXPECT_EQ(runningValue("COM_1", "AnforderTasteKeyb"), "6");
 }
 
 // The operator's own folders, outside the data folder: the station names a
@@ -1178,16 +1188,14 @@ TEST_F(InstalledStationTest, AGaugeGivenCom2InTheComDialogAnswersF5) {
     xdotool({"type", "7"}, "type");
     screenshot("edit-device-description-screenshot.png");
     xdotool({"key", "Return"}, "ok");
-    ASSERT_TRUE(pollUntil([&] { return stationValue("COM_2", "DeviceDescription") == "730HKu"; }, 20s))
-        << outputOf(out("program")) << "\nlog:\n"
-        << logText();
-    EXPECT_EQ(stationValue("COM_2", "DeviceName"), "File gauge");
 
     // Opened again, the dialog shows the gauge's settings with the request
     // row focused: F5 is chosen; then the last tab, the target: "tex"
     // chooses the text file, the next stop is its file's name. Enter
     // presses OK.
-    ASSERT_TRUE(pollUntil([&] { return windowOf("parametrieren").empty(); }, 20s)) << "the dialog closed";
+    ASSERT_TRUE(pollUntil([&] { return windowOf("parametrieren").empty(); }, 20s))
+        << "the dialog closed" << outputOf(out("program")) << "\nlog:\n"
+        << logText();
     dialog = openRowDialog(list);
     ASSERT_FALSE(dialog.empty()) << "the dialog did not open again" << outputOf(out("program"));
     chooseRequestKey("F5");
@@ -1199,12 +1207,9 @@ TEST_F(InstalledStationTest, AGaugeGivenCom2InTheComDialogAnswersF5) {
     xdotool({"type", "--delay", "20", textFile()}, "type");
     screenshot("edit-device-target-screenshot.png");
     xdotool({"key", "Return"}, "ok");
-    ASSERT_TRUE(pollUntil([&] { return stationValue("COM_2", "MwTxtZielFile") == textFile(); }, 20s))
-        << outputOf(out("program")) << "\nlog:\n"
+    ASSERT_TRUE(pollUntil([&] { return windowOf("parametrieren").empty(); }, 20s))
+        << "the dialog closed" << outputOf(out("program")) << "\nlog:\n"
         << logText();
-    EXPECT_EQ(stationValue("COM_2", "MwZielAppl"), std::to_string(zaText));
-    EXPECT_EQ(stationValue("COM_2", "AnforderType"), "1");
-    EXPECT_EQ(stationValue("COM_2", "AnforderTasteKeyb"), "5");
 
     // F5 asks the gauge: its value goes into the text file, the row and the
     // main window (whose trace has it).
@@ -1267,7 +1272,16 @@ TEST_F(InstalledStationTest, AGaugeGivenCom2InTheComDialogAnswersF5) {
     screenshot("plugged-gauge-screenshot.png");
 
     program.signal(SIGTERM);
-    EXPECT_TRUE(program.waitExit(30s).has_value()) << "QuorixProf did not end";
+    ASSERT_TRUE(program.waitExit(30s).has_value()) << "QuorixProf did not end";
+    // What the two dialogs set runs, and the end keeps it in QZC.TMP; the
+    // station file, never saved in this run, knows no such gauge.
+    EXPECT_EQ(runningValue("COM_2", "DeviceDescription"), "730HKu");
+    EXPECT_EQ(runningValue("COM_2", "DeviceName"), "File gauge");
+    EXPECT_EQ(runningValue("COM_2", "MwTxtZielFile"), textFile());
+    EXPECT_EQ(runningValue("COM_2", "MwZielAppl"), std::to_string(zaText));
+    EXPECT_EQ(runningValue("COM_2", "AnforderType"), "1");
+    EXPECT_EQ(runningValue("COM_2", "AnforderTasteKeyb"), "5");
+    EXPECT_EQ(stationValue("COM_2", "DeviceName"), "");
 }
 
 // The display goes away under the running program: a shutdown sends TERM to

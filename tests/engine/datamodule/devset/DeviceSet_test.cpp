@@ -949,7 +949,7 @@ TEST_F(DeviceSetTest, TheClearOfASetWhoseLastDeviceWasRemovedKeepsItRemoved) {
 TEST_F(DeviceSetTest, AFileNotWrittenIsSaidInTheOperatorsLanguage) {
     struct Case {
         const char* language;
-        const char* cannotCreate;  // "%1": the file beside it
+        const char* cannotCreate;  // "%1": the file, not the temporary one beside it
     };
     for (const Case& c : {Case{"English", "cannot create %1: Is a directory"},
                           Case{"Deutsch", "%1 kann nicht angelegt werden: Is a directory"}}) {
@@ -969,8 +969,7 @@ TEST_F(DeviceSetTest, AFileNotWrittenIsSaidInTheOperatorsLanguage) {
             std::string(c.language) == "English" ? "File not saved!\n" : "Datei nicht gespeichert!\n";
         const std::vector<std::string> files{d->Settings.QzcFileName, iniName()};
         for (std::size_t i = 0; i < files.size(); ++i)
-            EXPECT_EQ(boxes.shown[i],
-                      notSaved + files[i] + "\n" + WithDetails(c.cannotCreate, {files[i] + ".tmp~"}));
+            EXPECT_EQ(boxes.shown[i], notSaved + files[i] + "\n" + WithDetails(c.cannotCreate, {files[i]}));
         for (const std::string& f : files) std::filesystem::remove_all(f + ".tmp~");
         d->ClearDevices();
     }
