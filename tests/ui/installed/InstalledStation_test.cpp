@@ -812,17 +812,19 @@ std::size_t occurrences(const std::string& in, const std::string& text) {
     return n;
 }
 
-// The milliseconds of the day of a log line ("YYYY.MM.DD hh:mm:ss:mmm ...");
-// -1 for a line without that stamp.
-long long logLineTime(const std::string& line) {
-    int h = 0, m = 0, s = 0, ms = 0;
-    if (line.size() < 23 || std::sscanf(line.c_str() + 11, "%2d:%2d:%2d:%3d", &h, &m, &s, &ms) != 4)
+// The second of the day of a log line ("<date> hh:mm:ss ..."); -1 for a
+// line without that stamp. The date's form follows the locale; the time's
+// does not.
+long long logLineSecond(const std::string& line) {
+    const std::size_t blank = line.find(' ');
+    int h = 0, m = 0, s = 0;
+    if (blank == std::string::npos || std::sscanf(line.c_str() + blank + 1, "%2d:%2d:%2d", &h, &m, &s) != 3)
         return -1;
-    return ((h * 60LL + m) * 60 + s) * 1000 + ms;
+    return (h * 60LL + m) * 60 + s;
 }
 
-// How long the log went on after the first line that holds `text`, by the
-// lines' own stamps; -1 when no line holds it.
+// How many seconds the log went on after the first line that holds `text`,
+// by the lines' own stamps; -1 when no line holds it.
 long long loggedAfter(const std::string& log, const std::string& text) {
     long long from = -1, last = -1;
     std::size_t at = 0;
@@ -831,8 +833,8 @@ long long loggedAfter(const std::string& log, const std::string& text) {
         if (end == std::string::npos) end = log.size();
         const std::string line = log.substr(at, end - at);
         at = end + 1;
-        const long long t = logLineTime(line);
-        if (from < 0 && line.find(text) != std::string::npos) from = t;
+        const long long t = logLineSecond(line);
+        if (from < 0 && t >= 0 && line.find(text) != std::string::npos) from = t;
         if (from >= 0 && t >= 0) last = t;
     }
     return from < 0 ? -1 : last - from;
@@ -843,9 +845,10 @@ long long loggedAfter(const std::string& log, const std::string& text) {
 // the end runs once they have returned, and the program ends with status 0,
 // the running station kept in QZC.TMP with each device once. A wait that
 // was not given up would run to its 2 s bound: the log, from the signal's
-// line to the end's last, stays well below that (its own stamps, so a slow
-// machine does not stretch what is measured as it stretches the process's
-// start and exit). The signal follows the rebuild's first log line; should it
+// line to the end's last, goes on for less than that (its stamps have whole
+// seconds: a wait of 2 s or more parts them by 2 or more; the end's own work
+// takes well under a second, while a slow machine stretches the process's
+// start and exit, which are not measured). The signal follows the rebuild's first log line; should it
 // come after the rebuild's waits (a slow log), the run is made again.
 TEST_F(InstalledStationTest, ASignalDuringARebuildEndsTheProgramWithoutWaitingOutTheWaits) {
     if (std::string(QUORIX_XDOTOOL).empty()) GTEST_SKIP() << "no xdotool to work the menu with";
@@ -876,7 +879,7 @@ TEST_F(InstalledStationTest, ASignalDuringARebuildEndsTheProgramWithoutWaitingOu
             loggedAfter(log, "Deferred until the wait has ended: end of the program");
         insideTheWait = afterTheSignal >= 0;
         if (insideTheWait) {
-            EXPECT_LT(afterTheSignal, 1500) << "a wait ran to its bound after the signal\nlog:\n" << log;
+            EXPECT_LE(afterTheSignal, 1) << "a wait ran to its bound after the signal\nlog:\n" << log;
         }
         const std::string kept = readBytes(tmpFile);
         for (const char* device : {"Typing gauge", "File gauge"})
