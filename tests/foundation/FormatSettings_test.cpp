@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -121,7 +123,32 @@ TEST(DateFormat, TheEnvironmentsLocaleGivesItsShortDate) {
         if (rc == -1 || !WIFEXITED(rc) || WEXITSTATUS(rc) > 1 || !fs::exists(dir.file(name)))
             GTEST_SKIP() << "localedef could not make " << name;
         EnvironmentVariable all("LC_ALL", name);
-        EXPECT_EQ(formatSettingsFromEnvironment().formatShortDate(date), c.shortDate);
+        // Read in a child: glibc keeps what it parsed of LOCPATH for the
+        // process's life, which the leak check would take for ours.
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const std::string text = formatSettingsFromEnvironment().formatShortDate(date);
+            const bool written =
+                ::write(pipeFds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+            ::_exit(written ? 0 : 1);
+        }
+        ::close(pipeFds[1]);
+        std::string text;
+        char buffer[64];
+        for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) break;
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(pipeFds[0]);
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(text, c.shortDate);
     }
 }
 
