@@ -27,8 +27,6 @@ constexpr std::chrono::milliseconds kStickOpenBound{2000};
 constexpr std::int32_t kErrFtdiRefused = 110;
 // WM_ERRORMSG number of a PORTS.INI that cannot be read.
 constexpr std::int32_t kErrPortsIniUnreadable = 112;
-// WM_ERRORMSG number of folders of the program INI missing at the start.
-constexpr std::int32_t kErrFoldersMissing = 113;
 
 // Thrown inside the build when a clear ran in one of its waits.
 struct ClearedDuringBuild {};
@@ -166,7 +164,6 @@ void TD::GetDevices(bool com, bool ftd2, bool ant, bool /*qzv*/, bool fm2, bool 
     // Posted once the set is built: during the build the window drops it.
     if (ftd2) reportRefusedFtdiCables();
     reportUnreadablePortsIni(portsRead);
-    reportMissingFolders();
     reportUndeliveredValues();
     ctrlTimer_.Start();
     // The hook reports only the request keys the new set's gauges use.
@@ -272,25 +269,6 @@ void TD::reportUnreadablePortsIni(bool read) {
         "\n" + PortsIniPath(env_.dataDir);
     ErrorTxt = text;
     linkEnv_.Poster.post(WM_ERRORMSG, kErrPortsIniUnreadable, -1, text, Generation());
-}
-
-void TD::reportMissingFolders() {
-    // Said once in the run, after the first build (during a build the
-    // window drops the message): the folders were missing when the program
-    // INI was read at the start.
-    if (missingFoldersSaid_) return;
-    missingFoldersSaid_ = true;
-    std::string text;
-    for (const tMissingFolder* m : {&Settings.TxtZielFileDirMissing, &Settings.XlsZielFileDirMissing}) {
-        if (!m->Missing()) continue;
-        FrmDiag().AddLog("Folder not found: " + m->stored + "; used for this run: " + m->used);
-        if (!text.empty()) text += "\n\n";
-        text += translator_->Translate("~Ordner nicht gefunden:", "_") + "\n" + m->stored + "\n" +
-                translator_->Translate("~Stattdessen wird in diesem Lauf verwendet:", "_") + "\n" + m->used;
-    }
-    if (text.empty() || env_.readOnly) return;
-    ErrorTxt = text;
-    linkEnv_.Poster.post(WM_ERRORMSG, kErrFoldersMissing, -1, text, Generation());
 }
 
 void TD::reportRefusedFtdiCables() {

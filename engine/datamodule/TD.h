@@ -548,10 +548,6 @@ class TD final : public tDeviceContext {
     // Tells the operator once that PORTS.INI cannot be read (the map read
     // before stays), and again only after it was read.
     void reportUnreadablePortsIni(bool read);
-    // Tells the operator once in the run, after the first build, which
-    // text-file and spreadsheet folders of the program INI were missing at
-    // the start and which folder is used instead.
-    void reportMissingFolders();
     // Values still queued when the set is freed (their window message not
     // handled yet: the main window drops a message of a set being taken
     // apart or gone): logged now and remembered by the gauge's station
@@ -628,7 +624,6 @@ class TD final : public tDeviceContext {
     // Station sections of gauges whose values the last clear freed unsent.
     std::vector<std::string> undeliveredSections_;
     bool portsUnreadableSaid_ = false;
-    bool missingFoldersSaid_ = false;
     // A set was built since the last clear: its clear saves the temporary
     // station file even when the set is empty.
     bool setBuilt_ = false;

@@ -155,41 +155,14 @@ std::function<std::string(const std::string&, const tSettingsPlace&)> ExistingFo
     };
 }
 
-// A folder the operator chose for the files the values go to. Missing at
-// the start (a share or stick not mounted yet), the run takes the data
-// folder's DAT folder; the file keeps the operator's folder, so that the
-// next start with the folder back uses it again. A folder changed during
-// the run is saved as it is.
-tProgramKey OperatorFolderKey(std::string name, std::string tProgramSettings::*field,
-                              tMissingFolder tProgramSettings::*missing) {
-    return {kDefault, std::move(name),
-            [field, missing](const tProgramSettings& s) -> tStoredValue {
-                const tMissingFolder& m = s.*missing;
-                return m.Missing() && s.*field == m.used ? m.stored : s.*field;
-            },
-            InDatFolder(),
-            [field, missing](tProgramSettings& s, const tStoredValue& v, const tSettingsPlace& place) {
-                const std::string folder = StoredText(v);
-                s.*missing = {};
-                if (IsFolder(folder)) {
-                    s.*field = folder;
-                    return true;
-                }
-                s.*field = DatFolder(place);
-                // Only a folder of this system is the operator's to keep:
-                // an empty one or one of the original platform ("C:\...")
-                // never comes back.
-                if (!folder.empty() && folder[0] == '/' && folder != s.*field)
-                    s.*missing = {folder, s.*field};
-                return true;
-            }};
-}
-
 // A path whose folder may be missing at the load only for a while (a share
 // or a stick not yet mounted): the run takes what `key` falls back to, the
 // settings note it (tProgramSettings::FellBack, said to the operator once),
 // and the save writes back what the file held as long as the run still
-// uses the fallback.
+// uses the fallback. Only a path of this system can come back: an empty one
+// or one of the original platform ("C:\...") falls back without a word and
+// the save writes the fallback, else it would be said at every start and
+// kept for good.
 tProgramKey KeptWhileMissing(tProgramKey key) {
     auto set = std::move(key.set);
     auto get = key.get;
@@ -199,7 +172,7 @@ tProgramKey KeptWhileMissing(tProgramKey key) {
         if (!set(s, v, place)) return false;
         const std::string& stored = StoredText(v);
         const tStoredValue used = get(s);
-        if (!stored.empty() && StoredText(used) != stored)
+        if (stored.starts_with('/') && StoredText(used) != stored)
             s.FellBack.push_back({name, stored, StoredText(used)});
         return true;
     };
@@ -269,10 +242,14 @@ void AddFileKeys(std::vector<tProgramKey>& keys) {
     keys.push_back(TextKey(kDefault, "XlsZielVorlageDir", Field(&tProgramSettings::XlsZielVorlageDir),
                            InDatFolder(),
                            ExistingFolderElse([](const tSettingsPlace& place) { return place.dataDir; })));
-    keys.push_back(OperatorFolderKey("XlsZielFileDir", &tProgramSettings::XlsZielFileDir,
-                                     &tProgramSettings::XlsZielFileDirMissing));
-    keys.push_back(OperatorFolderKey("TxtZielFileDir", &tProgramSettings::TxtZielFileDir,
-                                     &tProgramSettings::TxtZielFileDirMissing));
+    // The operator's folders for the values' files, on a share or a stick
+    // perhaps not mounted yet at the start.
+    keys.push_back(
+        KeptWhileMissing(TextKey(kDefault, "XlsZielFileDir", Field(&tProgramSettings::XlsZielFileDir),
+                                 InDatFolder(), ExistingFolderElse(DatFolder))));
+    keys.push_back(
+        KeptWhileMissing(TextKey(kDefault, "TxtZielFileDir", Field(&tProgramSettings::TxtZielFileDir),
+                                 InDatFolder(), ExistingFolderElse(DatFolder))));
     keys.push_back(FlagKey("MwXlsColInNum", Field(&tProgramSettings::MwXlsColInNum), false));
     keys.push_back(KeptWhileMissing(TextKey(
         kDefault, "QzcFileName", Field(&tProgramSettings::QzcFileName),

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "engine/catalogue/AdditionalItems.h"
-#include "engine/settings/CodeWord.h"
 #include "engine/catalogue/DeviceVocabulary.h"
+#include "engine/settings/CodeWord.h"
 #include "foundation/LocalTime.h"
 #include "foundation/PgIniFile.h"
 
@@ -25,14 +25,6 @@ inline constexpr int kMinMessplatz = 1;
 inline constexpr int kMaxMessplatz = 64;
 inline constexpr int kMaxKeyCodeWait = 100;
 inline constexpr int kAntGlobFreqChannelCount = 3;
-
-// A folder of the program INI that was missing when it was read: what the
-// file names, and what the run uses instead. Empty when it was there.
-struct tMissingFolder {
-    std::string stored;
-    std::string used;
-    bool Missing() const { return !stored.empty(); }
-};
 
 // The additional items of a value line ([Zusatzdaten]) are the base.
 struct tProgramSettings : tAdditionalItems {
@@ -57,12 +49,6 @@ struct tProgramSettings : tAdditionalItems {
     std::string XlsZielVorlageDir;  // data folder + "DAT"
     std::string XlsZielFileDir;     // data folder + "DAT"
     std::string TxtZielFileDir;     // data folder + "DAT"
-    // The spreadsheet and text-file folders the file named that were missing
-    // when it was read (a share or stick not mounted yet): the run uses the
-    // data folder's DAT folder, and a save writes the operator's folder
-    // back as long as the run's folder is not changed.
-    tMissingFolder XlsZielFileDirMissing;
-    tMissingFolder TxtZielFileDirMissing;
     bool MwXlsColInNum = false;
     std::string QzcFileName;  // data folder + "DAT/DEFAULT.QZC"
     bool IsSuperUser = true;
@@ -91,9 +77,10 @@ struct tProgramSettings : tAdditionalItems {
     std::string IncomeInspectExt = "XLT";  // ExcelTemplateExt
     int IncomeInspectSheet = 1;            // ExcelSheet
 
-    // Not stored: the paths whose folder was missing when the file was read
-    // (a share or a stick not yet mounted). The run uses the fallback; a save
-    // writes back what the file held while the run still uses that
+    // Not stored: the paths of this system whose folder was missing when the
+    // file was read (a share or a stick not yet mounted): the station file
+    // and the text-file and workbook folders. The run uses the fallback; a
+    // save writes back what the file held while the run still uses that
     // fallback, so the operator's choice is there again at the next start.
     struct tFellBack {
         std::string key;     // the key's name

@@ -4,9 +4,8 @@
 #include <functional>
 
 #include "engine/datamodule/TD.h"
+#include "foundation/MessageBoxes.h"
 #include "foundation/NewIniFile.h"
-#include "foundation/RecordingPoster.h"
-#include "foundation/WindowMessages.h"
 #include "tests/engine/datamodule/DataModuleFixture.h"
 
 namespace quorix {
@@ -239,65 +238,85 @@ TEST_F(SettingsTest, FoldersThatNoLongerExistFallBack) {
     EXPECT_EQ(d->Settings.TxtZielFileDir, dataDir() + "kept");
     EXPECT_EQ(d->Settings.IncomeInspectPath, dataDir() + "kept/");
     EXPECT_NE(iniText(iniName()).find("ExcelTemplatePath=" + dataDir() + "kept/\r\n"), std::string::npos);
-    // A station file of a Windows installation names no folder here.
-    writeIni(iniName(), "[DEFAULT]\r\nQzcFileName=C:\\Daten\\DAT\\A.QZC\r\n");
+    // Paths of a Windows installation, or empty ones, name no folder here and
+    // never will: they fall back without a word, and the save writes the
+    // fallback.
+    writeIni(iniName(),
+             "[DEFAULT]\r\nQzcFileName=C:\\Daten\\DAT\\A.QZC\r\nXlsZielFileDir=C:\\Users\\x\\DAT\r\n"
+             "TxtZielFileDir=\r\n");
     d.reset();
-    d = make();
+    ScriptedMessageBoxes boxes;
+    tDataModuleEnv e = env();
+    e.messageBoxes = &boxes;
+    d = std::make_unique<TD>(e);
     EXPECT_EQ(d->Settings.QzcFileName, dataDir() + "DAT/DEFAULT.QZC");
+    EXPECT_EQ(d->Settings.XlsZielFileDir, dataDir() + "DAT");
+    EXPECT_EQ(d->Settings.TxtZielFileDir, dataDir() + "DAT");
+    EXPECT_TRUE(boxes.shown.empty()) << testing::PrintToString(boxes.shown);
+    ASSERT_TRUE(d->SaveToIni());
+    const std::string saved = iniText(iniName());
+    for (const std::string& line :
+         {"QzcFileName=" + dataDir() + "DAT/DEFAULT.QZC\r\n", "XlsZielFileDir=" + dataDir() + "DAT\r\n",
+          "TxtZielFileDir=" + dataDir() + "DAT\r\n"})
+        EXPECT_NE(saved.find(line), std::string::npos) << line << " in " << saved;
 }
 
-// The operator's text-file and spreadsheet folders on a share not mounted
-// at the start: the run uses the DAT folder and says so once, after the
-// first build; the file keeps the operator's folders, also after a save.
-// A folder chosen anew in the run is saved as chosen; the next start with
-// the share mounted uses it again and says nothing.
+// The operator's text-file and spreadsheet folders and the station file on
+// a share not mounted at the start: the run uses the DAT folder and its
+// DEFAULT.QZC and says so in one notice at the load, naming all three;
+// builds and saves say nothing more. The file keeps the operator's paths,
+// also after a save. A folder chosen anew in the run is saved as chosen;
+// the next start with the share mounted uses it again and says nothing.
 TEST_F(SettingsTest, FoldersMissingAtTheStartAreSaidOnceAndKeptInTheFile) {
     const std::string share = dir.path() + "/share";
-    writeIni(iniName(),
-             "[DEFAULT]\r\nTxtZielFileDir=" + share + "/txt\r\nXlsZielFileDir=" + share + "/xls\r\n");
-    RecordingPoster poster;
+    const std::string station = share + "/qzc/Line.qzc";
+    writeIni(iniName(), "[DEFAULT]\r\nTxtZielFileDir=" + share + "/txt\r\nXlsZielFileDir=" + share +
+                            "/xls\r\nQzcFileName=" + station + "\r\n");
+    ScriptedMessageBoxes boxes;
     tDataModuleEnv e = env();
-    e.poster = &poster;
-    const auto said = [&] {
-        std::vector<std::string> texts;
-        for (const WindowMessage& m : poster.messagesOf(WM_ERRORMSG))
-            if (m.lParam < 0 && m.wParam != 0) texts.push_back(m.payload);
-        return texts;
-    };
+    e.messageBoxes = &boxes;
     const auto stored = [&](const char* key, const std::string& folder) {
         return iniText(iniName()).find(std::string(key) + "=" + folder + "\r\n") != std::string::npos;
     };
     auto d = std::make_unique<TD>(e);
     EXPECT_EQ(d->Settings.TxtZielFileDir, dataDir() + "DAT");
     EXPECT_EQ(d->Settings.XlsZielFileDir, dataDir() + "DAT");
+    EXPECT_EQ(d->Settings.QzcFileName, dataDir() + "DAT/DEFAULT.QZC");
     EXPECT_TRUE(stored("TxtZielFileDir", share + "/txt")) << iniText(iniName());
     EXPECT_TRUE(stored("XlsZielFileDir", share + "/xls")) << iniText(iniName());
-    EXPECT_TRUE(said().empty()) << "said before the window takes it";
+    EXPECT_TRUE(stored("QzcFileName", station)) << iniText(iniName());
+    ASSERT_EQ(boxes.shown.size(), 1u) << testing::PrintToString(boxes.shown);
+    const std::string text = boxes.shown[0];
+    for (const std::string& path :
+         {share + "/txt", share + "/xls", station, dataDir() + "DAT\n", dataDir() + "DAT/DEFAULT.QZC"})
+        EXPECT_NE(text.find(path), std::string::npos) << path << " in " << text;
     d->GetDevices(false, false, false, false, false, false, false);
     d->ClearDevices();
     d->GetDevices(false, false, false, false, false, false, false);
-    EXPECT_EQ(said().size(), 1u);
-    const std::string text = said().empty() ? std::string() : said()[0];
-    for (const std::string& folder : {share + "/txt", share + "/xls", dataDir() + "DAT"})
-        EXPECT_NE(text.find(folder), std::string::npos) << folder << " in " << text;
-    EXPECT_EQ(d->ErrorTxt, text);
 
     ASSERT_TRUE(d->SaveToIni());
     EXPECT_TRUE(stored("TxtZielFileDir", share + "/txt")) << iniText(iniName());
     EXPECT_TRUE(stored("XlsZielFileDir", share + "/xls")) << iniText(iniName());
+    EXPECT_TRUE(stored("QzcFileName", station)) << iniText(iniName());
     std::filesystem::create_directories(dataDir() + "chosen");
     d->Settings.XlsZielFileDir = dataDir() + "chosen";
     ASSERT_TRUE(d->SaveToIni());
     EXPECT_TRUE(stored("TxtZielFileDir", share + "/txt")) << iniText(iniName());
     EXPECT_TRUE(stored("XlsZielFileDir", dataDir() + "chosen")) << iniText(iniName());
+    EXPECT_EQ(boxes.shown.size(), 1u) << "said once: " << testing::PrintToString(boxes.shown);
+    d->ClearDevices();
 
     d.reset();
     std::filesystem::create_directories(share + "/txt");
-    poster.clear();
+    std::filesystem::create_directories(share + "/qzc");
+    boxes.shown.clear();
     d = std::make_unique<TD>(e);
     EXPECT_EQ(d->Settings.TxtZielFileDir, share + "/txt");
+    EXPECT_EQ(d->Settings.XlsZielFileDir, dataDir() + "chosen");
+    EXPECT_EQ(d->Settings.QzcFileName, station);
     d->GetDevices(false, false, false, false, false, false, false);
-    EXPECT_TRUE(said().empty());
+    EXPECT_TRUE(boxes.shown.empty()) << testing::PrintToString(boxes.shown);
+    d->ClearDevices();
 }
 
 TEST_F(SettingsTest, OlderIniIsMovedInOnlyWhenTheDataFolderHasNone) {

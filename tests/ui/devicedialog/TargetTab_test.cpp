@@ -174,6 +174,43 @@ TEST_F(TargetTabTest, ATextFileChosenInTheDialogIsStoredAndItsFolderRemembered) 
     EXPECT_EQ(d->Settings.XlsZielFileDir, fileDir);
 }
 
+// The operator's folders on a share not mounted at the start: the program
+// INI keeps them while the run uses DAT. A folder taken in the dialog and
+// undone with Cancel leaves that so; one confirmed with OK is the new
+// choice, which the save writes.
+TEST_F(TargetTabTest, AFolderConfirmedWithOKReplacesOneKeptWhileItsShareIsMissing) {
+    const std::string share = dir.path() + "/share";
+    writeIni(iniName(),
+             "[DEFAULT]\r\nTxtZielFileDir=" + share + "/txt\r\nXlsZielFileDir=" + share + "/xls\r\n");
+    build(1);
+    ASSERT_EQ(d->Settings.TxtZielFileDir, dataDir() + "DAT");
+    const auto stored = [&](const char* key, const std::string& folder) {
+        return iniText(iniName()).find(std::string(key) + "=" + folder + "\r\n") != std::string::npos;
+    };
+    const auto takeTextFile = [&] {
+        open(0);
+        chooseTarget(zaText);
+        files.answers.push_back(dataDir() + "DAT/values.txt");
+        QTest::mouseClick(&w<QPushButton>("BtnTxtZielFile"), Qt::LeftButton);
+    };
+    takeTextFile();
+    tab->GetData(ctx);
+    tab->Closing(ctx, false);
+    ASSERT_TRUE(d->SaveToIni());
+    EXPECT_TRUE(stored("TxtZielFileDir", share + "/txt")) << iniText(iniName());
+
+    takeTextFile();
+    ctx.Committing = true;
+    tab->GetData(ctx);
+    ctx.Committing = false;
+    tab->Closing(ctx, true);
+    ASSERT_TRUE(d->SaveToIni());
+    EXPECT_TRUE(stored("TxtZielFileDir", dataDir() + "DAT/")) << iniText(iniName());
+    EXPECT_TRUE(stored("XlsZielFileDir", share + "/xls")) << iniText(iniName());
+    ASSERT_EQ(d->Settings.FellBack.size(), 1u);
+    EXPECT_EQ(d->Settings.FellBack[0].key, "XlsZielFileDir");
+}
+
 TEST_F(TargetTabTest, TypedAndNamedKeysBecomeTheKeyCodes) {
     build(1);
     device(0).MwZielAppl = zaKeybd;

@@ -76,7 +76,7 @@ void SpreadsheetFiles::ShowGlobalChoice(bool global) {
         blink_->stop();
 }
 
-void SpreadsheetFiles::Store(tDevice& device) {
+void SpreadsheetFiles::Store(tDevice& device, bool committing) {
     TD& d = D();
     if (!d.XlsGlobSlct) {
         device.MwXlsZielVorlageSlct = ui_.RBtXlsZielVorlage->isChecked();
@@ -85,6 +85,9 @@ void SpreadsheetFiles::Store(tDevice& device) {
     }
     d.Settings.XlsZielVorlageDir = RememberedFolder(DlgOpenXlsVorlage, d.Settings.XlsZielVorlageDir);
     d.Settings.XlsZielFileDir = RememberedFolder(DlgSaveXlsFile, d.Settings.XlsZielFileDir);
+    // A folder taken in the dialog and confirmed replaces one the program
+    // INI keeps while its share is not mounted.
+    if (committing && !FolderOf(DlgSaveXlsFile.fileName).empty()) d.Settings.Chosen("XlsZielFileDir");
 }
 
 void SpreadsheetFiles::Closing() {

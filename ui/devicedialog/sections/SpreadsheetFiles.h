@@ -27,8 +27,9 @@ class SpreadsheetFiles {
 
     void Load(const tDevice& device);
     // The device's own choice (not the global one) and the folders the
-    // dialogs ended in.
-    void Store(tDevice& device);
+    // dialogs ended in; `committing` (OK) makes a folder taken in the
+    // workbook dialog the operator's choice for the program INI.
+    void Store(tDevice& device, bool committing);
     // The dialog closes: the mark stops blinking.
     void Closing();
 

@@ -155,7 +155,7 @@ void TargetTab::GetData(EditDeviceContext& ctx) {
     if (ctx_ == nullptr) return;
     tDevice& device = *ctx.Device;
     device.MwZielAppl = static_cast<tMwZielAppl>(zielAppl());
-    spreadsheetFiles_.Store(device);
+    spreadsheetFiles_.Store(device, ctx.Committing);
     textFile_.Store(device, ctx.Committing);
     spreadsheetCycles_.Store(device);
     keybd_.Store(device);

@@ -24,6 +24,9 @@ void TextFileTarget::Store(tDevice& device, bool committing) {
     TD& d = D();
     device.MwTxtZielFile = ui_.EdtTxtZielFile->text().toStdString();
     d.Settings.TxtZielFileDir = RememberedFolder(DlgSaveTxtFile, d.Settings.TxtZielFileDir);
+    // A folder taken in the dialog and confirmed replaces one the program
+    // INI keeps while its share is not mounted.
+    if (committing && !FolderOf(DlgSaveTxtFile.fileName).empty()) d.Settings.Chosen("TxtZielFileDir");
     // The operator's OK confirms the file, typed or chosen: its folder takes
     // values from now on, beside the folders confirmed before.
     if (committing) d.TextFileOutput().AllowTargetFolder(device.MwTxtZielFile);
