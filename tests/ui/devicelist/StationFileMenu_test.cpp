@@ -69,6 +69,15 @@ class StationFileMenuTest : public test::DeviceListTest {
         ini.DiscardChanges();
         return name;
     }
+    // The window made and shown over the station, its gauge named "Bore
+    // gauge", and the station saved with "Speichern als" as line4.qzc.
+    void ShowAndSaveAsLine4(TFrmMainBig& w, TD& d) {
+        MakeWindow(w, d);
+        w.show();
+        chosen = dataDir() + "line4.qzc";
+        d.LstDevices.At(0).DeviceName = "Bore gauge";
+        action(w, "MItSpeichernAls")->trigger();
+    }
     std::vector<std::string> Names(const TFrmMainBig& w) const { return rowNames(w); }
     void ExpectTheLoadRefused(const std::function<void(const std::string&)>& unreadable,
                               const std::string& reason);
@@ -85,11 +94,7 @@ TEST_F(StationFileMenuTest, TheDialogsOkChangesTheRunningGaugeAndOnlyASaveTheFil
     bus.plug("FT000001", "Opto");
     auto d = makeD();
     TFrmMainBig w;
-    MakeWindow(w, *d);
-    w.show();
-    chosen = dataDir() + "line4.qzc";
-    d->LstDevices.At(0).DeviceName = "Bore gauge";
-    action(w, "MItSpeichernAls")->trigger();
+    ShowAndSaveAsLine4(w, *d);
     const std::string saved = test::readBytes(chosen);
     ASSERT_FALSE(saved.empty());
 
@@ -120,10 +125,7 @@ TEST_F(StationFileMenuTest, AFailedSaveAsKeepsTheStationFileThereWas) {
     bus.plug("FT000001", "Opto");
     auto d = makeD();
     TFrmMainBig w;
-    MakeWindow(w, *d);
-    w.show();
-    chosen = dataDir() + "line4.qzc";
-    action(w, "MItSpeichernAls")->trigger();
+    ShowAndSaveAsLine4(w, *d);
     const QString caption = w.windowTitle();
     ASSERT_NE(caption.indexOf(QStringLiteral("(line4.qzc)")), -1) << caption.toStdString();
     ASSERT_EQ(StationOfTheNextStart(), chosen);
@@ -158,11 +160,7 @@ void StationFileMenuTest::ExpectTheLoadRefused(const std::function<void(const st
     bus.plug("FT000001", "Opto");
     auto d = makeD();
     TFrmMainBig w;
-    MakeWindow(w, *d);
-    w.show();
-    chosen = dataDir() + "line4.qzc";
-    d->LstDevices.At(0).DeviceName = "Bore gauge";
-    action(w, "MItSpeichernAls")->trigger();
+    ShowAndSaveAsLine4(w, *d);
     const QString caption = w.windowTitle();
 
     const std::string file = dataDir() + "other.qzc";

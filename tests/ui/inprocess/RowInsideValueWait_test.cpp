@@ -95,6 +95,24 @@ TEST_F(RowInsideValueWaitTest, TheRowSaysItWaitsUntilTheValueIsWritten) {
         << program->engine->Data().LstDevices.At(0).GetErrorTxt();
 }
 
+// A workbook template, on disk and in the office, whose sheet holds
+// `column` in column B from row 2 down (an empty entry leaves its cell
+// empty).
+void AddTemplate(FakeSpreadsheet& office, const std::string& pattern,
+                 const std::vector<std::string>& column) {
+    std::ofstream(pattern) << "x";
+    FakeSheetContent sheet{"Tabelle1", {}};
+    for (std::size_t i = 0; i < column.size(); ++i)
+        if (!column[i].empty()) sheet.cells[CellPos{2 + static_cast<int>(i), 2}].value = column[i];
+    office.addFile(pattern, {sheet});
+}
+
+// The cell a row names as the target of the next value.
+std::string NamedCellOf(const tPnlViewDevice& row) {
+    const std::string dest = row.LblDest->text().toStdString();
+    return dest.substr(dest.rfind('/') + 1);
+}
+
 // A template gauge whose walk the station file kept at B7 of a workbook
 // the office no longer holds (the office was ended while the program was
 // not running). Its next value goes to a new workbook from the template;
@@ -139,11 +157,7 @@ class RowOfGoneWorkbookTest
 
     void StartProgram(const std::vector<std::string>& templateColumn) {
         const std::string pattern = station.dataDir() + "Pruefung.xlt";
-        std::ofstream(pattern) << "x";
-        FakeSheetContent sheet{"Tabelle1", {}};
-        for (std::size_t i = 0; i < templateColumn.size(); ++i)
-            sheet.cells[CellPos{2 + static_cast<int>(i), 2}].value = templateColumn[i];
-        office->addFile(pattern, {sheet});
+        AddTemplate(*office, pattern, templateColumn);
         SaveStation([pattern](tDevice& g) {
             g.MwXlsZielVorlageSlct = true;
             g.MwXlsZielVorlage = pattern;
@@ -161,11 +175,7 @@ class RowOfGoneWorkbookTest
         SpreadsheetStation::StartProgram();
     }
 
-    // The cell the row names as the target of the next value.
-    std::string NamedCell() const {
-        const std::string dest = Row().LblDest->text().toStdString();
-        return dest.substr(dest.rfind('/') + 1);
-    }
+    std::string NamedCell() const { return NamedCellOf(Row()); }
 };
 
 TEST_P(RowOfGoneWorkbookTest, WhileTheValueWaitsTheRowNamesTheCellOfTheNewWorkbook) {
@@ -225,12 +235,7 @@ class TemplateWalkRowTest : public test::SpreadsheetStation<FakeSpreadsheet> {
     // `templateColumn`: what the template holds in column B from row 2 down.
     void StartProgram(const std::vector<std::string>& templateColumn) {
         const std::string pattern = station.dataDir() + "Pruefung.xlt";
-        std::ofstream(pattern) << "x";
-        FakeSheetContent sheet{"Tabelle1", {}};
-        for (std::size_t i = 0; i < templateColumn.size(); ++i)
-            if (!templateColumn[i].empty())
-                sheet.cells[CellPos{2 + static_cast<int>(i), 2}].value = templateColumn[i];
-        office->addFile(pattern, {sheet});
+        AddTemplate(*office, pattern, templateColumn);
         SaveStation([pattern](tDevice& g) {
             g.Binding(dfSkip) = {affKeyb, kSkipKey, {}};
             g.MwXlsZielVorlageSlct = true;
@@ -245,10 +250,7 @@ class TemplateWalkRowTest : public test::SpreadsheetStation<FakeSpreadsheet> {
         SpreadsheetStation::StartProgram();
     }
 
-    std::string NamedCell() const {
-        const std::string dest = Row().LblDest->text().toStdString();
-        return dest.substr(dest.rfind('/') + 1);
-    }
+    std::string NamedCell() const { return NamedCellOf(Row()); }
     void Press(int key) {
         while (systemClock().nowMs() <= lastKey_ + kKeyGapMs) QTest::qWait(10);
         lastKey_ = systemClock().nowMs();

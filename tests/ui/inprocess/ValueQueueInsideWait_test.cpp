@@ -187,12 +187,15 @@ class ValueStationTest : public ::testing::Test {
         office->addFile(book, {FakeSheetContent{"Tabelle1", {}}});
     }
 
+    // The program over the station, with its engine and device list.
     void StartProgram() {
         program = std::make_unique<test::StationMainWindow>(
             loop, station.dir.path(), station.dataDir(),
             [this](MessagePoster& poster) { return Env(&poster); }, test::ProgramDeviceList(list));
         program->window.setSpreadsheetWait(spreadsheetWait);
         program->start();
+        ASSERT_NE(program->engine, nullptr);
+        ASSERT_NE(list, nullptr);
     }
 
     tDevice& Gauge(int com) {
@@ -254,9 +257,7 @@ class ValueQueueInsideWaitTest : public ValueStationTest,
 TEST_P(ValueQueueInsideWaitTest, WhatArrivesWhileAValueWaitsFollowsItInOrder) {
     const auto& [stallAt, c] = GetParam();
     SetUpStation(c.arrival == Arrival::KeyboardGauge);
-    StartProgram();
-    ASSERT_NE(program->engine, nullptr);
-    ASSERT_NE(list, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
     tDevice& a = Gauge(1);
     tDevice& b = Gauge(2);
     ASSERT_TRUE(program->openAndQuiet(a));
@@ -375,9 +376,7 @@ class RefreshBehindAValueTest : public ValueStationTest, public ::testing::WithP
 TEST_P(RefreshBehindAValueTest, WhatCameAfterTheRefreshLeavesBeforeTheSetIsRebuilt) {
     const RefreshCase& c = GetParam();
     SetUpStation(false);
-    StartProgram();
-    ASSERT_NE(program->engine, nullptr);
-    ASSERT_NE(list, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
     WriteFirstValues();
     const std::size_t before = office->cellsWritten().size();
     station.sim.setValue(gaugeA, "12.5");
@@ -451,9 +450,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RefreshBehindAValueTest, ::testing::ValuesIn(kRe
 // with gauge B, plugged in meanwhile).
 TEST_F(ValueStationTest, ASaveAskedAfterARefreshSavesTheRebuiltSet) {
     SetUpStation(false, 9, false);
-    StartProgram();
-    ASSERT_NE(program->engine, nullptr);
-    ASSERT_NE(list, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
     const auto gauges = [&] { return program->engine->Data().LstDevices.Count(); };
     ASSERT_EQ(gauges(), 1);
     ASSERT_TRUE(program->openAndQuiet(Gauge(1)));
@@ -498,9 +495,7 @@ TEST_F(ValueStationTest, ASaveAskedAfterARefreshSavesTheRebuiltSet) {
 // display, as for a value held behind the spreadsheet.
 TEST_F(ValueStationTest, AValueStillQueuedWhenTheSetIsTakenApartIsSaidNotDelivered) {
     SetUpStation(false);
-    StartProgram();
-    ASSERT_NE(program->engine, nullptr);
-    ASSERT_NE(list, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
     WriteFirstValues();
     const std::size_t before = office->cellsWritten().size();
     station.sim.setValue(gaugeA, "12.5");
@@ -547,8 +542,7 @@ TEST_F(ValueStationTest, AValueStillQueuedWhenTheSetIsTakenApartIsSaidNotDeliver
 // until that gauge delivers again.
 TEST_F(ValueStationTest, AFailedGaugeStaysOnDisplayUntilItDeliversAgain) {
     SetUpStation(false);
-    StartProgram();
-    ASSERT_NE(program->engine, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
     tDevice& a = Gauge(1);
     tDevice& b = Gauge(2);
     ASSERT_TRUE(program->openAndQuiet(a));
@@ -587,9 +581,7 @@ class SkipEndsTheCycleTest : public ValueStationTest, public ::testing::WithPara
 TEST_P(SkipEndsTheCycleTest, TheEndOfTheMeasurementIsTold) {
     const bool queued = GetParam();
     SetUpStation(false, 7);
-    StartProgram();
-    ASSERT_NE(program->engine, nullptr);
-    ASSERT_NE(list, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
     WriteFirstValues();
     station.sim.setValue(gaugeA, "12.5");
     bool pressed = false;
@@ -639,9 +631,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SkipEndsTheCycleTest, ::testing::Bool(),
 // lamp red or names a gauge of the old set).
 TEST_F(ValueStationTest, AFailureOnDisplayGoesWithItsDeviceSet) {
     SetUpStation(false);
-    StartProgram();
-    ASSERT_NE(program->engine, nullptr);
-    ASSERT_NE(list, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
     ASSERT_TRUE(program->openAndQuiet(Gauge(1)));
     ASSERT_TRUE(program->openAndQuiet(Gauge(2)));
     const QColor red(255, 0, 0);

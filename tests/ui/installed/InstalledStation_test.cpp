@@ -230,6 +230,13 @@ class InstalledStationTest : public ::testing::Test {
             << outputOf(out("install"));
     }
 
+    // The installation and the simulated gauges of `args` (see startGauges).
+    void installWithGauges(std::unique_ptr<ChildProcess>& gauges, const std::vector<std::string>& args) {
+        install();
+        if (HasFatalFailure()) return;
+        startGauges(gauges, args);
+    }
+
     // The simulated gauges of `args`, entered in the data folder's PORTS.INI;
     // returns once each of their COM ports is listed.
     void startGauges(std::unique_ptr<ChildProcess>& gauges, const std::vector<std::string>& args) {
@@ -631,10 +638,8 @@ TEST_F(InstalledStationTest, F5BringsTheValuesToTheFocusedWindowTheTextFileAndTh
 // program's end keeps the running station, binding and all, in QZC.TMP.
 TEST_F(InstalledStationTest, AGaugeBoundToF6InItsDialogAnswersF6) {
     if (std::string(QUORIX_XDOTOOL).empty()) GTEST_SKIP() << "no xdotool to work the dialog with";
-    install();
-    if (HasFatalFailure()) return;
     std::unique_ptr<ChildProcess> gauges;
-    startGauges(gauges, {"--gauge", "730HKu", "--value", kFileValue, "--com", "1"});
+    installWithGauges(gauges, {"--gauge", "730HKu", "--value", kFileValue, "--com", "1"});
     if (HasFatalFailure()) return;
     // One gauge writing into a text file, bound to nothing yet.
     saveStation({1}, [&](TD& d) { setGauge(d, 0, "730HKu", "File gauge", zaText); });
@@ -679,10 +684,8 @@ TEST_F(InstalledStationTest, AGaugeBoundToF6InItsDialogAnswersF6) {
 // is written.
 TEST_F(InstalledStationTest, TextFilesInFoldersOfTheOperatorsOwnAreWrittenAfterTheStartTheOkAndARestart) {
     if (std::string(QUORIX_XDOTOOL).empty()) GTEST_SKIP() << "no xdotool to work the dialog with";
-    install();
-    if (HasFatalFailure()) return;
     std::unique_ptr<ChildProcess> gauges;
-    startGauges(gauges, {"--gauge", "730HKu", "--value", kFileValue, "--com", "1"});
+    installWithGauges(gauges, {"--gauge", "730HKu", "--value", kFileValue, "--com", "1"});
     if (HasFatalFailure()) return;
     const std::string first = root_.path() + "/measuring/line1/first.txt";
     const std::string second = root_.path() + "/share/second.txt";
@@ -752,10 +755,8 @@ TEST_F(InstalledStationTest, TextFilesInFoldersOfTheOperatorsOwnAreWrittenAfterT
 // Nothing is typed into the program's own window, and the log says why.
 TEST_F(InstalledStationTest, AValueIsNotTypedIntoTheFocusedDeviceList) {
     if (std::string(QUORIX_XDOTOOL).empty()) GTEST_SKIP() << "no xdotool to press the request key with";
-    install();
-    if (HasFatalFailure()) return;
     std::unique_ptr<ChildProcess> gauges;
-    startGauges(gauges, {"--gauge", "Opto Duplex", "--value", kTypedValue, "--com", "1"});
+    installWithGauges(gauges, {"--gauge", "Opto Duplex", "--value", kTypedValue, "--com", "1"});
     if (HasFatalFailure()) return;
     saveStation({1}, [&](TD& d) {
         int f5 = 0;
@@ -948,9 +949,7 @@ class StoppedOfficeTest : public InstalledStationTest {
     // Only the main window opens with it, so the close asks "Quorix beenden?".
     void startWithAValueWaiting(bool workbook) {
         listOpenAtStart_ = !workbook;
-        install();
-        if (HasFatalFailure()) return;
-        startGauges(gauges, {"--gauge", "730HKu", "--value", kFileValue, "--com", "1"});
+        installWithGauges(gauges, {"--gauge", "730HKu", "--value", kFileValue, "--com", "1"});
         if (HasFatalFailure()) return;
         if (workbook)
             fs::copy_file(fs::path(QUORIX_SOURCE_DIR) / "templates/dat/Quorix.xls",

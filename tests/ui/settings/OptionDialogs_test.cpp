@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "links/serial/ComPortMapFile.h"
 #include "platform/serial/SerialDevicesPresent.h"
@@ -138,11 +139,17 @@ class OptionDialogs : public test::SettingsDialogTest {
     // The COM dialog: COM1 set to another device and COM2 hidden, OK, then
     // Cancel. What OK showed, and whether the dialog was still open after it.
     std::pair<std::vector<std::string>, bool> OkWithAnotherPortThenCancel() {
+        return OkThenCancel([](TFrmEditCom& form) {
+            form.ui().CBxCOM1Device->setEditText(QStringLiteral("/dev/ttyUSB7"));
+            form.ui().CBxCOM2->click();
+        });
+    }
+    // The same with the changes `change` makes in the open dialog.
+    std::pair<std::vector<std::string>, bool> OkThenCancel(const std::function<void(TFrmEditCom&)>& change) {
         bool openAfterOk = false;
         std::vector<std::string> shownAtOk;
         test::whenShown<TFrmEditCom>([&](TFrmEditCom& form) {
-            form.ui().CBxCOM1Device->setEditText(QStringLiteral("/dev/ttyUSB7"));
-            form.ui().CBxCOM2->click();
+            change(form);
             {
                 test::MessageBoxReader reader;
                 QTest::mouseClick(form.ui().BtnOk, Qt::LeftButton);
@@ -300,21 +307,11 @@ TEST_F(OptionDialogs, APortsIniThatCannotBeLookedUpIsSaidInTheOperatorsLanguage)
     d.reset();
     d = std::make_unique<TD>(e);
 
-    std::vector<std::string> shownAtOk;
-    bool openAfterOk = false;
-    test::whenShown<TFrmEditCom>([&](TFrmEditCom& form) {
+    const auto [shownAtOk, openAfterOk] = OkThenCancel([&](TFrmEditCom& form) {
         form.ui().CBxCOM1Device->setEditText(QStringLiteral("/dev/ttyUSB7"));
         std::filesystem::remove(via);
         std::filesystem::create_directory_symlink(via, via);
-        {
-            test::MessageBoxReader reader;
-            QTest::mouseClick(form.ui().BtnOk, Qt::LeftButton);
-            shownAtOk = reader.texts;
-        }
-        openAfterOk = form.isVisible();
-        QTest::mouseClick(form.ui().BtnCancel, Qt::LeftButton);
     });
-    ShowEditCom(env(), *d);
     std::filesystem::remove(via);
     std::filesystem::create_directory_symlink(dataDir(), via);
 

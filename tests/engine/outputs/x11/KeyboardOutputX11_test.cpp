@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -67,58 +68,133 @@ class KeyboardOutputX11 : public x11test::XvfbTest {
     }
 };
 
+// One gauge whose request key is F5, the hook watching it and the keyboard
+// output wired to the hook as the program wires it. Lives in the test's body,
+// so every connection is closed before the suite's server stops.
+struct HookWiredOutput {
+    explicit HookWiredOutput(std::string displayName) : displayName(std::move(displayName)) {
+        g.Binding(dfAnforder) = tFunctionBinding{affKeyb, 5, ""};
+    }
+    ~HookWiredOutput() {
+        if (person != nullptr) XCloseDisplay(person);
+        hook.UnInstallZorvHook();
+    }
+    HookWiredOutput(const HookWiredOutput&) = delete;
+    HookWiredOutput& operator=(const HookWiredOutput&) = delete;
+
+    // The value in digits with a dot, then Enter.
+    void typeValueThenEnter() {
+        g.MwZielAppl = zaKeybd;
+        g.MwKeybdDecSep = '.';
+        g.MwKeybdEndCnt = {0, 1, 0};
+        g.MwKeybdEnd = {tEndKeyGroup{0, 0, 0}, tEndKeyGroup{kEndKeyEnter, 0, 0}, tEndKeyGroup{0, 0, 0}};
+    }
+
+    // Call with the gauge as the test wants it: the hook activates the keys
+    // the gauges ask for when it is installed.
+    void installHook() {
+        hook.InstallZorvHook();
+        ASSERT_TRUE(hook.ZorvFxHookOk());
+        hook.ActivateZorvHookTasten(set);
+    }
+
+    // The hook, a window that takes the typed keys, and the output typing
+    // through XTest. With waitForHeldKeys the output asks the hook, before
+    // a value, for the request keys to be let go.
+    void wire(bool waitForHeldKeys) {
+        ASSERT_NO_FATAL_FAILURE(installHook());
+        target = std::make_unique<x11test::TypingTarget>(displayName);
+        ASSERT_TRUE(target->ok());
+        std::string error;
+        sink = XTestKeySink::open(displayName, error);
+        ASSERT_TRUE(sink) << error;
+        // As the program wires it: the sink announces its presses to the
+        // hook; here they are counted too.
+        sink->setPressObserver([this](std::uint32_t code) {
+            ++injected;
+            ExpectOwnKeyPress(code);
+        });
+        keyboard.setSink(sink.get());
+        std::function<bool()> keysReleased;
+        if (waitForHeldKeys) keysReleased = [this] { return hook.WaitKeysReleased(kHeldRequestKeyWait); };
+        out = std::make_unique<tKeyboardOutput>(set, tKeyboardOutputEnv{keyboard,
+                                                                        settings,
+                                                                        set.context,
+                                                                        set.context.clock,
+                                                                        &format,
+                                                                        {},
+                                                                        nullptr,
+                                                                        std::move(keysReleased)});
+    }
+
+    // The person's keyboard: a connection of its own that can hold F5 down.
+    void openPersonsKeyboard() {
+        person = XOpenDisplay(displayName.c_str());
+        ASSERT_NE(person, nullptr);
+        f5 = XKeysymToKeycode(person, XK_F5);
+        // Announcing a press waits for a take asked for and not yet made: F5
+        // is taken when this returns.
+        hook.ExpectOwnKey(XKeysymToKeycode(person, XK_a));
+    }
+    // Presses F5; true once the hook has reported it.
+    bool holdF5() {
+        poster.clear();
+        XTestFakeKeyEvent(person, f5, True, CurrentTime);
+        XSync(person, False);
+        return poster.waitFor([](const WindowMessage& m) { return m.msg == WM_WINKEY && m.wParam == 116; },
+                              std::chrono::milliseconds(10000));
+    }
+    void releaseF5() {
+        XTestFakeKeyEvent(person, f5, False, CurrentTime);
+        XSync(person, False);
+    }
+
+    const std::string displayName;
+    TestDeviceSet set;
+    tDevice& g = set.AddGauge();
+    tProgramSettings settings;
+    FormatSettings format;
+    RecordingPoster poster;
+    tHookBinding hook{QUORIX_HOOK_FOLDER, poster, false};
+    std::unique_ptr<x11test::TypingTarget> target;
+    std::unique_ptr<XTestKeySink> sink;
+    int injected = 0;  // presses the sink made
+    KeyboardEmulation keyboard;
+    std::unique_ptr<tKeyboardOutput> out;
+    Display* person = nullptr;
+    KeyCode f5 = 0;
+};
+
 // A value with its date item and end keys is typed into the focused window;
 // an end key that is also a request key the hook watches does not come back
 // as a request.
 TEST_F(KeyboardOutputX11, ValueItemsAndEndKeysReachTheWindowButNotTheHook) {
-    TestDeviceSet set;
-    tDevice& g = set.AddGauge();
+    HookWiredOutput w(display());
+    tDevice& g = w.g;
     g.MwZielAppl = zaKeybd;
     g.MwKeybdDecSep = ',';
     g.MwKeybdEndCnt = {1, 1, 1};
     g.MwKeybdEnd = {tEndKeyGroup{kEndKeyTab, 0, 0}, tEndKeyGroup{kEndKeyEnter, 0, 0},
                     tEndKeyGroup{500 + 116, 0, 0}};  // F5
     g.ActMesswertStr = "12.5";
-    g.Binding(dfAnforder) = tFunctionBinding{affKeyb, 5, ""};
-    tProgramSettings settings;
-    settings.ZusatzDatum = true;
-    settings.ZusatzSortIdx = {0, 2, 3, 4, 1, 5};
-    FormatSettings format;
-    format.dateSeparator = '.';
-    set.context.clock.setLocal({2026, 12, 14, 9, 5, 7, 0});
+    w.settings.ZusatzDatum = true;
+    w.settings.ZusatzSortIdx = {0, 2, 3, 4, 1, 5};
+    w.format.dateSeparator = '.';
+    w.set.context.clock.setLocal({2026, 12, 14, 9, 5, 7, 0});
+    ASSERT_NO_FATAL_FAILURE(w.wire(false));
 
-    RecordingPoster poster;
-    tHookBinding hook(QUORIX_HOOK_FOLDER, poster, false);
-    hook.InstallZorvHook();
-    ASSERT_TRUE(hook.ZorvFxHookOk());
-    hook.ActivateZorvHookTasten(set);
-
-    x11test::TypingTarget target(server_->display());
-    ASSERT_TRUE(target.ok());
-    std::string error;
-    auto sink = XTestKeySink::open(server_->display(), error);
-    ASSERT_TRUE(sink) << error;
-    // As the program wires it: the sink announces its presses to the hook.
-    sink->setPressObserver(&ExpectOwnKeyPress);
-    KeyboardEmulation keyboard;
-    keyboard.setSink(sink.get());
-    tKeyboardOutput out(
-        set,
-        tKeyboardOutputEnv{keyboard, settings, set.context, set.context.clock, &format, {}, nullptr, {}});
-
-    ASSERT_TRUE(hook.TellsOwnKeys());
-    EXPECT_TRUE(out.SendMwToKeybd(0));
-    EXPECT_EQ(Typed(target, 17), "12,5<Tab>14.12.2026<Enter><F5>");
+    ASSERT_TRUE(w.hook.TellsOwnKeys());
+    EXPECT_TRUE(w.out->SendMwToKeybd(0));
+    EXPECT_EQ(Typed(*w.target, 17), "12,5<Tab>14.12.2026<Enter><F5>");
     // Another program's F5 (injected through XTest as a test tool or an
     // on-screen keyboard does) is a request; the server delivers it after
     // the program's own F5, so once it is reported the own one would have been.
-    ASSERT_TRUE(pressAsAnotherProgram(server_->display(), XK_F5));
-    EXPECT_TRUE(poster.waitFor([](const WindowMessage& m) { return m.msg == WM_WINKEY; },
-                               std::chrono::milliseconds(10000)));
-    const auto reports = poster.messagesOf(WM_WINKEY);
+    ASSERT_TRUE(pressAsAnotherProgram(display(), XK_F5));
+    EXPECT_TRUE(w.poster.waitFor([](const WindowMessage& m) { return m.msg == WM_WINKEY; },
+                                 std::chrono::milliseconds(10000)));
+    const auto reports = w.poster.messagesOf(WM_WINKEY);
     ASSERT_EQ(reports.size(), 1u) << "the program's own F5 counted as a request";
     EXPECT_EQ(reports.front().wParam, 116);
-    hook.UnInstallZorvHook();
 }
 
 // The operator (or a foot pedal sending F5) still holds the request key
@@ -128,81 +204,30 @@ TEST_F(KeyboardOutputX11, ValueItemsAndEndKeysReachTheWindowButNotTheHook) {
 // key is injected into the grab, and the gauge says "Nicht getippt"; let go
 // within the bound, the value arrives whole.
 TEST_F(KeyboardOutputX11, AValueWaitsOnceForAHeldRequestKeyAndIsNotTypedWhileItStaysDown) {
-    TestDeviceSet set;
-    tDevice& g = set.AddGauge();
-    g.MwZielAppl = zaKeybd;
-    g.MwKeybdDecSep = '.';
-    g.MwKeybdEndCnt = {0, 1, 0};
-    g.MwKeybdEnd = {tEndKeyGroup{0, 0, 0}, tEndKeyGroup{kEndKeyEnter, 0, 0}, tEndKeyGroup{0, 0, 0}};
-    g.ActMesswertStr = "12.345";
-    g.Binding(dfAnforder) = tFunctionBinding{affKeyb, 5, ""};
-    tProgramSettings settings;
-    FormatSettings format;
+    HookWiredOutput w(display());
+    w.typeValueThenEnter();
+    w.g.ActMesswertStr = "12.345";
+    ASSERT_NO_FATAL_FAILURE(w.wire(true));
+    ASSERT_NO_FATAL_FAILURE(w.openPersonsKeyboard());
 
-    RecordingPoster poster;
-    tHookBinding hook(QUORIX_HOOK_FOLDER, poster, false);
-    hook.InstallZorvHook();
-    ASSERT_TRUE(hook.ZorvFxHookOk());
-    hook.ActivateZorvHookTasten(set);
-
-    x11test::TypingTarget target(server_->display());
-    ASSERT_TRUE(target.ok());
-    std::string error;
-    auto sink = XTestKeySink::open(server_->display(), error);
-    ASSERT_TRUE(sink) << error;
-    // As the program wires it, counting the presses the sink injects.
-    int injected = 0;
-    sink->setPressObserver([&](std::uint32_t code) {
-        ++injected;
-        ExpectOwnKeyPress(code);
-    });
-    KeyboardEmulation keyboard;
-    keyboard.setSink(sink.get());
-    tKeyboardOutput out(
-        set,
-        tKeyboardOutputEnv{keyboard, settings, set.context, set.context.clock, &format, {}, nullptr, [&] {
-                               return hook.WaitKeysReleased(kHeldRequestKeyWait);
-                           }});
-
-    // The person's keyboard: a connection of its own that holds F5 down.
-    Display* person = XOpenDisplay(server_->display().c_str());
-    ASSERT_NE(person, nullptr);
-    const KeyCode f5 = XKeysymToKeycode(person, XK_F5);
-    // Announcing a press waits for a take asked for and not yet made: F5 is
-    // taken when this returns.
-    hook.ExpectOwnKey(XKeysymToKeycode(person, XK_a));
-    const auto holdF5 = [&] {
-        poster.clear();
-        XTestFakeKeyEvent(person, f5, True, CurrentTime);
-        XSync(person, False);
-        return poster.waitFor([](const WindowMessage& m) { return m.msg == WM_WINKEY && m.wParam == 116; },
-                              std::chrono::milliseconds(10000));
-    };
-    const auto releaseF5 = [&] {
-        XTestFakeKeyEvent(person, f5, False, CurrentTime);
-        XSync(person, False);
-    };
-
-    ASSERT_TRUE(holdF5());
-    EXPECT_FALSE(out.SendMwToKeybd(0));
-    EXPECT_EQ(g.GetErrorTxt(), "Nicht getippt: eine Anforderungstaste wird noch gehalten");
-    EXPECT_EQ(injected, 0) << "keys were typed into the held key's grab";
-    releaseF5();
-    EXPECT_EQ(Typed(target, 1, 1000), "") << "F5 or a key of the value reached the window";
+    ASSERT_TRUE(w.holdF5());
+    EXPECT_FALSE(w.out->SendMwToKeybd(0));
+    EXPECT_EQ(w.g.GetErrorTxt(), "Nicht getippt: eine Anforderungstaste wird noch gehalten");
+    EXPECT_EQ(w.injected, 0) << "keys were typed into the held key's grab";
+    w.releaseF5();
+    EXPECT_EQ(Typed(*w.target, 1, 1000), "") << "F5 or a key of the value reached the window";
 
     // Let go while the value waits: typed whole, once the key is up.
-    ASSERT_TRUE(holdF5());
+    ASSERT_TRUE(w.holdF5());
     std::thread letGo([&] {
         // The operator's hand, a moment after the value is ready.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        releaseF5();
+        w.releaseF5();
     });
-    EXPECT_TRUE(out.SendMwToKeybd(0));
+    EXPECT_TRUE(w.out->SendMwToKeybd(0));
     letGo.join();
-    EXPECT_EQ(Typed(target, 7), "12.345<Enter>");
-    EXPECT_EQ(injected, 7);
-    XCloseDisplay(person);
-    hook.UnInstallZorvHook();
+    EXPECT_EQ(Typed(*w.target, 7), "12.345<Enter>");
+    EXPECT_EQ(w.injected, 7);
 }
 
 // One press of the request key held past the wait brings a multi-part
@@ -211,97 +236,50 @@ TEST_F(KeyboardOutputX11, AValueWaitsOnceForAHeldRequestKeyAndIsNotTypedWhileItS
 // still not typed (it would land in the field meant for the first); the row
 // says why. The next answer is typed whole.
 TEST_F(KeyboardOutputX11, AHeldRequestKeyRefusesTheRestOfItsPressAndOfTheAnswerItMet) {
-    TestDeviceSet set;
-    tDevice& g = set.AddGauge();
-    g.MwZielAppl = zaKeybd;
-    g.MwKeybdDecSep = '.';
-    g.MwKeybdEndCnt = {0, 1, 0};
-    g.MwKeybdEnd = {tEndKeyGroup{0, 0, 0}, tEndKeyGroup{kEndKeyEnter, 0, 0}, tEndKeyGroup{0, 0, 0}};
-    g.Binding(dfAnforder) = tFunctionBinding{affKeyb, 5, ""};
-    tProgramSettings settings;
-    FormatSettings format;
-
-    RecordingPoster poster;
-    tHookBinding hook(QUORIX_HOOK_FOLDER, poster, false);
-    hook.InstallZorvHook();
-    ASSERT_TRUE(hook.ZorvFxHookOk());
-    hook.ActivateZorvHookTasten(set);
-
-    x11test::TypingTarget target(server_->display());
-    ASSERT_TRUE(target.ok());
-    std::string error;
-    auto sink = XTestKeySink::open(server_->display(), error);
-    ASSERT_TRUE(sink) << error;
-    int injected = 0;
-    sink->setPressObserver([&](std::uint32_t code) {
-        ++injected;
-        ExpectOwnKeyPress(code);
-    });
-    KeyboardEmulation keyboard;
-    keyboard.setSink(sink.get());
-    tKeyboardOutput out(
-        set,
-        tKeyboardOutputEnv{keyboard, settings, set.context, set.context.clock, &format, {}, nullptr, [&] {
-                               return hook.WaitKeysReleased(kHeldRequestKeyWait);
-                           }});
+    HookWiredOutput w(display());
+    tDevice& g = w.g;
+    w.typeValueThenEnter();
+    ASSERT_NO_FATAL_FAILURE(w.wire(true));
     // One part as the value dispatch hands it on.
     const auto deliver = [&](const char* text, int param) {
         g.ActMesswertStr = text;
         g.ActMesswertParam = param;
-        const bool typed = out.SendMwToKeybd(0);
+        const bool typed = w.out->SendMwToKeybd(0);
         g.ActMesswertParamOld = g.ActMesswertParam;
         return typed;
     };
-
-    Display* person = XOpenDisplay(server_->display().c_str());
-    ASSERT_NE(person, nullptr);
-    const KeyCode f5 = XKeysymToKeycode(person, XK_F5);
-    // F5 is taken once this returns (see above).
-    hook.ExpectOwnKey(XKeysymToKeycode(person, XK_a));
-    XTestFakeKeyEvent(person, f5, True, CurrentTime);
-    XSync(person, False);
-    ASSERT_TRUE(poster.waitFor([](const WindowMessage& m) { return m.msg == WM_WINKEY && m.wParam == 116; },
-                               std::chrono::milliseconds(10000)));
+    ASSERT_NO_FATAL_FAILURE(w.openPersonsKeyboard());
+    ASSERT_TRUE(w.holdF5());
 
     const std::string held = "Nicht getippt: eine Anforderungstaste wird noch gehalten";
     EXPECT_FALSE(deliver("1.5", kAntwortMoreParts));
     EXPECT_EQ(g.GetErrorTxt(), held);
     EXPECT_FALSE(deliver("2.5", kAntwortMoreParts));
     EXPECT_EQ(g.GetErrorTxt(), held);
-    XTestFakeKeyEvent(person, f5, False, CurrentTime);
-    XSync(person, False);
+    w.releaseF5();
     EXPECT_FALSE(deliver("3.5", kAntwortLastPart)) << "a later part of the answer was typed";
     EXPECT_EQ(g.GetErrorTxt(), held);
-    EXPECT_EQ(injected, 0) << "keys of the answer were typed";
-    EXPECT_EQ(Typed(target, 1, 1000), "") << "F5 or a part of the answer reached the window";
+    EXPECT_EQ(w.injected, 0) << "keys of the answer were typed";
+    EXPECT_EQ(Typed(*w.target, 1, 1000), "") << "F5 or a part of the answer reached the window";
 
     // The hook has seen the key go up (a new press's value comes after its
     // report, which comes after this release).
     bool up = false;
-    for (int i = 0; i < 200 && !(up = hook.WaitKeysReleased(std::chrono::milliseconds(0))); ++i)
+    for (int i = 0; i < 200 && !(up = w.hook.WaitKeysReleased(std::chrono::milliseconds(0))); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(up);
     EXPECT_TRUE(deliver("12.345", kAntwortLastPart));
-    EXPECT_EQ(Typed(target, 7), "12.345<Enter>");
-    XCloseDisplay(person);
-    hook.UnInstallZorvHook();
+    EXPECT_EQ(Typed(*w.target, 7), "12.345<Enter>");
 }
 
 // The hook bound with its defaults: a request key another program injects
 // (xdotool, a remote session) reaches the program.
 TEST_F(KeyboardOutputX11, RequestKeyInjectedByAnotherProgramIsReported) {
-    TestDeviceSet set;
-    tDevice& g = set.AddGauge();
-    g.Binding(dfAnforder) = tFunctionBinding{affKeyb, 5, ""};
-    RecordingPoster poster;
-    tHookBinding hook(QUORIX_HOOK_FOLDER, poster, false);
-    hook.InstallZorvHook();
-    ASSERT_TRUE(hook.ZorvFxHookOk());
-    hook.ActivateZorvHookTasten(set);
-    ASSERT_TRUE(pressAsAnotherProgram(server_->display(), XK_F5));
-    EXPECT_TRUE(poster.waitFor([](const WindowMessage& m) { return m.msg == WM_WINKEY && m.wParam == 116; },
-                               std::chrono::milliseconds(10000)));
-    hook.UnInstallZorvHook();
+    HookWiredOutput w(display());
+    ASSERT_NO_FATAL_FAILURE(w.installHook());
+    ASSERT_TRUE(pressAsAnotherProgram(display(), XK_F5));
+    EXPECT_TRUE(w.poster.waitFor([](const WindowMessage& m) { return m.msg == WM_WINKEY && m.wParam == 116; },
+                                 std::chrono::milliseconds(10000)));
 }
 
 }  // namespace
