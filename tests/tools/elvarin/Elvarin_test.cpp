@@ -113,6 +113,31 @@ ChildReport InAChild(const std::function<std::string()>& step) {
     return report;
 }
 
+// Mounts an empty tmpfs (or the folder `bound`) on /tmp in the calling
+// process's mount namespace. A build tree below /tmp (a clone checked out
+// there) stays where it was: the test and the programs it runs live in it.
+std::string MountOwnTmp(const std::string& bound = {}) {
+    std::error_code ec;
+    const std::string self = std::filesystem::canonical("/proc/self/exe", ec).string();
+    std::string kept;  // the entry of /tmp that holds the build tree
+    if (self.rfind("/tmp/", 0) == 0) kept = self.substr(5, self.find('/', 5) - 5);
+    const int old = ::open("/tmp", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (old < 0) return std::string("no /tmp to keep the build tree from: ") + std::strerror(errno);
+    std::string error;
+    if ((bound.empty() ? ::mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777")
+                       : ::mount(bound.c_str(), "/tmp", nullptr, MS_BIND, nullptr)) != 0) {
+        error = std::string("no /tmp of the test's own: ") + std::strerror(errno);
+    } else if (!kept.empty()) {
+        const std::string at = "/tmp/" + kept;
+        const std::string from = "/proc/self/fd/" + std::to_string(old) + "/" + kept;
+        if ((::mkdir(at.c_str(), 0755) != 0 && errno != EEXIST) ||
+            ::mount(from.c_str(), at.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+            error = "the build tree " + at + " is not kept in the test's own /tmp: " + std::strerror(errno);
+    }
+    ::close(old);
+    return error;
+}
+
 // Gives the calling process a /tmp of its own, an empty tmpfs (or the
 // folder `bound`) in a mount namespace of its own, made as root, or else in a
 // user namespace that maps the user to itself (where the kernel lets a user
@@ -142,10 +167,9 @@ std::string TakeOwnTmp(const std::string& bound = {}) {
             !put("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1\n"))
             return "the user namespace takes no mapping of the user to itself";
     }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        (bound.empty() ? ::mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777")
-                       : ::mount(bound.c_str(), "/tmp", nullptr, MS_BIND, nullptr)) != 0)
-        return std::string("no /tmp of the test's own: ") + std::strerror(errno);
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return std::string("no mounts of the test's own: ") + std::strerror(errno);
+    if (std::string error = MountOwnTmp(bound); !error.empty()) return error;
     ::setenv("TMPDIR", "/tmp", 1);
     return {};
 }
@@ -607,10 +631,9 @@ ChildReport InAMachineOfItsOwn(const std::function<std::string()>& step) {
         const ChildReport inner = InAChild([&]() -> std::string {
             if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
                 ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0 ||
-                ::mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0 ||
                 ::mount("tmpfs", "/run/dbus", "tmpfs", MS_NOSUID | MS_NODEV, "mode=755") != 0)
-                return std::string("!no /proc, /tmp and /run/dbus of the test's own: ") +
-                       std::strerror(errno);
+                return std::string("!no /proc and /run/dbus of the test's own: ") + std::strerror(errno);
+            if (std::string error = MountOwnTmp(); !error.empty()) return "!" + error;
             ::setenv("TMPDIR", "/tmp", 1);
             ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
             return step();
